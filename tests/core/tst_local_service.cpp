@@ -1,0 +1,488 @@
+// The local service against a real client: what tests script is what the
+// client gets, and what the client sent is what the service records.
+
+#include "local_service.h"
+#include "sample_business.h"
+
+#include <QEventLoop>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QtTest>
+
+#include <array>
+#include <memory>
+#include <mutex>
+
+using velmora::local::Fallback;
+using velmora::local::HeaderList;
+using velmora::local::LocalService;
+using velmora::local::Reply;
+using velmora::local::Request;
+
+Q_DECLARE_METATYPE(HeaderList)
+
+namespace {
+
+struct Answer {
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int status = 0;
+    QByteArray body;
+    QList<QNetworkReply::RawHeaderPair> headers;
+
+    QByteArray header(const QByteArray &name) const
+    {
+        for (const auto &[key, value] : headers)
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                return value;
+        return {};
+    }
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+// Runs the event loop until the reply has finished.
+Answer finish(QNetworkReply *reply)
+{
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    Answer answer;
+    answer.error = reply->isFinished() ? reply->error() : QNetworkReply::TimeoutError;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.body = reply->readAll();
+    answer.headers = reply->rawHeaderPairs();
+    reply->deleteLater();
+    return answer;
+}
+
+QNetworkRequest requestTo(const LocalService &service, const QByteArray &target, const HeaderList &headers = {})
+{
+    QNetworkRequest request(QUrl::fromEncoded(QByteArray::fromStdString(service.baseUrl()) + target.mid(1)));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+    return request;
+}
+
+QNetworkReply *start(QNetworkAccessManager &nam, const LocalService &service, const QByteArray &method,
+                     const QByteArray &target, const QByteArray &body = {}, const HeaderList &headers = {})
+{
+    QNetworkRequest request = requestTo(service, target, headers);
+    if (!body.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    return nam.sendCustomRequest(request, method, body);
+}
+
+Answer send(QNetworkAccessManager &nam, const LocalService &service, const QByteArray &method, const QByteArray &target,
+            const QByteArray &body = {}, const HeaderList &headers = {})
+{
+    return finish(start(nam, service, method, target, body, headers));
+}
+
+QByteArray bytes(const std::string &text)
+{
+    return QByteArray::fromStdString(text);
+}
+
+} // namespace
+
+class TestLocalService : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        _service = std::make_unique<LocalService>();
+        QVERIFY(_service->start());
+        QVERIFY(_service->baseUrl().starts_with("http://127.0.0.1:"));
+        _nam = std::make_unique<QNetworkAccessManager>();
+    }
+    void cleanup()
+    {
+        _nam.reset();
+        _service.reset();
+    }
+
+    void answersAsScriptedAndRecordsTheRequest_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<HeaderList>("extra");
+
+        QTest::newRow("get with query") << QByteArray("GET") << QByteArray("/api/app/payments?status=completed&range=today")
+                                        << QByteArray() << 200 << QByteArray(R"({"success":true,"items":[]})")
+                                        << QByteArray("application/json") << HeaderList{};
+        QTest::newRow("query kept encoded")
+            << QByteArray("GET") << QByteArray("/api/app/customers?q=Mama%20Neema&phone=%2B255754")
+            << QByteArray() << 200 << QByteArray(R"({"success":true})") << QByteArray("application/json")
+            << HeaderList{};
+        QTest::newRow("post refused") << QByteArray("POST") << QByteArray("/api/app/withdraw")
+                                      << QByteArray("{\"amount\":\"2500\",\"note\":\"Asante \\\"sana\\\"\"}") << 422
+                                      << QByteArray(R"({"success":false,"message":"Too low"})")
+                                      << QByteArray("application/json") << HeaderList{{"X-Extra", "one"}};
+        QTest::newRow("put") << QByteArray("PUT") << QByteArray("/api/app/products/7") << QByteArray(R"({"n":1})")
+                             << 201 << QByteArray(R"({"success":true})") << QByteArray("application/json")
+                             << HeaderList{};
+        QTest::newRow("delete") << QByteArray("DELETE") << QByteArray("/api/app/products/7") << QByteArray() << 200
+                                << QByteArray(R"({"success":true})") << QByteArray("application/json") << HeaderList{};
+        QTest::newRow("redirect") << QByteArray("GET") << QByteArray("/api/app/app/me") << QByteArray() << 302
+                                  << QByteArray() << QByteArray("application/json")
+                                  << HeaderList{{"Location", "http://127.0.0.1:1/elsewhere"}};
+        QTest::newRow("html error page") << QByteArray("GET") << QByteArray("/api/app/home") << QByteArray() << 502
+                                         << QByteArray("<html><body>502 Bad Gateway</body></html>")
+                                         << QByteArray("text/html") << HeaderList{};
+    }
+    void answersAsScriptedAndRecordsTheRequest()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, contentType);
+        QFETCH(HeaderList, extra);
+
+        Reply reply = Reply::json(answer.toStdString(), status);
+        reply.contentType = contentType.toStdString();
+        reply.headers = extra;
+        _service->script(method.toStdString(), target.toStdString(), reply);
+
+        const Answer got = send(*_nam, *_service, method, target, body, {{"X-Velmora-Token", "tok-1"}});
+        QCOMPARE(got.status, status);
+        QCOMPARE(got.body, answer);
+        QCOMPARE(got.header("Content-Type"), contentType);
+        for (const auto &[name, value] : extra)
+            QCOMPARE(got.header(bytes(name)), bytes(value));
+
+        const std::vector<Request> seen = _service->requests();
+        QCOMPARE(int(seen.size()), 1);
+        QCOMPARE(bytes(seen[0].method), method);
+        QCOMPARE(bytes(seen[0].target), target);
+        QCOMPARE(bytes(seen[0].path), target.split('?').first());
+        QCOMPARE(bytes(seen[0].body), body);
+        QCOMPARE(seen[0].header("x-velmora-token"), std::optional<std::string>("tok-1"));
+        QCOMPARE(seen[0].header("X-Absent"), std::nullopt);
+        QCOMPARE(int(_service->requests(method.toStdString(), target.toStdString()).size()), 1);
+    }
+
+    void repliesAreUsedInTurnAndTheLastRepeats()
+    {
+        _service->script("GET", "/api/app/home", std::vector{Reply::json("1"), Reply::json("2"), Reply::json("3")});
+        _service->script("POST", "/api/app/home", Reply::json("posted"));
+        QByteArrayList bodies;
+        for (int i = 0; i < 5; ++i)
+            bodies << send(*_nam, *_service, "GET", "/api/app/home").body;
+        QCOMPARE(bodies, (QByteArrayList{"1", "2", "3", "3", "3"}));
+        QCOMPARE(send(*_nam, *_service, "POST", "/api/app/home", "{}").body, QByteArray("posted"));
+        QCOMPARE(send(*_nam, *_service, "GET", "/api/app/home?x=1").status, 404);
+
+        // Scripting a target again starts its turns afresh.
+        _service->script("GET", "/api/app/home", std::vector{Reply::json("a"), Reply::json("b")});
+        QCOMPARE(send(*_nam, *_service, "GET", "/api/app/home").body, QByteArray("a"));
+        QCOMPARE(int(_service->requests("GET", "/api/app/home").size()), 6);
+    }
+
+    void unscriptedRequestsGoToTheFallback()
+    {
+        const Answer none = send(*_nam, *_service, "GET", "/api/app/anything");
+        QCOMPARE(none.status, 404);
+        QCOMPARE(none.json(), QJsonObject({{"success", false}, {"message", "Not found"}}));
+
+        // The fallback runs on the service's threads.
+        struct Seen {
+            std::mutex mutex;
+            std::vector<std::string> targets;
+        };
+        auto seen = std::make_shared<Seen>();
+        _service->setFallback([seen](const Request &request) {
+            std::lock_guard lock(seen->mutex);
+            seen->targets.push_back(request.method + " " + request.target);
+            return Reply::json(R"({"success":true,"from":"fallback"})", 200);
+        });
+        _service->script("GET", "/api/app/scripted", Reply::json(R"({"from":"script"})"));
+
+        QCOMPARE(send(*_nam, *_service, "GET", "/api/app/scripted").json().value("from"), QJsonValue("script"));
+        QCOMPARE(send(*_nam, *_service, "POST", "/api/app/other?a=b", "{}").json().value("from"),
+                 QJsonValue("fallback"));
+        _service->clearScripts();
+        QCOMPARE(send(*_nam, *_service, "GET", "/api/app/scripted").json().value("from"), QJsonValue("fallback"));
+        {
+            std::lock_guard lock(seen->mutex);
+            QCOMPARE(seen->targets, (std::vector<std::string>{"POST /api/app/other?a=b", "GET /api/app/scripted"}));
+        }
+
+        QCOMPARE(int(_service->requests().size()), 4);
+        _service->clearRequests();
+        QVERIFY(_service->requests().empty());
+    }
+
+    void dropIsATransportFailure_data()
+    {
+        QTest::addColumn<bool>("https");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("http") << false << QByteArray();
+        QTest::newRow("http with body") << false << QByteArray(R"({"success":true,"items":[1,2,3]})");
+        QTest::newRow("https") << true << QByteArray();
+    }
+    void dropIsATransportFailure()
+    {
+        QFETCH(bool, https);
+        QFETCH(QByteArray, body);
+        LocalService service(https ? LocalService::Scheme::Https : LocalService::Scheme::Http);
+        QVERIFY(service.start());
+        Reply drop = Reply::drop();
+        drop.body = body.toStdString();
+        service.script("GET", "/api/app/home", std::vector{drop, Reply::json(R"({"success":true})")});
+
+        QNetworkRequest request = requestTo(service, "/api/app/home");
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(QSslCertificate::fromData(bytes(service.certificatePem())));
+        request.setSslConfiguration(ssl);
+
+        const Answer dropped = finish(_nam->get(request));
+        QVERIFY2(dropped.error != QNetworkReply::NoError, dropped.body.constData());
+        QVERIFY(dropped.error != QNetworkReply::TimeoutError);
+        // The connection is gone, not the service: the next request is answered.
+        const Answer next = finish(_nam->get(request));
+        QCOMPARE(next.error, QNetworkReply::NoError);
+        QCOMPARE(next.json().value("success"), QJsonValue(true));
+    }
+
+    void stopReleasesHeldRequests_data()
+    {
+        QTest::addColumn<bool>("hang");
+        QTest::newRow("hang") << true;
+        QTest::newRow("long delay") << false;
+    }
+    void stopReleasesHeldRequests()
+    {
+        QFETCH(bool, hang);
+        Reply held = Reply::hang();
+        if (!hang) {
+            held = Reply::json(R"({"success":true})");
+            held.delay = std::chrono::hours(1);
+        }
+        _service->script("GET", "/api/app/held", held);
+        _service->script("GET", "/api/app/quick", Reply::json(R"({"success":true})"));
+
+        // An idle kept-alive connection and a held request at once.
+        QCOMPARE(send(*_nam, *_service, "GET", "/api/app/quick").status, 200);
+        QNetworkReply *reply = start(*_nam, *_service, "GET", "/api/app/held");
+        QTRY_COMPARE_WITH_TIMEOUT(int(_service->requests("GET", "/api/app/held").size()), 1, 30000);
+
+        _service->stop();
+        const Answer released = finish(reply);
+        QVERIFY(released.error != QNetworkReply::NoError);
+        QVERIFY(released.error != QNetworkReply::TimeoutError);
+        QVERIFY(released.body.isEmpty());
+
+        // A stopped service starts again, keeping its scripts.
+        QVERIFY(_service->start());
+        QCOMPARE(send(*_nam, *_service, "GET", "/api/app/quick").status, 200);
+    }
+
+    void multipartPartsAreRecordedInOrder()
+    {
+        QByteArray big(200 * 1024, '\0');
+        for (char &c : big)
+            c = char(QRandomGenerator::global()->bounded(256));
+        // Line breaks and dashes that look like the start of a boundary.
+        QByteArray tricky("\r\n--\r\n--boundary_.oOo._\r\n");
+        tricky += '\0';
+        tricky += '\xff';
+        tricky += "\r\n";
+        struct Field {
+            QByteArray name, filename, contentType, content;
+        };
+        const std::vector<Field> fields = {
+            {"kind", "", "", "id"},
+            {"files", "front.jpg", "application/octet-stream", tricky},
+            {"note", "", "", "Asante\r\n--sana"},
+            {"files", "back.jpg", "image/jpeg", big},
+            {"empty", "empty.txt", "application/octet-stream", ""},
+            {"a", "", "", "last"},
+        };
+
+        auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const Field &field : fields) {
+            QHttpPart part;
+            QByteArray disposition = "form-data; name=\"" + field.name + "\"";
+            if (!field.filename.isEmpty())
+                disposition += "; filename=\"" + field.filename + "\"";
+            part.setRawHeader("Content-Disposition", disposition);
+            if (!field.contentType.isEmpty())
+                part.setRawHeader("Content-Type", field.contentType);
+            part.setBody(field.content);
+            form->append(part);
+        }
+        _service->script("POST", "/api/app/documents/upload", Reply::json(R"({"success":true})"));
+        QNetworkReply *reply = _nam->post(requestTo(*_service, "/api/app/documents/upload"), form);
+        form->setParent(reply);
+        QCOMPARE(finish(reply).status, 200);
+
+        const Request request = _service->requests().at(0);
+        QVERIFY(request.header("Content-Type").value_or("").starts_with("multipart/form-data; boundary="));
+        QCOMPARE(int(request.parts.size()), int(fields.size()));
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const auto &part = request.parts[i];
+            QCOMPARE(bytes(part.name), fields[i].name);
+            QCOMPARE(bytes(part.filename), fields[i].filename);
+            QCOMPARE(bytes(part.contentType), fields[i].contentType);
+            QVERIFY2(bytes(part.content) == fields[i].content, fields[i].name.constData());
+        }
+    }
+
+    void httpsNeedsTheCertificateTrusted_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("trusted") << true;
+        QTest::newRow("not trusted") << false;
+    }
+    void httpsNeedsTheCertificateTrusted()
+    {
+        QFETCH(bool, trusted);
+        LocalService secure(LocalService::Scheme::Https);
+        QVERIFY(secure.start());
+        QVERIFY(secure.baseUrl().starts_with("https://127.0.0.1:"));
+        secure.script("GET", "/api/app/app/hello", Reply::json(R"({"success":true})"));
+
+        QNetworkRequest request = requestTo(secure, "/api/app/app/hello");
+        if (trusted) {
+            const auto certificates = QSslCertificate::fromData(bytes(secure.certificatePem()));
+            QCOMPARE(certificates.size(), 1);
+            QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+            ssl.addCaCertificates(certificates);
+            request.setSslConfiguration(ssl);
+        }
+        const Answer got = finish(_nam->get(request));
+        if (trusted) {
+            QCOMPARE(got.error, QNetworkReply::NoError);
+            QCOMPARE(got.body, QByteArray(R"({"success":true})"));
+            QCOMPARE(int(secure.requests().size()), 1);
+        } else {
+            QCOMPARE(got.error, QNetworkReply::SslHandshakeFailedError);
+            QVERIFY(secure.requests().empty());
+        }
+    }
+
+    void sampleHelloIssuesATokenOnlyWithoutOne_data()
+    {
+        QTest::addColumn<HeaderList>("headers");
+        QTest::addColumn<bool>("issued");
+        QTest::newRow("no token") << HeaderList{} << true;
+        QTest::newRow("token") << HeaderList{{"X-Velmora-Token", "dev-0123"}} << false;
+    }
+    void sampleHelloIssuesATokenOnlyWithoutOne()
+    {
+        QFETCH(HeaderList, headers);
+        QFETCH(bool, issued);
+        _service->setFallback(velmora::local::sampleBusiness());
+        const QJsonObject hello = send(*_nam, *_service, "GET", "/api/app/app/hello", {}, headers).json();
+        QCOMPARE(hello.value("success"), QJsonValue(true));
+        QCOMPARE(hello.contains("token"), issued);
+        if (issued)
+            QVERIFY(hello.value("token").toString().startsWith("dev-"));
+        const QJsonObject app = hello.value("app").toObject();
+        QCOMPARE(app.value("min_build").toInt(), 5);
+        for (const char *key : {"support_phone", "support_email", "google_client_id"})
+            QVERIFY2(app.value(key).isString(), key);
+    }
+
+    void sampleSignsEveryTokenInAsTheOwner()
+    {
+        _service->setFallback(velmora::local::sampleBusiness());
+        const QJsonObject user =
+            send(*_nam, *_service, "GET", "/api/app/app/me", {}, {{"X-Velmora-Token", "dev-anything"}})
+                .json()
+                .value("user")
+                .toObject();
+        QCOMPARE(user.value("role").toString(), QStringLiteral("owner"));
+        QCOMPARE(user.value("type").toString(), QStringLiteral("business"));
+        QCOMPARE(user.value("business_name").toString(), QStringLiteral("Duka la Mama Neema"));
+        const QJsonObject can = user.value("can").toObject();
+        for (const char *key : {"payments.view", "payments.request", "withdraw", "refunds.view", "reports",
+                                "documents", "support", "team", "settings", "links.view", "events.view",
+                                "events.checkin", "invoices.view", "recurring.view", "parts.view", "loyalty.view",
+                                "customers.view", "contributions.view"})
+            QVERIFY2(can.value(key) == QJsonValue(true), key);
+    }
+
+    void sampleRefusesUnknownPaths_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("unknown path") << QByteArray("GET") << QByteArray("/api/app/nothing/here");
+        QTest::newRow("wrong method") << QByteArray("POST") << QByteArray("/api/app/app/hello");
+        QTest::newRow("outside the app's paths") << QByteArray("GET") << QByteArray("/app/hello");
+    }
+    void sampleRefusesUnknownPaths()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, target);
+        _service->setFallback(velmora::local::sampleBusiness());
+        const Answer got = send(*_nam, *_service, method, target, method == "POST" ? QByteArray("{}") : QByteArray());
+        QCOMPARE(got.status, 404);
+        QCOMPARE(got.json(), QJsonObject({{"success", false}, {"message", "Not found"}}));
+    }
+
+    void samplePaymentsArriveWithUnreadNotifications()
+    {
+        _service->setFallback(velmora::local::sampleBusiness(std::chrono::milliseconds(500)));
+        auto get = [this](const QByteArray &target) {
+            return send(*_nam, *_service, "GET", target, {}, {{"X-Velmora-Lang", "en"}}).json();
+        };
+        const QByteArray today = "/api/app/payments?status=completed&range=today";
+        const QJsonArray before = get(today).value("items").toArray();
+        const int unreadBefore = get("/api/app/notifications").value("unread").toInt();
+
+        QTRY_VERIFY_WITH_TIMEOUT(get(today).value("items").toArray().size() > before.size(), 30000);
+        const QJsonObject notes = get("/api/app/notifications");
+        QVERIFY(notes.value("unread").toInt() > unreadBefore);
+
+        const QJsonObject newest = get(today).value("items").toArray().at(0).toObject();
+        QVERIFY(!before.contains(newest));
+        QCOMPARE(newest.value("status").toString(), QStringLiteral("completed"));
+        QVERIFY(newest.value("id").isString());
+        QVERIFY(newest.value("amount").toDouble() > 0);
+        QVERIFY(newest.value("phone_number").toString().startsWith("2557"));
+        QVERIFY(!newest.value("customer_name").toString().isEmpty());
+        QVERIFY(newest.value("created_at").toString().endsWith("+03:00"));
+        const QJsonObject note = notes.value("items").toArray().at(0).toObject();
+        QCOMPARE(note.value("unread"), QJsonValue(true));
+        QVERIFY(note.value("text").toString().contains(newest.value("customer_name").toString()));
+
+        // Reading one entry, then all.
+        const auto read = [this](const QByteArray &id) {
+            return send(*_nam, *_service, "POST", "/api/app/notifications/read", "{\"id\":\"" + id + "\"}").json();
+        };
+        const QJsonObject afterOne = read(note.value("id").toString().toUtf8());
+        QCOMPARE(afterOne.value("success"), QJsonValue(true));
+        bool stillUnread = false;
+        for (const QJsonValue item : get("/api/app/notifications").value("items").toArray())
+            if (item.toObject().value("id") == note.value("id"))
+                stillUnread = item.toObject().value("unread").toBool();
+        QVERIFY(!stillUnread);
+        QCOMPARE(read("").value("unread").toInt(), 0);
+        QCOMPARE(read("no-such-note").value("success"), QJsonValue(false));
+    }
+
+private:
+    std::unique_ptr<LocalService> _service;
+    std::unique_ptr<QNetworkAccessManager> _nam;
+};
+
+QTEST_GUILESS_MAIN(TestLocalService)
+#include "tst_local_service.moc"

@@ -1,0 +1,681 @@
+#include "sample_business.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string_view>
+
+namespace velmora::local {
+
+namespace {
+
+using Clock = std::chrono::system_clock;
+
+// ---------------------------------------------------------------- JSON out
+
+std::string quoted(std::string_view text)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out += hex[(c >> 4) & 0xf];
+                out += hex[c & 0xf];
+            } else {
+                out += c; // UTF-8 passes through
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+// An object written field by field, in the order given.
+class JsonObject {
+public:
+    JsonObject &text(std::string_view key, std::string_view value) { return raw(key, quoted(value)); }
+    JsonObject &number(std::string_view key, long long value) { return raw(key, std::to_string(value)); }
+    JsonObject &flag(std::string_view key, bool value) { return raw(key, value ? "true" : "false"); }
+    JsonObject &raw(std::string_view key, std::string_view json)
+    {
+        if (!_fields.empty())
+            _fields += ',';
+        _fields += quoted(key);
+        _fields += ':';
+        _fields += json;
+        return *this;
+    }
+    std::string str() const { return "{" + _fields + "}"; }
+    const std::string &fields() const { return _fields; }
+
+private:
+    std::string _fields;
+};
+
+std::string array(const std::vector<std::string> &items)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += items[i];
+    }
+    return out + "]";
+}
+
+// {"success":true, then the payload's fields}
+Reply ok(const JsonObject &payload)
+{
+    std::string body = "{\"success\":true";
+    if (!payload.fields().empty())
+        body += "," + payload.fields();
+    return Reply::json(body + "}");
+}
+
+Reply refused(int status, std::string_view message)
+{
+    return Reply::json(JsonObject().flag("success", false).text("message", message).str(), status);
+}
+
+// ----------------------------------------------------------------- JSON in
+
+// Reads the top-level fields of a JSON object whose values are texts,
+// numbers or booleans (as their text); nested values are skipped. Enough for
+// the few request bodies that the sample reads.
+class FieldReader {
+public:
+    explicit FieldReader(std::string_view json) : _s(json) {}
+
+    std::map<std::string, std::string> fields()
+    {
+        std::map<std::string, std::string> out;
+        space();
+        if (!eat('{'))
+            return out;
+        space();
+        if (eat('}'))
+            return out;
+        while (_i < _s.size()) {
+            space();
+            std::string key;
+            if (!string(key))
+                return out;
+            space();
+            if (!eat(':'))
+                return out;
+            space();
+            std::string value;
+            if (peek() == '"') {
+                if (!string(value))
+                    return out;
+                out[key] = value;
+            } else if (peek() == '{' || peek() == '[') {
+                if (!skipNested())
+                    return out;
+            } else {
+                const std::size_t from = _i;
+                while (_i < _s.size() && _s[_i] != ',' && _s[_i] != '}' && !std::isspace(static_cast<unsigned char>(_s[_i])))
+                    ++_i;
+                out[key] = std::string(_s.substr(from, _i - from));
+            }
+            space();
+            if (eat('}') || !eat(','))
+                return out;
+        }
+        return out;
+    }
+
+private:
+    char peek() const { return _i < _s.size() ? _s[_i] : '\0'; }
+    bool eat(char c)
+    {
+        if (peek() != c)
+            return false;
+        ++_i;
+        return true;
+    }
+    void space()
+    {
+        while (_i < _s.size() && std::isspace(static_cast<unsigned char>(_s[_i])))
+            ++_i;
+    }
+    static void utf8(std::string &out, std::uint32_t cp)
+    {
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xc0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3f));
+        } else if (cp < 0x10000) {
+            out += char(0xe0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3f));
+            out += char(0x80 | (cp & 0x3f));
+        } else {
+            out += char(0xf0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3f));
+            out += char(0x80 | ((cp >> 6) & 0x3f));
+            out += char(0x80 | (cp & 0x3f));
+        }
+    }
+    bool hex4(std::uint32_t &cp)
+    {
+        if (_i + 4 > _s.size())
+            return false;
+        cp = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = _s[_i++];
+            cp <<= 4;
+            if (c >= '0' && c <= '9')
+                cp |= std::uint32_t(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                cp |= std::uint32_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                cp |= std::uint32_t(c - 'A' + 10);
+            else
+                return false;
+        }
+        return true;
+    }
+    bool string(std::string &out)
+    {
+        if (!eat('"'))
+            return false;
+        while (_i < _s.size()) {
+            const char c = _s[_i++];
+            if (c == '"')
+                return true;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            const char e = peek();
+            ++_i;
+            switch (e) {
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                std::uint32_t cp = 0;
+                if (!hex4(cp))
+                    return false;
+                if (cp >= 0xd800 && cp < 0xdc00 && eat('\\') && eat('u')) {
+                    std::uint32_t low = 0;
+                    if (!hex4(low))
+                        return false;
+                    cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
+                }
+                utf8(out, cp);
+                break;
+            }
+            default: out += e; break; // " \ /
+            }
+        }
+        return false;
+    }
+    bool skipNested()
+    {
+        int depth = 0;
+        while (_i < _s.size()) {
+            const char c = peek();
+            if (c == '"') {
+                std::string ignored;
+                if (!string(ignored))
+                    return false;
+                continue;
+            }
+            ++_i;
+            if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0)
+                return true;
+        }
+        return false;
+    }
+
+    std::string_view _s;
+    std::size_t _i = 0;
+};
+
+std::string percentDecoded(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += char(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::map<std::string, std::string> queryOf(std::string_view query)
+{
+    std::map<std::string, std::string> out;
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        const std::size_t eq = pair.find('=');
+        if (!pair.empty())
+            out[percentDecoded(pair.substr(0, eq))] = eq == std::string_view::npos ? "" : percentDecoded(pair.substr(eq + 1));
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    }
+    return out;
+}
+
+// ------------------------------------------------------- Dar es Salaam time
+
+// East Africa Time: UTC+3 all year.
+std::tm darTime(Clock::time_point at)
+{
+    const std::time_t t = Clock::to_time_t(at) + 3 * 3600;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    return tm;
+}
+
+std::string iso(Clock::time_point at)
+{
+    const std::tm tm = darTime(at);
+    char buf[40];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S+03:00", &tm);
+    return buf;
+}
+
+bool sameDay(const std::tm &a, const std::tm &b)
+{
+    return a.tm_year == b.tm_year && a.tm_yday == b.tm_yday;
+}
+
+// The inbox shows "when" as the service formats it.
+std::string whenText(Clock::time_point at, Clock::time_point now, bool en)
+{
+    static const char *const monthsEn[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char *const monthsSw[] = {"Jan", "Feb", "Mac", "Apr", "Mei", "Jun",
+                                           "Jul", "Ago", "Sep", "Okt", "Nov", "Des"};
+    const std::tm tm = darTime(at);
+    const std::tm today = darTime(now);
+    char hm[8];
+    std::strftime(hm, sizeof hm, "%H:%M", &tm);
+    const char *month = (en ? monthsEn : monthsSw)[tm.tm_mon];
+    if (sameDay(tm, today))
+        return std::string(en ? "Today" : "Leo") + ", " + hm;
+    if (tm.tm_year == today.tm_year)
+        return std::to_string(tm.tm_mday) + " " + month + ", " + hm;
+    return std::to_string(tm.tm_mday) + " " + month + " " + std::to_string(tm.tm_year + 1900);
+}
+
+std::string moneyText(long long amount)
+{
+    std::string digits = std::to_string(amount);
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(std::size_t(i), ",");
+    return "TSh " + digits;
+}
+
+// ------------------------------------------------------------ the business
+
+struct Payer {
+    const char *name;
+    const char *phone;
+    const char *channel;
+};
+
+const Payer payers[] = {
+    {"Juma Mwakyusa", "255754318062", "M-Pesa"},      {"Amina Said", "255713605447", "Tigo Pesa"},
+    {"Baraka Massawe", "255786220194", "Airtel Money"}, {"Rehema Kimaro", "255767941530", "M-Pesa"},
+    {"Hassan Mfinanga", "255744102876", "M-Pesa"},    {"Zawadi Lyimo", "255788534019", "Airtel Money"},
+    {"Salma Rajabu", "255715877302", "Tigo Pesa"},    {"Emmanuel Shirima", "255756019483", "M-Pesa"},
+    {"Fatuma Ally", "255782660915", "Airtel Money"},  {"Joseph Mollel", "255769373208", "M-Pesa"},
+};
+
+const long long amounts[] = {15000, 2500, 48500, 7000, 3500, 12000, 1500, 26000, 9500, 5000};
+
+const char *const descriptions[] = {"Sukari kilo 2", "Mchele kilo 5", "Mafuta ya kupikia lita 3", "Unga wa sembe",
+                                    "Sabuni na vocha", "Mkate na maziwa", ""};
+
+const char *const permissions[] = {
+    "payments.view", "payments.request", "withdraw",       "refunds.view",   "reports",
+    "documents",     "support",          "team",           "settings",       "links.view",
+    "events.view",   "events.checkin",   "invoices.view",  "recurring.view", "parts.view",
+    "loyalty.view",  "customers.view",   "contributions.view",
+};
+
+struct Payment {
+    std::string id;
+    long long amount = 0;
+    Clock::time_point at;
+    Payer payer{};
+    std::string description;
+    std::string reference;
+};
+
+struct Notification {
+    std::string id;
+    std::string titleSw, titleEn, textSw, textEn;
+    std::string tone;
+    Clock::time_point at;
+    bool unread = false;
+};
+
+// What one request asks, read once.
+struct Call {
+    const Request &request;
+    std::map<std::string, std::string> query;
+    std::map<std::string, std::string> fields; // of a JSON body
+    bool en = false;
+    Clock::time_point now;
+
+    std::string say(std::string_view sw, std::string_view english) const { return std::string(en ? english : sw); }
+};
+
+class Business {
+public:
+    explicit Business(std::chrono::milliseconds every);
+    Reply answer(const Request &request);
+
+private:
+    using Route = Reply (Business::*)(const Call &);
+    static const std::map<std::pair<std::string_view, std::string_view>, Route> &routes();
+
+    // Routes, by path under /api/app/.
+    Reply hello(const Call &call);
+    Reply me(const Call &call);
+    Reply logout(const Call &call);
+    Reply notifications(const Call &call);
+    Reply readNotifications(const Call &call);
+    Reply payments(const Call &call);
+
+    void catchUp(Clock::time_point now);
+    void addPayment(Clock::time_point at, bool unread);
+    int unreadCount() const;
+    std::string paymentJson(const Payment &p) const;
+    std::string notificationJson(const Notification &n, const Call &call) const;
+
+    std::mutex _mutex;
+    const Clock::time_point _start;
+    const std::chrono::milliseconds _every;
+    long long _arrived = 0;           // payments made since the start
+    std::deque<Payment> _payments;    // newest first
+    std::deque<Notification> _notes;  // newest first
+    std::mt19937 _random;
+    int _nextPayment = 4101;
+    int _nextNote = 1;
+};
+
+constexpr std::size_t kept = 500; // oldest payments and notifications beyond this are forgotten
+constexpr std::size_t pageSize = 20;
+
+const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &Business::routes()
+{
+    static const std::map<std::pair<std::string_view, std::string_view>, Route> table = {
+        {{"GET", "app/hello"}, &Business::hello},
+        {{"GET", "app/me"}, &Business::me},
+        {{"POST", "app/logout"}, &Business::logout},
+        {{"GET", "notifications"}, &Business::notifications},
+        {{"POST", "notifications/read"}, &Business::readNotifications},
+        {{"GET", "payments"}, &Business::payments},
+    };
+    return table;
+}
+
+Business::Business(std::chrono::milliseconds every)
+    : _start(Clock::now()), _every(every), _random(std::random_device{}())
+{
+    using namespace std::chrono;
+    Notification welcome;
+    welcome.id = "n" + std::to_string(_nextNote++);
+    welcome.titleSw = "Karibu Velmora";
+    welcome.titleEn = "Welcome to Velmora";
+    welcome.textSw = "Duka lako liko tayari kupokea malipo.";
+    welcome.textEn = "Your shop is ready to take payments.";
+    welcome.tone = "blue";
+    welcome.at = _start - hours(5);
+    _notes.push_front(welcome);
+
+    const minutes ago[] = {minutes(190), minutes(115), minutes(48), minutes(17)};
+    for (std::size_t i = 0; i < std::size(ago); ++i)
+        addPayment(_start - ago[i], i + 1 == std::size(ago)); // the latest one not read yet
+}
+
+void Business::addPayment(Clock::time_point at, bool unread)
+{
+    static const char refChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    Payment p;
+    p.id = std::to_string(_nextPayment++);
+    p.amount = amounts[_random() % std::size(amounts)];
+    p.at = at;
+    p.payer = payers[_random() % std::size(payers)];
+    p.description = descriptions[_random() % std::size(descriptions)];
+    p.reference = "VM";
+    for (int i = 0; i < 8; ++i)
+        p.reference += refChars[_random() % (sizeof refChars - 1)];
+    _payments.push_front(p);
+
+    Notification n;
+    n.id = "n" + std::to_string(_nextNote++);
+    n.titleSw = "Malipo yamepokelewa";
+    n.titleEn = "Payment received";
+    n.textSw = moneyText(p.amount) + " kutoka kwa " + p.payer.name + " kupitia " + p.payer.channel + ".";
+    n.textEn = moneyText(p.amount) + " from " + p.payer.name + " by " + p.payer.channel + ".";
+    n.tone = "green";
+    n.at = at;
+    n.unread = unread;
+    _notes.push_front(n);
+
+    if (_payments.size() > kept)
+        _payments.pop_back();
+    if (_notes.size() > kept)
+        _notes.pop_back();
+}
+
+void Business::catchUp(Clock::time_point now)
+{
+    if (_every.count() <= 0)
+        return;
+    const long long due = std::chrono::duration_cast<std::chrono::milliseconds>(now - _start) / _every;
+    while (_arrived < due) {
+        ++_arrived;
+        addPayment(_start + _every * _arrived, true);
+    }
+}
+
+int Business::unreadCount() const
+{
+    int n = 0;
+    for (const Notification &note : _notes)
+        n += note.unread ? 1 : 0;
+    return n;
+}
+
+std::string Business::paymentJson(const Payment &p) const
+{
+    const long long fee = (p.amount + 50) / 100; // 1%, to the shilling
+    return JsonObject()
+        .text("id", p.id)
+        .text("status", "completed")
+        .number("amount", p.amount)
+        .text("currency", "TZS")
+        .text("created_at", iso(p.at - std::chrono::seconds(20)))
+        .text("completed_at", iso(p.at))
+        .text("customer_name", p.payer.name)
+        .text("phone_number", p.payer.phone)
+        .text("description", p.description)
+        .text("reference", p.reference)
+        .text("origin_system", p.payer.channel)
+        .text("origin_label", "Lipa Namba")
+        .number("fee", fee)
+        .number("net_amount", p.amount - fee)
+        .str();
+}
+
+std::string Business::notificationJson(const Notification &n, const Call &call) const
+{
+    return JsonObject()
+        .text("id", n.id)
+        .text("title", call.en ? n.titleEn : n.titleSw)
+        .text("text", call.en ? n.textEn : n.textSw)
+        .flag("unread", n.unread)
+        .text("tone", n.tone)
+        .text("when", whenText(n.at, call.now, call.en))
+        .str();
+}
+
+Reply Business::answer(const Request &request)
+{
+    static constexpr std::string_view prefix = "/api/app/";
+    if (request.path.rfind(prefix, 0) != 0)
+        return refused(404, "Not found");
+    const std::string path = percentDecoded(std::string_view(request.path).substr(prefix.size()));
+    const auto route = routes().find({request.method, path});
+    if (route == routes().end())
+        return refused(404, "Not found");
+
+    const std::size_t mark = request.target.find('?');
+    Call call{request,
+              mark == std::string::npos ? std::map<std::string, std::string>{}
+                                        : queryOf(std::string_view(request.target).substr(mark + 1)),
+              FieldReader(request.body).fields(),
+              request.header("X-Velmora-Lang").value_or("") == "en",
+              Clock::now()};
+
+    std::lock_guard lock(_mutex);
+    catchUp(call.now);
+    return (this->*(route->second))(call);
+}
+
+Reply Business::hello(const Call &call)
+{
+    JsonObject app;
+    app.number("min_build", 5)
+        .text("support_phone", "+255 22 290 0100")
+        .text("support_email", "support@velmora.co.tz")
+        .text("google_client_id", ""); // no Google sign-in against the local service
+
+    JsonObject reply;
+    if (!call.request.header("X-Velmora-Token")) {
+        static const char hex[] = "0123456789abcdef";
+        std::string token = "dev-";
+        for (int i = 0; i < 32; ++i)
+            token += hex[_random() % 16];
+        reply.text("token", token);
+    }
+    reply.raw("app", app.str());
+    return ok(reply);
+}
+
+Reply Business::me(const Call &call)
+{
+    JsonObject can;
+    for (const char *key : permissions)
+        can.flag(key, true);
+    JsonObject user;
+    user.text("first_name", "Neema")
+        .text("last_name", "Mushi")
+        .text("business_name", "Duka la Mama Neema")
+        .text("merchant_code", "582914")
+        .text("phone", "255754210387")
+        .text("email", "mama.neema@example.com")
+        .text("type", "business")
+        .text("role", "owner")
+        .raw("can", can.str())
+        .text("kyc_status", "verified")
+        .text("kyc_label", call.say("Imethibitishwa", "Verified"))
+        .flag("two_factor_setup_needed", false)
+        .flag("must_change_password", false)
+        .flag("needs_id", false);
+    return ok(JsonObject().raw("user", user.str()));
+}
+
+Reply Business::logout(const Call &call)
+{
+    return ok(JsonObject().text("message", call.say("Umetoka.", "You are signed out.")));
+}
+
+Reply Business::notifications(const Call &call)
+{
+    std::size_t offset = 0;
+    if (auto it = call.query.find("offset"); it != call.query.end()) {
+        try {
+            offset = std::size_t(std::max(0L, std::stol(it->second)));
+        } catch (...) {
+            offset = 0;
+        }
+    }
+    std::vector<std::string> items;
+    for (std::size_t i = offset; i < _notes.size() && items.size() < pageSize; ++i)
+        items.push_back(notificationJson(_notes[i], call));
+    return ok(JsonObject()
+                  .raw("items", array(items))
+                  .flag("has_more", offset + items.size() < _notes.size())
+                  .number("unread", unreadCount()));
+}
+
+Reply Business::readNotifications(const Call &call)
+{
+    const auto field = call.fields.find("id");
+    const std::string id = field == call.fields.end() ? std::string() : field->second;
+    if (id.empty()) {
+        for (Notification &n : _notes)
+            n.unread = false;
+    } else {
+        bool found = false;
+        for (Notification &n : _notes) {
+            if (n.id == id) {
+                n.unread = false;
+                found = true;
+            }
+        }
+        if (!found)
+            return refused(404, call.say("Taarifa hii haipo.", "There is no such notification."));
+    }
+    return ok(JsonObject().number("unread", unreadCount()));
+}
+
+Reply Business::payments(const Call &call)
+{
+    const auto status = call.query.find("status");
+    const auto range = call.query.find("range");
+    const bool todayOnly = range != call.query.end() && range->second == "today";
+    const std::tm today = darTime(call.now);
+    std::vector<std::string> items;
+    // Every payment of the sample is completed.
+    if (status == call.query.end() || status->second.empty() || status->second == "completed") {
+        for (const Payment &p : _payments)
+            if (!todayOnly || sameDay(darTime(p.at), today))
+                items.push_back(paymentJson(p));
+    }
+    return ok(JsonObject().raw("items", array(items)));
+}
+
+} // namespace
+
+Fallback sampleBusiness(std::chrono::milliseconds paymentEvery)
+{
+    auto business = std::make_shared<Business>(paymentEvery);
+    return [business](const Request &request) { return business->answer(request); };
+}
+
+} // namespace velmora::local

@@ -1,0 +1,20 @@
+#pragma once
+
+// The sample business that velmora-local-service serves: "Duka la Mama Neema",
+// a small shop in Dar es Salaam, as the app sees it under /api/app/.
+// Every device token counts as signed in as its owner. A new completed
+// payment (and an unread notification about it) arrives every
+// `paymentEvery` after the business is made.
+//
+// The paths it answers are the route table in sample_business.cpp; a screen
+// that calls a new path adds its route there.
+
+#include "local_service.h"
+
+#include <chrono>
+
+namespace velmora::local {
+
+Fallback sampleBusiness(std::chrono::milliseconds paymentEvery = std::chrono::seconds(40));
+
+} // namespace velmora::local

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace velmora {
+
+// The decoded JSON object of an accepted reply.
+using ApiReply = QJsonObject;
+
+// The one failure of every API call. A value, never thrown.
+struct ApiException {
+    QString message;
+    bool signIn = false;
+    bool newToken = false;
+    QJsonObject data; // the whole reply; empty for transport failures and unreadable replies
+};
+
+// Either the value of a call or the ApiException that ended it.
+template <typename T>
+class Result {
+public:
+    Result(T value) : _v(std::move(value)) {}
+    Result(ApiException error) : _v(std::move(error)) {}
+
+    bool ok() const { return _v.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    const T &value() const { return std::get<0>(_v); }
+    T &value() { return std::get<0>(_v); }
+    const T &operator*() const { return value(); }
+    const T *operator->() const { return &value(); }
+
+    const ApiException &error() const { return std::get<1>(_v); }
+
+private:
+    std::variant<T, ApiException> _v;
+};
+
+using ApiResult = Result<ApiReply>;
+
+// For operations that only succeed or fail.
+struct Done {};
+using DoneResult = Result<Done>;
+
+// The text a screen shows for a failed call. A failure that says the sign-in
+// is no longer valid signs the member out and gives nothing to show.
+std::optional<QString> handleApiError(const ApiException &error);
+
+// Where handleApiError sends a sign-in that the service no longer accepts.
+// The application state installs itself here while it lives.
+class SignedOutHandler {
+public:
+    virtual ~SignedOutHandler() = default;
+    virtual void signedOut() = 0;
+};
+void setSignedOutHandler(SignedOutHandler *handler);
+
+} // namespace velmora

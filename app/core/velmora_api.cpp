@@ -1,0 +1,272 @@
+#include "core/velmora_api.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <qcoro/qcoronetworkreply.h>
+
+namespace velmora {
+
+namespace {
+
+SignedOutHandler *signedOutHandler = nullptr;
+
+// Failures below the HTTP answer: connection, name lookup, TLS, proxy, a
+// broken exchange. Qt also reports some HTTP statuses as protocol errors (400
+// is ProtocolInvalidOperationError); those came with a complete answer.
+bool isTransportFailure(const QNetworkReply *reply)
+{
+    const int code = int(reply->error());
+    if (code >= 1 && code < 200)
+        return true;
+    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+      return code >= 300 && code < 400 && !answered;
+}
+
+QString quotedFormValue(QString value)
+{
+    value.remove(QLatin1Char('\r'));
+    value.remove(QLatin1Char('\n'));
+    value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    value.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+} // namespace
+
+struct VelmoraApi::Outcome {
+    bool transportFailed = false;
+    int status = 0;
+    QByteArray body;
+    std::optional<ApiException> localFailure; // the request could not even be built
+};
+
+std::optional<QString> handleApiError(const ApiException &error)
+{
+    if (error.signIn) {
+        if (signedOutHandler)
+            signedOutHandler->signedOut();
+        return std::nullopt;
+    }
+    return error.message;
+}
+
+void setSignedOutHandler(SignedOutHandler *handler)
+{
+    signedOutHandler = handler;
+}
+
+VelmoraApi::VelmoraApi(const QUrl &base)
+    : _base(acceptableBase(base) ? base : QUrl())
+    , _client(std::make_unique<QNetworkAccessManager>())
+{
+    _client->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    _client->setStrictTransportSecurityEnabled(true);
+}
+
+VelmoraApi::~VelmoraApi()
+{
+    // Wake every caller still waiting: each gets the no-connection failure.
+    const auto pending = _inFlight;
+    for (QNetworkReply *reply : pending)
+        reply->abort();
+}
+
+bool VelmoraApi::acceptableBase(const QUrl &base)
+{
+    if (!base.isValid() || base.host().isEmpty() || !base.path().endsWith(QLatin1Char('/')))
+        return false;
+    const QString scheme = base.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = base.host().toLower();
+    if (host == QLatin1String("localhost"))
+        return true;
+    QHostAddress address;
+    return address.setAddress(host) && address.isLoopback();
+}
+
+QUrl VelmoraApi::_uri(const QString &path) const
+{
+    if (_base.isEmpty())
+        return QUrl();
+    return QUrl(_base.toString() + QLatin1String("api/app/") + path, QUrl::StrictMode);
+}
+
+QNetworkRequest VelmoraApi::_request(const QString &path) const
+{
+    QNetworkRequest request(_uri(path));
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("X-Velmora-Lang", lang.toUtf8());
+    request.setRawHeader("X-Velmora-Device", device.toUtf8());
+    if (token && !token->isEmpty())
+        request.setRawHeader("X-Velmora-Token", token->toUtf8());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 3);
+    return request;
+}
+
+QByteArray VelmoraApi::encodeBody(const JsonBody &body)
+{
+    QByteArray text("{");
+    bool first = true;
+    for (const auto &[key, value] : body) {
+        if (!first)
+            text += ',';
+        first = false;
+        // A one-element array gives the JSON form of a key or a value.
+        QByteArray k = QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact);
+        QByteArray v = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        text += k.mid(1, k.size() - 2);
+        text += ':';
+        text += v.mid(1, v.size() - 2);
+    }
+    text += '}';
+    return text;
+}
+
+QCoro::Task<ApiResult> VelmoraApi::get(QString path)
+{
+    co_return co_await _send(Kind::Get, std::move(path), {}, {}, {}, true, timeout);
+}
+
+QCoro::Task<ApiResult> VelmoraApi::post(QString path, JsonBody body)
+{
+    co_return co_await _send(Kind::Post, std::move(path), encodeBody(body), {}, {}, false, timeout);
+}
+
+QCoro::Task<ApiResult> VelmoraApi::upload(QString path, FormFields fields, FileFields files)
+{
+    co_return co_await _send(Kind::Upload, std::move(path), {}, std::move(fields), std::move(files), false,
+                             uploadTimeout);
+}
+
+QCoro::Task<ApiResult> VelmoraApi::_send(Kind kind, QString path, QByteArray body, FormFields fields,
+                                         FileFields files, bool retry, std::chrono::milliseconds limit)
+{
+    if (tokenSource && (!token || token->isEmpty()) && path != QLatin1String("app/hello"))
+        co_await tokenSource->ensureToken();
+    Outcome outcome = co_await _attempt(kind, path, body, fields, files, limit);
+    if (outcome.transportFailed && retry)
+        outcome = co_await _attempt(kind, path, body, fields, files, limit);
+    if (outcome.localFailure)
+        co_return *outcome.localFailure;
+    if (outcome.transportFailed)
+        co_return _noConnection();
+    co_return _read(outcome.status, outcome.body);
+}
+
+QCoro::Task<VelmoraApi::Outcome> VelmoraApi::_attempt(Kind kind, QString path, QByteArray body,
+                                                      FormFields fields, FileFields files,
+                                                      std::chrono::milliseconds limit)
+{
+    Outcome outcome;
+    QNetworkRequest request = _request(path);
+    if (!request.url().isValid()) {
+        outcome.transportFailed = true;
+        co_return outcome;
+    }
+
+    QNetworkReply *reply = nullptr;
+    switch (kind) {
+    case Kind::Get:
+        reply = _client->get(request);
+        break;
+    case Kind::Post:
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        reply = _client->post(request, body);
+        break;
+    case Kind::Upload: {
+        auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const auto &[name, value] : fields) {
+            QHttpPart part;
+            part.setRawHeader("Content-Disposition",
+                              "form-data; name=" + quotedFormValue(name).toUtf8());
+            part.setBody(value.toUtf8());
+            form->append(part);
+        }
+        for (const auto &[name, paths] : files) {
+            for (const QString &filePath : paths) {
+                QFile file(filePath);
+                if (!file.open(QIODevice::ReadOnly)) {
+                    delete form;
+                    outcome.localFailure = ApiException{file.errorString() + QLatin1String(": ") +
+                                                            QFileInfo(filePath).fileName(),
+                                                        false, false, {}};
+                    co_return outcome;
+                }
+                QHttpPart part;
+                part.setRawHeader("Content-Disposition",
+                                  "form-data; name=" + quotedFormValue(name).toUtf8() + "; filename=" +
+                                      quotedFormValue(QFileInfo(filePath).fileName()).toUtf8());
+                part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+                part.setBody(file.readAll());
+                form->append(part);
+            }
+        }
+        reply = _client->post(request, form);
+        form->setParent(reply);
+        break;
+    }
+    }
+
+    _inFlight.insert(reply);
+    const bool finished = co_await qCoro(reply).waitForFinished(limit);
+    _inFlight.remove(reply);
+    if (!finished) {
+        // Past the deadline: whatever the answer brings later is dropped.
+        reply->abort();
+        outcome.transportFailed = true;
+    } else if (isTransportFailure(reply)) {
+        outcome.transportFailed = true;
+    } else {
+        outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        outcome.body = reply->readAll();
+    }
+    reply->deleteLater();
+    co_return outcome;
+}
+
+ApiException VelmoraApi::_noConnection() const
+{
+    return ApiException{lang == QLatin1String("en") ? QStringLiteral("No connection. Check your internet.")
+                                                    : QStringLiteral("Hakuna mtandao. Angalia intaneti yako."),
+                        false, false, {}};
+}
+
+ApiResult VelmoraApi::_read(int status, const QByteArray &body) const
+{
+    const ApiException unreadable{lang == QLatin1String("en")
+                                      ? QStringLiteral("The server gave an answer that could not be read.")
+                                      : QStringLiteral("Seva imejibu kitu kisichosomeka."),
+                                  false, false, {}};
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(body);
+    if (body.isEmpty() || decoder.hasError())
+        return unreadable;
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return unreadable;
+
+    const QJsonObject reply = document.object();
+    if (reply.value(QLatin1String("success")) == QJsonValue(true))
+        return reply;
+
+    QString message = reply.value(QLatin1String("message")).toString().trimmed();
+    if (message.isEmpty())
+        message = QLatin1String("Error ") + QString::number(status);
+    return ApiException{message, reply.value(QLatin1String("sign_in")) == QJsonValue(true),
+                        reply.value(QLatin1String("new_token")) == QJsonValue(true), reply};
+}
+
+} // namespace velmora

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/api_exception.h"
+
+#include <QJsonValue>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+namespace velmora {
+
+// A JSON object whose fields keep the order the caller gives them.
+using JsonBody = std::vector<std::pair<QString, QJsonValue>>;
+// Text fields of a multipart form, in order.
+using FormFields = std::vector<std::pair<QString, QString>>;
+// File fields of a multipart form: field name to local file paths, in order.
+using FileFields = std::vector<std::pair<QString, QStringList>>;
+
+// Asked before a request is sent while the client holds no device token.
+class TokenSource {
+public:
+    virtual ~TokenSource() = default;
+    virtual QCoro::Task<> ensureToken() = 0;
+};
+
+// The one client of the service's JSON API. Every call yields the decoded
+// reply object or the ApiException that ended it.
+class VelmoraApi {
+public:
+    // `base` is the site's address; it must be https, or http on a loopback host.
+    explicit VelmoraApi(const QUrl &base);
+    ~VelmoraApi();
+    VelmoraApi(const VelmoraApi &) = delete;
+    VelmoraApi &operator=(const VelmoraApi &) = delete;
+
+    QCoro::Task<ApiResult> get(QString path);
+    QCoro::Task<ApiResult> post(QString path, JsonBody body = {});
+    QCoro::Task<ApiResult> upload(QString path, FormFields fields, FileFields files);
+
+    // Whether the site address may carry the device token.
+    static bool acceptableBase(const QUrl &base);
+
+    QUrl base() const { return _base; }
+    std::optional<QString> token;
+    QString lang = QStringLiteral("sw");
+    QString device = QStringLiteral("Windows app");
+    // Supplies a token to requests sent without one ("app/hello" excepted).
+    TokenSource *tokenSource = nullptr;
+
+    // Deadlines for the whole answer of one attempt.
+    std::chrono::milliseconds timeout{30000};
+    std::chrono::milliseconds uploadTimeout{150000};
+
+    // The body text of a JSON post.
+    static QByteArray encodeBody(const JsonBody &body);
+
+private:
+    enum class Kind { Get, Post, Upload };
+    struct Outcome;
+
+    QUrl _uri(const QString &path) const;
+    QNetworkRequest _request(const QString &path) const;
+    QCoro::Task<ApiResult> _send(Kind kind, QString path, QByteArray body, FormFields fields,
+                                 FileFields files, bool retry, std::chrono::milliseconds limit);
+    QCoro::Task<Outcome> _attempt(Kind kind, QString path, QByteArray body, FormFields fields,
+                                  FileFields files, std::chrono::milliseconds limit);
+    ApiResult _read(int status, const QByteArray &body) const;
+    ApiException _noConnection() const;
+
+    QUrl _base;
+    std::unique_ptr<QNetworkAccessManager> _client;
+    QSet<QNetworkReply *> _inFlight;
+};
+
+} // namespace velmora

@@ -1,0 +1,332 @@
+#include "core/velmora_api.h"
+#include "local_service.h"
+#include "support/await.h"
+#include "support/raw_peer.h"
+
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <array>
+
+using namespace velmora;
+using velmora::local::LocalService;
+using velmora::local::Reply;
+using velmora::test::await;
+
+Q_DECLARE_METATYPE(std::vector<Reply>)
+
+namespace {
+
+QUrl urlOf(const LocalService &service)
+{
+    return QUrl(QString::fromStdString(service.baseUrl()));
+}
+
+struct RecordingHandler : SignedOutHandler {
+    int calls = 0;
+    void signedOut() override { ++calls; }
+};
+
+} // namespace
+
+class TestApi : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(_service.start()); }
+    void init()
+    {
+        _service.clearScripts();
+        _service.clearRequests();
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<std::vector<Reply>>("replies");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("signIn");
+        QTest::addColumn<bool>("newToken");
+        QTest::addColumn<bool>("dataKept");
+        QTest::addColumn<int>("attempts");
+
+        const QString unreadable = "The server gave an answer that could not be read.";
+        const QString offline = "No connection. Check your internet.";
+        Reply nonUtf8 = Reply::json("{\"success\":false,\"message\":\"\xff\xfe\"}", 400);
+        Reply html = Reply::json("<html><body>502 Bad Gateway</body></html>", 502);
+        html.contentType = "text/html";
+
+        QTest::newRow("accepted") << "GET" << std::vector{Reply::json(R"({"success":true,"n":1})")} << true
+                                  << "" << false << false << true << 1;
+        QTest::newRow("accepted with status 500")
+            << "GET" << std::vector{Reply::json(R"({"success":true})", 500)} << true << "" << false << false
+            << true << 1;
+        QTest::newRow("refusal with status 200")
+            << "POST" << std::vector{Reply::json(R"({"success":false,"message":"  Amount too low \n"})")}
+            << false << "Amount too low" << false << false << true << 1;
+        QTest::newRow("blank message gives the status")
+            << "POST" << std::vector{Reply::json(R"({"success":false,"message":"   "})", 422)} << false
+            << "Error 422" << false << false << true << 1;
+        QTest::newRow("success must be exactly true")
+            << "GET" << std::vector{Reply::json(R"({"success":1})", 500)} << false << "Error 500" << false
+            << false << true << 1;
+        QTest::newRow("sign_in 1 is not true")
+            << "GET" << std::vector{Reply::json(R"({"success":false,"message":"x","sign_in":1})", 401)}
+            << false << "x" << false << false << true << 1;
+        QTest::newRow("flags true")
+            << "GET"
+            << std::vector{Reply::json(R"({"success":false,"message":"x","sign_in":true,"new_token":true})", 401)}
+            << false << "x" << true << true << true << 1;
+        QTest::newRow("proxy html page") << "GET" << std::vector{html} << false << unreadable << false << false
+                                         << false << 1;
+        QTest::newRow("empty body") << "GET" << std::vector{Reply::json("", 200)} << false << unreadable
+                                    << false << false << false << 1;
+        QTest::newRow("not utf-8") << "GET" << std::vector{nonUtf8} << false << unreadable << false << false
+                                   << false << 1;
+        QTest::newRow("array, not an object")
+            << "GET" << std::vector{Reply::json("[1,2]")} << false << unreadable << false << false << false << 1;
+        QTest::newRow("get retried once after a drop")
+            << "GET" << std::vector{Reply::drop(), Reply::json(R"({"success":true,"second":true})")} << true
+            << "" << false << false << true << 2;
+        QTest::newRow("get dropped twice")
+            << "GET" << std::vector{Reply::drop()} << false << offline << false << false << false << 2;
+        QTest::newRow("refusal never retried")
+            << "GET" << std::vector{Reply::json(R"({"success":false,"message":"no"})", 500)} << false << "no"
+            << false << false << true << 1;
+        QTest::newRow("post not retried")
+            << "POST" << std::vector{Reply::drop(), Reply::json(R"({"success":true})")} << false << offline
+            << false << false << false << 1;
+    }
+    void replies()
+    {
+        QFETCH(QString, method);
+        QFETCH(std::vector<Reply>, replies);
+        QFETCH(bool, ok);
+        QFETCH(QString, message);
+        QFETCH(bool, signIn);
+        QFETCH(bool, newToken);
+        QFETCH(bool, dataKept);
+        QFETCH(int, attempts);
+
+        _service.script(method.toStdString(), "/api/app/thing", replies);
+        VelmoraApi api(urlOf(_service));
+        api.lang = "en";
+        const ApiResult result = await(method == "GET" ? api.get("thing") : api.post("thing"));
+
+        QCOMPARE(result.ok(), ok);
+        QCOMPARE(int(_service.requests().size()), attempts);
+        if (ok) {
+            QVERIFY(result->value("success").toBool());
+            if (attempts == 2)
+                QVERIFY(result->value("second").toBool());
+            return;
+        }
+        QCOMPARE(result.error().message, message);
+        QCOMPARE(result.error().signIn, signIn);
+        QCOMPARE(result.error().newToken, newToken);
+        QCOMPARE(!result.error().data.isEmpty(), dataKept);
+    }
+
+    void messagesInSwahili()
+    {
+        _service.script("GET", "/api/app/a", Reply::json("oops"));
+        _service.script("GET", "/api/app/b", Reply::drop());
+        VelmoraApi api(urlOf(_service));
+        QCOMPARE(await(api.get("a")).error().message, QStringLiteral("Seva imejibu kitu kisichosomeka."));
+        QCOMPARE(await(api.get("b")).error().message, QStringLiteral("Hakuna mtandao. Angalia intaneti yako."));
+    }
+
+    void deadlineCoversTheWholeAnswer()
+    {
+        Reply slow = Reply::json(R"({"success":true,"first":true})");
+        slow.delay = std::chrono::milliseconds(3000);
+        _service.script("GET", "/api/app/slow", std::vector{slow, Reply::json(R"({"success":true,"second":true})")});
+        _service.script("POST", "/api/app/slow", slow);
+        VelmoraApi api(urlOf(_service));
+        api.lang = "en";
+        api.timeout = std::chrono::milliseconds(400);
+
+        const ApiResult got = await(api.get("slow"));
+        QVERIFY(got.ok());
+        QVERIFY(got->value("second").toBool());
+
+        const ApiResult posted = await(api.post("slow"));
+        QCOMPARE(posted.error().message, QStringLiteral("No connection. Check your internet."));
+        QCOMPARE(int(_service.requests("POST", "/api/app/slow").size()), 1);
+    }
+
+    void headersFollowTheToken()
+    {
+        test::RawPeer peer;
+        VelmoraApi api(QUrl(QString::fromLatin1(peer.baseUrl())));
+        QVERIFY(await(api.get("app/hello")).ok());
+        api.token = "tok-123";
+        api.lang = "en";
+        QVERIFY(await(api.post("x")).ok());
+        QCOMPARE(peer.heads.size(), 2);
+
+        auto ours = [](const QList<QByteArray> &head) {
+            QList<QByteArray> names;
+            for (const QByteArray &line : head) {
+                const QByteArray name = line.left(line.indexOf(':'));
+                if (name.startsWith("X-Velmora") || name == "Accept" || name == "Content-Type")
+                    names << line;
+            }
+            return names;
+        };
+        QCOMPARE(ours(peer.heads[0]), (QList<QByteArray>{"Accept: application/json", "X-Velmora-Lang: sw",
+                                                          "X-Velmora-Device: Windows app"}));
+        QCOMPARE(ours(peer.heads[1]),
+                 (QList<QByteArray>{"Accept: application/json", "X-Velmora-Lang: en",
+                                    "X-Velmora-Device: Windows app", "X-Velmora-Token: tok-123",
+                                    "Content-Type: application/json"}));
+        QCOMPARE(peer.bodies[1], QByteArray("{}"));
+    }
+
+    void postBodyKeepsFieldOrder()
+    {
+        _service.script("POST", "/api/app/pay", Reply::json(R"({"success":true})"));
+        VelmoraApi api(urlOf(_service));
+        QVERIFY(await(api.post("pay", {{"zeta", 1}, {"amount", "2500"}, {"note", "Asante \"sana\""},
+                                       {"send", true}}))
+                    .ok());
+        QCOMPARE(_service.requests().at(0).body,
+                 std::string("{\"zeta\":1,\"amount\":\"2500\",\"note\":\"Asante \\\"sana\\\"\",\"send\":true}"));
+    }
+
+    void uploadSendsFieldsThenFiles()
+    {
+        QTemporaryDir dir;
+        auto write = [&](const QString &name, const QByteArray &bytes) {
+            QFile f(dir.filePath(name));
+            f.open(QIODevice::WriteOnly);
+            f.write(bytes);
+            return f.fileName();
+        };
+        const QString a = write("front.jpg", "AAA");
+        const QString b = write("back.jpg", "BBB");
+        const QString c = write("permit.pdf", "%PDF");
+        _service.script("POST", "/api/app/documents/upload", Reply::json(R"({"success":true})"));
+        VelmoraApi api(urlOf(_service));
+        QVERIFY(await(api.upload("documents/upload", {{"kind", "id"}, {"number", "123"}},
+                                 {{"files", {a, b}}, {"permit", {c}}}))
+                    .ok());
+
+        const auto request = _service.requests().at(0);
+        QVERIFY(request.header("Content-Type").value_or("").starts_with("multipart/form-data"));
+        QVERIFY(request.header("X-Velmora-Device").has_value());
+        QCOMPARE(int(request.parts.size()), 5);
+        const std::vector<std::array<std::string, 4>> expected = {
+            {"kind", "", "", "id"},
+            {"number", "", "", "123"},
+            {"files", "front.jpg", "application/octet-stream", "AAA"},
+            {"files", "back.jpg", "application/octet-stream", "BBB"},
+            {"permit", "permit.pdf", "application/octet-stream", "%PDF"},
+        };
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const auto &part = request.parts[i];
+            QCOMPARE(part.name, expected[i][0]);
+            QCOMPARE(part.filename, expected[i][1]);
+            if (!expected[i][2].empty())
+                QCOMPARE(part.contentType, expected[i][2]);
+            QCOMPARE(part.content, expected[i][3]);
+        }
+    }
+
+    void uploadOfAMissingFileSendsNothing()
+    {
+        VelmoraApi api(urlOf(_service));
+        const ApiResult result = await(api.upload("documents/upload", {}, {{"files", {"/nonexistent/x.jpg"}}}));
+        QVERIFY(!result.ok());
+        QVERIFY(result.error().message.contains("x.jpg"));
+        QVERIFY(_service.requests().empty());
+    }
+
+    void redirectToAnotherHostIsNotFollowed()
+    {
+        LocalService other;
+        QVERIFY(other.start());
+        other.script("GET", "/api/app/me", Reply::json(R"({"success":true})"));
+        Reply away = Reply::json("", 302);
+        away.headers = {{"Location", other.baseUrl() + "api/app/me"}};
+        _service.script("GET", "/api/app/me", away);
+
+        VelmoraApi api(urlOf(_service));
+        api.token = "secret";
+        QVERIFY(!await(api.get("me")).ok());
+        QVERIFY(other.requests().empty());
+    }
+
+    void httpsTrustsOnlyKnownCertificates()
+    {
+        LocalService secure(LocalService::Scheme::Https);
+        QVERIFY(secure.start());
+        secure.script("GET", "/api/app/app/hello", Reply::json(R"({"success":true})"));
+        QUrl base(QString::fromStdString(secure.baseUrl()));
+        QCOMPARE(base.scheme(), QStringLiteral("https"));
+
+        {
+            VelmoraApi api(base);
+            api.lang = "en";
+            const ApiResult refused = await(api.get("app/hello"));
+            QCOMPARE(refused.error().message, QStringLiteral("No connection. Check your internet."));
+        }
+
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificates(QSslCertificate::fromData(QByteArray::fromStdString(secure.certificatePem())));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        VelmoraApi api(base);
+        const ApiResult accepted = await(api.get("app/hello"));
+        QSslConfiguration::setDefaultConfiguration(before);
+        QVERIFY(accepted.ok());
+    }
+
+    void baseAddressRules_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("https") << "https://pay.example.tz/" << true;
+        QTest::newRow("http loopback") << "http://127.0.0.1:8080/" << true;
+        QTest::newRow("http localhost") << "http://localhost/" << true;
+        QTest::newRow("http ipv6 loopback") << "http://[::1]:9000/" << true;
+        QTest::newRow("http elsewhere") << "http://pay.example.tz/" << false;
+        QTest::newRow("http private range") << "http://192.168.1.5/" << false;
+        QTest::newRow("no trailing slash") << "https://pay.example.tz" << false;
+        QTest::newRow("other scheme") << "ftp://127.0.0.1/" << false;
+    }
+    void baseAddressRules()
+    {
+        QFETCH(QString, base);
+        QFETCH(bool, accepted);
+        QCOMPARE(VelmoraApi::acceptableBase(QUrl(base)), accepted);
+    }
+
+    void refusedBaseSendsNothing()
+    {
+        VelmoraApi api(QUrl("http://pay.example.tz/"));
+        api.lang = "en";
+        QCOMPARE(await(api.get("app/hello")).error().message, QStringLiteral("No connection. Check your internet."));
+    }
+
+    void handleApiErrorSignsOut()
+    {
+        RecordingHandler handler;
+        setSignedOutHandler(&handler);
+        QCOMPARE(handleApiError(ApiException{"Session ended", true, false, {}}), std::nullopt);
+        QCOMPARE(handler.calls, 1);
+        QCOMPARE(handleApiError(ApiException{"Too low", false, true, {}}), std::optional<QString>("Too low"));
+        QCOMPARE(handler.calls, 1);
+        setSignedOutHandler(nullptr);
+    }
+
+private:
+    LocalService _service;
+};
+
+QTEST_GUILESS_MAIN(TestApi)
+#include "tst_api.moc"

@@ -1,0 +1,332 @@
+#include "core/app_state.h"
+
+#include "core/translations.h"
+
+#include <QJsonValue>
+#include <qcoro/qcorosignal.h>
+
+namespace velmora {
+
+namespace {
+
+AppState *current = nullptr;
+
+std::chrono::milliseconds steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+} // namespace
+
+AppState::AppState(const platform::PlatformServices &services, const QUrl &base, QObject *parent)
+    : QObject(parent)
+    , storage(services.store)
+    , api(base)
+    , auth(services.auth)
+    , monotonicNow(steadyNow)
+{
+    api.tokenSource = this;
+    current = this;
+    setSignedOutHandler(this);
+}
+
+AppState::~AppState()
+{
+    setSignedOutHandler(nullptr);
+    api.tokenSource = nullptr;
+    if (current == this)
+        current = nullptr;
+}
+
+AppState *AppState::instance()
+{
+    return current;
+}
+
+QCoro::Task<> AppState::start()
+{
+    // A start that is still running is not started again.
+    if (_starting)
+        co_return;
+    _starting = true;
+    QPointer<AppState> self(this);
+
+    startError.reset();
+    const std::optional<QString> lang = co_await storage.read(QStringLiteral("lang"));
+    if (!self)
+        co_return;
+    api.lang = lang.value_or(QStringLiteral("sw"));
+    const std::optional<QString> token = co_await storage.read(QStringLiteral("token"));
+    if (!self)
+        co_return;
+    api.token = token;
+    lockEnabled = co_await storage.read(QStringLiteral("lock")) == QStringLiteral("1");
+    if (!self)
+        co_return;
+    theme = (co_await storage.read(QStringLiteral("theme"))).value_or(QStringLiteral("system"));
+    if (!self)
+        co_return;
+    std::optional<bool> supported;
+    if (auth)
+        supported = co_await auth->isSupported();
+    if (!self)
+        co_return;
+    lockAvailable = supported.value_or(false);
+
+    auto fail = [this](const ApiException &error) {
+        startError = error.message;
+        ready = false;
+        _starting = false;
+        emit changed();
+    };
+
+    const ApiResult hello = co_await api.get(QStringLiteral("app/hello"));
+    if (!self)
+        co_return;
+    if (!hello.ok()) {
+        fail(hello.error());
+        co_return;
+    }
+    const QJsonValue info = hello->value(QLatin1String("app"));
+    appInfo = info.isObject() ? info.toObject() : QJsonObject();
+    const QJsonValue minBuild = appInfo.value(QLatin1String("min_build"));
+    mustUpdate = (minBuild.isDouble() ? qint64(minBuild.toDouble()) : 1) > buildNumber;
+    if (!api.token || api.token->isEmpty()) {
+        const QString issued = hello->value(QLatin1String("token")).toString();
+        if (!issued.isEmpty()) {
+            co_await _saveToken(issued);
+            if (!self)
+                co_return;
+        }
+    }
+
+    const DoneResult refreshed = co_await refresh();
+    if (!self)
+        co_return;
+    if (!refreshed.ok()) {
+        fail(refreshed.error());
+        co_return;
+    }
+    locked = user.has_value() && lockEnabled && lockAvailable;
+    ready = true;
+    _starting = false;
+    emit changed();
+}
+
+QCoro::Task<DoneResult> AppState::refresh()
+{
+    QPointer<AppState> self(this);
+    const ApiResult me = co_await api.get(QStringLiteral("app/me"));
+    if (!self)
+        co_return Done{};
+    if (me.ok()) {
+        const QJsonValue member = me->value(QLatin1String("user"));
+        user = member.isObject() ? std::optional(member.toObject()) : std::nullopt;
+    } else if (me.error().newToken) {
+        co_await _newToken();
+        if (!self)
+            co_return Done{};
+        user.reset();
+    } else {
+        co_return me.error();
+    }
+    emit changed();
+    co_return Done{};
+}
+
+QCoro::Task<DoneResult> AppState::_newToken()
+{
+    api.token.reset();
+    co_return co_await _hello();
+}
+
+QCoro::Task<DoneResult> AppState::_hello()
+{
+    QPointer<AppState> self(this);
+    _fetchingToken = true;
+    const ApiResult hello = co_await api.get(QStringLiteral("app/hello"));
+    if (!self)
+        co_return Done{};
+    if (hello.ok()) {
+        const QString issued = hello->value(QLatin1String("token")).toString();
+        if (!issued.isEmpty())
+            co_await _saveToken(issued);
+        if (!self)
+            co_return Done{};
+    }
+    _fetchingToken = false;
+    emit tokenFetched();
+    if (!hello.ok())
+        co_return hello.error();
+    co_return Done{};
+}
+
+QCoro::Task<> AppState::ensureToken()
+{
+    if (_fetchingToken) {
+        co_await qCoro(this, &AppState::tokenFetched);
+        co_return;
+    }
+    if (!api.token || api.token->isEmpty())
+        co_await _hello();
+}
+
+QCoro::Task<> AppState::_saveToken(QString token)
+{
+    api.token = token;
+    co_await storage.write(QStringLiteral("token"), token);
+}
+
+void AppState::signedInAs(const QJsonObject &member)
+{
+    user = member;
+    locked = false;
+    tab = QStringLiteral("home");
+    emit changed();
+}
+
+void AppState::signedOut()
+{
+    user.reset();
+    locked = false;
+    emit changed();
+}
+
+QCoro::Task<> AppState::logout()
+{
+    QPointer<AppState> self(this);
+    co_await api.post(QStringLiteral("app/logout"));
+    if (!self)
+        co_return;
+    co_await storage.remove(QStringLiteral("token"));
+    if (!self)
+        co_return;
+    user.reset();
+    locked = false;
+    co_await _newToken();
+    if (!self)
+        co_return;
+    emit changed();
+}
+
+QCoro::Task<> AppState::setLang(QString lang)
+{
+    QPointer<AppState> self(this);
+    api.lang = lang;
+    co_await storage.write(QStringLiteral("lang"), lang);
+    if (!self)
+        co_return;
+    emit changed();
+    if (user)
+        co_await refresh();
+}
+
+QCoro::Task<> AppState::setTheme(QString value)
+{
+    QPointer<AppState> self(this);
+    theme = value;
+    co_await storage.write(QStringLiteral("theme"), value);
+    if (!self)
+        co_return;
+    emit changed();
+}
+
+QCoro::Task<bool> AppState::setLock(bool on)
+{
+    QPointer<AppState> self(this);
+    const bool verified = co_await authenticate();
+    if (!self || !verified)
+        co_return false;
+    lockEnabled = on;
+    co_await storage.write(QStringLiteral("lock"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!self)
+        co_return false;
+    emit changed();
+    co_return true;
+}
+
+QCoro::Task<bool> AppState::authenticate()
+{
+    if (!auth)
+        co_return false;
+    co_return co_await auth->authenticate(t(QStringLiteral("lock_reason")));
+}
+
+QCoro::Task<> AppState::unlock()
+{
+    QPointer<AppState> self(this);
+    const bool verified = co_await authenticate();
+    if (!self || !verified)
+        co_return;
+    locked = false;
+    emit changed();
+}
+
+void AppState::paused()
+{
+    pausedAt = monotonicNow();
+}
+
+void AppState::resumed()
+{
+    const std::chrono::milliseconds away = pausedAt ? monotonicNow() - *pausedAt : std::chrono::milliseconds(0);
+    pausedAt.reset();
+    if (user && lockEnabled && lockAvailable && away > std::chrono::seconds(60)) {
+        locked = true;
+        emit changed();
+    }
+}
+
+bool AppState::can(const QString &permission) const
+{
+    if (!user)
+        return false;
+    const QJsonValue rights = user->value(QLatin1String("can"));
+    return rights.isObject() && rights.toObject().value(permission) == QJsonValue(true);
+}
+
+QString AppState::role() const
+{
+    const QString value = userText(QStringLiteral("role"));
+    return value.isEmpty() ? QStringLiteral("owner") : value;
+}
+
+bool AppState::isPersonal() const
+{
+    return userText(QStringLiteral("type")) == QLatin1String("personal");
+}
+
+QString AppState::userText(const QString &field) const
+{
+    if (!user)
+        return QString();
+    const QJsonValue value = user->value(field);
+    return value.isString() ? value.toString() : QString();
+}
+
+void AppState::goTab(const QString &id)
+{
+    tab = id;
+    emit changed();
+}
+
+void AppState::setUnread(int count)
+{
+    if (count == unread)
+        return;
+    unread = count;
+    emit changed();
+}
+
+void AppState::dataChanged()
+{
+    ++version;
+    emit changed();
+}
+
+QString AppState::t(const QString &key) const
+{
+    return velmora::tr(api.lang, key);
+}
+
+} // namespace velmora

@@ -8,6 +8,8 @@
 
 #include <pthread.h>
 #include <signal.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -54,6 +56,10 @@ int main(int argc, char **argv)
 
     // Wait for the stop signals on this thread only: block them before the
     // service starts its threads, which inherit the mask.
+    // A shell starts background jobs with SIGINT ignored; an ignored signal
+    // would never reach sigwait.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);

@@ -46,9 +46,9 @@ struct Part {
 struct Request {
     std::string method;
     std::string target; // path with query, as sent ("/api/app/payments?status=completed")
-    std::string path;   // without the query
+    std::string path;   // without the query, still percent-encoded as sent
     HeaderList headers; // every request header (the HTTP library hands them over sorted by name)
-    std::string body;
+    std::string body;   // empty for a multipart form: its parts are in `parts`
     std::vector<Part> parts; // multipart parts, in their order
 
     // Value of the first header of that name (case-insensitive), if any.

@@ -428,6 +428,8 @@ private:
 constexpr std::size_t kept = 500; // oldest payments and notifications beyond this are forgotten
 constexpr std::size_t pageSize = 20;
 
+// Method and path under /api/app/ (without the query) to the member that
+// answers it. A screen that calls a new path adds its line here.
 const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &Business::routes()
 {
     static const std::map<std::pair<std::string_view, std::string_view>, Route> table = {

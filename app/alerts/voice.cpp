@@ -1,0 +1,274 @@
+#include "alerts/voice.h"
+
+#include "core/safe_storage.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <qcoro/qcorosignal.h>
+
+#include <cmath>
+#include <limits>
+
+namespace velmora {
+
+using platform::Status;
+using std::chrono::milliseconds;
+
+namespace {
+
+const char *const ones[] = {"sifuri", "moja", "mbili", "tatu", "nne", "tano", "sita", "saba", "nane", "tisa"};
+const char *const tens[] = {"", "kumi", "ishirini", "thelathini", "arobaini",
+                            "hamsini", "sitini", "sabini", "themanini", "tisini"};
+
+// The payer of the sample announcement.
+const char *const sampleName = "Asha Juma";
+
+constexpr milliseconds repeatWindow{45000};
+constexpr milliseconds idWindow{600000};
+
+QString under100(qint64 k)
+{
+    if (k < 10)
+        return QLatin1String(ones[k]);
+    QString words = QLatin1String(tens[k / 10]);
+    if (k % 10 != 0)
+        words += QLatin1String(" na ") + QLatin1String(ones[k % 10]);
+    return words;
+}
+
+QString under1000(qint64 k)
+{
+    if (k < 100)
+        return under100(k);
+    QString words = QLatin1String("mia ") + QLatin1String(ones[k / 100]);
+    if (k % 100 != 0)
+        words += QLatin1String(" na ") + under100(k % 100);
+    return words;
+}
+
+// Nearest whole number, a half away from zero; out-of-range values clamp.
+qint64 rounded(double amount)
+{
+    if (!std::isfinite(amount))
+        return 0;
+    const double r = std::round(amount);
+    if (r >= 9.0e18)
+        return std::numeric_limits<qint64>::max();
+    if (r <= -9.0e18)
+        return std::numeric_limits<qint64>::min();
+    return qint64(r);
+}
+
+milliseconds steadyNow()
+{
+    return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void logFailure(const QString &error)
+{
+    qDebug().noquote() << QStringLiteral("Voice: not spoken (") + error + QLatin1Char(')');
+}
+
+// One sentence handed to the engine; ends once, with the engine's answer or
+// with the time limit, whichever comes first.
+class Utterance : public QObject {
+    Q_OBJECT
+public:
+    bool done = false;
+    Status status;
+    void end(Status result)
+    {
+        if (done)
+            return;
+        done = true;
+        status = std::move(result);
+        emit ended();
+    }
+signals:
+    void ended();
+};
+
+QCoro::Task<> speakInto(platform::Speech *speech, QString text, QPointer<Utterance> utterance)
+{
+    Status status = co_await speech->speak(std::move(text));
+    if (utterance)
+        utterance->end(std::move(status));
+}
+
+} // namespace
+
+QString swahiliNumber(qint64 n)
+{
+    if (n <= 0)
+        return QStringLiteral("sifuri");
+    QStringList parts;
+    const qint64 millions = n / 1000000;
+    if (millions > 0)
+        parts << QLatin1String("milioni ") + (millions <= 999 ? under1000(millions) : QString::number(millions));
+    const qint64 rest = n % 1000000;
+    const qint64 lakhs = rest / 100000;
+    if (lakhs > 0)
+        parts << QLatin1String("laki ") + QLatin1String(ones[lakhs]);
+    const qint64 thousands = (rest % 100000) / 1000;
+    if (thousands > 0)
+        parts << QLatin1String("elfu ") + under100(thousands);
+    const qint64 units = rest % 1000;
+    if (units > 0)
+        parts << under1000(units);
+    return parts.join(QLatin1String(" na "));
+}
+
+Voice::Voice(SafeStorage &storage, platform::Speech *speech, QObject *parent)
+    : QObject(parent)
+    , monotonicNow(steadyNow)
+    , _storage(storage)
+    , _speech(speech)
+{
+}
+
+Voice::~Voice() = default;
+
+QCoro::Task<bool> Voice::wanted()
+{
+    co_return co_await _storage.readSwitch(QStringLiteral("voice"));
+}
+
+QCoro::Task<> Voice::setWanted(bool on)
+{
+    co_await _storage.write(QStringLiteral("voice"), on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QCoro::Task<> Voice::payment(double amount, QString name, QString lang, QString id)
+{
+    co_await _announce(amount, std::move(name), std::move(lang), std::move(id), false);
+}
+
+QCoro::Task<> Voice::sample(QString lang)
+{
+    _lastId.clear();
+    _lastAmount = -1;
+    _said.remove(QStringLiteral("sample"));
+    // The sample plays whatever the switch says, without touching the stored
+    // setting, so that neither a quit nor a change of the switch during the
+    // sample can leave the setting other than the member made it.
+    co_await _announce(25000, QLatin1String(sampleName), std::move(lang), QStringLiteral("sample"), true);
+}
+
+QCoro::Task<> Voice::_announce(double amount, QString name, QString lang, QString id, bool always)
+{
+    QPointer<Voice> self(this);
+    if (!always) {
+        const bool on = co_await wanted();
+        if (!self || !on)
+            co_return;
+    }
+
+    // The gates and the record take effect before the first wait of the
+    // speech, so a second report arriving meanwhile meets them.
+    const milliseconds now = monotonicNow();
+    const qint64 amountNow = rounded(amount);
+    if (_lastAt && now - *_lastAt < repeatWindow) {
+        if ((!id.isEmpty() && id == _lastId) || amountNow == _lastAmount)
+            co_return;
+    }
+    for (auto it = _said.begin(); it != _said.end();) {
+        if (now - it.value() >= idWindow)
+            it = _said.erase(it);
+        else
+            ++it;
+    }
+    if (!id.isEmpty() && _said.contains(id))
+        co_return;
+    if (!id.isEmpty())
+        _said.insert(id, now);
+    _lastId = id;
+    _lastAmount = amountNow;
+    _lastAt = now;
+
+    if (const std::optional<QString> failure = _engine()) {
+        logFailure(*failure);
+        co_return;
+    }
+    QString language;
+    if (lang != QLatin1String("en")) {
+        language = co_await _swahiliLanguage();
+        if (!self)
+            co_return;
+    }
+    const QString payer = name.trimmed();
+    QString sentence;
+    Status set;
+    if (!language.isEmpty()) {
+        set = _speech->setLanguage(language);
+        sentence = QStringLiteral("Velmora. Umepokea shilingi ") + swahiliNumber(amountNow)
+            + (payer.isEmpty() ? QString() : QStringLiteral(" kutoka kwa ") + payer) + QLatin1Char('.');
+    } else {
+        set = _speech->setLanguage(QStringLiteral("en-US"));
+        sentence = QStringLiteral("Velmora. Payment received: ") + QString::number(amountNow)
+            + QStringLiteral(" shillings") + (payer.isEmpty() ? QString() : QStringLiteral(" from ") + payer)
+            + QLatin1Char('.');
+    }
+    if (!set.ok) {
+        logFailure(set.error);
+        co_return;
+    }
+    const Status spoken = co_await _speak(sentence);
+    if (!spoken.ok)
+        logFailure(spoken.error);
+}
+
+std::optional<QString> Voice::_engine()
+{
+    if (_engineReady)
+        return std::nullopt;
+    if (!_speech)
+        return QStringLiteral("no speech engine");
+    // The rate is on the interface's scale, where 0.5 is normal speed.
+    for (const Status &status : {_speech->setVolume(1.0), _speech->setRate(0.45)}) {
+        if (!status.ok)
+            return status.error;
+    }
+    _engineReady = true;
+    return std::nullopt;
+}
+
+QCoro::Task<QString> Voice::_swahiliLanguage()
+{
+    if (_swahili)
+        co_return *_swahili;
+    QPointer<Voice> self(this);
+    platform::Speech *speech = _speech;
+    for (const char *candidate : {"sw-TZ", "sw-KE", "sw"}) {
+        const std::optional<bool> available = co_await speech->isLanguageAvailable(QLatin1String(candidate));
+        if (!self)
+            co_return QString();
+        // Another announcement may have chosen while this one asked.
+        if (_swahili)
+            co_return *_swahili;
+        if (available.value_or(false)) {
+            _swahili = QLatin1String(candidate);
+            co_return *_swahili;
+        }
+    }
+    _swahili = QString();
+    co_return QString();
+}
+
+QCoro::Task<Status> Voice::_speak(QString text)
+{
+    // The utterance is not a child of the voice: its time limit still ends
+    // the wait when the voice goes away meanwhile.
+    auto *utterance = new Utterance;
+    speakInto(_speech, std::move(text), QPointer<Utterance>(utterance));
+    if (!utterance->done)
+        co_await qCoro(utterance, &Utterance::ended, speechLimit);
+    const Status status = utterance->done ? utterance->status
+                                          : Status::failure(QStringLiteral("the speech did not end in time"));
+    // A late answer of the engine finds the utterance gone and is dropped.
+    utterance->deleteLater();
+    co_return status;
+}
+
+} // namespace velmora
+
+#include "voice.moc"

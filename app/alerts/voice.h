@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace velmora {
+
+class SafeStorage;
+
+// The amount in Swahili number words: 1250 is "elfu moja na mia mbili na
+// hamsini"; 0 and below are "sifuri".
+QString swahiliNumber(qint64 n);
+
+// Speaks received payments aloud, in Swahili number words or English
+// digits, and keeps one payment from being heard twice when several parts
+// of the app report it. One per app run, made in the app's start.
+class Voice : public QObject {
+    Q_OBJECT
+
+public:
+    Voice(SafeStorage &storage, platform::Speech *speech, QObject *parent = nullptr);
+    ~Voice() override;
+
+    // Completes when the sentence has been spoken (or its wait ended), or at
+    // once when nothing is spoken. `id` may be empty; the till passes
+    // "sale:" and the sale id.
+    QCoro::Task<> payment(double amount, QString name, QString lang, QString id);
+    // The sample announcement of the settings screen; speaks even while the
+    // announcements are off and leaves the setting untouched.
+    QCoro::Task<> sample(QString lang);
+
+    QCoro::Task<bool> wanted();
+    QCoro::Task<> setWanted(bool on);
+
+    // The monotonic clock of the repeat gates; tests set their own.
+    std::function<std::chrono::milliseconds()> monotonicNow;
+    // The longest wait for one utterance: a speech engine that never reports
+    // its end cannot hold its callers for longer.
+    std::chrono::milliseconds speechLimit{20000};
+
+private:
+    QCoro::Task<> _announce(double amount, QString name, QString lang, QString id, bool always);
+    std::optional<QString> _engine();
+    QCoro::Task<QString> _swahiliLanguage();
+    QCoro::Task<platform::Status> _speak(QString text);
+
+    SafeStorage &_storage;
+    platform::Speech *_speech;
+    bool _engineReady = false;
+    std::optional<QString> _swahili; // empty: the computer has no Swahili voice
+
+    QHash<QString, std::chrono::milliseconds> _said; // payment id to when it was last announced
+    QString _lastId;
+    qint64 _lastAmount = -1;
+    std::optional<std::chrono::milliseconds> _lastAt; // absent before the first announcement
+};
+
+} // namespace velmora

@@ -1,0 +1,259 @@
+#include "alerts/voice.h"
+#include "core/safe_storage.h"
+#include "support/await.h"
+#include "support/fakes.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+using velmora::test::await;
+using velmora::test::FakePlatform;
+
+class TestVoice : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakePlatform> _platform;
+    std::unique_ptr<SafeStorage> _storage;
+    std::unique_ptr<Voice> _voice;
+    milliseconds _now{1000000};
+
+private slots:
+    void init()
+    {
+        _platform = std::make_unique<FakePlatform>();
+        _platform->speech.languages = {QStringLiteral("sw-TZ")};
+        _storage = std::make_unique<SafeStorage>(&_platform->store);
+        _voice = std::make_unique<Voice>(*_storage, &_platform->speech);
+        _voice->monotonicNow = [this] { return _now; };
+        _now = milliseconds(1000000);
+    }
+    void cleanup()
+    {
+        _platform->speech.finishAll();
+        _voice.reset();
+        _storage.reset();
+        _platform.reset();
+    }
+
+    void swahiliNumber_data()
+    {
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("0") << qint64(0) << "sifuri";
+        QTest::newRow("negative") << qint64(-40) << "sifuri";
+        QTest::newRow("1") << qint64(1) << "moja";
+        QTest::newRow("10") << qint64(10) << "kumi";
+        QTest::newRow("11") << qint64(11) << "kumi na moja";
+        QTest::newRow("20") << qint64(20) << "ishirini";
+        QTest::newRow("25") << qint64(25) << "ishirini na tano";
+        QTest::newRow("100") << qint64(100) << "mia moja";
+        QTest::newRow("101") << qint64(101) << "mia moja na moja";
+        QTest::newRow("250") << qint64(250) << "mia mbili na hamsini";
+        QTest::newRow("999") << qint64(999) << "mia tisa na tisini na tisa";
+        QTest::newRow("1000") << qint64(1000) << "elfu moja";
+        QTest::newRow("1250") << qint64(1250) << "elfu moja na mia mbili na hamsini";
+        QTest::newRow("1500") << qint64(1500) << "elfu moja na mia tano";
+        QTest::newRow("10500") << qint64(10500) << "elfu kumi na mia tano";
+        QTest::newRow("25000") << qint64(25000) << "elfu ishirini na tano";
+        QTest::newRow("100000") << qint64(100000) << "laki moja";
+        QTest::newRow("150000") << qint64(150000) << "laki moja na elfu hamsini";
+        QTest::newRow("999999") << qint64(999999)
+                                << "laki tisa na elfu tisini na tisa na mia tisa na tisini na tisa";
+        QTest::newRow("1000000") << qint64(1000000) << "milioni moja";
+        QTest::newRow("1234567") << qint64(1234567)
+                                 << "milioni moja na laki mbili na elfu thelathini na nne na mia tano na sitini na saba";
+        QTest::newRow("2500000") << qint64(2500000) << "milioni mbili na laki tano";
+        QTest::newRow("999 millions") << qint64(999000001) << "milioni mia tisa na tisini na tisa na moja";
+        QTest::newRow("thousand millions") << qint64(1000000000) << "milioni 1000";
+    }
+    void swahiliNumber()
+    {
+        QFETCH(qint64, n);
+        QFETCH(QString, words);
+        QCOMPARE(velmora::swahiliNumber(n), words);
+    }
+
+    void sentence_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("voices");
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<QString>("language");
+        const QStringList tz{"sw-TZ"};
+        QTest::newRow("sw with name") << "sw" << 25000.0 << "Asha Juma" << tz
+                                      << "Velmora. Umepokea shilingi elfu ishirini na tano kutoka kwa Asha Juma."
+                                      << "sw-TZ";
+        QTest::newRow("sw without name") << "sw" << 1500.0 << "" << tz
+                                         << "Velmora. Umepokea shilingi elfu moja na mia tano." << "sw-TZ";
+        QTest::newRow("sw blank name, half rounds up") << "sw" << 100.5 << "   " << tz
+                                                       << "Velmora. Umepokea shilingi mia moja na moja." << "sw-TZ";
+        QTest::newRow("sw zero") << "sw" << 0.0 << "" << tz << "Velmora. Umepokea shilingi sifuri." << "sw-TZ";
+        QTest::newRow("en with name") << "en" << 25000.0 << " Asha Juma " << tz
+                                      << "Velmora. Payment received: 25000 shillings from Asha Juma." << "en-US";
+        QTest::newRow("en without name, no grouping") << "en" << 1234567.0 << "" << tz
+                                                      << "Velmora. Payment received: 1234567 shillings." << "en-US";
+        QTest::newRow("en zero") << "en" << 0.0 << "" << tz << "Velmora. Payment received: 0 shillings." << "en-US";
+        QTest::newRow("sw-KE when no sw-TZ") << "sw" << 20.0 << "" << QStringList{"sw", "sw-KE"}
+                                             << "Velmora. Umepokea shilingi ishirini." << "sw-KE";
+        QTest::newRow("plain sw last") << "sw" << 20.0 << "" << QStringList{"sw"}
+                                       << "Velmora. Umepokea shilingi ishirini." << "sw";
+        QTest::newRow("no Swahili voice: English") << "sw" << 5000.0 << "Juma" << QStringList{"en-US"}
+                                                   << "Velmora. Payment received: 5000 shillings from Juma." << "en-US";
+    }
+    void sentence()
+    {
+        QFETCH(QString, lang);
+        QFETCH(double, amount);
+        QFETCH(QString, name);
+        QFETCH(QStringList, voices);
+        QFETCH(QString, spoken);
+        QFETCH(QString, language);
+        _platform->speech.languages = voices;
+        await(_voice->payment(amount, name, lang, QStringLiteral("p1")));
+        QCOMPARE(_platform->speech.spoken, QStringList{spoken});
+        QCOMPARE(_platform->speech.language, language);
+        QCOMPARE(_platform->speech.rate, 0.45);
+        QCOMPARE(_platform->speech.volume, 1.0);
+    }
+
+    void swahiliVoiceIsChosenOnce()
+    {
+        // A question that fails counts as "not there"; the empty choice is kept too.
+        _platform->speech.languages = {QStringLiteral("sw")};
+        _platform->speech.failingQueries = {QStringLiteral("sw")};
+        await(_voice->payment(1000, QString(), QStringLiteral("sw"), QStringLiteral("a")));
+        QCOMPARE(_platform->journal.with("speech.available"),
+                 QStringList({"speech.available sw-TZ", "speech.available sw-KE", "speech.available sw"}));
+        QCOMPARE(_platform->speech.language, QStringLiteral("en-US"));
+
+        _platform->speech.failingQueries.clear();
+        _now += 60s;
+        await(_voice->payment(2000, QString(), QStringLiteral("sw"), QStringLiteral("b")));
+        QCOMPARE(_platform->journal.with("speech.available").size(), 3);
+        QCOMPARE(_platform->speech.spoken.last(), QStringLiteral("Velmora. Payment received: 2000 shillings."));
+    }
+
+    void repeatRules_data()
+    {
+        QTest::addColumn<double>("firstAmount");
+        QTest::addColumn<QString>("firstId");
+        QTest::addColumn<int>("afterMs");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("spoken");
+        QTest::newRow("same id after 30 s") << 1000.0 << "p1" << 30000 << 2000.0 << "p1" << false;
+        QTest::newRow("same id after 9 min") << 1000.0 << "p1" << 540000 << 2000.0 << "p1" << false;
+        QTest::newRow("same id after 10 min") << 1000.0 << "p1" << 600000 << 2000.0 << "p1" << true;
+        QTest::newRow("same amount after 30 s") << 1000.0 << "p1" << 30000 << 1000.0 << "p2" << false;
+        QTest::newRow("same amount after 44.9 s") << 1000.0 << "p1" << 44900 << 1000.0 << "p2" << false;
+        QTest::newRow("same amount after 45 s") << 1000.0 << "p1" << 45000 << 1000.0 << "p2" << true;
+        QTest::newRow("same rounded amount") << 1000.4 << "p1" << 10000 << 999.6 << "p2" << false;
+        QTest::newRow("two sales of 1000, 20 s apart") << 1000.0 << "sale:1" << 20000 << 1000.0 << "sale:2" << false;
+        QTest::newRow("till sale, then the poll") << 5000.0 << "sale:9" << 30000 << 5000.0 << "4101" << false;
+        QTest::newRow("different amounts") << 1000.0 << "p1" << 1000 << 1500.0 << "p2" << true;
+        QTest::newRow("empty ids, other amount") << 1000.0 << "" << 5000 << 2000.0 << "" << true;
+        QTest::newRow("empty ids, same amount, 20 s") << 1000.0 << "" << 20000 << 1000.0 << "" << false;
+        QTest::newRow("empty ids, same amount, 50 s") << 1000.0 << "" << 50000 << 1000.0 << "" << true;
+    }
+    void repeatRules()
+    {
+        QFETCH(double, firstAmount);
+        QFETCH(QString, firstId);
+        QFETCH(int, afterMs);
+        QFETCH(double, amount);
+        QFETCH(QString, id);
+        QFETCH(bool, spoken);
+        await(_voice->payment(firstAmount, QString(), QStringLiteral("en"), firstId));
+        QCOMPARE(_platform->speech.spoken.size(), 1);
+        _now += milliseconds(afterMs);
+        await(_voice->payment(amount, QString(), QStringLiteral("en"), id));
+        QCOMPARE(_platform->speech.spoken.size(), spoken ? 2 : 1);
+    }
+
+    void switchedOff()
+    {
+        _platform->store.values.insert(QStringLiteral("voice"), QStringLiteral("0"));
+        QVERIFY(!await(_voice->wanted()));
+        await(_voice->payment(1000, QString(), QStringLiteral("sw"), QStringLiteral("p1")));
+        QVERIFY(_platform->speech.spoken.isEmpty());
+
+        await(_voice->setWanted(true));
+        QCOMPARE(_platform->store.values.value(QStringLiteral("voice")), QStringLiteral("1"));
+        await(_voice->payment(1000, QString(), QStringLiteral("sw"), QStringLiteral("p1")));
+        QCOMPARE(_platform->speech.spoken.size(), 1);
+    }
+
+    void sample_data()
+    {
+        QTest::addColumn<QString>("setting"); // "" for none stored
+        QTest::newRow("on") << "1";
+        QTest::newRow("off") << "0";
+        QTest::newRow("absent") << "";
+    }
+    void sample()
+    {
+        QFETCH(QString, setting);
+        if (!setting.isEmpty())
+            _platform->store.values.insert(QStringLiteral("voice"), setting);
+        const auto before = _platform->store.values;
+
+        // Right after a real announcement of the same amount.
+        await(_voice->setWanted(true));
+        await(_voice->payment(25000, QString(), QStringLiteral("en"), QStringLiteral("p9")));
+        _platform->store.values = before;
+        _platform->journal.clear();
+
+        await(_voice->sample(QStringLiteral("sw")));
+        QCOMPARE(_platform->speech.spoken.last(),
+                 QStringLiteral("Velmora. Umepokea shilingi elfu ishirini na tano kutoka kwa Asha Juma."));
+        await(_voice->sample(QStringLiteral("en")));
+        QCOMPARE(_platform->speech.spoken.last(),
+                 QStringLiteral("Velmora. Payment received: 25000 shillings from Asha Juma."));
+        QCOMPARE(_platform->store.values, before);
+        QVERIFY(_platform->journal.with("store.write").isEmpty());
+    }
+
+    void waitEndsOnError()
+    {
+        _platform->speech.failSpeak = true;
+        QTest::ignoreMessage(QtDebugMsg, "Voice: not spoken (engine down)");
+        await(_voice->payment(1000, QString(), QStringLiteral("en"), QStringLiteral("p1")));
+        // The failed announcement still counts.
+        _platform->speech.failSpeak = false;
+        _now += 60s;
+        await(_voice->payment(1000, QString(), QStringLiteral("en"), QStringLiteral("p1")));
+        QCOMPARE(_platform->speech.spoken.size(), 1);
+    }
+
+    void waitEndsAtTheLimit()
+    {
+        _platform->speech.neverFinish = true;
+        _voice->speechLimit = 50ms;
+        QTest::ignoreMessage(QtDebugMsg, "Voice: not spoken (the speech did not end in time)");
+        await(_voice->payment(1000, QString(), QStringLiteral("en"), QStringLiteral("p1")));
+        QTest::ignoreMessage(QtDebugMsg, "Voice: not spoken (the speech did not end in time)");
+        await(_voice->payment(2000, QString(), QStringLiteral("en"), QStringLiteral("p2")));
+        QCOMPARE(_platform->speech.spoken.size(), 2);
+
+        // The engine's late answers land nowhere.
+        _platform->speech.finishAll();
+        QTest::qWait(20);
+    }
+
+    void noEngine()
+    {
+        Voice mute(*_storage, nullptr);
+        QTest::ignoreMessage(QtDebugMsg, "Voice: not spoken (no speech engine)");
+        await(mute.payment(1000, QString(), QStringLiteral("sw"), QStringLiteral("p1")));
+    }
+};
+
+QTEST_MAIN(TestVoice)
+#include "tst_voice.moc"

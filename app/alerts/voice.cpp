@@ -234,24 +234,28 @@ std::optional<QString> Voice::_engine()
 
 QCoro::Task<QString> Voice::_swahiliLanguage()
 {
+    // Copies are returned throughout: a task handed the member itself would
+    // move it out.
     if (_swahili)
-        co_return *_swahili;
+        co_return QString(*_swahili);
     QPointer<Voice> self(this);
     platform::Speech *speech = _speech;
-    for (const char *candidate : {"sw-TZ", "sw-KE", "sw"}) {
+    static constexpr const char *candidates[] = {"sw-TZ", "sw-KE", "sw"};
+    QString chosen;
+    for (const char *candidate : candidates) {
         const std::optional<bool> available = co_await speech->isLanguageAvailable(QLatin1String(candidate));
         if (!self)
             co_return QString();
         // Another announcement may have chosen while this one asked.
         if (_swahili)
-            co_return *_swahili;
+            co_return QString(*_swahili);
         if (available.value_or(false)) {
-            _swahili = QLatin1String(candidate);
-            co_return *_swahili;
+            chosen = QLatin1String(candidate);
+            break;
         }
     }
-    _swahili = QString();
-    co_return QString();
+    _swahili = chosen;
+    co_return chosen;
 }
 
 QCoro::Task<Status> Voice::_speak(QString text)

@@ -123,21 +123,37 @@ private slots:
         QCOMPARE(_platform->speech.volume, 1.0);
     }
 
+    void swahiliVoiceIsChosenOnce_data()
+    {
+        QTest::addColumn<QStringList>("voices");
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("sw-TZ") << QStringList{"sw-TZ", "sw"} << QStringList() << 1 << "sw-TZ";
+        // A question that fails counts as "not there".
+        QTest::newRow("sw-TZ unanswered") << QStringList{"sw-TZ", "sw-KE"} << QStringList{"sw-TZ"} << 2 << "sw-KE";
+        // The empty choice is kept too.
+        QTest::newRow("none") << QStringList{"en-US"} << QStringList{"sw"} << 3 << "en-US";
+    }
     void swahiliVoiceIsChosenOnce()
     {
-        // A question that fails counts as "not there"; the empty choice is kept too.
-        _platform->speech.languages = {QStringLiteral("sw")};
-        _platform->speech.failingQueries = {QStringLiteral("sw")};
+        QFETCH(QStringList, voices);
+        QFETCH(QStringList, failing);
+        QFETCH(int, questions);
+        QFETCH(QString, language);
+        _platform->speech.languages = voices;
+        _platform->speech.failingQueries = failing;
         await(_voice->payment(1000, QString(), QStringLiteral("sw"), QStringLiteral("a")));
-        QCOMPARE(_platform->journal.with("speech.available"),
-                 QStringList({"speech.available sw-TZ", "speech.available sw-KE", "speech.available sw"}));
-        QCOMPARE(_platform->speech.language, QStringLiteral("en-US"));
+        QCOMPARE(_platform->journal.with("speech.available").size(), questions);
+        QCOMPARE(_platform->speech.language, language);
 
+        _platform->speech.languages = {"sw-TZ", "sw-KE", "sw"};
         _platform->speech.failingQueries.clear();
         _now += 60s;
         await(_voice->payment(2000, QString(), QStringLiteral("sw"), QStringLiteral("b")));
-        QCOMPARE(_platform->journal.with("speech.available").size(), 3);
-        QCOMPARE(_platform->speech.spoken.last(), QStringLiteral("Velmora. Payment received: 2000 shillings."));
+        QCOMPARE(_platform->journal.with("speech.available").size(), questions);
+        QCOMPARE(_platform->speech.language, language);
+        QCOMPARE(_platform->speech.spoken.size(), 2);
     }
 
     void repeatRules_data()

@@ -1,0 +1,373 @@
+#include "alerts/push_service.h"
+
+#include "alerts/voice.h"
+#include "core/app_state.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QPointer>
+#include <qcoro/qcorosignal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace velmora {
+
+using platform::Status;
+
+namespace {
+
+PushService *current = nullptr;
+
+constexpr int perCheck = 3;
+
+// An id as text, whether the service sent it as a number or as a text.
+QString idText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 17);
+    }
+    return QString();
+}
+
+QString text(const QJsonObject &item, QLatin1String field)
+{
+    const QJsonValue value = item.value(field);
+    return value.isString() ? value.toString() : QString();
+}
+
+double amountOf(const QJsonObject &item)
+{
+    const QJsonValue value = item.value(QLatin1String("amount"));
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isString()) {
+        bool ok = false;
+        const double parsed = value.toString().trimmed().toDouble(&ok);
+        return ok ? parsed : 0;
+    }
+    return 0;
+}
+
+// The objects of a reply's "items"; absent means none. Nothing when the
+// field is there but is not a list.
+std::optional<std::vector<QJsonObject>> itemsOf(const QJsonObject &reply)
+{
+    const QJsonValue items = reply.value(QLatin1String("items"));
+    std::vector<QJsonObject> out;
+    if (items.isUndefined() || items.isNull())
+        return out;
+    if (!items.isArray())
+        return std::nullopt;
+    for (const QJsonValue &item : items.toArray())
+        if (item.isObject())
+            out.push_back(item.toObject());
+    return out;
+}
+
+// Who is signed in, as far as the seen sets are concerned.
+std::optional<QString> memberOf(const AppState &state)
+{
+    if (!state.user)
+        return std::nullopt;
+    QStringList parts;
+    for (const char *field : {"merchant_code", "phone", "email", "first_name", "last_name"})
+        parts << state.userText(QLatin1String(field));
+    return parts.join(QChar(0x1f));
+}
+
+void logFailure(const QString &error)
+{
+    qDebug().noquote() << QStringLiteral("Alerts: not checked (") + error + QLatin1Char(')');
+}
+
+} // namespace
+
+PushService::PushService(AppState &state, Voice &voice, platform::Notifications *notifications, QObject *parent)
+    : QObject(parent)
+    , _state(state)
+    , _voice(voice)
+    , _notifications(notifications)
+    , _member(memberOf(state))
+{
+    current = this;
+    _timer.setSingleShot(false);
+    connect(&_timer, &QTimer::timeout, this, [this] { _check(); });
+    connect(&_state, &AppState::changed, this, &PushService::_stateChanged);
+}
+
+PushService::~PushService()
+{
+    if (current == this)
+        current = nullptr;
+}
+
+PushService *PushService::instance()
+{
+    return current;
+}
+
+QCoro::Task<> PushService::init()
+{
+    _ready = true;
+    co_return;
+}
+
+void PushService::start()
+{
+    _start();
+}
+
+QCoro::Task<> PushService::_start()
+{
+    if (!_ready || _running || _starting)
+        co_return;
+    _starting = true;
+    QPointer<PushService> self(this);
+    const quint64 stops = _stops;
+    const bool on = co_await wanted();
+    if (!self)
+        co_return;
+    _starting = false;
+    // A stop while the setting was read wins.
+    if (!on || _running || stops != _stops)
+        co_return;
+    _running = true;
+    co_await _startDesktop();
+}
+
+void PushService::stop()
+{
+    if (!_ready)
+        return;
+    _running = false;
+    _stopDesktop();
+}
+
+QCoro::Task<bool> PushService::wanted()
+{
+    co_return co_await _state.storage.readSwitch(QStringLiteral("push"));
+}
+
+QCoro::Task<> PushService::setWanted(bool on)
+{
+    QPointer<PushService> self(this);
+    co_await _state.storage.write(QStringLiteral("push"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!self)
+        co_return;
+    _running = false;
+    if (on)
+        co_await _start();
+    else
+        co_await _stopDesktop();
+}
+
+QCoro::Task<> PushService::desktopNote(QString title, QString text)
+{
+    QPointer<PushService> self(this);
+    const Status ready = co_await _initDesktop();
+    if (!self || !ready.ok)
+        co_return;
+    platform::DesktopNotification note;
+    note.id = ++_nextId;
+    note.title = title;
+    note.text = text;
+    co_await _notifications->show(note);
+}
+
+QCoro::Task<Status> PushService::_initDesktop()
+{
+    QPointer<PushService> self(this);
+    while (_desktopStarting) {
+        co_await qCoro(this, &PushService::desktopInitEnded);
+        if (!self)
+            co_return Status::failure(QStringLiteral("closed"));
+    }
+    if (_desktopReady)
+        co_return Status::success();
+    if (!_notifications)
+        co_return Status::failure(QStringLiteral("no notification service"));
+    _desktopStarting = true;
+    // The click handler checks that the poll is still there.
+    std::function<void(std::optional<QString>)> onClick = [self](std::optional<QString> payload) {
+        if (self)
+            self->_open(std::move(payload));
+    };
+    const Status status = co_await _notifications->init(std::move(onClick));
+    if (!self)
+        co_return status;
+    _desktopStarting = false;
+    // A failed start is tried again when the next notification is due.
+    _desktopReady = status.ok;
+    emit desktopInitEnded();
+    co_return status;
+}
+
+QCoro::Task<> PushService::_startDesktop()
+{
+    QPointer<PushService> self(this);
+    // A failure here shows up in the first check that has a notification to show.
+    co_await _initDesktop();
+    if (!self || !_running)
+        co_return;
+    _timer.start(intervalMs);
+    co_await _check();
+}
+
+QCoro::Task<> PushService::_check()
+{
+    if (_checking || !_state.user)
+        co_return;
+    _checking = true;
+    const quint64 round = _round;
+    QPointer<PushService> self(this);
+    const std::optional<QString> failure = co_await _checkSteps(round);
+    if (!self)
+        co_return;
+    // A check abandoned meanwhile no longer holds the busy flag.
+    if (round == _round)
+        _checking = false;
+    if (failure)
+        logFailure(*failure);
+}
+
+QCoro::Task<std::optional<QString>> PushService::_checkSteps(quint64 round)
+{
+    QPointer<PushService> self(this);
+    // After each wait: the poll is gone, or its seen sets were forgotten
+    // (stopped, switched off, another member) and what this check learnt
+    // belongs to no one any more.
+    auto abandoned = [&self, round] { return !self || self->_round != round; };
+
+    const ApiResult notes = co_await _state.api.get(QStringLiteral("notifications"));
+    if (abandoned())
+        co_return std::nullopt;
+    if (!notes.ok())
+        co_return notes.error().message;
+    const std::optional<std::vector<QJsonObject>> noteItems = itemsOf(*notes);
+    if (!noteItems)
+        co_return QStringLiteral("notifications: items is not a list");
+
+    const std::optional<QSet<QString>> previousNotes = _seenNotes;
+    std::vector<QJsonObject> fresh;
+    QSet<QString> seenNotes = previousNotes.value_or(QSet<QString>());
+    for (const QJsonObject &item : *noteItems) {
+        const QString id = idText(item.value(QLatin1String("id")));
+        if (previousNotes && item.value(QLatin1String("unread")) == QJsonValue(true) && !previousNotes->contains(id))
+            fresh.push_back(item);
+        seenNotes.insert(id);
+    }
+    _seenNotes = seenNotes;
+
+    const QJsonValue unread = notes->value(QLatin1String("unread"));
+    if (unread.isDouble()) {
+        const double count = std::trunc(unread.toDouble());
+        _state.setUnread(int(std::clamp(count, double(std::numeric_limits<int>::min()),
+                                        double(std::numeric_limits<int>::max()))));
+    }
+
+    const int shown = std::min<int>(perCheck, int(fresh.size()));
+    if (shown > 0) {
+        const Status ready = co_await _initDesktop();
+        if (abandoned())
+            co_return std::nullopt;
+        if (!ready.ok)
+            co_return ready.error;
+    }
+    for (int i = shown - 1; i >= 0; --i) {
+        platform::DesktopNotification note;
+        note.id = ++_nextId;
+        const QString title = text(fresh[i], QLatin1String("title"));
+        note.title = fresh[i].value(QLatin1String("title")).isString() ? title : QStringLiteral("Velmora");
+        note.text = text(fresh[i], QLatin1String("text"));
+        note.payload = QStringLiteral("note");
+        const Status status = co_await _notifications->show(note);
+        if (abandoned())
+            co_return std::nullopt;
+        if (!status.ok)
+            co_return status.error;
+    }
+    if (!fresh.empty())
+        _state.dataChanged();
+
+    if (!_state.can(QStringLiteral("payments.view")))
+        co_return std::nullopt;
+    const ApiResult payments = co_await _state.api.get(QStringLiteral("payments?status=completed&range=today"));
+    if (abandoned())
+        co_return std::nullopt;
+    if (!payments.ok())
+        co_return payments.error().message;
+    const std::optional<std::vector<QJsonObject>> paymentItems = itemsOf(*payments);
+    if (!paymentItems)
+        co_return QStringLiteral("payments: items is not a list");
+
+    const std::optional<QSet<QString>> previousPayments = _seenPayments;
+    QSet<QString> seenPayments = previousPayments.value_or(QSet<QString>());
+    std::vector<QJsonObject> arrived;
+    for (const QJsonObject &item : *paymentItems) {
+        const QString id = idText(item.value(QLatin1String("id")));
+        if (previousPayments && !previousPayments->contains(id) && !seenPayments.contains(id)
+            && int(arrived.size()) < perCheck)
+            arrived.push_back(item);
+        seenPayments.insert(id);
+    }
+    _seenPayments = seenPayments;
+
+    for (auto it = arrived.rbegin(); it != arrived.rend(); ++it) {
+        co_await _voice.payment(amountOf(*it), text(*it, QLatin1String("customer_name")), _state.api.lang,
+                                idText(it->value(QLatin1String("id"))));
+        if (abandoned())
+            co_return std::nullopt;
+    }
+    co_return std::nullopt;
+}
+
+void PushService::_open(std::optional<QString> payload)
+{
+    Q_UNUSED(payload); // every notification of the app leads to the inbox
+    _state.dataChanged();
+    // Nothing opens for nobody, nor over the lock screen.
+    if (!_state.user || _state.locked)
+        return;
+    // TODO inbox
+}
+
+QCoro::Task<> PushService::_stopDesktop()
+{
+    _timer.stop();
+    _forget();
+    if (_notifications)
+        co_await _notifications->removeAll(); // a failure changes nothing
+}
+
+void PushService::_forget()
+{
+    _seenNotes.reset();
+    _seenPayments.reset();
+    ++_round;
+    ++_stops;
+    _checking = false;
+}
+
+void PushService::_stateChanged()
+{
+    const std::optional<QString> member = memberOf(_state);
+    if (member == _member)
+        return;
+    _member = member;
+    // Whoever comes next starts from a first check that only seeds.
+    _seenNotes.reset();
+    _seenPayments.reset();
+    ++_round;
+    _checking = false;
+}
+
+} // namespace velmora

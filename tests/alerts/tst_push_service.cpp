@@ -1,0 +1,407 @@
+#include "alerts/push_service.h"
+#include "alerts/voice.h"
+#include "core/app_state.h"
+#include "local_service.h"
+#include "support/await.h"
+#include "support/fakes.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+using velmora::local::LocalService;
+using velmora::local::Reply;
+using velmora::test::await;
+using velmora::test::FakePlatform;
+
+namespace {
+
+const std::string notesPath = "/api/app/notifications";
+const std::string paymentsPath = "/api/app/payments?status=completed&range=today";
+
+QJsonObject member(const QString &phone, bool seesPayments = true)
+{
+    QJsonObject can;
+    if (seesPayments)
+        can.insert(QStringLiteral("payments.view"), true);
+    return QJsonObject{{"first_name", "Neema"}, {"last_name", "Mushi"}, {"merchant_code", "582914"},
+                       {"phone", phone}, {"can", can}};
+}
+
+// {"success":true,"items":[...],"unread":n}
+Reply listReply(const QString &items, int unread = -1)
+{
+    QString body = QStringLiteral(R"({"success":true,"items":[)") + items + QLatin1Char(']');
+    if (unread >= 0)
+        body += QStringLiteral(R"(,"unread":)") + QString::number(unread);
+    return Reply::json((body + QLatin1Char('}')).toStdString());
+}
+
+QString note(const QString &id, bool unread = true)
+{
+    return QStringLiteral(R"({"id":"%1","title":"T %1","text":"body %1","unread":%2})")
+        .arg(id, unread ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString payment(const QString &idJson, int amount, const QString &name = QString())
+{
+    return QStringLiteral(R"({"id":%1,"amount":%2,"customer_name":"%3"})").arg(idJson).arg(amount).arg(name);
+}
+
+// Collects the app's "Alerts:" log lines.
+QStringList *alertLines = nullptr;
+QtMessageHandler previousHandler = nullptr;
+void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (alertLines && message.startsWith(QLatin1String("Alerts:")))
+        *alertLines << message;
+    else if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
+class TestPushService : public QObject {
+    Q_OBJECT
+
+    LocalService _service;
+    std::unique_ptr<FakePlatform> _platform;
+    std::unique_ptr<AppState> _state;
+    std::unique_ptr<Voice> _voice;
+    std::unique_ptr<PushService> _push;
+    QStringList _log;
+
+    // One check at once, as the settings switch runs it; keeps the seen sets.
+    void check() { await(_push->setWanted(true)); }
+
+    QStringList shownTitles() const
+    {
+        QStringList out;
+        for (const auto &n : _platform->notifications.shown)
+            out << n.title;
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_service.start());
+        previousHandler = qInstallMessageHandler(collect);
+        alertLines = &_log;
+    }
+    void cleanupTestCase()
+    {
+        alertLines = nullptr;
+        qInstallMessageHandler(previousHandler);
+    }
+
+    void init()
+    {
+        _service.clearScripts();
+        _service.clearRequests();
+        _service.script("GET", notesPath, listReply(QString(), 0));
+        _service.script("GET", paymentsPath, listReply(QString()));
+        _platform = std::make_unique<FakePlatform>();
+        _state = std::make_unique<AppState>(_platform->services, QUrl(QString::fromStdString(_service.baseUrl())));
+        _state->api.token = QStringLiteral("T");
+        _state->signedInAs(member(QStringLiteral("255754210387")));
+        _voice = std::make_unique<Voice>(_state->storage, &_platform->speech);
+        _push = std::make_unique<PushService>(*_state, *_voice, &_platform->notifications);
+        _push->intervalMs = 3600000; // checks are driven by hand unless a test says otherwise
+        await(_push->init());
+        _platform->speech.languages = {QStringLiteral("sw-TZ")};
+        _log.clear();
+    }
+    void cleanup()
+    {
+        _platform->speech.finishAll();
+        QTest::qWait(10); // the engine's late answers land
+        _push.reset();
+        _voice.reset();
+        _state.reset();
+        _platform.reset();
+    }
+
+    void firstCheckOnlySeeds()
+    {
+        _service.script("GET", notesPath, listReply(note("n1") + "," + note("n2"), 7));
+        _service.script("GET", paymentsPath, listReply(payment("4101", 15000) + "," + payment("4102", 2500)));
+        _push->start();
+        QTRY_COMPARE(int(_service.requests("GET", paymentsPath).size()), 1);
+
+        QVERIFY(_platform->notifications.shown.empty());
+        QVERIFY(_platform->speech.spoken.isEmpty());
+        QCOMPARE(_state->unread, 7);
+        QCOMPARE(_platform->notifications.inits, 1);
+        const auto requests = _service.requests();
+        QCOMPARE(requests.at(0).target, notesPath);
+        QCOMPARE(requests.at(1).target, paymentsPath);
+
+        // While it runs, another start does nothing.
+        _push->start();
+        QTest::qWait(50);
+        QCOMPARE(int(_service.requests("GET", notesPath).size()), 1);
+    }
+
+    void freshNotificationsAtMostThree()
+    {
+        _service.script("GET", notesPath, listReply(note("n0"), 1));
+        check();
+        const int version = _state->version;
+
+        // Five new unread ones, one new but read elsewhere, and one without a title.
+        _service.script("GET", notesPath,
+                        listReply(note("n1") + "," + note("n2") + "," + note("n3") + "," + note("n4") + "," +
+                                      note("n5") + "," + note("n6", false) + "," + note("n0"),
+                                  6));
+        check();
+        QCOMPARE(shownTitles(), QStringList({"T n3", "T n2", "T n1"}));
+        std::vector<int> ids;
+        for (const auto &n : _platform->notifications.shown) {
+            ids.push_back(n.id);
+            QCOMPARE(n.payload, std::optional<QString>("note"));
+        }
+        QCOMPARE(ids, std::vector<int>({1, 2, 3}));
+        QCOMPARE(_platform->notifications.shown[0].text, QStringLiteral("body n3"));
+        QCOMPARE(_state->version, version + 1);
+        QCOMPARE(_state->unread, 6);
+
+        // The two beyond the first three are never shown; a reply without
+        // "unread" leaves the count alone.
+        _service.script("GET", notesPath,
+                        listReply(R"({"id":"n7","unread":true},)" + note("n1") + "," + note("n4") + "," + note("n5")));
+        check();
+        QCOMPARE(shownTitles(), QStringList({"T n3", "T n2", "T n1", "Velmora"}));
+        QCOMPARE(_platform->notifications.shown.back().text, QString());
+        QCOMPARE(_state->unread, 6);
+        QCOMPARE(_state->version, version + 2);
+    }
+
+    void paymentsAnnouncedOnceWhateverTheIdType()
+    {
+        _service.script("GET", paymentsPath, listReply(payment("42", 1000)));
+        check();
+        QVERIFY(_platform->speech.spoken.isEmpty());
+
+        _service.script("GET", paymentsPath,
+                        listReply(payment("\"42\"", 1000) + "," + payment("43", 3000, "Juma") + "," +
+                                  payment("\"44\"", 4000) + "," + payment("45", 5000) + "," + payment("46", 6000)));
+        check();
+        QCOMPARE(_platform->speech.spoken,
+                 QStringList({"Velmora. Umepokea shilingi elfu tano.", "Velmora. Umepokea shilingi elfu nne.",
+                              "Velmora. Umepokea shilingi elfu tatu kutoka kwa Juma."}));
+
+        // 46 came beyond the first three: seen, never announced.
+        check();
+        QCOMPARE(_platform->speech.spoken.size(), 3);
+    }
+
+    void noAnnouncementWithoutPaymentsView()
+    {
+        _state->signedInAs(member(QStringLiteral("255754210387"), false));
+        _service.script("GET", paymentsPath, listReply(payment("1", 1000)));
+        check();
+        _service.script("GET", paymentsPath, listReply(payment("1", 1000) + "," + payment("2", 2000)));
+        check();
+        QVERIFY(_service.requests("GET", paymentsPath).empty());
+        QVERIFY(_platform->speech.spoken.isEmpty());
+
+        // Granted later: the first payment check only seeds.
+        _state->signedInAs(member(QStringLiteral("255754210387"), true));
+        check();
+        QVERIFY(_platform->speech.spoken.isEmpty());
+        _service.script("GET", paymentsPath, listReply(payment("3", 3000) + "," + payment("2", 2000)));
+        check();
+        QCOMPARE(_platform->speech.spoken, QStringList{"Velmora. Umepokea shilingi elfu tatu."});
+    }
+
+    void offAndOnSeedsAgain()
+    {
+        _service.script("GET", notesPath, listReply(note("n1"), 1));
+        _service.script("GET", paymentsPath, listReply(payment("1", 1000)));
+        check();
+        await(_push->setWanted(false));
+        QCOMPARE(_platform->store.values.value("push"), QStringLiteral("0"));
+        QCOMPARE(_platform->journal.with("notes.removeAll").size(), 1);
+        QVERIFY(!await(_push->wanted()));
+
+        _service.script("GET", notesPath, listReply(note("n2") + "," + note("n1"), 2));
+        _service.script("GET", paymentsPath, listReply(payment("2", 2000) + "," + payment("1", 1000)));
+        const auto before = _service.requests().size();
+        _push->start(); // off: the tabs' start does nothing
+        QTest::qWait(50);
+        QCOMPARE(_service.requests().size(), before);
+
+        check();
+        QVERIFY(_platform->notifications.shown.empty());
+        QVERIFY(_platform->speech.spoken.isEmpty());
+        QCOMPARE(_platform->store.values.value("push"), QStringLiteral("1"));
+
+        _service.script("GET", notesPath, listReply(note("n3") + "," + note("n2") + "," + note("n1"), 3));
+        check();
+        QCOMPARE(shownTitles(), QStringList{"T n3"});
+    }
+
+    void failedCheckLeavesStateAsItWas()
+    {
+        _service.script("GET", notesPath, listReply(note("n1"), 4));
+        _service.script("GET", paymentsPath, listReply(payment("1", 1000)));
+        check();
+        const int version = _state->version;
+
+        _service.script("GET", notesPath, Reply::json(R"({"success":false,"message":"Server down"})", 500));
+        check();
+        QCOMPARE(_log, QStringList{"Alerts: not checked (Server down)"});
+        QCOMPARE(_state->unread, 4);
+        QCOMPARE(_state->version, version);
+        QVERIFY(_service.requests("GET", paymentsPath).size() == 1);
+
+        // The payments call fails: the notifications of that check are shown
+        // and seen; the payments seen stay as they were.
+        _service.script("GET", notesPath, listReply(note("n2") + "," + note("n1"), 5));
+        _service.script("GET", paymentsPath, Reply::json(R"({"success":false,"message":"Busy"})", 503));
+        check();
+        QCOMPARE(_log.last(), QStringLiteral("Alerts: not checked (Busy)"));
+        QCOMPARE(shownTitles(), QStringList{"T n2"});
+
+        _service.script("GET", paymentsPath, listReply(payment("2", 2000) + "," + payment("1", 1000)));
+        check();
+        QCOMPARE(shownTitles(), QStringList{"T n2"});
+        QCOMPARE(_platform->speech.spoken, QStringList{"Velmora. Umepokea shilingi elfu mbili."});
+        QCOMPARE(_log.size(), 2);
+
+        // A reply of the wrong shape is a failure too.
+        _service.script("GET", notesPath, Reply::json(R"({"success":true,"items":{"id":"n9"}})"));
+        check();
+        QCOMPARE(_log.size(), 3);
+        QVERIFY(_log.last().startsWith(QLatin1String("Alerts: not checked (")));
+    }
+
+    void aNotificationThatCannotBeShownEndsTheCheck()
+    {
+        check();
+        _platform->notifications.failShow = true;
+        _service.script("GET", notesPath, listReply(note("n1"), 1));
+        _service.script("GET", paymentsPath, listReply(payment("1", 1000)));
+        check();
+        QCOMPARE(_log, QStringList{"Alerts: not checked (cannot show)"});
+    }
+
+    void anotherMemberStartsFromSeeding()
+    {
+        _service.script("GET", notesPath, listReply(note("n1"), 1));
+        _service.script("GET", paymentsPath, listReply(payment("1", 1000)));
+        check();
+
+        // Someone else signs in on this computer: today's payments and the
+        // notifications they find are old news, not new ones.
+        _state->signedInAs(member(QStringLiteral("255713605447")));
+        _service.script("GET", notesPath, listReply(note("m1") + "," + note("n1"), 2));
+        _service.script("GET", paymentsPath, listReply(payment("7", 7000) + "," + payment("1", 1000)));
+        check();
+        QVERIFY(_platform->notifications.shown.empty());
+        QVERIFY(_platform->speech.spoken.isEmpty());
+
+        // Signed out (the service ended the sign-in): checks skip themselves,
+        // and whoever signs in next starts from seeding.
+        _state->signedOut();
+        const auto before = _service.requests().size();
+        check();
+        QCOMPARE(_service.requests().size(), before);
+        _state->signedInAs(member(QStringLiteral("255713605447")));
+        _service.script("GET", notesPath, listReply(note("m2") + "," + note("m1") + "," + note("n1"), 3));
+        _service.script("GET", paymentsPath,
+                        listReply(payment("8", 8000) + "," + payment("7", 7000) + "," + payment("1", 1000)));
+        check();
+        QVERIFY(_platform->notifications.shown.empty());
+        QVERIFY(_platform->speech.spoken.isEmpty());
+
+        // Other changes of the state (the unread count, a refreshed record) keep the sets.
+        _state->setUnread(9);
+        _state->signedInAs(member(QStringLiteral("255713605447")));
+        _service.script("GET", notesPath, listReply(note("m3") + "," + note("m2"), 3));
+        check();
+        QCOMPARE(shownTitles(), QStringList{"T m3"});
+    }
+
+    void checkUnderWayWhenSwitchedOffIsDiscarded()
+    {
+        _service.script("GET", notesPath, listReply(note("n1"), 1));
+        check();
+        const int version = _state->version;
+
+        Reply slow = listReply(note("n2") + "," + note("n1"), 2);
+        slow.delay = 300ms;
+        _service.script("GET", notesPath, slow);
+        QCoro::Task<> running = _push->setWanted(true);
+        QTRY_COMPARE(int(_service.requests("GET", notesPath).size()), 2);
+        await(_push->setWanted(false));
+        await(std::move(running));
+
+        QVERIFY(_platform->notifications.shown.empty());
+        QCOMPARE(_state->version, version);
+        QCOMPARE(_state->unread, 1);
+
+        // On again: a first check, which only seeds.
+        _service.script("GET", notesPath, listReply(note("n2") + "," + note("n1"), 2));
+        check();
+        QVERIFY(_platform->notifications.shown.empty());
+    }
+
+    void silentSpeechEngineDoesNotStopThePoll()
+    {
+        _platform->speech.neverFinish = true;
+        _voice->speechLimit = 50ms;
+        check();
+        _service.script("GET", paymentsPath, listReply(payment("2", 2000) + "," + payment("1", 1000)));
+        check();
+        _service.script("GET", paymentsPath, listReply(payment("3", 3000) + "," + payment("2", 2000)));
+        check();
+        QCOMPARE(_platform->speech.spoken.size(), 3);
+        QVERIFY(_log.isEmpty());
+    }
+
+    void timerRunsChecks()
+    {
+        _push->intervalMs = 30;
+        _push->start();
+        QTRY_VERIFY(_service.requests("GET", notesPath).size() >= 3);
+        _push->stop();
+        QTest::qWait(100);
+        const auto after = _service.requests("GET", notesPath).size();
+        QTest::qWait(100);
+        QCOMPARE(_service.requests("GET", notesPath).size(), after);
+    }
+
+    void notificationIdsKeepGrowing()
+    {
+        await(_push->desktopNote(QStringLiteral("Velmora is still running"), QStringLiteral("By the clock")));
+        QCOMPARE(_platform->notifications.shown.size(), std::size_t(1));
+        QCOMPARE(_platform->notifications.shown[0].id, 1);
+        QCOMPARE(_platform->notifications.shown[0].payload, std::nullopt);
+
+        check();
+        _service.script("GET", notesPath, listReply(note("n1"), 1));
+        check();
+        _push->stop();
+        check();
+        _service.script("GET", notesPath, listReply(note("n2") + "," + note("n1"), 2));
+        check();
+        QCOMPARE(_platform->notifications.shown.size(), std::size_t(3));
+        QCOMPARE(_platform->notifications.shown[1].id, 2);
+        QCOMPARE(_platform->notifications.shown[2].id, 3);
+        QCOMPARE(_platform->notifications.inits, 1);
+
+        // A failing notification service is swallowed by the tray's notice.
+        _platform->notifications.failShow = true;
+        await(_push->desktopNote(QStringLiteral("t"), QStringLiteral("x")));
+        QVERIFY(_log.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPushService)
+#include "tst_push_service.moc"

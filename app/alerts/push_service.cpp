@@ -1,7 +1,11 @@
 #include "alerts/push_service.h"
 
+#include "alerts/notifications_screen.h"
 #include "alerts/voice.h"
 #include "core/app_state.h"
+#include "ui/common/desk.h"
+#include "ui/common/navigator.h"
+#include "ui/common/services.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -82,6 +86,19 @@ std::optional<QString> memberOf(const AppState &state)
     for (const char *field : {"merchant_code", "phone", "email", "first_name", "last_name"})
         parts << state.userText(QLatin1String(field));
     return parts.join(QChar(0x1f));
+}
+
+// The app's outermost navigator in the main window, if there is one.
+Navigator *rootNavigator()
+{
+    platform::WindowControl *window = services().window;
+    QWidget *host = window ? window->host() : nullptr;
+    if (!host)
+        return nullptr;
+    for (Navigator *navigator : host->findChildren<Navigator *>())
+        if (Navigator::root(navigator) == navigator)
+            return navigator;
+    return nullptr;
 }
 
 void logFailure(const QString &error)
@@ -337,7 +354,13 @@ void PushService::_open(std::optional<QString> payload)
     // Nothing opens for nobody, nor over the lock screen.
     if (!_state.user || _state.locked)
         return;
-    // TODO inbox
+    // The inbox opens where the app shows it, without raising the window.
+    if (Desk::wide) {
+        if (Navigator *content = Desk::navigator())
+            content->push(new NotificationsScreen);
+    } else if (Navigator *root = rootNavigator()) {
+        root->pushNamed(QStringLiteral("/notifications"));
+    }
 }
 
 QCoro::Task<> PushService::_stopDesktop()

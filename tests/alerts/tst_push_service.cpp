@@ -1,9 +1,13 @@
+#include "alerts/notifications_screen.h"
 #include "alerts/push_service.h"
 #include "alerts/voice.h"
 #include "core/app_state.h"
 #include "local_service.h"
 #include "support/await.h"
 #include "support/fakes.h"
+#include "ui/common/desk.h"
+#include "ui/common/navigator.h"
+#include "ui/common/services.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -375,6 +379,56 @@ private slots:
         const auto after = _service.requests("GET", notesPath).size();
         QTest::qWait(100);
         QCOMPARE(_service.requests("GET", notesPath).size(), after);
+    }
+
+    void clickOpensTheInbox_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("narrow") << false << false << true << true;
+        QTest::newRow("wide") << true << false << true << true;
+        QTest::newRow("locked, narrow") << false << true << true << false;
+        QTest::newRow("locked, wide") << true << true << true << false;
+        QTest::newRow("signed out") << false << false << false << false;
+    }
+    void clickOpensTheInbox()
+    {
+        QFETCH(bool, wide);
+        QFETCH(bool, locked);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, opens);
+        _service.script("GET", "/api/app/notifications?offset=0", listReply(QString(), 0));
+        setServices(&_platform->services);
+        auto *root = new Navigator(_platform->window.host());
+        root->push(new QWidget);
+        root->setRoute(QStringLiteral("/notifications"), [] { return new NotificationsScreen; });
+        auto *content = new Navigator(root->top());
+        content->push(new QWidget);
+        Desk::wide = wide;
+        Desk::setNavigator(content);
+        check();
+
+        _state->locked = locked;
+        if (!signedIn)
+            _state->signedOut();
+        const int version = _state->version;
+        const QWidget *window = _platform->window.host();
+        _platform->notifications.click(QStringLiteral("note"));
+        QCOMPARE(_state->version, version + 1);
+        Navigator *expected = wide ? content : root;
+        QCOMPARE(expected->depth(), opens ? 2 : 1);
+        QCOMPARE((wide ? root : content)->depth(), 1);
+        if (opens)
+            QVERIFY(qobject_cast<NotificationsScreen *>(expected->top()));
+        QCOMPARE(window->isVisible(), false); // the click does not raise the window
+
+        QTest::qWait(20);
+        Desk::setNavigator(nullptr);
+        Desk::wide = false;
+        delete root;
+        setServices(nullptr);
     }
 
     void notificationIdsKeepGrowing()

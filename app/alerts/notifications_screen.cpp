@@ -231,9 +231,16 @@ public:
     QLabel *titleLabel() const { return _title; }
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        _pressedAt = event->globalPosition().toPoint();
+        QFrame::mousePressEvent(event);
+    }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap)
+        // A drag (pulling the list down) is no tap.
+        const bool moved = (event->globalPosition().toPoint() - _pressedAt).manhattanLength() > 12;
+        if (event->button() == Qt::LeftButton && !moved && rect().contains(event->position().toPoint()) && _onTap)
             _onTap();
         QFrame::mouseReleaseEvent(event);
     }
@@ -281,6 +288,7 @@ private:
     QLabel *_when = nullptr;
     UnreadDot *_dot = nullptr;
     bool _unread = false;
+    QPoint _pressedAt;
 };
 
 } // namespace

@@ -173,6 +173,12 @@ private slots:
         QVERIFY(!placeholder->isVisibleTo(_screen));
         QCOMPARE(_state->unread, 1);
         QVERIFY(button("markAllRead")->isVisibleTo(_screen));
+
+        // So does dragging it down from the top.
+        _service.script("GET", firstPage, page({entry("n2", true), entry("n1", true)}, false, 2));
+        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(20, 5));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(20, 100));
+        QTRY_COMPARE(titleTexts(), QStringList({"Title n2", "Title n1"}));
     }
 
     void firstLoadFailureShowsLoadError()

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+namespace velmora {
+
+// The logo: the mark in a white box `size` wide, then the product name in two
+// colours, as wide as its content.
+class Brand : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Brand(int size, QWidget *parent = nullptr);
+
+    int logoSize() const { return _size; }
+    QFont nameFont() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int _size;
+    QPixmap _mark;
+};
+
+} // namespace velmora

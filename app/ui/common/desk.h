@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui/common/navigator.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace velmora {
+
+// The system is built only in its desktop form.
+inline constexpr bool kDesktop = true;
+
+// The layout state of the desktop shell.
+struct Desk {
+    // True while the signed-in screens are laid out as the desktop shell
+    // (a window at least 1000 logical pixels wide). Only the signed-in
+    // layout writes it; it keeps its last value after that layout is gone.
+    static bool wide;
+
+    // The shell's content navigator while the shell shows one, else null.
+    static Navigator *navigator();
+    // The shell registers its content navigator here (null to unregister).
+    static void setNavigator(Navigator *navigator);
+
+private:
+    static QPointer<Navigator> _navigator;
+};
+
+// In the wide layout a box that shows `body` at the top centre, as wide as
+// the space offered but at most `max`, and full height; otherwise `body`
+// itself. The box owns the body.
+QWidget *deskNarrow(QWidget *body, int max = 880);
+
+} // namespace velmora

@@ -1,0 +1,112 @@
+#include "ui/common/fonts.h"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QVariant>
+
+// The resources live in the static library; referencing their initialiser
+// keeps the linker from dropping them. Must be outside any namespace.
+static void velmoraInitAssets()
+{
+    Q_INIT_RESOURCE(assets);
+}
+
+namespace velmora {
+
+namespace {
+
+constexpr const char *kLoaded = "velmoraFontsLoaded";
+constexpr const char *kBody = "velmoraBodyFamily";
+constexpr const char *kHeading = "velmoraHeadingFamily";
+constexpr const char *kIcons = "velmoraIconFamily";
+constexpr const char *kIconsOutlined = "velmoraIconOutlinedFamily";
+
+QString family(const char *property, const char *fallback)
+{
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        const QString name = app->property(property).toString();
+        if (!name.isEmpty())
+            return name;
+    }
+    return QString::fromLatin1(fallback);
+}
+
+QFont sized(const QString &family, qreal size, int weight)
+{
+    QFont font(family);
+    font.setPixelSize(qMax(1, qRound(size)));
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+} // namespace
+
+void ensureAssets()
+{
+    velmoraInitAssets();
+}
+
+bool loadFonts()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    const QVariant loaded = app->property(kLoaded);
+    if (loaded.isValid())
+        return loaded.toBool();
+    ensureAssets();
+
+    struct File {
+        const char *path;
+        const char *property;
+    };
+    const File files[] = {
+        {":/assets/fonts/Inter-Medium.otf", kBody},
+        {":/assets/fonts/Inter-SemiBold.otf", kBody},
+        {":/assets/fonts/Inter-Bold.otf", kBody},
+        {":/assets/fonts/PlusJakartaSans-ExtraBold.ttf", kHeading},
+        {":/assets/fonts/MaterialIcons-Regular.ttf", kIcons},
+        {":/assets/fonts/MaterialIconsOutlined-Regular.woff", kIconsOutlined},
+    };
+    bool all = true;
+    for (const File &file : files) {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file.path));
+        const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        if (families.isEmpty()) {
+            all = false;
+            continue;
+        }
+        // The first name is the typographic family ("Inter", "Plus Jakarta Sans").
+        if (!app->property(file.property).isValid())
+            app->setProperty(file.property, families.first());
+    }
+    app->setProperty(kLoaded, all);
+    return all;
+}
+
+QString bodyFamily()
+{
+    return family(kBody, "Inter");
+}
+
+QString headingFamily()
+{
+    return family(kHeading, "Plus Jakarta Sans");
+}
+
+QString iconFamily(bool outlined)
+{
+    return outlined ? family(kIconsOutlined, "Material Icons Outlined") : family(kIcons, "Material Icons");
+}
+
+QFont bodyFont(qreal size, int weight)
+{
+    return sized(bodyFamily(), size, weight);
+}
+
+QFont headingFont(qreal size)
+{
+    return sized(headingFamily(), size, QFont::ExtraBold);
+}
+
+} // namespace velmora

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace velmora {
+
+// Registers the committed font files (Inter 500/600/700, Plus Jakarta Sans
+// 800, the filled and outlined icon fonts) with the application's font
+// database. Runs once per application object; true when every file loaded.
+bool loadFonts();
+
+// Makes the app's Qt resources (":/assets/...") available.
+void ensureAssets();
+
+// The family names the font files carry.
+QString bodyFamily();
+QString headingFamily();
+QString iconFamily(bool outlined = false);
+
+// Sizes are logical pixels.
+QFont bodyFont(qreal size, int weight = 500);
+QFont headingFont(qreal size);
+
+} // namespace velmora

@@ -1,0 +1,81 @@
+#include "ui/common/info_line.h"
+
+#include "ui/common/fonts.h"
+#include "ui/common/icons.h"
+#include "ui/common/theme.h"
+#include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace velmora {
+
+InfoLine::InfoLine(QString label, QString value, bool copy, QWidget *parent)
+    : QWidget(parent), _value(std::move(value))
+{
+    if (_value.isEmpty()) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        setFixedSize(0, 0);
+        QWidget::setVisible(false);
+        return;
+    }
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 7, 0, 7);
+    row->setSpacing(0);
+
+    auto *name = new QLabel(label, this);
+    name->setTextFormat(Qt::PlainText);
+    name->setWordWrap(true);
+    name->setFixedWidth(120);
+    name->setFont(bodyFont(13.5));
+    name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setMuted(name);
+    row->addWidget(name, 0, Qt::AlignTop);
+
+    _valueLabel = new QLabel(_value, this);
+    _valueLabel->setTextFormat(Qt::PlainText);
+    _valueLabel->setWordWrap(true);
+    _valueLabel->setFont(bodyFont(14, QFont::DemiBold));
+    _valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _valueLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(_valueLabel, 1);
+
+    if (copy) {
+        row->addSpacing(8);
+        _copy = new QToolButton(this);
+        _copy->setProperty("flat", true);
+        _copy->setIcon(icon(QStringLiteral("content_copy"), 17, Tone::muted));
+        _copy->setIconSize(QSize(17, 17));
+        _copy->setCursor(Qt::PointingHandCursor);
+        _copy->setAccessibleName(uiText(QStringLiteral("copy")));
+        connect(_copy, &QToolButton::clicked, this, [this] {
+            if (QClipboard *clipboard = QGuiApplication::clipboard())
+                clipboard->setText(_value);
+            toast(this, uiText(QStringLiteral("copied")));
+        });
+        row->addWidget(_copy, 0, Qt::AlignTop);
+    }
+}
+
+void InfoLine::setVisible(bool visible)
+{
+    // An empty line stays out of every layout.
+    QWidget::setVisible(visible && !isEmpty());
+}
+
+QSize InfoLine::sizeHint() const
+{
+    return isEmpty() ? QSize(0, 0) : QWidget::sizeHint();
+}
+
+QSize InfoLine::minimumSizeHint() const
+{
+    return isEmpty() ? QSize(0, 0) : QWidget::minimumSizeHint();
+}
+
+} // namespace velmora

@@ -1,0 +1,85 @@
+#include "ui/common/links.h"
+
+#include "core/app_state.h"
+#include "ui/common/services.h"
+#include "ui/common/ui_text.h"
+
+#include <QUrlQuery>
+
+namespace velmora {
+
+std::optional<QUrl> allowedLink(const QString &text)
+{
+    const QUrl url(text.trimmed(), QUrl::TolerantMode);
+    if (!url.isValid() || url.isRelative())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https") || scheme == QLatin1String("http")) {
+        if (url.host().isEmpty())
+            return std::nullopt;
+        return url;
+    }
+    if (scheme == QLatin1String("tel") || scheme == QLatin1String("mailto")) {
+        if (url.path().isEmpty())
+            return std::nullopt;
+        return url;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> openUri(QString url)
+{
+    const std::optional<QUrl> link = allowedLink(url);
+    platform::UrlOpener *opener = services().urls;
+    if (!link || !opener)
+        co_return;
+    co_await opener->openExternal(link->toString(QUrl::FullyEncoded));
+}
+
+QUrl siteUrl(const QString &path)
+{
+    const AppState *state = AppState::instance();
+    const QString base = state ? state->api.base().toString() : QString();
+    QUrl url(base + path, QUrl::TolerantMode);
+    const QString lang = uiLang();
+
+    // The page's own query stays in its order; "lang" keeps its place when
+    // present and is added at the end otherwise.
+    const QUrlQuery query(url);
+    QList<std::pair<QString, QString>> items;
+    bool placed = false;
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyEncoded)) {
+        if (key == QLatin1String("lang")) {
+            if (!placed)
+                items.append({key, lang});
+            placed = true;
+            continue;
+        }
+        items.append({key, value});
+    }
+    if (!placed)
+        items.append({QStringLiteral("lang"), lang});
+    QUrlQuery rebuilt;
+    rebuilt.setQueryItems(items);
+    url.setQuery(rebuilt.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
+}
+
+QCoro::Task<> openSite(QString path)
+{
+    co_await openUri(siteUrl(path).toString(QUrl::FullyEncoded));
+}
+
+QCoro::Task<> openInApp(QString url)
+{
+    const std::optional<QUrl> link = allowedLink(url);
+    platform::UrlOpener *opener = services().urls;
+    if (!link || !opener)
+        co_return;
+    const QString text = link->toString(QUrl::FullyEncoded);
+    if (co_await opener->openInApp(text))
+        co_return;
+    co_await opener->openExternal(text);
+}
+
+} // namespace velmora

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace velmora {
+
+// What a screen shows when its first load failed: a crossed-out Wi-Fi icon,
+// the message and a "try again" button.
+class LoadError : public QWidget {
+    Q_OBJECT
+
+public:
+    LoadError(QString message, std::function<void()> onRetry, QWidget *parent = nullptr);
+
+    QLabel *messageLabel() const { return _message; }
+    QPushButton *retryButton() const { return _retry; }
+
+private:
+    QLabel *_message = nullptr;
+    QPushButton *_retry = nullptr;
+};
+
+} // namespace velmora

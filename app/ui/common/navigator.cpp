@@ -1,0 +1,238 @@
+#include "ui/common/navigator.h"
+
+#include "ui/common/sheet.h"
+
+#include <QEasingCurve>
+#include <QPropertyAnimation>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kSlideMs = 220;
+
+} // namespace
+
+Navigator::Navigator(QWidget *parent) : QWidget(parent) {}
+
+Navigator::~Navigator()
+{
+    if (_slide)
+        _slide->stop();
+    // The pages (and popped pages not yet deleted) go after this body has
+    // run; they must not call back.
+    for (QObject *child : children())
+        disconnect(child, nullptr, this, nullptr);
+}
+
+Navigator *Navigator::nearest(QWidget *widget)
+{
+    for (QWidget *at = widget; at; at = at->parentWidget()) {
+        if (auto *navigator = qobject_cast<Navigator *>(at))
+            return navigator;
+        if (auto *sheet = qobject_cast<Sheet *>(at)) {
+            if (Navigator *owner = sheet->navigator())
+                return owner;
+        }
+    }
+    return nullptr;
+}
+
+Navigator *Navigator::root(QWidget *widget)
+{
+    Navigator *outer = nullptr;
+    for (QWidget *at = widget; at; at = at->parentWidget()) {
+        if (auto *navigator = qobject_cast<Navigator *>(at))
+            outer = navigator;
+        if (auto *sheet = qobject_cast<Sheet *>(at)) {
+            if (Navigator *owner = sheet->navigator())
+                at = owner;
+            if (auto *navigator = qobject_cast<Navigator *>(at))
+                outer = navigator;
+        }
+    }
+    return outer;
+}
+
+void Navigator::push(QWidget *page)
+{
+    if (!page)
+        return;
+    _finishAnimation();
+    QWidget *below = top();
+    page->setParent(this);
+    page->setAutoFillBackground(true);
+    _pages.append(page);
+    connect(page, &QObject::destroyed, this, [this, page] { _remove(page); });
+    page->setGeometry(rect());
+    page->show();
+    page->raise();
+
+    if (below && isVisible() && width() > 0) {
+        auto *slide = new QPropertyAnimation(page, "pos", this);
+        slide->setDuration(kSlideMs);
+        slide->setEasingCurve(QEasingCurve::OutCubic);
+        slide->setStartValue(QPoint(width() / 4, 0));
+        slide->setEndValue(QPoint(0, 0));
+        connect(slide, &QPropertyAnimation::finished, this, [this] { _showTop(); });
+        _slide = slide;
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        _showTop();
+    }
+    emit stackChanged();
+}
+
+bool Navigator::pop()
+{
+    if (!canPop())
+        return false;
+    _finishAnimation();
+    _release(_pages.takeLast());
+    _showTop();
+    emit stackChanged();
+    return true;
+}
+
+bool Navigator::canPop() const
+{
+    return depth() > 1;
+}
+
+void Navigator::popToFirst()
+{
+    if (!canPop())
+        return;
+    _finishAnimation();
+    while (_pages.size() > 1)
+        _release(_pages.takeLast());
+    _showTop();
+    emit stackChanged();
+}
+
+void Navigator::replaceAll(QWidget *page)
+{
+    if (!page)
+        return;
+    _finishAnimation();
+    const QList<QPointer<QWidget>> old = _pages;
+    _pages.clear();
+    for (const QPointer<QWidget> &gone : old) {
+        if (gone != page)
+            _release(gone);
+    }
+    page->setParent(this);
+    page->setAutoFillBackground(true);
+    _pages.append(page);
+    connect(page, &QObject::destroyed, this, [this, page] { _remove(page); });
+    page->setGeometry(rect());
+    _showTop();
+    emit stackChanged();
+}
+
+void Navigator::setRoute(const QString &name, RouteFactory factory)
+{
+    if (factory)
+        _routes.insert(name, std::move(factory));
+    else
+        _routes.remove(name);
+}
+
+bool Navigator::hasRoute(const QString &name) const
+{
+    return _routes.contains(name);
+}
+
+QWidget *Navigator::pushNamed(const QString &name)
+{
+    const auto found = _routes.constFind(name);
+    if (found == _routes.constEnd())
+        return nullptr;
+    QWidget *page = found.value()();
+    push(page);
+    return page;
+}
+
+QWidget *Navigator::top() const
+{
+    for (auto it = _pages.crbegin(); it != _pages.crend(); ++it) {
+        if (*it)
+            return *it;
+    }
+    return nullptr;
+}
+
+int Navigator::depth() const
+{
+    int count = 0;
+    for (const QPointer<QWidget> &page : _pages)
+        count += page ? 1 : 0;
+    return count;
+}
+
+QList<QWidget *> Navigator::pages() const
+{
+    QList<QWidget *> out;
+    for (const QPointer<QWidget> &page : _pages) {
+        if (page)
+            out.append(page);
+    }
+    return out;
+}
+
+void Navigator::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _finishAnimation();
+    for (const QPointer<QWidget> &page : _pages) {
+        if (page)
+            page->setGeometry(rect());
+    }
+}
+
+void Navigator::_finishAnimation()
+{
+    if (!_slide)
+        return;
+    QPropertyAnimation *slide = _slide;
+    _slide = nullptr;
+    slide->stop(); // deletes it
+    _showTop();
+}
+
+void Navigator::_release(QWidget *page)
+{
+    if (!page)
+        return;
+    disconnect(page, nullptr, this, nullptr);
+    page->hide();
+    page->deleteLater();
+}
+
+void Navigator::_remove(QWidget *page)
+{
+    // A page deleted by someone else leaves the stack.
+    const qsizetype before = _pages.size();
+    _pages.removeIf([page](const QPointer<QWidget> &held) { return !held || held.data() == page; });
+    if (_pages.size() != before) {
+        _showTop();
+        emit stackChanged();
+    }
+}
+
+void Navigator::_showTop()
+{
+    QWidget *shown = top();
+    for (const QPointer<QWidget> &page : _pages) {
+        if (!page)
+            continue;
+        if (page == shown) {
+            page->move(0, 0);
+            page->show();
+        } else {
+            page->hide();
+        }
+    }
+}
+
+} // namespace velmora

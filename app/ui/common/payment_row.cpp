@@ -1,0 +1,170 @@
+#include "ui/common/payment_row.h"
+
+#include "core/formats.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/fonts.h"
+#include "ui/common/icons.h"
+#include "ui/common/payment_look.h"
+#include "ui/common/theme.h"
+#include "ui/common/ui_text.h"
+
+#include <QHBoxLayout>
+#include <QJsonValue>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kCircle = 40;
+
+QString text(const QJsonObject &object, const char *field)
+{
+    const QJsonValue value = object.value(QLatin1String(field));
+    return value.isString() ? value.toString() : QString();
+}
+
+double number(const QJsonObject &object, const char *field)
+{
+    const QJsonValue value = object.value(QLatin1String(field));
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isString()) {
+        bool ok = false;
+        const double parsed = value.toString().trimmed().toDouble(&ok);
+        return ok ? parsed : 0;
+    }
+    return 0;
+}
+
+// The status circle: the look's colour at 12 % with its icon.
+class StatusCircle : public QWidget {
+public:
+    StatusCircle(PaymentLook look, QWidget *parent) : QWidget(parent), _look(std::move(look))
+    {
+        setFixedSize(kCircle, kCircle);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor tint = _look.color;
+        tint.setAlphaF(0.12f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint);
+        painter.drawEllipse(rect());
+        paintIcon(&painter, rect(), _look.icon, 22, _look.color);
+    }
+
+private:
+    PaymentLook _look;
+};
+
+} // namespace
+
+QString PaymentRow::titleOf(const QJsonObject &payment)
+{
+    const QString name = text(payment, "customer_name").trimmed();
+    if (!name.isEmpty())
+        return name;
+    const QString phone = text(payment, "phone_number").trimmed();
+    if (!phone.isEmpty())
+        return phone;
+    return text(payment, "reference");
+}
+
+PaymentRow::PaymentRow(QJsonObject payment, std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent), _payment(std::move(payment)), _onTap(std::move(onTap))
+{
+    const QString status = text(_payment, "status");
+    const PaymentLook look = paymentLook(status);
+    if (_onTap) {
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(16);
+    row->addWidget(new StatusCircle(look, this), 0, Qt::AlignVCenter);
+
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    _title = new ElidedLabel(titleOf(_payment), this);
+    _title->setFont(bodyFont(14, QFont::DemiBold));
+    column->addWidget(_title);
+
+    const QString created = text(_payment, "created_at");
+    _subtitle = new ElidedLabel(when(uiLang(), created.isEmpty() ? std::nullopt : std::optional(created)) +
+                                    QStringLiteral(" · ") + uiText(look.labelKey),
+                                this);
+    _subtitle->setFont(bodyFont(12.5));
+    setMuted(_subtitle);
+    column->addWidget(_subtitle);
+
+    const QString from = paymentFrom(_payment);
+    if (!from.isEmpty()) {
+        _from = new ElidedLabel(from, this);
+        _from->setFont(bodyFont(12, QFont::DemiBold));
+        setMuted(_from);
+        column->addWidget(_from);
+    }
+    row->addLayout(column, 1);
+
+    const QString currency = text(_payment, "currency");
+    _amount = new QLabel(money(number(_payment, "amount"), currency.isEmpty() ? QStringLiteral("TZS") : currency), this);
+    _amount->setTextFormat(Qt::PlainText);
+    _amount->setFont(bodyFont(14, QFont::Bold));
+    // Green only when completed; otherwise the theme's text colour, which
+    // follows a change of theme by itself.
+    if (status == QLatin1String("completed"))
+        _amount->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QColor::fromRgb(StatusColors::done))));
+    row->addWidget(_amount, 0, Qt::AlignVCenter);
+}
+
+void PaymentRow::mousePressEvent(QMouseEvent *event)
+{
+    if (_onTap)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void PaymentRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        event->accept();
+        _onTap();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void PaymentRow::keyPressEvent(QKeyEvent *event)
+{
+    if (_onTap && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        event->accept();
+        _onTap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PaymentRow::paintEvent(QPaintEvent *)
+{
+    if (!_onTap || !underMouse())
+        return;
+    QPainter painter(this);
+    QColor hover = currentColors().primary;
+    hover.setAlphaF(0.07f);
+    painter.fillRect(rect(), hover);
+}
+
+} // namespace velmora

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QByteArray>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+namespace velmora {
+
+// Copies the text to the clipboard and says so while `context` is shown.
+void shareText(QWidget *context, const QString &text);
+
+// A bare file name safe on every desktop: no folders, no characters that
+// Windows refuses, never empty.
+QString safeFileName(const QString &name);
+
+// Lets the member save `bytes` through the save-as dialog under a name of
+// their choice (`name` is proposed), then offers to open the file. A cancelled
+// dialog writes nothing and is no failure; a failed write leaves an existing
+// file whole and is reported in the result.
+QCoro::Task<platform::Status> shareFile(QWidget *context, QByteArray bytes, QString name);
+
+} // namespace velmora

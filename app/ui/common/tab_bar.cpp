@@ -1,0 +1,112 @@
+#include "ui/common/tab_bar.h"
+
+#include "ui/common/desk.h"
+#include "ui/common/icons.h"
+#include "ui/common/navigator.h"
+#include "ui/common/top_actions.h"
+#include "ui/common/ui_text.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kBarHeight = 56;
+
+class TabBar : public QWidget {
+public:
+    TabBar(const QString &title, QWidget *subtitle) : _wide(Desk::wide)
+    {
+        setObjectName(QStringLiteral("appBar"));
+        setAttribute(Qt::WA_StyledBackground);
+        setMinimumHeight(kBarHeight);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 4, 0, 4);
+        row->setSpacing(0);
+        if (!_wide) {
+            _back = new QToolButton(this);
+            _back->setObjectName(QStringLiteral("back"));
+            _back->setProperty("flat", true);
+            _back->setIcon(icon(QStringLiteral("arrow_back"), 24, Tone::text));
+            _back->setIconSize(QSize(24, 24));
+            _back->setToolTip(uiText(QStringLiteral("back")));
+            _back->setCursor(Qt::PointingHandCursor);
+            _back->hide();
+            connect(_back, &QToolButton::clicked, this, [this] {
+                if (Navigator *navigator = Navigator::nearest(this))
+                    navigator->pop();
+            });
+            row->addSpacing(4);
+            row->addWidget(_back);
+        }
+        row->addSpacing(_wide ? 24 : 20);
+
+        auto *column = new QVBoxLayout;
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto *label = new QLabel(title, this);
+        label->setObjectName(QStringLiteral("appBarTitle"));
+        label->setTextFormat(Qt::PlainText);
+        column->addWidget(label);
+        if (subtitle) {
+            subtitle->setParent(this);
+            column->addWidget(subtitle);
+        }
+        column->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+        row->addLayout(column, 1);
+
+        if (_wide)
+            row->addSpacing(16);
+        else
+            row->addWidget(new TopActions(this), 0, Qt::AlignVCenter);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        _follow();
+    }
+
+private:
+    // The back button shows while the page is not the navigator's first.
+    void _follow()
+    {
+        if (!_back)
+            return;
+        Navigator *navigator = Navigator::nearest(this);
+        if (navigator != _navigator) {
+            if (_navigator)
+                disconnect(_navigator, nullptr, this, nullptr);
+            _navigator = navigator;
+            if (navigator)
+                connect(navigator, &Navigator::stackChanged, this, [this] { _follow(); });
+        }
+        // The page is the navigator's child that holds the bar.
+        QWidget *page = this;
+        while (page && page->parentWidget() != navigator)
+            page = page->parentWidget();
+        _back->setVisible(navigator && page && navigator->pages().indexOf(page) > 0);
+    }
+
+    bool _wide;
+    QToolButton *_back = nullptr;
+    QPointer<Navigator> _navigator;
+};
+
+} // namespace
+
+QWidget *tabBar(const QString &title, QWidget *subtitle)
+{
+    return new TabBar(title, subtitle);
+}
+
+} // namespace velmora

@@ -1,0 +1,249 @@
+#include "ui/common/theme.h"
+
+#include "ui/common/fonts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QVariant>
+#include <QWidget>
+
+namespace velmora {
+
+namespace {
+
+constexpr const char *kDark = "velmoraDarkTheme";
+constexpr const char *kFusion = "velmoraFusion";
+
+QColor rgb(QRgb value)
+{
+    return QColor::fromRgba(value);
+}
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QPalette paletteFor(const ThemeColors &c, bool dark)
+{
+    QPalette p;
+    const QColor disabledText = withAlpha(c.text, 0.38);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        p.setColor(group, QPalette::Window, c.page);
+        p.setColor(group, QPalette::WindowText, disabled ? disabledText : c.text);
+        p.setColor(group, QPalette::Base, c.fieldFill);
+        p.setColor(group, QPalette::AlternateBase, dark ? rgb(0xFF0F2436) : rgb(0xFFF3F7FB));
+        p.setColor(group, QPalette::Text, disabled ? disabledText : c.text);
+        p.setColor(group, QPalette::PlaceholderText, c.muted);
+        p.setColor(group, QPalette::Button, c.surface);
+        p.setColor(group, QPalette::ButtonText, disabled ? disabledText : c.text);
+        p.setColor(group, QPalette::BrightText, Qt::white);
+        p.setColor(group, QPalette::Highlight, disabled ? withAlpha(c.primary, 0.38) : c.primary);
+        p.setColor(group, QPalette::HighlightedText, c.onPrimary);
+        p.setColor(group, QPalette::Link, c.primary);
+        p.setColor(group, QPalette::LinkVisited, c.primary);
+        p.setColor(group, QPalette::ToolTipBase, c.text);
+        p.setColor(group, QPalette::ToolTipText, c.page);
+        p.setColor(group, QPalette::Light, dark ? mix(c.surface, Qt::white, 0.12) : Qt::white);
+        p.setColor(group, QPalette::Midlight, mix(c.surface, c.cardBorder, 0.5));
+        p.setColor(group, QPalette::Mid, c.fieldBorder);
+        p.setColor(group, QPalette::Dark, mix(c.fieldBorder, c.text, 0.3));
+        p.setColor(group, QPalette::Shadow, withAlpha(Qt::black, dark ? 0.6 : 0.25));
+    }
+    return p;
+}
+
+QString styleSheetFor(const ThemeColors &c, bool dark)
+{
+    const QColor headerBand = dark ? rgb(0xFF0F2436) : rgb(0xFFF3F7FB);
+    const QColor rowLine = dark ? rgb(0xFF1C3348) : rgb(0xFFE1EAF2);
+    const QColor hover = withAlpha(c.primary, 0.07);
+    const QColor pressed = withAlpha(c.primary, 0.14);
+    const QColor filledHover = mix(c.primary, dark ? Qt::white : Qt::black, 0.08);
+    const QColor filledPressed = mix(c.primary, dark ? Qt::white : Qt::black, 0.16);
+    const QColor disabledFill = withAlpha(c.text, 0.12);
+    const QColor disabledText = withAlpha(c.text, 0.38);
+    const QColor outline = withAlpha(c.muted, 0.55);
+    const QColor toastFill = dark ? rgb(0xFFE6EEF5) : rgb(BrandColors::navy);
+    const QColor toastText = dark ? rgb(BrandColors::navy) : QColor(Qt::white);
+
+    QString sheet = QStringLiteral(R"(
+*[muted="true"] { color: @muted; }
+QToolTip { color: @page; background: @text; border: none; padding: 4px 8px; }
+#appBar { background: @appBar; }
+#appBarTitle { font-family: "@heading"; font-size: 20px; font-weight: 800; color: @text; }
+QFrame#card { background: @surface; border: 1px solid @cardBorder; border-radius: 18px; }
+QLineEdit, QPlainTextEdit, QTextEdit {
+    background: @fieldFill; color: @text; border: 1px solid @fieldBorder; border-radius: 14px;
+    padding: 10px 14px; selection-background-color: @primary; selection-color: @onPrimary;
+}
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 1px solid @primary; }
+QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: @disabledText; }
+QPushButton[kind="filled"] {
+    background: @primary; color: @onPrimary; border: none; border-radius: 26px;
+    min-height: 52px; padding: 0px 24px;
+    font-family: "@body"; font-size: 16px; font-weight: 700;
+}
+QPushButton[kind="filled"]:hover { background: @filledHover; }
+QPushButton[kind="filled"]:pressed { background: @filledPressed; }
+QPushButton[kind="filled"]:disabled { background: @disabledFill; color: @disabledText; }
+QPushButton[kind="outlined"] {
+    background: transparent; color: @primary; border: 1px solid @outline; border-radius: 20px;
+    min-height: 40px; padding: 0px 20px;
+    font-family: "@body"; font-size: 14px; font-weight: 600;
+}
+QPushButton[kind="outlined"]:hover { background: @hover; }
+QPushButton[kind="outlined"]:pressed { background: @pressed; }
+QPushButton[kind="outlined"]:disabled { color: @disabledText; border-color: @disabledFill; }
+QPushButton[kind="text"] {
+    background: transparent; color: @primary; border: none; border-radius: 20px;
+    min-height: 40px; padding: 0px 12px;
+    font-family: "@body"; font-size: 14px; font-weight: 600;
+}
+QPushButton[kind="text"]:hover { background: @hover; }
+QPushButton[kind="text"]:pressed { background: @pressed; }
+QPushButton[kind="text"]:disabled { color: @disabledText; }
+QToolButton[flat="true"] { background: transparent; border: none; border-radius: 18px; padding: 6px; }
+QToolButton[flat="true"]:hover { background: @hover; }
+QToolButton[flat="true"]:pressed { background: @pressed; }
+*[deskBand="header"] { background: @headerBand; border-top-left-radius: 17px; border-top-right-radius: 17px; }
+*[deskBand="row"] { background: transparent; border-top: 1px solid @rowLine; }
+*[deskBand="row"][last="true"] { border-bottom-left-radius: 17px; border-bottom-right-radius: 17px; }
+*[deskBand="row"]:hover { background: @hover; }
+QFrame#sheetPanel { background: @surface; border: none; }
+QFrame#sheetPanel[wide="false"] { border-top-left-radius: 28px; border-top-right-radius: 28px; }
+QFrame#sheetPanel > QScrollArea, QFrame#sheetPanel > QScrollArea > #qt_scrollarea_viewport { background: transparent; }
+QFrame#toast { background: @toastFill; border-radius: 8px; }
+QFrame#toast[error="true"] { background: @failed; }
+QFrame#toast[floating="false"] { border-radius: 0px; }
+QFrame#toast QLabel { color: @toastText; font-size: 14px; }
+QFrame#toast[error="true"] QLabel { color: white; }
+QFrame#toast QPushButton { background: transparent; border: none; color: @toastAction; font-weight: 700; padding: 6px 10px; }
+)");
+    const std::pair<const char *, QColor> colours[] = {
+        // Longer names first, so that "@fieldFill" is never read as "@fieldF…".
+        {"@filledPressed", filledPressed}, {"@filledHover", filledHover},
+        {"@disabledFill", disabledFill}, {"@disabledText", disabledText},
+        {"@headerBand", headerBand}, {"@rowLine", rowLine},
+        {"@toastAction", dark ? rgb(BrandColors::blue) : rgb(BrandColors::lightBlue)},
+        {"@toastFill", toastFill}, {"@toastText", toastText},
+        {"@fieldBorder", c.fieldBorder}, {"@fieldFill", c.fieldFill},
+        {"@cardBorder", c.cardBorder}, {"@onPrimary", c.onPrimary},
+        {"@primary", c.primary}, {"@surface", c.surface}, {"@appBar", c.appBar},
+        {"@outline", outline}, {"@pressed", pressed}, {"@hover", hover},
+        {"@failed", rgb(StatusColors::failed)}, {"@muted", c.muted},
+        {"@page", c.page}, {"@text", c.text},
+    };
+    for (const auto &[name, colour] : colours)
+        sheet.replace(QLatin1String(name), cssColor(colour));
+    sheet.replace(QLatin1String("@heading"), headingFamily());
+    sheet.replace(QLatin1String("@body"), bodyFamily());
+    return sheet;
+}
+
+void repolish(QWidget *widget)
+{
+    if (widget->style()) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+    }
+    widget->update();
+}
+
+} // namespace
+
+ThemeColors themeColors(bool dark)
+{
+    if (dark)
+        return {rgb(BrandColors::lightBlue), rgb(BrandColors::navy), rgb(0xFF10233A), rgb(0xFF0A1628),
+                rgb(0xFFE6EEF5), rgb(0xFF0A1628), rgb(0xFF1C3550), rgb(0xFF13283F), rgb(0xFF24405C),
+                rgb(0xFF9DB4C8)};
+    return {rgb(BrandColors::blue), QColor(Qt::white), QColor(Qt::white), rgb(0xFFF0F6FC),
+            rgb(BrandColors::navy), rgb(0xFFF0F6FC), rgb(0xFFE2ECF5), QColor(Qt::white), rgb(0xFFDCE8F2),
+            rgb(0xFF5A7A92)};
+}
+
+Theme velmoraTheme(bool dark)
+{
+    Theme theme;
+    theme.dark = dark;
+    theme.colors = themeColors(dark);
+    theme.palette = paletteFor(theme.colors, dark);
+    theme.styleSheet = styleSheetFor(theme.colors, dark);
+    return theme;
+}
+
+void applyTheme(bool dark)
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    loadFonts();
+    if (!app->property(kFusion).toBool()) {
+        if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+            QApplication::setStyle(fusion);
+        app->setProperty(kFusion, true);
+    }
+    const Theme theme = velmoraTheme(dark);
+    app->setProperty(kDark, dark);
+    QApplication::setFont(bodyFont(14));
+    QApplication::setPalette(theme.palette);
+    app->setStyleSheet(theme.styleSheet);
+}
+
+bool isDarkTheme()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && app->property(kDark).toBool();
+}
+
+ThemeColors currentColors()
+{
+    return themeColors(isDarkTheme());
+}
+
+QColor muted(const QWidget *context)
+{
+    Q_UNUSED(context);
+    return currentColors().muted;
+}
+
+QColor mix(const QColor &from, const QColor &to, qreal amount)
+{
+    const qreal t = qBound(0.0, amount, 1.0);
+    auto channel = [t](int a, int b) { return qBound(0, qRound(a + (b - a) * t), 255); };
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()),
+                  channel(a.alpha(), b.alpha()));
+}
+
+QString cssColor(const QColor &color)
+{
+    const QColor c = color.toRgb();
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+void setButtonKind(QAbstractButton *button, ButtonKind kind)
+{
+    if (!button)
+        return;
+    const char *name = kind == ButtonKind::filled ? "filled" : kind == ButtonKind::outlined ? "outlined" : "text";
+    button->setProperty("kind", QString::fromLatin1(name));
+    button->setCursor(Qt::PointingHandCursor);
+    repolish(button);
+}
+
+void setMuted(QWidget *widget, bool muted)
+{
+    if (!widget)
+        return;
+    widget->setProperty("muted", muted);
+    repolish(widget);
+}
+
+} // namespace velmora

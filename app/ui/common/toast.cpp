@@ -1,0 +1,114 @@
+#include "ui/common/toast.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVariant>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kMargin = 16;
+constexpr int kMaxWidth = 600;
+constexpr const char *kClosing = "velmoraClosing";
+
+} // namespace
+
+Toast *Toast::open(QWidget *context, const QString &message, Options options)
+{
+    QWidget *window = context ? context->window() : nullptr;
+    if (!window)
+        return nullptr;
+    hideAll(window);
+    auto *bar = new Toast(window, message, std::move(options));
+    bar->_place();
+    bar->show();
+    bar->raise();
+    return bar;
+}
+
+void Toast::hideAll(QWidget *window)
+{
+    if (!window)
+        return;
+    for (Toast *bar : window->findChildren<Toast *>(Qt::FindDirectChildrenOnly))
+        bar->_dismiss();
+}
+
+Toast::Toast(QWidget *window, const QString &message, Options options)
+    : QFrame(window), _options(std::move(options))
+{
+    setObjectName(QStringLiteral("toast"));
+    setProperty("error", _options.error);
+    setProperty("floating", _options.floating);
+    setAttribute(Qt::WA_StyledBackground);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, _options.action ? 8 : 16, 12);
+    row->setSpacing(8);
+    _text = new QLabel(message, this);
+    _text->setTextFormat(Qt::PlainText);
+    _text->setWordWrap(true);
+    _text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(_text, 1);
+    if (_options.action && !_options.actionLabel.isEmpty()) {
+        _action = new QPushButton(_options.actionLabel, this);
+        _action->setCursor(Qt::PointingHandCursor);
+        row->addWidget(_action, 0, Qt::AlignVCenter);
+        connect(_action, &QPushButton::clicked, this, [this] {
+            const std::function<void()> action = _options.action;
+            _dismiss();
+            action();
+        });
+    }
+
+    _timer.setSingleShot(true);
+    connect(&_timer, &QTimer::timeout, this, &Toast::_dismiss);
+    _timer.start(qMax(1, _options.duration));
+    window->installEventFilter(this);
+}
+
+QString Toast::message() const
+{
+    return _text->text();
+}
+
+bool Toast::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        _place();
+    return QFrame::eventFilter(watched, event);
+}
+
+void Toast::_place()
+{
+    QWidget *window = parentWidget();
+    if (!window)
+        return;
+    const int available = window->width();
+    const int width = _options.floating ? qMax(0, qMin(available - 2 * kMargin, kMaxWidth)) : available;
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    const int bottom = _options.floating ? kMargin : 0;
+    setGeometry((available - width) / 2, window->height() - bottom - height, width, height);
+}
+
+void Toast::_dismiss()
+{
+    if (property(kClosing).toBool())
+        return;
+    setProperty(kClosing, true);
+    _timer.stop();
+    hide();
+    deleteLater();
+}
+
+void toast(QWidget *context, const QString &message, bool error)
+{
+    Toast::Options options;
+    options.error = error;
+    Toast::open(context, message, std::move(options));
+}
+
+} // namespace velmora

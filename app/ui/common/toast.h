@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace velmora {
+
+// A message bar at the bottom of a top-level window. Only one is shown per
+// window: a new one hides the one showing at once.
+class Toast : public QFrame {
+    Q_OBJECT
+
+public:
+    struct Options {
+        bool error = false;
+        bool floating = true; // a rounded bar with a margin, else full width at the edge
+        QString actionLabel;  // with `action`: one button at the end
+        std::function<void()> action;
+        int duration = 4000;  // milliseconds
+    };
+
+    // Shows the bar over the top-level window of `context`; null when there is none.
+    static Toast *open(QWidget *context, const QString &message, Options options);
+
+    // Hides and releases every bar shown over `window`.
+    static void hideAll(QWidget *window);
+
+    QString message() const;
+    bool isError() const { return _options.error; }
+    QPushButton *actionButton() const { return _action; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Toast(QWidget *window, const QString &message, Options options);
+    void _place();
+    void _dismiss();
+
+    Options _options;
+    QLabel *_text = nullptr;
+    QPushButton *_action = nullptr;
+    QTimer _timer;
+};
+
+// A short floating message at the bottom of the context's window; red with `error`.
+void toast(QWidget *context, const QString &message, bool error = false);
+
+} // namespace velmora

@@ -1,0 +1,177 @@
+#include "core/app_state.h"
+#include "ui/common/desk.h"
+#include "ui/common/desk_table.h"
+#include "ui/common/navigator.h"
+#include "ui/common/theme.h"
+#include "ui/common/toast.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+
+using namespace velmora;
+
+namespace {
+
+QList<Toast *> shownBars(QWidget *window)
+{
+    QList<Toast *> out;
+    for (Toast *bar : window->findChildren<Toast *>())
+        if (bar->isVisible())
+            out << bar;
+    return out;
+}
+
+} // namespace
+
+class DeskTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppState> _state;
+
+private slots:
+    void initTestCase()
+    {
+        applyTheme(false);
+        _state = std::make_unique<AppState>(platform::PlatformServices{}, QUrl(QStringLiteral("http://127.0.0.1:1/")));
+    }
+
+    void cleanupTestCase()
+    {
+        _state.reset();
+        Desk::wide = false;
+    }
+
+    void deskNarrowCapsTheBodyInTheWideLayout_data()
+    {
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<QRect>("body");
+        QTest::newRow("narrower than the cap") << 700 << 880 << QRect(0, 0, 700, 500);
+        QTest::newRow("wider than the cap") << 1400 << 880 << QRect(260, 0, 880, 500);
+        QTest::newRow("own cap") << 1000 << 600 << QRect(200, 0, 600, 500);
+        QTest::newRow("exactly the cap") << 880 << 880 << QRect(0, 0, 880, 500);
+    }
+
+    void deskNarrowCapsTheBodyInTheWideLayout()
+    {
+        QFETCH(int, offered);
+        QFETCH(int, max);
+        QFETCH(QRect, body);
+        Desk::wide = true;
+        auto *page = new QWidget;
+        std::unique_ptr<QWidget> box(deskNarrow(page, max));
+        QVERIFY(box.get() != page);
+        QCOMPARE(page->parentWidget(), box.get());
+        box->resize(offered, 500);
+        box->show();
+        QCOMPARE(page->geometry(), body);
+    }
+
+    void deskNarrowIsTheBodyItselfWhenNarrow()
+    {
+        Desk::wide = false;
+        QWidget page;
+        QCOMPARE(deskNarrow(&page), &page);
+    }
+
+    void theContentNavigatorIsGoneWithTheShell()
+    {
+        auto navigator = std::make_unique<Navigator>();
+        Desk::setNavigator(navigator.get());
+        QCOMPARE(Desk::navigator(), navigator.get());
+        navigator.reset();
+        QCOMPARE(Desk::navigator(), nullptr);
+    }
+
+    void deskTableSlotsFollowTheColumns()
+    {
+        int tapped = -1;
+        QPointer<QLabel> extra = DeskTable::textCell(QStringLiteral("fifth"));
+        DeskTable table({{QStringLiteral("Customer"), 1}, {QStringLiteral("Status"), 3},
+                         {QStringLiteral("Amount"), 2, true}, {QStringLiteral("Date"), 2}},
+                        {{DeskTable::textCell(QStringLiteral("Neema")), DeskTable::textCell(QStringLiteral("Paid"))},
+                         {DeskTable::textCell(QStringLiteral("a")), DeskTable::textCell(QStringLiteral("b")),
+                          DeskTable::textCell(QStringLiteral("TSh 5")), DeskTable::textCell(QStringLiteral("d")), extra}},
+                        [&tapped](int row) { tapped = row; });
+        table.resize(18 * 2 + 12 * 3 + 800 + 2, 400);
+        table.show();
+
+        QCOMPARE(table.rowCount(), 2);
+        // A short row gets empty slots; a long one keeps its extra cell out of sight.
+        QCOMPARE(table.slot(0, 2)->findChildren<QWidget *>().size(), 0);
+        QCOMPARE(table.slot(0, 3)->findChildren<QWidget *>().size(), 0);
+        QVERIFY(extra);
+        QVERIFY(!extra->isVisible());
+        QCOMPARE(table.slot(1, 4), nullptr);
+
+        // Widths by flex with 12-pixel gaps, the same in the header and every row.
+        QCOMPARE(table.slot(1, 0)->width(), 100);
+        QCOMPARE(table.slot(1, 1)->width(), 300);
+        QCOMPARE(table.slot(1, 2)->width(), 200);
+        QCOMPARE(table.slot(1, 1)->x() - table.slot(1, 0)->geometry().right(), 13);
+        for (int column = 0; column < 4; ++column) {
+            QCOMPARE(table.headerSlot(column)->x(), table.slot(1, column)->x());
+            QCOMPARE(table.headerSlot(column)->width(), table.slot(1, column)->width());
+        }
+        // An end column puts its cell at the right.
+        QWidget *amount = table.slot(1, 2)->findChild<QLabel *>();
+        QCOMPARE(amount->geometry().right(), table.slot(1, 2)->rect().right());
+        QWidget *name = table.slot(0, 0)->findChild<QLabel *>();
+        QCOMPARE(name->x(), 0);
+
+        auto *header = table.headerSlot(1)->findChild<QLabel *>();
+        QCOMPARE(header->text(), QStringLiteral("STATUS"));
+
+        QTest::mouseClick(table.band(1), Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(tapped, 1);
+        QTest::mouseClick(table.slot(0, 2), Qt::LeftButton);
+        QCOMPARE(tapped, 0);
+    }
+
+    void anEmptyTableShowsItsTextOrAPaddedLine_data()
+    {
+        QTest::addColumn<QString>("empty");
+        QTest::newRow("with text") << "No invoices yet";
+        QTest::newRow("without text") << "";
+    }
+
+    void anEmptyTableShowsItsTextOrAPaddedLine()
+    {
+        QFETCH(QString, empty);
+        DeskTable table({{QStringLiteral("A"), 1}}, {}, [](int) {}, empty);
+        table.resize(400, 300);
+        table.show();
+        QCOMPARE(table.rowCount(), 0);
+        QLabel *label = table.emptyLabel();
+        QVERIFY(label);
+        QCOMPARE(label->text(), empty);
+        QCOMPARE(label->contentsMargins(), QMargins(24, 24, 24, 24));
+        QVERIFY(label->height() >= 48 + label->fontMetrics().height());
+    }
+
+    void aSecondToastReplacesTheFirstAtOnce()
+    {
+        QWidget window;
+        window.resize(800, 600);
+        auto *screen = new QWidget(&window);
+        window.show();
+        toast(screen, QStringLiteral("first"));
+        toast(&window, QStringLiteral("second"), true);
+        const QList<Toast *> bars = shownBars(&window);
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(bars.first()->message(), QStringLiteral("second"));
+        QVERIFY(bars.first()->isError());
+        QCOMPARE(bars.first()->parentWidget(), &window);
+        QVERIFY(bars.first()->geometry().bottom() < window.height());
+        QVERIFY(bars.first()->width() <= window.width() - 32);
+        // Its background is the error red.
+        const QImage shot = window.grab().toImage();
+        QCOMPARE(QColor::fromRgba(shot.pixel(bars.first()->geometry().center().x(), bars.first()->geometry().top() + 3)),
+                 QColor(0xFFC0392B));
+    }
+};
+
+QTEST_MAIN(DeskTest)
+#include "tst_desk.moc"

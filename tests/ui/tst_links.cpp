@@ -1,0 +1,116 @@
+#include "core/app_state.h"
+#include "support/await.h"
+#include "support/fakes.h"
+#include "ui/common/links.h"
+#include "ui/common/services.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace velmora;
+
+class LinksTest : public QObject {
+    Q_OBJECT
+
+    test::FakePlatform _platform;
+    std::unique_ptr<AppState> _state;
+
+private slots:
+    void initTestCase()
+    {
+        setServices(&_platform.services);
+        _state = std::make_unique<AppState>(platform::PlatformServices{}, QUrl(QStringLiteral("http://127.0.0.1:1/")));
+    }
+
+    void cleanupTestCase()
+    {
+        _state.reset();
+        setServices(nullptr);
+    }
+
+    void init()
+    {
+        _platform.journal.clear();
+        _platform.urls.opened.clear();
+        _platform.urls.inAppWorks = false;
+        _state->api.lang = QStringLiteral("sw");
+    }
+
+    void openUriOpensOnlyAllowedSchemes_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("opened"); // empty: nothing may be opened
+
+        QTest::newRow("https page") << "https://velmora.co.tz/help" << "https://velmora.co.tz/help";
+        QTest::newRow("http page") << "http://127.0.0.1:1/x" << "http://127.0.0.1:1/x";
+        QTest::newRow("scheme in capitals") << "HTTPS://velmora.co.tz/" << "https://velmora.co.tz/";
+        QTest::newRow("surrounding blanks") << "  https://velmora.co.tz/a  " << "https://velmora.co.tz/a";
+        QTest::newRow("phone number") << "tel:+255712345678" << "tel:+255712345678";
+        QTest::newRow("mail address") << "mailto:help@velmora.co.tz" << "mailto:help@velmora.co.tz";
+        QTest::newRow("local file") << "file:///etc/passwd" << "";
+        QTest::newRow("script") << "javascript:alert(1)" << "";
+        QTest::newRow("custom scheme") << "velmora://pay?amount=1" << "";
+        QTest::newRow("data") << "data:text/html,<b>x</b>" << "";
+        QTest::newRow("no scheme") << "velmora.co.tz/help" << "";
+        QTest::newRow("page without host") << "https:///help" << "";
+        QTest::newRow("empty phone") << "tel:" << "";
+        QTest::newRow("empty text") << "" << "";
+    }
+
+    void openUriOpensOnlyAllowedSchemes()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, opened);
+        test::await(openUri(link));
+        test::await(openInApp(link));
+        if (opened.isEmpty()) {
+            QVERIFY2(_platform.journal.entries.isEmpty(), qPrintable(_platform.journal.entries.join(u'\n')));
+        } else {
+            QCOMPARE(_platform.journal.entries,
+                     QStringList({"urls.external " + opened, "urls.inapp " + opened, "urls.external " + opened}));
+        }
+    }
+
+    void openInAppFallsBackToTheBrowserOnlyWhenRefused()
+    {
+        _platform.urls.inAppWorks = true;
+        test::await(openInApp(QStringLiteral("https://velmora.co.tz/terms")));
+        QCOMPARE(_platform.urls.opened, QStringList{"inapp https://velmora.co.tz/terms"});
+
+        _platform.urls.opened.clear();
+        _platform.urls.inAppWorks = false;
+        test::await(openInApp(QStringLiteral("https://velmora.co.tz/terms")));
+        QCOMPARE(_platform.urls.opened, QStringList{"external https://velmora.co.tz/terms"});
+    }
+
+    void openSiteSetsTheLanguage_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("opened");
+
+        QTest::newRow("plain path") << "sw" << "help" << "http://127.0.0.1:1/help?lang=sw";
+        QTest::newRow("own query kept, lang last") << "en" << "merchant/events?new=1&tab=2"
+                                                   << "http://127.0.0.1:1/merchant/events?new=1&tab=2&lang=en";
+        QTest::newRow("lang replaced in place") << "sw" << "help?lang=en&x=1" << "http://127.0.0.1:1/help?lang=sw&x=1";
+        QTest::newRow("repeated lang once") << "sw" << "help?a=1&lang=en&lang=fr&b=2"
+                                            << "http://127.0.0.1:1/help?a=1&lang=sw&b=2";
+        QTest::newRow("encoded values untouched") << "en" << "search?q=a%26b%3Dc&r=x+y"
+                                                  << "http://127.0.0.1:1/search?q=a%26b%3Dc&r=x+y&lang=en";
+        QTest::newRow("repeated other keys kept") << "sw" << "p?k=1&k=2" << "http://127.0.0.1:1/p?k=1&k=2&lang=sw";
+    }
+
+    void openSiteSetsTheLanguage()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, path);
+        QFETCH(QString, opened);
+        _state->api.lang = lang;
+        test::await(openSite(path));
+        QCOMPARE(_platform.urls.opened, QStringList{"external " + opened});
+    }
+};
+
+QTEST_MAIN(LinksTest)
+#include "tst_links.moc"

@@ -1,0 +1,262 @@
+#include "core/app_state.h"
+#include "support/await.h"
+#include "ui/common/desk.h"
+#include "ui/common/navigator.h"
+#include "ui/common/overlays.h"
+#include "ui/common/sheet.h"
+#include "ui/common/theme.h"
+#include "ui/common/toast.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace velmora;
+
+namespace {
+
+using Answer = std::optional<QVariant>;
+
+// A content with one button that closes the sheet with 42.
+struct Content {
+    QPointer<QPushButton> done;
+    QPointer<QWidget> body;
+    int height = 120;
+
+    SheetBuilder builder()
+    {
+        return [this](SheetHandle handle) {
+            auto *widget = new QWidget;
+            widget->setFixedHeight(height);
+            auto *column = new QVBoxLayout(widget);
+            done = new QPushButton(QStringLiteral("Done"), widget);
+            QObject::connect(done, &QPushButton::clicked, [handle] { handle.close(42); });
+            column->addWidget(done);
+            body = widget;
+            return widget;
+        };
+    }
+};
+
+Sheet *openSheet(QWidget *window)
+{
+    return window->findChild<Sheet *>();
+}
+
+} // namespace
+
+class SheetTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppState> _state;
+    std::unique_ptr<QWidget> _window;
+    Navigator *_root = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        applyTheme(false);
+        _state = std::make_unique<AppState>(platform::PlatformServices{}, QUrl(QStringLiteral("http://127.0.0.1:1/")));
+        _state->api.lang = QStringLiteral("en");
+    }
+
+    void cleanupTestCase()
+    {
+        _state.reset();
+        Desk::wide = false;
+    }
+
+    void init()
+    {
+        _window = std::make_unique<QWidget>();
+        _window->resize(1200, 800);
+        _root = new Navigator(_window.get());
+        _root->resize(_window->size());
+        _root->push(new QWidget);
+        _window->show();
+    }
+
+    void cleanup() { _window.reset(); }
+
+    void closesWithTheContentsValue_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("side panel") << true;
+        QTest::newRow("bottom sheet") << false;
+    }
+
+    void closesWithTheContentsValue()
+    {
+        QFETCH(bool, wide);
+        Desk::wide = wide;
+        Content content;
+        QCoro::Task<Answer> task = showSheet(content.builder(), _root->top());
+        QVERIFY(content.done);
+        QTest::mouseClick(content.done, Qt::LeftButton);
+        const Answer answer = test::await(std::move(task));
+        QVERIFY(answer.has_value());
+        QCOMPARE(answer->toInt(), 42);
+        QTRY_VERIFY(!openSheet(_window.get()));
+    }
+
+    void closesWithoutAValueOtherwise_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<QString>("how");
+        for (bool wide : {true, false}) {
+            const char *form = wide ? "side panel" : "bottom sheet";
+            QTest::addRow("%s, barrier", form) << wide << "barrier";
+            QTest::addRow("%s, Esc", form) << wide << "escape";
+            QTest::addRow("%s, overlays closed", form) << wide << "overlays";
+            QTest::addRow("%s, window destroyed", form) << wide << "destroyed";
+        }
+        QTest::addRow("side panel, close button") << true << "close button";
+    }
+
+    void closesWithoutAValueOtherwise()
+    {
+        QFETCH(bool, wide);
+        QFETCH(QString, how);
+        Desk::wide = wide;
+        Content content;
+        QCoro::Task<Answer> task = showSheet(content.builder(), _root->top());
+        Sheet *sheet = openSheet(_window.get());
+        QVERIFY(sheet);
+        if (how == QLatin1String("barrier"))
+            QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        else if (how == QLatin1String("close button"))
+            QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+        else if (how == QLatin1String("overlays"))
+            closeOverlays(_window.get());
+        else
+            _window.reset();
+        QCOMPARE(test::await(std::move(task)), std::nullopt);
+    }
+
+    void aClickOnThePanelKeepsItOpen()
+    {
+        Desk::wide = true;
+        Content content;
+        QCoro::Task<Answer> task = showSheet(content.builder(), _root->top());
+        Sheet *sheet = openSheet(_window.get());
+        QTest::mouseClick(sheet->panel(), Qt::LeftButton, {}, QPoint(200, 700));
+        QCoreApplication::processEvents();
+        QVERIFY(!sheet->isFinished());
+        QTest::mouseClick(content.done, Qt::LeftButton);
+        QCOMPARE(test::await(std::move(task))->toInt(), 42);
+    }
+
+    void theSidePanelStandsAtTheRightEdge()
+    {
+        Desk::wide = true;
+        Content content;
+        QCoro::Task<Answer> task = showSheet(content.builder(), _root->top(), true);
+        Sheet *sheet = openSheet(_window.get());
+        QCOMPARE(sheet->geometry(), _window->rect());
+        QTRY_COMPARE(sheet->panel()->geometry(), QRect(1200 - 460, 0, 460, 800));
+        QCOMPARE(sheet->closeButton()->toolTip(), QStringLiteral("Close"));
+        // Its content sits at the top at its own height.
+        QCOMPARE(content.body->height(), 120);
+        QVERIFY(content.body->mapTo(sheet->panel(), QPoint(0, 0)).y() < 80);
+        // It follows the window.
+        _window->resize(1000, 700);
+        QCOMPARE(sheet->panel()->geometry(), QRect(1000 - 460, 0, 460, 700));
+        sheet->finish(std::nullopt);
+        QCOMPARE(test::await(std::move(task)), std::nullopt);
+    }
+
+    void theBottomSheetTakesItsContentsHeight_data()
+    {
+        QTest::addColumn<int>("content");
+        QTest::addColumn<bool>("scrollControlled");
+        QTest::addColumn<int>("panel");
+        QTest::newRow("short") << 120 << false << 120 + 16;
+        QTest::newRow("tall, capped") << 2000 << false << 800 * 9 / 16;
+        QTest::newRow("tall, scroll controlled") << 2000 << true << 800;
+        QTest::newRow("short, scroll controlled") << 120 << true << 120 + 16;
+    }
+
+    void theBottomSheetTakesItsContentsHeight()
+    {
+        QFETCH(int, content);
+        QFETCH(bool, scrollControlled);
+        QFETCH(int, panel);
+        Desk::wide = false;
+        Content body;
+        body.height = content;
+        QCoro::Task<Answer> task = showSheet(body.builder(), _root->top(), scrollControlled);
+        Sheet *sheet = openSheet(_window.get());
+        QTRY_COMPARE(sheet->panel()->geometry().bottom(), 799);
+        QCOMPARE(sheet->panel()->height(), panel);
+        QVERIFY(!sheet->closeButton());
+        sheet->finish(std::nullopt);
+        QCOMPARE(test::await(std::move(task)), std::nullopt);
+    }
+
+    void pagesOpenedFromASheetGoToItsNavigator_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("side panel: the root") << true;
+        QTest::newRow("bottom sheet: the nearest") << false;
+    }
+
+    void pagesOpenedFromASheetGoToItsNavigator()
+    {
+        QFETCH(bool, wide);
+        Desk::wide = wide;
+        auto *inner = new Navigator;
+        auto *screen = new QWidget;
+        inner->push(screen);
+        _root->push(inner);
+        Content content;
+        QCoro::Task<Answer> task = showSheet(content.builder(), screen);
+        QCOMPARE(Navigator::nearest(content.done), wide ? _root : inner);
+        closeOverlays(_window.get());
+        QCOMPARE(test::await(std::move(task)), std::nullopt);
+    }
+
+    void closeOverlaysClearsTheWindow()
+    {
+        Desk::wide = true;
+        Content content;
+        QCoro::Task<Answer> first = showSheet(content.builder(), _root->top());
+        Content other;
+        QCoro::Task<Answer> second = showSheet(other.builder(), content.done);
+        toast(_root->top(), QStringLiteral("message"));
+        auto *dialog = new QDialog(_root->top());
+        dialog->open();
+        QVERIFY(dialog->isVisible());
+
+        closeOverlays(_window.get());
+
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        for (Toast *bar : _window->findChildren<Toast *>())
+            QVERIFY(!bar->isVisible());
+        QCOMPARE(test::await(std::move(second)), std::nullopt);
+        QCOMPARE(test::await(std::move(first)), std::nullopt);
+        QTRY_VERIFY(_window->findChildren<Sheet *>().isEmpty());
+    }
+
+    void aSheetClosedWhileBuildingStillAnswers()
+    {
+        Desk::wide = false;
+        QCoro::Task<Answer> task = showSheet(
+            [](SheetHandle handle) {
+                handle.close(QStringLiteral("at once"));
+                return new QWidget;
+            },
+            _root->top());
+        QCOMPARE(test::await(std::move(task))->toString(), QStringLiteral("at once"));
+    }
+};
+
+QTEST_MAIN(SheetTest)
+#include "tst_sheet.moc"

@@ -1,0 +1,301 @@
+#include "core/app_state.h"
+#include "support/fakes.h"
+#include "ui/common/info_line.h"
+#include "ui/common/load_error.h"
+#include "ui/common/navigator.h"
+#include "ui/common/notice.h"
+#include "ui/common/payment_look.h"
+#include "ui/common/payment_row.h"
+#include "ui/common/section_title.h"
+#include "ui/common/services.h"
+#include "ui/common/tab_bar.h"
+#include "ui/common/theme.h"
+#include "ui/common/toast.h"
+#include "ui/common/top_actions.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace velmora;
+
+namespace {
+
+QColor textColour(const QLabel *label)
+{
+    const_cast<QLabel *>(label)->ensurePolished();
+    return label->palette().color(label->foregroundRole());
+}
+
+} // namespace
+
+class ViewsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppState> _state;
+
+private slots:
+    void initTestCase()
+    {
+        applyTheme(false);
+        _state = std::make_unique<AppState>(platform::PlatformServices{}, QUrl(QStringLiteral("http://127.0.0.1:1/")));
+        _state->api.lang = QStringLiteral("en");
+    }
+
+    void cleanupTestCase() { _state.reset(); }
+
+    void topActionsBadge_data()
+    {
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<QString>("badge"); // empty: no badge at all
+        QTest::newRow("none") << 0 << "";
+        QTest::newRow("one") << 1 << "1";
+        QTest::newRow("99") << 99 << "99";
+        QTest::newRow("100") << 100 << "99+";
+        QTest::newRow("many") << 4321 << "99+";
+    }
+
+    void topActionsBadge()
+    {
+        QFETCH(int, unread);
+        QFETCH(QString, badge);
+        _state->unread = 3;
+        emit _state->changed();
+        TopActions actions;
+        actions.show();
+        // The bar follows the state after it was built.
+        _state->unread = unread;
+        emit _state->changed();
+        QCOMPARE(actions.badge()->isVisibleTo(&actions), !badge.isEmpty());
+        if (!badge.isEmpty())
+            QCOMPARE(actions.badge()->text(), badge);
+        QCOMPARE(actions.bell()->toolTip(), QStringLiteral("Notifications"));
+        QCOMPARE(actions.avatar()->toolTip(), QStringLiteral("My Profile"));
+    }
+
+    void topActionsInitials_data()
+    {
+        QTest::addColumn<QJsonObject>("user");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("both names") << QJsonObject{{"first_name", "neema"}, {"last_name", "juma"}} << "NJ";
+        QTest::newRow("first only") << QJsonObject{{"first_name", "Baraka"}} << "B";
+        QTest::newRow("last only") << QJsonObject{{"first_name", ""}, {"last_name", "mushi"}} << "M";
+        QTest::newRow("no names") << QJsonObject{{"business_name", "Duka"}} << "?";
+        QTest::newRow("blank names") << QJsonObject{{"first_name", "  "}, {"last_name", ""}} << "?";
+        QTest::newRow("letter with accent") << QJsonObject{{"first_name", "e\u0301lise"}} << "E\u0301";
+        QTest::newRow("ampersand shown") << QJsonObject{{"first_name", "&co"}} << "&&";
+    }
+
+    void topActionsInitials()
+    {
+        QFETCH(QJsonObject, user);
+        QFETCH(QString, initials);
+        _state->user = user;
+        TopActions actions;
+        QCOMPARE(actions.avatar()->text(), initials);
+        _state->user.reset();
+        emit _state->changed();
+        QCOMPARE(actions.avatar()->text(), QStringLiteral("?"));
+    }
+
+    void topActionsOpenTheirRoutesOnTheNearestNavigator()
+    {
+        Navigator root;
+        QStringList built;
+        root.setRoute(QStringLiteral("/notifications"), [&built] {
+            built << "inbox";
+            return new QWidget;
+        });
+        root.setRoute(QStringLiteral("/profile"), [&built] {
+            built << "profile";
+            return new QWidget;
+        });
+        auto *page = new QWidget;
+        auto *actions = new TopActions(page);
+        root.push(page);
+        root.resize(400, 300);
+        root.show();
+
+        QTest::mouseClick(actions->bell(), Qt::LeftButton);
+        QTest::mouseClick(actions->avatar(), Qt::LeftButton);
+        QCOMPARE(built, QStringList({"inbox", "profile"}));
+        QCOMPARE(root.depth(), 3);
+    }
+
+    void paymentRowTitle_data()
+    {
+        QTest::addColumn<QJsonObject>("payment");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("name trimmed") << QJsonObject{{"customer_name", "  Neema  "}, {"phone_number", "255712"}} << "Neema";
+        QTest::newRow("blank name, phone")
+            << QJsonObject{{"customer_name", "   "}, {"phone_number", " 255712345678 "}, {"reference", "R1"}}
+            << "255712345678";
+        QTest::newRow("name of spaces, no phone") << QJsonObject{{"customer_name", "   "}, {"reference", "VLM-9"}} << "VLM-9";
+        QTest::newRow("nothing") << QJsonObject{{"status", "completed"}} << "";
+        QTest::newRow("name not text") << QJsonObject{{"customer_name", 12}, {"reference", "R2"}} << "R2";
+    }
+
+    void paymentRowTitle()
+    {
+        QFETCH(QJsonObject, payment);
+        QFETCH(QString, title);
+        PaymentRow row(payment);
+        QCOMPARE(row.titleLabel()->text(), title);
+    }
+
+    void paymentRowStatusAndAmount_data()
+    {
+        QTest::addColumn<QJsonObject>("payment");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("green");
+        QTest::newRow("completed")
+            << QJsonObject{{"status", "completed"}, {"amount", 25000}} << "Completed" << "TSh 25,000" << true;
+        QTest::newRow("failed") << QJsonObject{{"status", "failed"}, {"amount", 1200.5}} << "Failed" << "TSh 1,200.50"
+                                << false;
+        QTest::newRow("cancelled") << QJsonObject{{"status", "cancelled"}, {"amount", 7}} << "Cancelled" << "TSh 7" << false;
+        QTest::newRow("unknown status waits")
+            << QJsonObject{{"status", "processing"}, {"amount", 10}, {"currency", "USD"}} << "Waiting" << "USD 10" << false;
+        QTest::newRow("no status, no amount") << QJsonObject{} << "Waiting" << "TSh 0" << false;
+    }
+
+    void paymentRowStatusAndAmount()
+    {
+        QFETCH(QJsonObject, payment);
+        QFETCH(QString, label);
+        QFETCH(QString, amount);
+        QFETCH(bool, green);
+        PaymentRow row(payment);
+        QVERIFY2(row.subtitleLabel()->text().endsWith(QStringLiteral(" · ") + label), qPrintable(row.subtitleLabel()->text()));
+        QCOMPARE(row.amountLabel()->text(), amount);
+        const QColor expected = green ? QColor::fromRgb(StatusColors::done) : currentColors().text;
+        QCOMPARE(textColour(row.amountLabel()), expected);
+    }
+
+    void paymentFromJoinsWhatIsThere_data()
+    {
+        QTest::addColumn<QJsonObject>("payment");
+        QTest::addColumn<QString>("from");
+        QTest::newRow("both") << QJsonObject{{"origin_system", " Shop "}, {"origin_label", "Order 12 "}} << "Shop · Order 12";
+        QTest::newRow("system only") << QJsonObject{{"origin_system", "Shop"}, {"origin_label", "  "}} << "Shop";
+        QTest::newRow("label only") << QJsonObject{{"origin_label", "Event"}} << "Event";
+        QTest::newRow("neither") << QJsonObject{} << "";
+    }
+
+    void paymentFromJoinsWhatIsThere()
+    {
+        QFETCH(QJsonObject, payment);
+        QFETCH(QString, from);
+        QCOMPARE(paymentFrom(payment), from);
+        PaymentRow row(payment);
+        QCOMPARE(row.fromLabel() != nullptr, !from.isEmpty());
+        if (row.fromLabel())
+            QCOMPARE(row.fromLabel()->text(), from);
+    }
+
+    void outsideTextIsNeverReadAsMarkup()
+    {
+        const QString marked = QStringLiteral("<b>Neema</b>");
+        QWidget holder;
+        auto *column = new QVBoxLayout(&holder);
+        column->addWidget(new PaymentRow(QJsonObject{{"customer_name", marked}, {"origin_system", marked}}));
+        column->addWidget(new InfoLine(marked, marked, true));
+        column->addWidget(new Notice(QStringLiteral("info"), marked, marked, QColor::fromRgb(NoticeTones::info)));
+        column->addWidget(new LoadError(marked, {}));
+        column->addWidget(new SectionTitle(marked));
+        column->addWidget(tabBar(marked));
+        int seen = 0;
+        for (QLabel *label : holder.findChildren<QLabel *>()) {
+            if (!label->text().contains(marked))
+                continue;
+            ++seen;
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName() + " " + label->text()));
+        }
+        QCOMPARE(seen, 9); // every label above that holds the text
+    }
+
+    void anEmptyInfoLineTakesNoSpace()
+    {
+        QWidget holder;
+        auto *column = new QVBoxLayout(&holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto *empty = new InfoLine(QStringLiteral("Email"), QString(), true);
+        auto *full = new InfoLine(QStringLiteral("Phone"), QStringLiteral("255712345678"));
+        column->addWidget(empty);
+        column->addWidget(full);
+        holder.show();
+        empty->show(); // a caller showing it changes nothing
+        QVERIFY(!empty->isVisible());
+        QCOMPARE(empty->sizeHint(), QSize(0, 0));
+        QCOMPARE(empty->height(), 0);
+        QCOMPARE(full->y(), 0);
+        QVERIFY(full->height() > 0);
+    }
+
+    void infoLineCopiesItsValue()
+    {
+        QWidget window;
+        window.resize(500, 200);
+        auto *line = new InfoLine(QStringLiteral("Reference"), QStringLiteral("VLM-123"), true, &window);
+        window.show();
+        QVERIFY(line->copyButton());
+        QTest::mouseClick(line->copyButton(), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("VLM-123"));
+        const QList<Toast *> bars = window.findChildren<Toast *>();
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(bars.first()->message(), QStringLiteral("Copied"));
+
+        InfoLine plain(QStringLiteral("Reference"), QStringLiteral("VLM-123"));
+        QVERIFY(!plain.copyButton());
+    }
+
+    void noticeButtonsNeedTheirActions_data()
+    {
+        QTest::addColumn<bool>("label");
+        QTest::addColumn<bool>("action");
+        QTest::addColumn<bool>("close");
+        QTest::newRow("label and action") << true << true << false;
+        QTest::newRow("label without action") << true << false << false;
+        QTest::newRow("action without label") << false << true << false;
+        QTest::newRow("close only") << false << false << true;
+        QTest::newRow("everything") << true << true << true;
+    }
+
+    void noticeButtonsNeedTheirActions()
+    {
+        QFETCH(bool, label);
+        QFETCH(bool, action);
+        QFETCH(bool, close);
+        QStringList ran;
+        Notice notice(QStringLiteral("warning"), QStringLiteral("Title"), QStringLiteral("Text"),
+                      QColor::fromRgb(NoticeTones::warning),
+                      label ? std::optional<QString>(QStringLiteral("Upload")) : std::nullopt,
+                      action ? std::function<void()>([&ran] { ran << "action"; }) : std::function<void()>(),
+                      close ? std::function<void()>([&ran] { ran << "close"; }) : std::function<void()>());
+        QCOMPARE(notice.actionButton() != nullptr, label && action);
+        QCOMPARE(notice.closeButton() != nullptr, close);
+        if (notice.actionButton()) {
+            QCOMPARE(notice.actionButton()->text(), QStringLiteral("Upload"));
+            notice.actionButton()->click();
+        }
+        if (notice.closeButton())
+            notice.closeButton()->click();
+        QStringList expected;
+        if (label && action)
+            expected << "action";
+        if (close)
+            expected << "close";
+        QCOMPARE(ran, expected);
+    }
+};
+
+QTEST_MAIN(ViewsTest)
+#include "tst_views.moc"

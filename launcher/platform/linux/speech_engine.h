@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+
+#include <functional>
+
+namespace velmora::platform_linux {
+
+// What the speech queue needs of a text-to-speech engine: the seam between
+// TtsSpeech and QTextToSpeech, so that the queue and the mappings can be
+// tested without speech-dispatcher and audio.
+class SpeechEngine {
+public:
+    enum class State { Ready, Speaking, Paused, Error };
+
+    virtual ~SpeechEngine() = default;
+
+    // False when the engine could not start at all (no speech service);
+    // nothing can be spoken then.
+    virtual bool isUsable() const = 0;
+    virtual State state() const = 0;
+    virtual QString errorString() const = 0;
+
+    virtual QList<QLocale> availableLocales() const = 0;
+    // True when the engine took the locale.
+    virtual bool setLocale(const QLocale &locale) = 0;
+    // Qt's scales: rate -1 to 1 (0 normal), volume 0 to 1.
+    virtual void setRate(double rate) = 0;
+    virtual void setVolume(double volume) = 0;
+    // Starts speaking; a text in progress is cut off.
+    virtual void say(const QString &text) = 0;
+
+    // Told of every state change, also of errors (State::Error).
+    virtual void setStateListener(std::function<void(State)> onState) = 0;
+};
+
+} // namespace velmora::platform_linux

@@ -1,0 +1,87 @@
+#include "platform/linux/widget_file_dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <qcoro/qcorosignal.h>
+
+namespace velmora::platform_linux {
+
+namespace {
+
+// Opens the dialog and waits for its answer: the chosen path, or none when
+// cancelled. The dialog is deleted afterwards (later, since the caller may
+// still be inside one of its signals).
+QCoro::Task<std::optional<QString>> ask(QFileDialog *dialog)
+{
+    QPointer<QFileDialog> guard(dialog);
+    dialog->open();
+    const std::optional<int> result = co_await qCoro(dialog, &QDialog::finished);
+    if (!guard)
+        co_return std::nullopt;
+    std::optional<QString> path;
+    const QStringList files = guard->selectedFiles();
+    if (result && *result == QDialog::Accepted && !files.isEmpty() && !files.constFirst().isEmpty())
+        path = files.constFirst();
+    guard->deleteLater();
+    co_return path;
+}
+
+QFileDialog *makeDialog(const QString &title, const QString &folder)
+{
+    auto *dialog = new QFileDialog(QApplication::activeWindow(), title, folder);
+    dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    return dialog;
+}
+
+} // namespace
+
+QString WidgetFileDialogs::startFolder() const
+{
+    if (!_lastFolder->isEmpty() && QFileInfo(*_lastFolder).isDir())
+        return *_lastFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+QCoro::Task<std::optional<QString>> WidgetFileDialogs::saveAs(QString title, QString suggestedName,
+                                                              QString extension)
+{
+    QFileDialog *dialog = makeDialog(title, startFolder());
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    if (!extension.isEmpty()) {
+        // The dialog adds the suffix to a name typed without one before it
+        // asks about overwriting, so its question covers the final name.
+        dialog->setDefaultSuffix(extension);
+        dialog->setNameFilter(QStringLiteral("*.") + extension);
+    }
+    if (!suggestedName.isEmpty())
+        dialog->selectFile(suggestedName);
+    const std::shared_ptr<QString> lastFolder = _lastFolder; // `this` may be gone after the wait
+    std::optional<QString> path = co_await ask(dialog);
+    if (path)
+        *lastFolder = QFileInfo(*path).absolutePath();
+    co_return path;
+}
+
+QCoro::Task<std::optional<QString>> WidgetFileDialogs::openFile(QString title, QStringList nameFilters)
+{
+    QFileDialog *dialog = makeDialog(title, startFolder());
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    if (!nameFilters.isEmpty())
+        dialog->setNameFilters(nameFilters);
+    const std::shared_ptr<QString> lastFolder = _lastFolder;
+    std::optional<QString> path = co_await ask(dialog);
+    if (path)
+        *lastFolder = QFileInfo(*path).absolutePath();
+    co_return path;
+}
+
+} // namespace velmora::platform_linux

@@ -1,0 +1,128 @@
+// The app's start and end, as the launcher calls them.
+
+#include "alerts/push_service.h"
+#include "alerts/voice.h"
+#include "build_config.h"
+#include "core/app_entry.h"
+#include "core/app_state.h"
+#include "core/velmora_app.h"
+#include "ui/common/desk_tray.h"
+#include "ui/common/fonts.h"
+#include "ui/common/services.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QLayout>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace velmora {
+
+namespace {
+
+// Everything one run of the app made, released in reverse order.
+struct AppRun {
+    AppHost host;
+    platform::PlatformServices services;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<Voice> voice;
+    std::unique_ptr<PushService> push;
+    std::unique_ptr<DeskTray> tray;
+    QPointer<QLayout> hostLayout; // made here when the host had none
+    QPointer<VelmoraApp> root;
+};
+
+AppRun *run = nullptr;
+
+QUrl siteBase()
+{
+    const QByteArray fromEnv = qgetenv("VELMORA_SITE_URL");
+    if (!fromEnv.isEmpty()) {
+        const QUrl url(QString::fromUtf8(fromEnv), QUrl::StrictMode);
+        if (VelmoraApi::acceptableBase(url))
+            return url;
+        qDebug().noquote() << "Site: VELMORA_SITE_URL not used (it must be https, or http on a loopback host, and end in /)";
+    }
+    return QUrl(QString::fromUtf8(build::siteUrl));
+}
+
+void showRoot(AppRun &made)
+{
+    QWidget *host = made.services.window->host();
+    if (!host->layout()) {
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        made.hostLayout = layout;
+    }
+    made.root = new VelmoraApp(*made.state, host);
+    host->layout()->addWidget(made.root);
+    made.root->show();
+}
+
+// The start steps that wait: tray and window, then the alert service, then
+// the root view and the state's start, which runs on by itself.
+QCoro::Task<> boot(QStringList arguments)
+{
+    QPointer<AppState> state = run->state.get();
+    co_await run->tray->init(arguments);
+    if (!state)
+        co_return; // shut down meanwhile
+    co_await run->push->init();
+    if (!state)
+        co_return;
+
+    showRoot(*run);
+    QCoro::connect(run->state->start(), run->state.get(), [] {});
+
+    // Once the posted layout and polish events have been handled.
+    const AppHost host = run->host;
+    QTimer::singleShot(0, run->root.data(), [host] {
+        if (host.firstLayoutDone)
+            host.firstLayoutDone(host.context);
+    });
+}
+
+} // namespace
+
+bool startApp(const AppHost &host, const platform::PlatformServices &services, const QStringList &arguments)
+{
+    if (run || !qobject_cast<QApplication *>(QCoreApplication::instance()) || !services.window
+        || !services.window->host())
+        return false;
+
+    run = new AppRun;
+    run->host = host;
+    run->services = services;
+    setServices(&run->services);
+    loadFonts();
+
+    run->state = std::make_unique<AppState>(run->services, siteBase());
+    run->voice = std::make_unique<Voice>(run->state->storage, run->services.speech);
+    run->push = std::make_unique<PushService>(*run->state, *run->voice, run->services.notifications);
+    run->tray = std::make_unique<DeskTray>(*run->state, run->push.get(), run->services, run->host);
+
+    QCoro::connect(boot(arguments), run->state.get(), [] {});
+    return true;
+}
+
+void shutdownApp()
+{
+    if (!run)
+        return;
+    AppRun *ending = run;
+    run = nullptr;
+    delete ending->root.data();
+    delete ending->hostLayout.data();
+    ending->tray.reset();
+    ending->push.reset();
+    ending->voice.reset();
+    ending->state.reset();
+    setServices(nullptr);
+    delete ending;
+}
+
+} // namespace velmora

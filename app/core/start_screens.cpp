@@ -1,0 +1,278 @@
+#include "core/start_screens.h"
+
+#include "core/app_state.h"
+#include "core/logo_box.h"
+#include "ui/common/brand.h"
+#include "ui/common/fonts.h"
+#include "ui/common/icons.h"
+#include "ui/common/links.h"
+#include "ui/common/theme.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+// A small turning arc.
+class Spinner : public QWidget {
+public:
+    Spinner(int size, qreal stroke, QColor color, QWidget *parent = nullptr)
+        : QWidget(parent), _stroke(stroke), _color(color)
+    {
+        setFixedSize(size, size);
+        _timer.setInterval(16);
+        connect(&_timer, &QTimer::timeout, this, [this] {
+            _angle = (_angle + 6) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent *) override { _timer.start(); }
+    void hideEvent(QHideEvent *) override { _timer.stop(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(_color, _stroke);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        const qreal inset = _stroke / 2 + 1;
+        painter.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -_angle * 16, 270 * 16);
+    }
+
+private:
+    qreal _stroke;
+    QColor _color;
+    int _angle = 0;
+    QTimer _timer;
+};
+
+void fillNavy(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(BrandColors::navy));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QLabel *plainLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+class Splash : public QWidget {
+public:
+    Splash()
+    {
+        fillNavy(this);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(new Spinner(28, 2.5, Qt::white, this), 0, Qt::AlignCenter);
+    }
+};
+
+// Brand, title, a muted text and one filled button, centred.
+class Message : public QWidget {
+public:
+    Message()
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(32, 32, 32, 32);
+        layout->setSpacing(0);
+        layout->addStretch(1);
+        layout->addWidget(new Brand(44, this), 0, Qt::AlignHCenter);
+        layout->addSpacing(24);
+        _title = plainLabel(this);
+        _title->setFont(headingFont(20));
+        layout->addWidget(_title);
+        layout->addSpacing(8);
+        _text = plainLabel(this);
+        setMuted(_text);
+        layout->addWidget(_text);
+        layout->addSpacing(24);
+        _button = new QPushButton(this);
+        setButtonKind(_button, ButtonKind::filled);
+        layout->addWidget(_button, 0, Qt::AlignHCenter);
+        layout->addStretch(1);
+    }
+
+protected:
+    QLabel *_title;
+    QLabel *_text;
+    QPushButton *_button;
+};
+
+class StartError : public Message {
+public:
+    explicit StartError(AppState &state) : _state(state)
+    {
+        _button->setObjectName(QStringLiteral("tryAgain"));
+        connect(_button, &QPushButton::clicked, this, [this] { _retry(); });
+        connect(&_state, &AppState::changed, this, [this] { _show(); });
+        _show();
+    }
+
+private:
+    void _show()
+    {
+        _title->setText(_state.t(QStringLiteral("no_connection_title")));
+        _text->setText(_state.startError.value_or(QString()));
+        _button->setText(_state.t(QStringLiteral("try_again")));
+        _button->setEnabled(!_running);
+    }
+
+    void _retry()
+    {
+        if (_running)
+            return;
+        _running = true;
+        _button->setEnabled(false);
+        // Stays until that attempt ends; a failed one shows its message here again.
+        QCoro::connect(_state.start(), this, [this] {
+            _running = false;
+            _show();
+        });
+    }
+
+    AppState &_state;
+    bool _running = false;
+};
+
+class MustUpdate : public Message {
+public:
+    explicit MustUpdate(AppState &state) : _state(state)
+    {
+        _button->setObjectName(QStringLiteral("download"));
+        connect(_button, &QPushButton::clicked, this, [this] {
+            QCoro::connect(openUri(_state.api.base().toString() + QStringLiteral("download")), this, [] {});
+        });
+        connect(&_state, &AppState::changed, this, [this] { _show(); });
+        _show();
+    }
+
+private:
+    void _show()
+    {
+        _title->setText(_state.t(QStringLiteral("update_title")));
+        _text->setText(_state.t(QStringLiteral("update_text")));
+        _button->setText(_state.t(QStringLiteral("update_button_pc")));
+    }
+
+    AppState &_state;
+};
+
+class Locked : public QWidget {
+public:
+    explicit Locked(AppState &state) : _state(state)
+    {
+        fillNavy(this);
+        auto *layout = new QVBoxLayout(this);
+        layout->setSpacing(0);
+        layout->addStretch(1);
+        layout->addWidget(new LogoBox(76, 22, 12, this), 0, Qt::AlignHCenter);
+        layout->addSpacing(24);
+        _title = plainLabel(this);
+        _title->setFont(headingFont(20));
+        _title->setStyleSheet(QStringLiteral("color: white;"));
+        layout->addWidget(_title);
+        layout->addSpacing(6);
+        _text = plainLabel(this);
+        _text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QColor::fromRgba(BrandColors::onNavy))));
+        layout->addWidget(_text);
+        layout->addSpacing(24);
+        _button = new QPushButton(this);
+        _button->setObjectName(QStringLiteral("unlock"));
+        _button->setCursor(Qt::PointingHandCursor);
+        _button->setMinimumSize(180, 50);
+        _button->setIcon(icon(QStringLiteral("fingerprint"), 22, QColor::fromRgba(BrandColors::navy)));
+        _button->setIconSize(QSize(22, 22));
+        _button->setFont(bodyFont(16, 700));
+        _button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                                              " border-radius: 25px; padding: 0px 24px; }"
+                                              " QPushButton:disabled { background: %3; }")
+                                   .arg(cssColor(QColor::fromRgba(BrandColors::gold)),
+                                        cssColor(QColor::fromRgba(BrandColors::navy)),
+                                        cssColor(mix(QColor::fromRgba(BrandColors::gold),
+                                                     QColor::fromRgba(BrandColors::navy), 0.4))));
+        layout->addWidget(_button, 0, Qt::AlignHCenter);
+        layout->addStretch(1);
+
+        connect(_button, &QPushButton::clicked, this, [this] { _unlock(); });
+        connect(&_state, &AppState::changed, this, [this] { _show(); });
+        _show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QWidget::paintEvent(event);
+        if (_asked)
+            return;
+        // The verification prompt opens by itself once, right after the first frame.
+        _asked = true;
+        QTimer::singleShot(0, this, [this] { _unlock(); });
+    }
+
+private:
+    void _show()
+    {
+        _title->setText(_state.t(QStringLiteral("locked_title")));
+        _text->setText(_state.t(QStringLiteral("locked_text")));
+        _button->setText(_state.t(QStringLiteral("unlock")));
+        _button->setEnabled(!_verifying);
+    }
+
+    void _unlock()
+    {
+        if (_verifying)
+            return;
+        _verifying = true;
+        _button->setEnabled(false);
+        // A refused or cancelled verification leaves this screen up; the button tries again.
+        QCoro::connect(_state.unlock(), this, [this] {
+            _verifying = false;
+            _button->setEnabled(true);
+        });
+    }
+
+    AppState &_state;
+    QLabel *_title;
+    QLabel *_text;
+    QPushButton *_button;
+    bool _asked = false;
+    bool _verifying = false;
+};
+
+} // namespace
+
+QWidget *newSplash()
+{
+    return new Splash;
+}
+
+QWidget *newStartError(AppState &state)
+{
+    return new StartError(state);
+}
+
+QWidget *newMustUpdate(AppState &state)
+{
+    return new MustUpdate(state);
+}
+
+QWidget *newLocked(AppState &state)
+{
+    return new Locked(state);
+}
+
+} // namespace velmora

@@ -1,0 +1,409 @@
+#include "core/tabs.h"
+
+#include "alerts/push_service.h"
+#include "core/app_state.h"
+#include "core/logo_box.h"
+#include "getpaid/home_screen.h"
+#include "getpaid/payments_screen.h"
+#include "getpaid/scan_screen.h"
+#include "money/withdraw_screen.h"
+#include "shell/desk_shell.h"
+#include "shell/settings_screen.h"
+#include "ui/common/desk.h"
+#include "ui/common/fonts.h"
+#include "ui/common/icons.h"
+#include "ui/common/theme.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QHash>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QStackedWidget>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kShellFrom = 1000;
+constexpr int kRailFrom = 760;
+
+const QString kHome = QStringLiteral("home");
+const QString kScan = QStringLiteral("scan");
+
+struct TabEntry {
+    QString id;
+    QString icon;
+    QString label; // translated
+};
+
+// One destination of the rail or the bar: the icon (outlined, filled when
+// selected) above its label. The scan destination of the bar is a round
+// button instead of the icon.
+class Destination : public QAbstractButton {
+public:
+    Destination(const TabEntry &tab, bool round, QWidget *parent) : QAbstractButton(parent), _round(round)
+    {
+        setCheckable(true);
+        setAutoExclusive(false);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setProperty("tabId", tab.id);
+        set(tab, false);
+    }
+
+    QString id() const { return property("tabId").toString(); }
+
+    void set(const TabEntry &tab, bool selected)
+    {
+        _icon = tab.icon;
+        setText(tab.label);
+        setToolTip(tab.label);
+        setChecked(selected);
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(_font());
+        return QSize(qMax(64, metrics.horizontalAdvance(text()) + 16), (_round ? 44 : 32) + 4 + metrics.height() + 12);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const ThemeColors colours = currentColors();
+        const bool selected = isChecked();
+        const QFontMetrics metrics(_font());
+        const int iconBox = _round ? 44 : 32;
+        const int top = (height() - iconBox - 4 - metrics.height()) / 2;
+        const QRectF box(width() / 2.0 - (_round ? 22 : 32), top, _round ? 44 : 64, iconBox);
+
+        if (_round) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor::fromRgba(selected ? BrandColors::navy : BrandColors::blue));
+            painter.drawEllipse(box);
+            paintIcon(&painter, box, QStringLiteral("qr_code_scanner"), 24,
+                      selected ? QColor::fromRgba(BrandColors::gold) : QColor(Qt::white));
+        } else {
+            if (selected) {
+                QColor pill = colours.primary;
+                pill.setAlphaF(0.14f);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(pill);
+                painter.drawRoundedRect(box, iconBox / 2.0, iconBox / 2.0);
+            }
+            paintIcon(&painter, box, _icon, 24, selected ? colours.primary : colours.muted, !selected);
+        }
+        if (hasFocus()) {
+            QColor ring = colours.primary;
+            ring.setAlphaF(0.5f);
+            painter.setPen(QPen(ring, 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 10, 10);
+        }
+
+        painter.setFont(_font());
+        painter.setPen(selected ? colours.text : colours.muted);
+        const QRect label(0, int(box.bottom()) + 4, width(), metrics.height());
+        painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
+                         metrics.elidedText(text(), Qt::ElideRight, width() - 4));
+    }
+
+private:
+    QFont _font() const { return bodyFont(12, isChecked() ? 700 : 600); }
+
+    bool _round;
+    QString _icon;
+};
+
+// The rail (logo box above the destinations) or the bottom bar.
+class NavControl : public QWidget {
+public:
+    NavControl(bool rail, std::function<void(const QString &)> choose, QWidget *parent)
+        : QWidget(parent), _rail(rail), _choose(std::move(choose))
+    {
+        setObjectName(rail ? QStringLiteral("navigationRail") : QStringLiteral("bottomBar"));
+        // The theme's surface colour, whichever theme is applied.
+        setBackgroundRole(QPalette::Button);
+        setAutoFillBackground(true);
+        if (rail) {
+            setFixedWidth(88);
+            auto *column = new QVBoxLayout(this);
+            column->setContentsMargins(8, 16, 8, 16);
+            column->setSpacing(8);
+            column->addWidget(new LogoBox(44, 12, 7, this), 0, Qt::AlignHCenter);
+            column->addSpacing(16);
+            _items = new QVBoxLayout;
+            _items->setSpacing(8);
+            column->addLayout(_items);
+            column->addStretch(1);
+        } else {
+            auto *row = new QHBoxLayout(this);
+            row->setContentsMargins(8, 6, 8, 6);
+            _items = new QHBoxLayout;
+            _items->setSpacing(0);
+            row->addLayout(_items);
+        }
+    }
+
+    void set(const std::vector<TabEntry> &tabs, const QString &current)
+    {
+        bool same = tabs.size() == _buttons.size();
+        for (size_t i = 0; same && i < tabs.size(); ++i)
+            same = _buttons[i]->id() == tabs[i].id;
+        if (!same) {
+            for (Destination *button : _buttons)
+                delete button;
+            _buttons.clear();
+            for (const TabEntry &tab : tabs) {
+                auto *button = new Destination(tab, !_rail && tab.id == kScan, this);
+                connect(button, &QAbstractButton::clicked, this, [this, button] {
+                    button->setChecked(button->id() == _current); // the state decides
+                    _choose(button->id());
+                });
+                _items->addWidget(button, _rail ? 0 : 1, _rail ? Qt::AlignHCenter : Qt::Alignment());
+                _buttons.push_back(button);
+            }
+        }
+        _current = current;
+        for (size_t i = 0; i < tabs.size(); ++i)
+            _buttons[i]->set(tabs[i], tabs[i].id == current);
+    }
+
+private:
+    bool _rail;
+    std::function<void(const QString &)> _choose;
+    QBoxLayout *_items = nullptr;
+    std::vector<Destination *> _buttons;
+    QString _current;
+};
+
+class Tabs : public QWidget {
+public:
+    explicit Tabs(AppState &state) : _state(state)
+    {
+        setFocusPolicy(Qt::ClickFocus);
+        _box = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        _box->setContentsMargins(0, 0, 0, 0);
+        _box->setSpacing(0);
+        connect(&_state, &AppState::changed, this, [this] { _rebuild(); });
+        // Each time the signed-in layout is entered.
+        if (PushService *push = PushService::instance())
+            push->start();
+    }
+
+    // Tab id to the screen built for it; a tab is in here once it was chosen.
+    QHash<QString, QPointer<QWidget>> screens;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        _layoutFor(event->size().width());
+    }
+
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        _layoutFor(width());
+    }
+
+    // Follows the width its navigator offers, also while a page pushed over
+    // it keeps it hidden (a hidden widget gets its resize only when shown).
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ParentAboutToChange && parentWidget())
+            parentWidget()->removeEventFilter(this);
+        else if (event->type() == QEvent::ParentChange && parentWidget())
+            parentWidget()->installEventFilter(this);
+        return QWidget::event(event);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            _layoutFor(static_cast<QResizeEvent *>(event)->size().width());
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool back = event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back
+                          || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
+        if (!back) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        // Leaving is allowed only from home; elsewhere back goes home.
+        if (_currentId() == kHome) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+        _state.goTab(kHome);
+    }
+
+private:
+    enum class Mode { none, shell, rail, bar };
+
+    std::vector<TabEntry> _tabList() const
+    {
+        std::vector<TabEntry> tabs;
+        tabs.push_back({kHome, QStringLiteral("home"), _state.t(QStringLiteral("tab_home"))});
+        if (_state.can(QStringLiteral("payments.view")))
+            tabs.push_back({QStringLiteral("payments"), QStringLiteral("receipt_long"),
+                            _state.t(QStringLiteral("tab_payments"))});
+        tabs.push_back({kScan, QStringLiteral("qr_code_2"), _state.t(QStringLiteral("tab_qr"))});
+        if (_state.can(QStringLiteral("withdraw")))
+            tabs.push_back({QStringLiteral("withdraw"), QStringLiteral("account_balance_wallet"),
+                            _state.t(QStringLiteral("withdraw"))});
+        tabs.push_back({QStringLiteral("settings"), QStringLiteral("settings"), _state.t(QStringLiteral("tab_settings"))});
+        return tabs;
+    }
+
+    // The shown tab: the state's tab when the member has it, else home.
+    QString _currentId() const
+    {
+        for (const TabEntry &tab : _tabList())
+            if (tab.id == _state.tab)
+                return tab.id;
+        return kHome;
+    }
+
+    static QWidget *_screen(const QString &id)
+    {
+        if (id == QLatin1String("payments"))
+            return new PaymentsScreen;
+        if (id == kScan)
+            return new ScanScreen;
+        if (id == QLatin1String("withdraw"))
+            return new WithdrawScreen;
+        if (id == QLatin1String("settings"))
+            return new SettingsScreen;
+        return new HomeScreen;
+    }
+
+    void _layoutFor(int width)
+    {
+        // Nothing is built before the layout is first shown (a start hidden in the tray).
+        if (_mode == Mode::none && !isVisible())
+            return;
+        const Mode mode = width >= kShellFrom ? Mode::shell : width >= kRailFrom ? Mode::rail : Mode::bar;
+        if (mode != _mode)
+            _switchTo(mode);
+        _rebuild();
+    }
+
+    static void _discard(QWidget *widget)
+    {
+        if (!widget)
+            return;
+        widget->hide();
+        widget->deleteLater();
+    }
+
+    void _switchTo(Mode mode)
+    {
+        const Mode was = _mode;
+        _mode = mode;
+        while (_box->count() > 0)
+            delete _box->takeAt(0);
+        _discard(_nav);
+        _discard(_divider);
+
+        if (mode == Mode::shell) {
+            // The tab screens are left: gone, but remembered as visited.
+            _discard(_stack);
+            _shell = new DeskShell(this);
+            _box->addWidget(_shell);
+            _shell->show();
+            return;
+        }
+        if (was == Mode::shell || !_stack) {
+            _discard(_shell);
+            _stack = new QStackedWidget(this);
+            // Back from the shell: every tab visited before is built again at once.
+            for (auto it = screens.begin(); it != screens.end(); ++it) {
+                it.value() = _screen(it.key());
+                _stack->addWidget(it.value());
+            }
+        }
+        _nav = new NavControl(mode == Mode::rail, [this](const QString &id) { _state.goTab(id); }, this);
+        if (mode == Mode::rail) {
+            _box->setDirection(QBoxLayout::LeftToRight);
+            _divider = new QWidget(this);
+            _divider->setObjectName(QStringLiteral("railDivider"));
+            _divider->setFixedWidth(1);
+            _divider->setBackgroundRole(QPalette::Mid);
+            _divider->setAutoFillBackground(true);
+            _box->addWidget(_nav);
+            _box->addWidget(_divider);
+            _box->addWidget(_stack, 1);
+        } else {
+            _box->setDirection(QBoxLayout::TopToBottom);
+            _box->addWidget(_stack, 1);
+            _box->addWidget(_nav);
+        }
+        _nav->show();
+        if (_divider)
+            _divider->show();
+        _stack->show();
+    }
+
+    // Follows the state: the tab list, the current tab and its screen.
+    void _rebuild()
+    {
+        if (_mode == Mode::none)
+            return;
+        Desk::wide = _mode == Mode::shell;
+        if (_mode == Mode::shell)
+            return;
+
+        const std::vector<TabEntry> tabs = _tabList();
+        const QString current = _currentId();
+        // A tab the member lost takes its screen with it.
+        for (auto it = screens.begin(); it != screens.end();) {
+            const bool kept = std::any_of(tabs.begin(), tabs.end(), [&](const TabEntry &tab) { return tab.id == it.key(); });
+            if (kept) {
+                ++it;
+            } else {
+                _discard(it.value());
+                it = screens.erase(it);
+            }
+        }
+        QPointer<QWidget> &screen = screens[current];
+        if (!screen) {
+            screen = _screen(current);
+            _stack->addWidget(screen);
+        }
+        _stack->setCurrentWidget(screen);
+        _nav->set(tabs, current);
+    }
+
+    AppState &_state;
+    Mode _mode = Mode::none;
+    QBoxLayout *_box;
+    QPointer<DeskShell> _shell;
+    QPointer<QStackedWidget> _stack;
+    QPointer<NavControl> _nav;
+    QPointer<QWidget> _divider;
+};
+
+} // namespace
+
+QWidget *newTabs(AppState &state)
+{
+    return new Tabs(state);
+}
+
+} // namespace velmora

@@ -1,0 +1,160 @@
+#include "core/velmora_app.h"
+
+#include "alerts/notifications_screen.h"
+#include "core/app_state.h"
+#include "core/start_screens.h"
+#include "core/tabs.h"
+#include "shell/desk_sign_in_frame.h"
+#include "shell/profile_screen.h"
+#include "shell/sign_in_screen.h"
+#include "ui/common/navigator.h"
+#include "ui/common/overlays.h"
+#include "ui/common/services.h"
+#include "ui/common/theme.h"
+
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+VelmoraApp *current = nullptr;
+
+} // namespace
+
+VelmoraApp::VelmoraApp(AppState &state, QWidget *parent)
+    : QWidget(parent), _state(state), _navigator(new Navigator(this))
+{
+    current = this;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_navigator);
+
+    _navigator->setRoute(QStringLiteral("/notifications"), [] { return new NotificationsScreen; });
+    _navigator->setRoute(QStringLiteral("/profile"), [] { return new ProfileScreen; });
+
+    if (platform::Appearance *appearance = services().appearance)
+        appearance->setListener([this] { _applyTheme(); });
+    if (platform::WindowControl *window = services().window) {
+        window->setActivityListener([this](bool resumed) {
+            if (resumed)
+                _state.resumed();
+            else
+                _state.paused();
+        });
+    }
+
+    connect(&_state, &AppState::changed, this, &VelmoraApp::_rebuild);
+    _rebuild();
+}
+
+VelmoraApp::~VelmoraApp()
+{
+    if (platform::Appearance *appearance = services().appearance)
+        appearance->setListener({});
+    if (platform::WindowControl *window = services().window)
+        window->setActivityListener({});
+    if (current == this)
+        current = nullptr;
+}
+
+VelmoraApp *VelmoraApp::instance()
+{
+    return current;
+}
+
+DeskSignInFrame *VelmoraApp::frame() const
+{
+    return static_cast<DeskSignInFrame *>(_frame.data());
+}
+
+VelmoraApp::Home VelmoraApp::_root() const
+{
+    if (_state.startError)
+        return Home::startError;
+    if (!_state.ready)
+        return Home::splash;
+    if (_state.mustUpdate)
+        return Home::mustUpdate;
+    if (!_state.user)
+        return Home::signIn;
+    if (_state.locked)
+        return Home::locked;
+    return Home::tabs;
+}
+
+QWidget *VelmoraApp::_page(Home home)
+{
+    switch (home) {
+    case Home::startError:
+        return newStartError(_state);
+    case Home::splash:
+        return newSplash();
+    case Home::mustUpdate:
+        return newMustUpdate(_state);
+    case Home::signIn:
+        return new SignInScreen;
+    case Home::locked:
+        return newLocked(_state);
+    case Home::tabs:
+        return newTabs(_state);
+    }
+    return newSplash();
+}
+
+void VelmoraApp::_rebuild()
+{
+    _applyTheme();
+
+    // The same kind of screen is kept with its state; another kind replaces
+    // it together with everything opened above it, so that nothing of the
+    // signed-in screens stays over the lock or the sign-in screen.
+    const Home home = _root();
+    if (home != _home || !_homePage) {
+        if (_home)
+            closeOverlays(window());
+        _home = home;
+        _homePage = _page(home);
+        _navigator->replaceAll(_homePage);
+    }
+
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    const bool framed = _state.ready && !_state.user;
+    if (framed && !_frame) {
+        layout->removeWidget(_navigator);
+        _frame = new DeskSignInFrame(_navigator, this);
+        layout->addWidget(_frame);
+        _frame->show();
+    } else if (!framed && _frame) {
+        QWidget *content = frame()->takeContent();
+        _frame->hide();
+        _frame->deleteLater();
+        _frame = nullptr;
+        content->setParent(this);
+        layout->addWidget(content);
+        content->show();
+    }
+}
+
+void VelmoraApp::_applyTheme()
+{
+    bool dark = false;
+    if (_state.theme == QLatin1String("dark")) {
+        dark = true;
+    } else if (_state.theme != QLatin1String("light")) {
+        platform::Appearance *appearance = services().appearance;
+        dark = appearance && appearance->prefersDark().value_or(false);
+    }
+    if (_dark == dark)
+        return;
+    _dark = dark;
+    applyTheme(dark);
+}
+
+Navigator *rootNavigator()
+{
+    return current ? current->navigator() : nullptr;
+}
+
+} // namespace velmora

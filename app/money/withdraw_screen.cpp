@@ -1,0 +1,19 @@
+#include "money/withdraw_screen.h"
+
+#include "ui/common/ui_text.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+WithdrawScreen::WithdrawScreen(QWidget *parent) : QWidget(parent)
+{
+    auto *title = new QLabel(uiText(QStringLiteral("withdraw")), this);
+    title->setTextFormat(Qt::PlainText);
+    title->setAlignment(Qt::AlignCenter);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(title);
+}
+
+} // namespace velmora

@@ -1,0 +1,497 @@
+#include "alerts/push_service.h"
+#include "alerts/voice.h"
+#include "core/app_state.h"
+#include "core/velmora_app.h"
+#include "getpaid/home_screen.h"
+#include "getpaid/payments_screen.h"
+#include "getpaid/scan_screen.h"
+#include "local_service.h"
+#include "shell/desk_shell.h"
+#include "shell/desk_sign_in_frame.h"
+#include "shell/profile_screen.h"
+#include "shell/sign_in_screen.h"
+#include "support/await.h"
+#include "support/fakes.h"
+#include "ui/common/desk.h"
+#include "ui/common/navigator.h"
+#include "ui/common/services.h"
+#include "ui/common/sheet.h"
+#include "ui/common/theme.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <memory>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+using velmora::local::LocalService;
+using velmora::local::Reply;
+using velmora::test::await;
+using velmora::test::FakePlatform;
+using Home = VelmoraApp::Home;
+
+namespace {
+
+const char *everyone = R"({"success":true,"user":{"first_name":"Neema","business_name":"Duka la Neema",
+    "can":{"payments.view":true,"withdraw":true}}})";
+const char *cashier = R"({"success":true,"user":{"first_name":"Juma","can":{"payments.request":true}}})";
+const char *nobody = R"({"success":true})";
+
+QString hello(int minBuild)
+{
+    return QStringLiteral(R"({"success":true,"token":"T-1","app":{"min_build":%1}})").arg(minBuild);
+}
+
+// Runs what was left for the event loop, deferred deletes included.
+void flush()
+{
+    QTest::qWait(0);
+}
+
+} // namespace
+
+// The root switch over a real start against the local service, and the
+// signed-in layout at the window widths where it changes.
+class TestRoot : public QObject {
+    Q_OBJECT
+
+private:
+    LocalService _service;
+    std::unique_ptr<FakePlatform> _platform;
+    std::unique_ptr<AppState> _state;
+    std::unique_ptr<Voice> _voice;
+    std::unique_ptr<PushService> _push;
+    QPointer<VelmoraApp> _app;
+    std::chrono::milliseconds _now{0};
+
+    void script(int minBuild, const char *me)
+    {
+        _service.script("GET", "/api/app/app/hello", Reply::json(hello(minBuild).toStdString()));
+        _service.script("GET", "/api/app/app/me", Reply::json(me));
+    }
+
+    // The root in a window `width` wide, started against the service.
+    void open(int width, bool start = true)
+    {
+        _state = std::make_unique<AppState>(_platform->services, QUrl(QString::fromStdString(_service.baseUrl())));
+        _state->monotonicNow = [this] { return _now; };
+        _voice = std::make_unique<Voice>(_state->storage, &_platform->speech);
+        _push = std::make_unique<PushService>(*_state, *_voice, &_platform->notifications);
+        await(_push->init());
+        QWidget *host = _platform->window.host();
+        if (!host->layout())
+            new QVBoxLayout(host);
+        host->layout()->setContentsMargins(0, 0, 0, 0);
+        _app = new VelmoraApp(*_state, host);
+        host->layout()->addWidget(_app);
+        host->resize(width, 700);
+        host->show();
+        if (start)
+            await(_state->start());
+        flush();
+    }
+
+    void resize(int width)
+    {
+        _platform->window.host()->resize(width, 700);
+        flush();
+        QCOMPARE(_app->width(), width);
+    }
+
+    QWidget *page() const { return _app->homePage(); }
+
+    QString layoutKind() const
+    {
+        if (page()->findChild<DeskShell *>())
+            return QStringLiteral("shell");
+        if (page()->findChild<QWidget *>(QStringLiteral("navigationRail")))
+            return QStringLiteral("rail");
+        if (page()->findChild<QWidget *>(QStringLiteral("bottomBar")))
+            return QStringLiteral("bar");
+        return QString();
+    }
+
+    QList<QAbstractButton *> destinations() const
+    {
+        QList<QAbstractButton *> out;
+        for (QAbstractButton *button : page()->findChildren<QAbstractButton *>())
+            if (button->property("tabId").isValid())
+                out << button;
+        return out;
+    }
+
+    QStringList tabIds() const
+    {
+        QStringList ids;
+        for (QAbstractButton *button : destinations())
+            ids << button->property("tabId").toString();
+        return ids;
+    }
+
+    QString selectedTab() const
+    {
+        for (QAbstractButton *button : destinations())
+            if (button->isChecked())
+                return button->property("tabId").toString();
+        return QString();
+    }
+
+    void choose(const QString &id)
+    {
+        for (QAbstractButton *button : destinations()) {
+            if (button->property("tabId") == id) {
+                button->click();
+                flush();
+                return;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("no tab ") + id));
+    }
+
+    template <typename T>
+    int count() const
+    {
+        return int(_app->findChildren<T *>().size());
+    }
+
+    // Time away long enough for the lock.
+    void awayAndBack()
+    {
+        _platform->window.reportActivity(false);
+        _now += 61s;
+        _platform->window.reportActivity(true);
+        flush();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(_service.start()); }
+
+    void init()
+    {
+        _service.clearScripts();
+        _service.clearRequests();
+        script(5, everyone);
+        _service.script("GET", "/api/app/notifications", Reply::json(R"({"success":true,"items":[],"unread":0})"));
+        _service.script("GET", "/api/app/payments?status=completed&range=today", Reply::json(R"({"success":true,"items":[]})"));
+        _platform = std::make_unique<FakePlatform>();
+        // The alert poll stays off: what it does is tested with it.
+        _platform->store.values.insert(QStringLiteral("push"), QStringLiteral("0"));
+        setServices(&_platform->services);
+        Desk::wide = false;
+        _now = 0ms;
+    }
+
+    void cleanup()
+    {
+        delete _app.data();
+        flush();
+        _push.reset();
+        _voice.reset();
+        _state.reset();
+        setServices(nullptr);
+        _platform.reset();
+    }
+
+    void layoutByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("1000") << 1000 << "shell";
+        QTest::newRow("999") << 999 << "rail";
+        QTest::newRow("760") << 760 << "rail";
+        QTest::newRow("759") << 759 << "bar";
+    }
+    void layoutByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, kind);
+        open(width);
+        QCOMPARE(_app->home(), Home::tabs);
+        QVERIFY(!_app->frame());
+        QCOMPARE(layoutKind(), kind);
+        QCOMPARE(Desk::wide, kind == QLatin1String("shell"));
+        if (kind != QLatin1String("shell"))
+            QCOMPARE(tabIds(), (QStringList{"home", "payments", "scan", "withdraw", "settings"}));
+    }
+
+    void tabsFollowPermissions()
+    {
+        script(5, cashier);
+        open(800);
+        QCOMPARE(tabIds(), (QStringList{"home", "scan", "settings"}));
+
+        // A tab the member may not use shows home; the state keeps its tab.
+        _state->goTab(QStringLiteral("withdraw"));
+        QCOMPARE(selectedTab(), QStringLiteral("home"));
+        QCOMPARE(_state->tab, QStringLiteral("withdraw"));
+        QVERIFY(page()->findChild<HomeScreen *>()->isVisible());
+    }
+
+    void back_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("Esc on payments") << "payments" << int(Qt::Key_Escape) << 0 << "home";
+        QTest::newRow("Alt+Left on settings") << "settings" << int(Qt::Key_Left) << int(Qt::AltModifier) << "home";
+        QTest::newRow("Left alone") << "settings" << int(Qt::Key_Left) << 0 << "settings";
+        QTest::newRow("Esc on home") << "home" << int(Qt::Key_Escape) << 0 << "home";
+        QTest::newRow("Esc on a shell item") << "invoices" << int(Qt::Key_Escape) << 0 << "invoices";
+        QTest::newRow("Esc on payments, wide") << "payments" << int(Qt::Key_Escape) << 0 << "home";
+    }
+    void back()
+    {
+        QFETCH(QString, tab);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, after);
+        open(QByteArray(QTest::currentDataTag()).endsWith("wide") ? 1200 : 800);
+        _state->goTab(tab);
+        QTest::keyClick(page(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(_state->tab, after);
+    }
+
+    void aTabScreenIsBuiltOnceAndKept()
+    {
+        open(800);
+        QCOMPARE(count<HomeScreen>(), 1);
+        QCOMPARE(count<PaymentsScreen>(), 0);
+
+        choose(QStringLiteral("payments"));
+        QCOMPARE(_state->tab, QStringLiteral("payments"));
+        QCOMPARE(selectedTab(), QStringLiteral("payments"));
+        QPointer<PaymentsScreen> payments = page()->findChild<PaymentsScreen *>();
+        QVERIFY(payments && payments->isVisible());
+
+        choose(QStringLiteral("home"));
+        QVERIFY(!payments->isVisible());
+        choose(QStringLiteral("payments"));
+        QCOMPARE(page()->findChild<PaymentsScreen *>(), payments.data());
+        QCOMPARE(count<PaymentsScreen>(), 1);
+        QCOMPARE(count<HomeScreen>(), 1);
+        QCOMPARE(count<ScanScreen>(), 0); // never chosen
+
+        // Rail to bar and back keeps the screens.
+        resize(700);
+        QCOMPARE(layoutKind(), QStringLiteral("bar"));
+        QCOMPARE(page()->findChild<PaymentsScreen *>(), payments.data());
+        QVERIFY(payments->isVisible());
+    }
+
+    void crossingTheShellWidth()
+    {
+        open(800);
+        choose(QStringLiteral("payments"));
+        QPointer<PaymentsScreen> payments = page()->findChild<PaymentsScreen *>();
+
+        resize(1000);
+        QCOMPARE(layoutKind(), QStringLiteral("shell"));
+        QVERIFY(Desk::wide);
+        QVERIFY(!payments);
+        QCOMPARE(count<HomeScreen>(), 0);
+
+        // Back to narrow: the tabs visited before are all there at once.
+        resize(999);
+        QCOMPARE(layoutKind(), QStringLiteral("rail"));
+        QVERIFY(!Desk::wide);
+        QCOMPARE(count<DeskShell>(), 0);
+        QCOMPARE(count<PaymentsScreen>(), 1);
+        QCOMPARE(count<HomeScreen>(), 1);
+        QCOMPARE(count<ScanScreen>(), 0);
+        QVERIFY(page()->findChild<PaymentsScreen *>()->isVisible());
+
+        // Under a pushed page the width still decides the layout state.
+        _app->navigator()->pushNamed(QStringLiteral("/profile"));
+        flush();
+        resize(1200);
+        QVERIFY(Desk::wide);
+        _app->navigator()->pop();
+        flush();
+        QCOMPARE(layoutKind(), QStringLiteral("shell"));
+    }
+
+    void lockClearsWhatWasOpenedAndUnlockBuildsNewTabs()
+    {
+        _platform->auth.gate.holding = true; // the verification waits for the test
+        open(800);
+        _state->lockEnabled = true;
+        QVERIFY(_state->lockAvailable);
+        choose(QStringLiteral("payments"));
+        QPointer<QWidget> tabs = page();
+
+        // A page, a side sheet and a dialog over the signed-in screens.
+        _app->navigator()->pushNamed(QStringLiteral("/profile"));
+        QPointer<ProfileScreen> profile = _app->findChild<ProfileScreen *>();
+        QVERIFY(profile);
+        bool sheetEnded = false;
+        std::optional<QVariant> sheetValue = QVariant(1);
+        QCoro::connect(showSheet([](SheetHandle) { return new QLabel(QStringLiteral("Mteja")); }, tabs),
+                       this, [&](std::optional<QVariant> value) {
+                           sheetEnded = true;
+                           sheetValue = value;
+                       });
+        auto *dialog = new QDialog(_platform->window.host());
+        dialog->show();
+        flush();
+        QVERIFY(!sheetEnded);
+
+        awayAndBack();
+        QVERIFY(_state->locked);
+        QCOMPARE(_app->home(), Home::locked);
+        QCOMPARE(_app->navigator()->depth(), 1);
+        QVERIFY(!tabs);
+        QVERIFY(!profile);
+        QVERIFY(sheetEnded);
+        QVERIFY(!sheetValue);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(_platform->window.host()->findChildren<Sheet *>().isEmpty());
+
+        // The lock screen asks once by itself; its button waits meanwhile.
+        QTRY_COMPARE(_platform->journal.with(QStringLiteral("auth.authenticate")).size(), 1);
+        auto *unlock = page()->findChild<QPushButton *>(QStringLiteral("unlock"));
+        QVERIFY(!unlock->isEnabled());
+
+        // Refused: the lock stays and the button tries again.
+        _platform->auth.accept = false;
+        _platform->auth.gate.release();
+        QTRY_VERIFY(unlock->isEnabled());
+        QCOMPARE(_app->home(), Home::locked);
+        flush();
+        QCOMPARE(_platform->journal.with(QStringLiteral("auth.authenticate")).size(), 1);
+
+        _platform->auth.accept = true;
+        unlock->click();
+        QTRY_COMPARE(_app->home(), Home::tabs);
+        flush();
+        QVERIFY(page() != tabs.data());
+        QCOMPARE(count<PaymentsScreen>(), 1); // the state's tab, in a new layout
+        QCOMPARE(selectedTab(), QStringLiteral("payments"));
+    }
+
+    void signOutClearsWhatWasOpened()
+    {
+        open(1200);
+        _app->navigator()->pushNamed(QStringLiteral("/profile"));
+        bool sheetEnded = false;
+        QCoro::connect(showSheet([](SheetHandle) { return new QLabel(QStringLiteral("Mteja")); }, page()), this,
+                       [&](std::optional<QVariant>) { sheetEnded = true; });
+        flush();
+
+        auto *dialog = new QDialog(_platform->window.host());
+        dialog->show();
+
+        _state->signedOut();
+        QVERIFY(!dialog->isVisible());
+        flush();
+        QVERIFY(sheetEnded);
+        QCOMPARE(_app->home(), Home::signIn);
+        QCOMPARE(_app->navigator()->depth(), 1);
+        QCOMPARE(count<ProfileScreen>(), 0);
+        QCOMPARE(count<DeskShell>(), 0);
+        // Sign-in stands inside the signed-out frame.
+        QVERIFY(_app->frame());
+        QCOMPARE(_app->navigator()->parentWidget(), _app->frame());
+        QVERIFY(qobject_cast<SignInScreen *>(page()));
+
+        // What sign-in pushes stays while sign-in stays, and goes on sign-in.
+        _app->navigator()->pushNamed(QStringLiteral("/profile"));
+        _state->goTab(QStringLiteral("home"));
+        QCOMPARE(_app->navigator()->depth(), 2);
+        QJsonObject member;
+        member.insert(QStringLiteral("first_name"), QStringLiteral("Neema"));
+        _state->signedInAs(member);
+        flush();
+        QCOMPARE(_app->home(), Home::tabs);
+        QCOMPARE(_app->navigator()->depth(), 1);
+        QVERIFY(!_app->frame());
+        QCOMPARE(_app->navigator()->parentWidget(), _app.data());
+    }
+
+    void forcedUpdate_data()
+    {
+        QTest::addColumn<QByteArray>("me");
+        QTest::addColumn<bool>("framed");
+        QTest::newRow("nobody signed in") << QByteArray(nobody) << true;
+        QTest::newRow("signed in") << QByteArray(everyone) << false;
+    }
+    void forcedUpdate()
+    {
+        QFETCH(QByteArray, me);
+        QFETCH(bool, framed);
+        script(6, me.constData());
+        open(800);
+        QCOMPARE(_app->home(), Home::mustUpdate);
+        QCOMPARE(bool(_app->frame()), framed);
+
+        page()->findChild<QPushButton *>(QStringLiteral("download"))->click();
+        flush();
+        QCOMPARE(_platform->urls.opened,
+                 QStringList{QStringLiteral("external ") + QString::fromStdString(_service.baseUrl()) + "download"});
+    }
+
+    void startErrorAndItsRetry()
+    {
+        _service.script("GET", "/api/app/app/me",
+                        std::vector<Reply>{Reply::json(R"({"success":false,"message":"Huduma haipatikani"})", 503),
+                                           Reply::json(R"({"success":false,"message":"Bado"})", 503),
+                                           Reply::json(everyone)});
+        open(800, false);
+        QCOMPARE(_app->home(), Home::splash);
+        QVERIFY(!_app->frame());
+
+        await(_state->start());
+        QCOMPARE(_app->home(), Home::startError);
+        QVERIFY(!_app->frame());
+        QPointer<QWidget> screen = page();
+        auto *retry = screen->findChild<QPushButton *>(QStringLiteral("tryAgain"));
+        QVERIFY(!screen->findChildren<QLabel *>(QStringLiteral("")).isEmpty());
+        auto shows = [&](const QString &text) {
+            for (QLabel *label : screen->findChildren<QLabel *>())
+                if (label->text() == text)
+                    return true;
+            return false;
+        };
+        QVERIFY(shows(QStringLiteral("Huduma haipatikani")));
+
+        // Disabled while the attempt runs; a failed one keeps the same screen.
+        retry->click();
+        QVERIFY(!retry->isEnabled());
+        QTRY_VERIFY(retry->isEnabled());
+        QCOMPARE(page(), screen.data());
+        QVERIFY(shows(QStringLiteral("Bado")));
+
+        retry->click();
+        QTRY_COMPARE(_app->home(), Home::tabs);
+        flush();
+        QVERIFY(!screen);
+    }
+
+    void themeFollowsTheSystemWhenAsked()
+    {
+        _platform->appearance.dark = true;
+        open(800);
+        QCOMPARE(_state->theme, QStringLiteral("system"));
+        QVERIFY(isDarkTheme());
+        _platform->appearance.change(false);
+        QVERIFY(!isDarkTheme());
+
+        await(_state->setTheme(QStringLiteral("dark")));
+        QVERIFY(isDarkTheme());
+        _platform->appearance.change(false);
+        QVERIFY(isDarkTheme());
+
+        await(_state->setTheme(QStringLiteral("light")));
+        _platform->appearance.change(true);
+        QVERIFY(!isDarkTheme());
+    }
+};
+
+QTEST_MAIN(TestRoot)
+#include "tst_root.moc"

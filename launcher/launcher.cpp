@@ -1,0 +1,143 @@
+#include "launcher.h"
+
+#include "app_module.h"
+#include "first_frame_probe.h"
+#include "launcher_services.h"
+#include "main_window.h"
+#include "single_instance.h"
+#include "termination_signal.h"
+
+#include "core/app_entry.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+
+namespace velmora::launcher {
+
+QStringList argumentsFrom(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromUtf8(argv[i]);
+    return arguments;
+}
+
+bool startsHidden(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument.contains(QLatin1String("--hidden")))
+            return true;
+    }
+    return false;
+}
+
+Launcher::Launcher(QStringList arguments) : _arguments(std::move(arguments)), _hidden(startsHidden(_arguments)) {}
+
+Launcher::~Launcher()
+{
+    release();
+}
+
+int Launcher::run()
+{
+    _instance = std::make_unique<SingleInstance>();
+    if (!_instance->claim()) {
+        // Whatever the running copy answers (or if it does not), this copy's
+        // work is done.
+        _instance->askRunningCopy();
+        return 0;
+    }
+
+    const QString dataDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+
+    _window = new MainWindow(QDir(dataDir).filePath(QStringLiteral("assets/images/tray_icon.ico")));
+    // The window goes when the app destroys it (quitting from the tray) or
+    // when a close is not refused; the program ends with it.
+    QObject::connect(_window.data(), &QObject::destroyed, QCoreApplication::instance(), &QCoreApplication::quit);
+
+    _services = std::make_unique<LauncherServices>(_window, dataDir);
+
+    std::unique_ptr<FirstFrameProbe> probe;
+    if (FirstFrameProbe::wanted())
+        probe = std::make_unique<FirstFrameProbe>(_window);
+    const TerminationSignal termination;
+
+    AppModule module;
+    QString why;
+    const QString modulePath = QDir(dataDir).filePath(AppModule::fileName());
+    if (!module.load(modulePath, &why)) {
+        qWarning().noquote() << "Launcher: app not loaded (" + why + ")";
+        release();
+        return 1;
+    }
+
+    AppHost host;
+    host.programPath = QCoreApplication::applicationFilePath();
+    host.dataDir = dataDir;
+    host.firstLayoutDone = &Launcher::firstLayoutDone;
+    host.context = this;
+    _instance->setComeForward([this] { return comeForward(); });
+
+    if (!module.start(host, _services->services(), _arguments)) {
+        qWarning().noquote() << "Launcher: app not started (" + modulePath + ")";
+        module.shutdown();
+        release();
+        return 1;
+    }
+
+    const int code = QApplication::exec();
+
+    module.shutdown();
+    release();
+    return code;
+}
+
+void Launcher::release()
+{
+    if (_instance)
+        _instance->setComeForward({});
+    _services.reset();
+    if (_window) {
+        QObject::disconnect(_window.data(), &QObject::destroyed, QCoreApplication::instance(), nullptr);
+        delete _window.data();
+    }
+}
+
+void Launcher::firstLayoutDone(void *context)
+{
+    static_cast<Launcher *>(context)->layoutDone();
+}
+
+void Launcher::layoutDone()
+{
+    if (_layoutDone)
+        return;
+    _layoutDone = true;
+    if (_hidden || !_window)
+        return;
+    // From the event loop: the app may report from inside its own layout work.
+    QMetaObject::invokeMethod(
+        _window.data(), [window = _window] {
+            if (window)
+                window->showMaximized();
+        },
+        Qt::QueuedConnection);
+}
+
+bool Launcher::comeForward()
+{
+    // Before the app's first layout there is nothing to show yet.
+    if (!_layoutDone || !_window)
+        return false;
+    MainWindow *window = _window;
+    if (window->windowState() & Qt::WindowMinimized)
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    // Hidden in the tray: shown again in its own size and state.
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return true;
+}
+
+} // namespace velmora::launcher

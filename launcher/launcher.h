@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+namespace velmora::launcher {
+
+class LauncherServices;
+class MainWindow;
+class SingleInstance;
+
+// The arguments of main() without the program path, from UTF-8.
+QStringList argumentsFrom(int argc, char **argv);
+
+// Whether the window stays hidden after the app's first layout: the text
+// "--hidden" occurs anywhere in the arguments, also inside a longer one
+// (the app itself reacts only to the exact argument). The program's own
+// path is not looked at.
+bool startsHidden(const QStringList &arguments);
+
+// The program, once the QApplication exists: one copy at a time, the main
+// window, the platform services and the app from "data" beside the program
+// (never from the working directory), then the event loop.
+class Launcher {
+public:
+    explicit Launcher(QStringList arguments);
+    ~Launcher();
+    Launcher(const Launcher &) = delete;
+    Launcher &operator=(const Launcher &) = delete;
+
+    // 0 after a normal end (quit, the window destroyed, SIGTERM) or after
+    // handing over to a running copy; 1, with one line in the log, when the
+    // app cannot be loaded or started.
+    int run();
+
+private:
+    static void firstLayoutDone(void *context);
+    void layoutDone();
+    bool comeForward();
+    // The app has shut down (or never started): services, then the window.
+    void release();
+
+    QStringList _arguments;
+    bool _hidden = false;
+    bool _layoutDone = false;
+    std::unique_ptr<SingleInstance> _instance;
+    QPointer<MainWindow> _window;
+    std::unique_ptr<LauncherServices> _services;
+};
+
+} // namespace velmora::launcher

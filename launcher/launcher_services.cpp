@@ -1,0 +1,81 @@
+#include "launcher_services.h"
+
+#include "platform/linux/desktop_url_opener.h"
+#include "platform/linux/keychain_store.h"
+#include "platform/linux/no_local_auth.h"
+#include "platform/linux/system_tray.h"
+#include "platform/linux/tts_speech.h"
+#include "platform/linux/widget_file_dialogs.h"
+#include "platform/linux/widget_window_control.h"
+
+#ifdef Q_OS_WIN
+#include "platform/windows/execution_state_wake_lock.h"
+#include "platform/windows/registry_appearance.h"
+#include "platform/windows/run_key_autostart.h"
+#include "platform/windows/toast_notifications.h"
+#else
+#include "platform/linux/dbus_notifications.h"
+#include "platform/linux/portal_appearance.h"
+#include "platform/linux/screen_saver_wake_lock.h"
+#include "platform/linux/xdg_autostart.h"
+#endif
+
+#include <QDir>
+
+namespace velmora::launcher {
+
+LauncherServices::LauncherServices(QWidget *window, const QString &dataDir)
+{
+    // Secure storage, speech, the tray, links and the window work the same
+    // on both systems (through Qt and QtKeychain).
+    _files = std::make_unique<platform_linux::WidgetFileDialogs>();
+    _store = std::make_unique<platform_linux::KeychainStore>();
+    _speech = std::make_unique<platform_linux::TtsSpeech>();
+    _auth = std::make_unique<platform_linux::NoLocalAuth>();
+    _tray = std::make_unique<platform_linux::SystemTray>();
+    _urls = std::make_unique<platform_linux::DesktopUrlOpener>();
+    _window = std::make_unique<platform_linux::WidgetWindowControl>(window);
+#ifdef Q_OS_WIN
+    _notifications = std::make_unique<platform_windows::ToastNotifications>(
+        QDir::toNativeSeparators(QDir(dataDir).filePath(QStringLiteral("assets/images/tray_icon.ico"))));
+    _wakeLock = std::make_unique<platform_windows::ExecutionStateWakeLock>();
+    _autostart = std::make_unique<platform_windows::RunKeyAutostart>();
+    _appearance = std::make_unique<platform_windows::RegistryAppearance>();
+#else
+    Q_UNUSED(dataDir);
+    _notifications = std::make_unique<platform_linux::DbusNotifications>();
+    _wakeLock = std::make_unique<platform_linux::ScreenSaverWakeLock>();
+    _autostart = std::make_unique<platform_linux::XdgAutostart>();
+    _appearance = std::make_unique<platform_linux::PortalAppearance>();
+#endif
+
+    _services.window = _window.get();
+    _services.tray = _tray.get();
+    _services.store = _store.get();
+    _services.speech = _speech.get();
+    _services.auth = _auth.get();
+    _services.urls = _urls.get();
+    _services.files = _files.get();
+    _services.notifications = _notifications.get();
+    _services.wakeLock = _wakeLock.get();
+    _services.autostart = _autostart.get();
+    _services.appearance = _appearance.get();
+}
+
+LauncherServices::~LauncherServices()
+{
+    // Reverse order of making, stated rather than left to member order.
+    _appearance.reset();
+    _autostart.reset();
+    _wakeLock.reset();
+    _notifications.reset();
+    _window.reset();
+    _urls.reset();
+    _tray.reset();
+    _auth.reset();
+    _speech.reset();
+    _store.reset();
+    _files.reset();
+}
+
+} // namespace velmora::launcher

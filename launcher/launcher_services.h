@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <memory>
+
+class QWidget;
+
+namespace velmora::launcher {
+
+// The platform services that the launcher hands to the app, for its one
+// main window. Made (after the QApplication) in the order in which the
+// native plug-ins are registered: file selection, secure store, speech,
+// local verification, tray, URL opening, window control; then the
+// facilities that are not plug-ins: notifications, wake lock, start at
+// sign-in and appearance. Destroyed in the reverse order, after the app's
+// shutdown has returned and before the window goes.
+class LauncherServices {
+public:
+    // `dataDir` is the folder beside the program that holds the app.
+    LauncherServices(QWidget *window, const QString &dataDir);
+    ~LauncherServices();
+    LauncherServices(const LauncherServices &) = delete;
+    LauncherServices &operator=(const LauncherServices &) = delete;
+
+    // Stays valid, with every pointer set, as long as this object.
+    const platform::PlatformServices &services() const { return _services; }
+
+private:
+    std::unique_ptr<platform::FileDialogs> _files;
+    std::unique_ptr<platform::SecureStore> _store;
+    std::unique_ptr<platform::Speech> _speech;
+    std::unique_ptr<platform::LocalAuth> _auth;
+    std::unique_ptr<platform::Tray> _tray;
+    std::unique_ptr<platform::UrlOpener> _urls;
+    std::unique_ptr<platform::WindowControl> _window;
+    std::unique_ptr<platform::Notifications> _notifications;
+    std::unique_ptr<platform::WakeLock> _wakeLock;
+    std::unique_ptr<platform::Autostart> _autostart;
+    std::unique_ptr<platform::Appearance> _appearance;
+    platform::PlatformServices _services;
+};
+
+} // namespace velmora::launcher

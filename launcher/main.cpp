@@ -1,0 +1,40 @@
+#include "launcher.h"
+
+#include <QApplication>
+
+#ifdef Q_OS_WIN
+#include "platform/windows/command_line.h"
+#include "platform/windows/debug_console.h"
+#include "platform/windows/process_setup.h"
+#endif
+
+int main(int argc, char **argv)
+{
+#ifdef Q_OS_WIN
+    velmora::windows::AttachConsoleForDebugOutput();
+    const bool com = velmora::windows::InitializeProcess();
+    QStringList arguments;
+    for (const std::string &argument : velmora::windows::CommandLineArgumentsUtf8())
+        arguments << QString::fromUtf8(argument.data(), static_cast<qsizetype>(argument.size()));
+#else
+    // Taken before QApplication removes the options it knows from argv.
+    const QStringList arguments = velmora::launcher::argumentsFrom(argc, argv);
+#endif
+
+    int code = 0;
+    {
+        QApplication application(argc, argv);
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        // The window hides in the tray and dialogs come and go: the program
+        // ends when its main window goes, not with the last visible one.
+        QApplication::setQuitOnLastWindowClosed(false);
+        velmora::launcher::Launcher launcher(arguments);
+        code = launcher.run();
+    }
+
+#ifdef Q_OS_WIN
+    if (com)
+        velmora::windows::UninitializeProcess();
+#endif
+    return code;
+}

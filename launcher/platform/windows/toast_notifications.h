@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace velmora::windows {
+class ToastNotifier;
+}
+
+namespace velmora::platform_windows {
+
+// Notifications as Windows toasts under the app user model id
+// "Orvanest.Velmora" with the app name "Velmora". A toast carries its payload
+// in its launch arguments ("p" and the payload, or "n" for none); a click on
+// one reaches the click callback on the UI thread.
+class ToastNotifications final : public platform::Notifications {
+public:
+    explicit ToastNotifications(QString iconPath);
+    ~ToastNotifications() override;
+
+    QCoro::Task<platform::Status> init(std::function<void(std::optional<QString> payload)> onClick) override;
+    QCoro::Task<platform::Status> show(platform::DesktopNotification note) override;
+    QCoro::Task<platform::Status> removeAll() override;
+
+    // The launch arguments for a payload, and back.
+    static QString launchFor(const std::optional<QString> &payload);
+    static std::optional<QString> payloadOf(const QString &launch);
+
+private:
+    void clicked(const QString &launch);
+
+    QString _iconPath;
+    std::function<void(std::optional<QString>)> _onClick;
+    // Clicks arrive on a thread of the system's and are passed on from the
+    // event loop through this object. The notifier is declared after it, so
+    // it goes first and no click is handed over once the context is gone.
+    std::unique_ptr<QObject> _context = std::make_unique<QObject>();
+    std::unique_ptr<windows::ToastNotifier> _notifier;
+};
+
+} // namespace velmora::platform_windows

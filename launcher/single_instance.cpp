@@ -1,0 +1,196 @@
+#include "single_instance.h"
+
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QTimer>
+
+#ifdef Q_OS_WIN
+#include "platform/windows/single_instance_mutex.h"
+#else
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace velmora::launcher {
+
+namespace {
+
+constexpr const char *kBaseName = "Orvanest.Velmora.SingleInstance";
+// A request is one short line; anything longer is not ours.
+constexpr qsizetype kMaxLine = 64;
+// A peer that says nothing is let go after this long.
+constexpr int kPeerTimeoutMs = 2000;
+
+#ifndef Q_OS_WIN
+QString runtimeFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+// The socket lives in the user's own runtime folder; the peer's user is
+// checked as well, so that nobody else can make this user's window jump.
+bool peerIsThisUser(qintptr descriptor)
+{
+#ifdef SO_PEERCRED
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    return credentials.uid == geteuid();
+#else
+    uid_t user = 0;
+    gid_t group = 0;
+    return getpeereid(static_cast<int>(descriptor), &user, &group) == 0 && user == geteuid();
+#endif
+}
+#endif
+
+} // namespace
+
+SingleInstance::SingleInstance()
+{
+#ifdef Q_OS_WIN
+    _channel = QString::fromLatin1(kBaseName) + QLatin1Char('.') +
+               QString::fromStdString(windows::UserSessionTag());
+#else
+    const QString folder = runtimeFolder();
+    if (!folder.isEmpty()) {
+        const QString base = QDir(folder).filePath(QString::fromLatin1(kBaseName));
+        _channel = base + QStringLiteral(".socket");
+        _lockPath = base + QStringLiteral(".lock");
+    }
+#endif
+}
+
+SingleInstance::~SingleInstance()
+{
+    // The channel closes before the lock goes, so that a copy that takes the
+    // lock next finds no listener of ours.
+    _server.reset();
+    _lock.reset();
+}
+
+bool SingleInstance::claim()
+{
+#ifdef Q_OS_WIN
+    if (!windows::EnsureSingleInstance())
+        return false;
+#else
+    if (_lockPath.isEmpty()) {
+        qWarning().noquote() << "Launcher: single instance not checked (no runtime folder)";
+        return true;
+    }
+    _lock = std::make_unique<QLockFile>(_lockPath);
+    // Stale only when the copy that wrote it is gone (its process ended or
+    // its number now belongs to another program), never by age: a copy that
+    // runs for weeks keeps its lock.
+    _lock->setStaleLockTime(0);
+    if (!_lock->tryLock(0)) {
+        if (_lock->error() == QLockFile::LockFailedError) {
+            _lock.reset();
+            return false;
+        }
+        qWarning().noquote() << "Launcher: single instance not checked (lock file" << _lockPath << "not taken)";
+        _lock.reset();
+        return true;
+    }
+    // A socket file left by a killed copy would block the listener; the
+    // lock says that no live copy uses it.
+    QLocalServer::removeServer(_channel);
+#endif
+
+    _server = std::make_unique<QLocalServer>();
+    _server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!_server->listen(_channel)) {
+        qWarning().noquote() << "Launcher: second starts not heard (" + _server->errorString() + ")";
+        _server.reset();
+        return true;
+    }
+    QObject::connect(_server.get(), &QLocalServer::newConnection, _server.get(), [this] { accept(); });
+    return true;
+}
+
+void SingleInstance::setComeForward(std::function<bool()> comeForward)
+{
+    _comeForward = std::move(comeForward);
+}
+
+void SingleInstance::accept()
+{
+    while (QLocalSocket *peer = _server->nextPendingConnection()) {
+        QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+#ifndef Q_OS_WIN
+        if (!peerIsThisUser(peer->socketDescriptor())) {
+            peer->abort();
+            peer->deleteLater();
+            continue;
+        }
+#endif
+        auto received = std::make_shared<QByteArray>();
+        QObject::connect(peer, &QLocalSocket::readyRead, peer, [this, peer, received] { answer(peer, received); });
+        QTimer::singleShot(kPeerTimeoutMs, peer, [peer] {
+            peer->abort();
+            peer->deleteLater();
+        });
+        if (peer->bytesAvailable() > 0)
+            answer(peer, received);
+    }
+}
+
+void SingleInstance::answer(QLocalSocket *peer, const std::shared_ptr<QByteArray> &received)
+{
+    if (received->contains('\n'))
+        return; // answered already
+    received->append(peer->read(kMaxLine + 1 - received->size()));
+    const qsizetype end = received->indexOf('\n');
+    if (end < 0) {
+        if (received->size() > kMaxLine) {
+            peer->abort();
+            peer->deleteLater();
+        }
+        return;
+    }
+    if (received->left(end) != kRequest) {
+        peer->abort();
+        peer->deleteLater();
+        return;
+    }
+    const bool shown = _comeForward && _comeForward();
+    peer->write(QByteArray(shown ? kShown : kNotReady) + '\n');
+    peer->disconnectFromServer();
+}
+
+QByteArray SingleInstance::askRunningCopy(int timeoutMs) const
+{
+    if (_channel.isEmpty())
+        return {};
+    QDeadlineTimer deadline(timeoutMs);
+    QLocalSocket socket;
+    socket.connectToServer(_channel);
+    if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
+        return {};
+#ifdef Q_OS_WIN
+    // Windows lets the program in front hand the foreground on; without
+    // this the running copy could only flash its taskbar button.
+    windows::AllowPipeServerToComeForward(reinterpret_cast<void *>(socket.socketDescriptor()));
+#endif
+    socket.write(QByteArray(kRequest) + '\n');
+    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
+        return {};
+    QByteArray reply;
+    while (!reply.contains('\n') && reply.size() <= kMaxLine) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            break;
+        reply += socket.readAll();
+    }
+    reply += socket.readAll();
+    const qsizetype end = reply.indexOf('\n');
+    return end < 0 ? QByteArray() : reply.left(end);
+}
+
+} // namespace velmora::launcher

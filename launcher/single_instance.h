@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+
+namespace velmora::launcher {
+
+// One copy of the program per user at a time.
+//
+// The first copy holds the lock (on Linux a lock file in the user's runtime
+// folder, which a copy that was killed leaves stale, never blocking; on
+// Windows the named mutex) and listens on a local channel named for the
+// user. A later copy finds the lock held, asks the running copy over the
+// channel to bring its window forward, and ends: nothing of its own command
+// line is passed on, and the running app is not told.
+//
+// The channel's one request is the line "activate"; the running copy
+// answers "shown" when it brought its window forward and "not-ready" while
+// it has no window to show yet, then closes the connection. Peers of
+// another user are refused, and so is anything else than the request.
+class SingleInstance {
+public:
+    static constexpr const char *kRequest = "activate";
+    static constexpr const char *kShown = "shown";
+    static constexpr const char *kNotReady = "not-ready";
+
+    // The names come from the environment at the time of the call (the
+    // runtime folder); a QCoreApplication must exist.
+    SingleInstance();
+    ~SingleInstance();
+    SingleInstance(const SingleInstance &) = delete;
+    SingleInstance &operator=(const SingleInstance &) = delete;
+
+    // True when this process is the first copy: it holds the lock and, when
+    // it could, listens on the channel. False when another copy runs. A lock
+    // that cannot be taken for another reason (no runtime folder, no rights)
+    // counts as the first copy, with one line in the log.
+    bool claim();
+
+    // In a later copy: asks the running copy to bring its window forward and
+    // gives its answer, empty when there was none in time (a copy that is
+    // still starting, or none listening).
+    QByteArray askRunningCopy(int timeoutMs = 3000) const;
+
+    // In the first copy: what a request does; true when the window came
+    // forward. Set to nothing before the window goes.
+    void setComeForward(std::function<bool()> comeForward);
+
+    // The channel's name, as QLocalSocket::connectToServer takes it.
+    QString channelName() const { return _channel; }
+
+private:
+    void accept();
+    void answer(QLocalSocket *peer, const std::shared_ptr<QByteArray> &received);
+
+    QString _channel;
+    QString _lockPath;
+    std::unique_ptr<QLockFile> _lock;
+    std::unique_ptr<QLocalServer> _server;
+    std::function<bool()> _comeForward;
+};
+
+} // namespace velmora::launcher

@@ -11,6 +11,8 @@
 #include "ui/common/services.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QDebug>
 #include <QLayout>
 #include <QPointer>
@@ -33,6 +35,7 @@ struct AppRun {
     std::unique_ptr<DeskTray> tray;
     QPointer<QLayout> hostLayout; // made here when the host had none
     QPointer<VelmoraApp> root;
+    bool ending = false;
 };
 
 AppRun *run = nullptr;
@@ -69,10 +72,10 @@ QCoro::Task<> boot(QStringList arguments)
 {
     QPointer<AppState> state = run->state.get();
     co_await run->tray->init(arguments);
-    if (!state)
+    if (!state || run->ending)
         co_return; // shut down meanwhile
     co_await run->push->init();
-    if (!state)
+    if (!state || run->ending)
         co_return;
 
     showRoot(*run);
@@ -84,6 +87,23 @@ QCoro::Task<> boot(QStringList arguments)
         if (host.firstLayoutDone)
             host.firstLayoutDone(host.context);
     });
+}
+
+void finishPendingWork(AppState &state)
+{
+    const auto busy = [&state] { return state.api.waiting() || state.storage.busy(); };
+    if (!busy())
+        return;
+    const QDeadlineTimer deadline(2000);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!busy() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace
@@ -113,6 +133,15 @@ void shutdownApp()
 {
     if (!run)
         return;
+    // Calls to the service still waiting end now with the no-connection
+    // failure, and settings being written are finished (a language chosen
+    // just before quitting is kept). Both resume from the event loop, so it
+    // turns until they are done, for a short while at most, while everything
+    // they use is still there.
+    run->ending = true;
+    run->state->api.close();
+    finishPendingWork(*run->state);
+
     AppRun *ending = run;
     run = nullptr;
     delete ending->root.data();

@@ -10,6 +10,7 @@ QCoro::Task<std::optional<QString>> SafeStorage::read(QString key) const
         qDebug().noquote() << "Storage: not read (no store)";
         co_return std::nullopt;
     }
+    const Pending pending(_pending);
     const platform::SecureStore::ReadResult result = co_await _store->read(key);
     if (!result.status.ok) {
         qDebug().noquote() << QStringLiteral("Storage: not read (") + result.status.error + QLatin1Char(')');
@@ -24,6 +25,7 @@ QCoro::Task<> SafeStorage::write(QString key, QString value) const
         qDebug().noquote() << "Storage: not kept (no store)";
         co_return;
     }
+    const Pending pending(_pending);
     const platform::Status status = co_await _store->write(key, value);
     if (!status.ok)
         qDebug().noquote() << QStringLiteral("Storage: not kept (") + status.error + QLatin1Char(')');
@@ -35,6 +37,7 @@ QCoro::Task<> SafeStorage::remove(QString key) const
         qDebug().noquote() << "Storage: not removed (no store)";
         co_return;
     }
+    const Pending pending(_pending);
     const platform::Status status = co_await _store->remove(key);
     if (!status.ok)
         qDebug().noquote() << QStringLiteral("Storage: not removed (") + status.error + QLatin1Char(')');

@@ -73,6 +73,17 @@ VelmoraApi::VelmoraApi(const QUrl &base)
 
 VelmoraApi::~VelmoraApi()
 {
+    close();
+    *_alive = false;
+    // The callers still waiting resume from the event loop; the aborted
+    // replies, and so their manager, stay until then.
+    if (!_inFlight.isEmpty())
+        _client.release()->deleteLater();
+}
+
+void VelmoraApi::close()
+{
+    _closed = true;
     // Wake every caller still waiting: each gets the no-connection failure.
     const auto pending = _inFlight;
     for (QNetworkReply *reply : pending)
@@ -153,15 +164,25 @@ QCoro::Task<ApiResult> VelmoraApi::upload(QString path, FormFields fields, FileF
 QCoro::Task<ApiResult> VelmoraApi::_send(Kind kind, QString path, QByteArray body, FormFields fields,
                                          FileFields files, bool retry, std::chrono::milliseconds limit)
 {
-    if (tokenSource && (!token || token->isEmpty()) && path != QLatin1String("app/hello"))
+    const std::shared_ptr<bool> alive = _alive;
+    const QString language = lang;
+    if (tokenSource && !_closed && (!token || token->isEmpty()) && path != QLatin1String("app/hello")) {
         co_await tokenSource->ensureToken();
+        if (!*alive)
+            co_return _noConnection(language);
+    }
     Outcome outcome = co_await _attempt(kind, path, body, fields, files, limit);
-    if (outcome.transportFailed && retry)
+    if (!*alive)
+        co_return _noConnection(language);
+    if (outcome.transportFailed && retry && !_closed) {
         outcome = co_await _attempt(kind, path, body, fields, files, limit);
+        if (!*alive)
+            co_return _noConnection(language);
+    }
     if (outcome.localFailure)
         co_return *outcome.localFailure;
     if (outcome.transportFailed)
-        co_return _noConnection();
+        co_return _noConnection(lang);
     co_return _read(outcome.status, outcome.body);
 }
 
@@ -171,7 +192,7 @@ QCoro::Task<VelmoraApi::Outcome> VelmoraApi::_attempt(Kind kind, QString path, Q
 {
     Outcome outcome;
     QNetworkRequest request = _request(path);
-    if (!request.url().isValid()) {
+    if (_closed || !request.url().isValid()) {
         outcome.transportFailed = true;
         co_return outcome;
     }
@@ -220,7 +241,14 @@ QCoro::Task<VelmoraApi::Outcome> VelmoraApi::_attempt(Kind kind, QString path, Q
     }
 
     _inFlight.insert(reply);
+    const std::shared_ptr<bool> alive = _alive;
+    const QPointer<QNetworkReply> held(reply);
     const bool finished = co_await qCoro(reply).waitForFinished(limit);
+    if (!*alive || !held) {
+        // The client went meanwhile, and its replies with it.
+        outcome.transportFailed = true;
+        co_return outcome;
+    }
     _inFlight.remove(reply);
     if (!finished) {
         // Past the deadline: whatever the answer brings later is dropped.
@@ -236,9 +264,9 @@ QCoro::Task<VelmoraApi::Outcome> VelmoraApi::_attempt(Kind kind, QString path, Q
     co_return outcome;
 }
 
-ApiException VelmoraApi::_noConnection() const
+ApiException VelmoraApi::_noConnection(const QString &language)
 {
-    return ApiException{lang == QLatin1String("en") ? QStringLiteral("No connection. Check your internet.")
+    return ApiException{language == QLatin1String("en") ? QStringLiteral("No connection. Check your internet.")
                                                     : QStringLiteral("Hakuna mtandao. Angalia intaneti yako."),
                         false, false, {}};
 }

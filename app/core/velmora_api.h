@@ -49,6 +49,14 @@ public:
     QCoro::Task<ApiResult> post(QString path, JsonBody body = {});
     QCoro::Task<ApiResult> upload(QString path, FormFields fields, FileFields files);
 
+    // Ends the client's work for good: every caller still waiting gets the
+    // no-connection failure (from the event loop), and nothing is sent any
+    // more, no second attempt either. The destructor closes too; a caller
+    // that resumes after the client is gone touches nothing of it.
+    void close();
+    // Whether callers are still waiting for an answer.
+    bool waiting() const { return !_inFlight.isEmpty(); }
+
     // Whether the site address may carry the device token.
     static bool acceptableBase(const QUrl &base);
 
@@ -77,11 +85,14 @@ private:
     QCoro::Task<Outcome> _attempt(Kind kind, QString path, QByteArray body, FormFields fields,
                                   FileFields files, std::chrono::milliseconds limit);
     ApiResult _read(int status, const QByteArray &body) const;
-    ApiException _noConnection() const;
+    static ApiException _noConnection(const QString &language);
 
     QUrl _base;
     std::unique_ptr<QNetworkAccessManager> _client;
     QSet<QNetworkReply *> _inFlight;
+    bool _closed = false;
+    // Cleared when the client goes; a suspended call checks it on resuming.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 } // namespace velmora

@@ -9,6 +9,7 @@
 #include "ui/common/services.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -16,6 +17,7 @@ using namespace velmora;
 using velmora::local::LocalService;
 using velmora::local::Reply;
 using velmora::test::FakePlatform;
+using velmora::test::Gate;
 
 namespace {
 
@@ -129,6 +131,18 @@ private slots:
         QVERIFY(startApp(host(), _platform->services, {}));
         QTRY_COMPARE(_layouts, 1);
         QTRY_VERIFY(AppState::instance()->ready);
+    }
+
+    void aSettingWrittenJustBeforeQuittingIsKept()
+    {
+        QVERIFY(startApp(host(), _platform->services, {}));
+        QTRY_VERIFY(AppState::instance() && AppState::instance()->ready);
+
+        _platform->store.gate.holding = true; // the store answers late
+        QCoro::connect(AppState::instance()->setLang(QStringLiteral("en")), this, [] {});
+        QTimer::singleShot(100, &_platform->store.gate, &Gate::release);
+        shutdownApp();
+        QCOMPARE(_platform->store.values.value(QStringLiteral("lang")), QStringLiteral("en"));
     }
 
     void siteAddress_data()

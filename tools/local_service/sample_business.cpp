@@ -329,10 +329,14 @@ std::string whenText(Clock::time_point at, Clock::time_point now, bool en)
 
 std::string moneyText(long long amount)
 {
-    std::string digits = std::to_string(amount);
-    for (int i = int(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(std::size_t(i), ",");
-    return "TSh " + digits;
+    const std::string digits = std::to_string(amount);
+    std::string text = "TSh ";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += ',';
+        text += digits[i];
+    }
+    return text;
 }
 
 // ------------------------------------------------------------ the business

@@ -1,0 +1,8 @@
+# The real program, started as a user would start it: it needs the launcher
+# and the app module in data/ built first.
+if(TARGET tst_launcher_program)
+  add_dependencies(tst_launcher_program Velmora app)
+  target_compile_definitions(tst_launcher_program PRIVATE
+    VELMORA_PROGRAM="$<TARGET_FILE:Velmora>")
+endif()
+target_link_libraries(tst_launcher_windows_text PRIVATE velmora_windows_text)

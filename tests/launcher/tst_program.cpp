@@ -1,0 +1,173 @@
+#include "local_service.h"
+#include "sample_business.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+using velmora::local::LocalService;
+
+namespace {
+
+constexpr const char *kFirstFrame = "Velmora: first frame";
+constexpr int kStartMs = 60000; // the sanitizer build starts slowly
+
+// One started copy of the program with its standard error collected.
+struct Copy {
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    QByteArray errors;
+
+    bool painted() const { return errors.contains(kFirstFrame); }
+};
+
+} // namespace
+
+// The Velmora program as a user starts it: one copy per user, the app from
+// data/ beside the program, a clean end.
+class TestProgram : public QObject {
+    Q_OBJECT
+
+private:
+    LocalService _service;
+    std::unique_ptr<QTemporaryDir> _user;
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString root = _user->path();
+        env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("VELMORA_SITE_URL"), QString::fromStdString(_service.baseUrl()));
+        env.insert(QStringLiteral("VELMORA_BENCH_FIRST_FRAME"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The session bus is the test's own (dbus-run-session).
+        return env;
+    }
+
+    std::unique_ptr<Copy> start(const QString &program = QStringLiteral(VELMORA_PROGRAM),
+                                const QStringList &arguments = {})
+    {
+        auto copy = std::make_unique<Copy>();
+        Copy *raw = copy.get();
+        copy->process->setProcessEnvironment(environment());
+        // Started from somewhere else than the program's folder: data/ is
+        // found beside the program, not in the working directory.
+        copy->process->setWorkingDirectory(_user->path());
+        connect(copy->process.get(), &QProcess::readyReadStandardError, this,
+                [raw] { raw->errors += raw->process->readAllStandardError(); });
+        copy->process->start(program, arguments);
+        return copy;
+    }
+
+    static bool ended(Copy &copy, int ms = kStartMs)
+    {
+        if (!copy.process->waitForFinished(ms))
+            return false;
+        copy.errors += copy.process->readAllStandardError();
+        return true;
+    }
+
+    // Ended by itself with 0 and no report of the sanitizers; what the copy
+    // wrote goes to the log when not.
+    static bool endedCleanly(Copy &copy)
+    {
+        const bool clean = ended(copy) && copy.process->exitStatus() == QProcess::NormalExit
+                           && copy.process->exitCode() == 0 && !copy.errors.contains("Sanitizer");
+        if (!clean)
+            qWarning().noquote() << copy.errors;
+        return clean;
+    }
+
+    QString channel() const
+    {
+        return _user->path() + QStringLiteral("/runtime/Orvanest.Velmora.SingleInstance.socket");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        _service.setFallback(velmora::local::sampleBusiness());
+        QVERIFY(_service.start());
+    }
+
+    void init()
+    {
+        _user = std::make_unique<QTemporaryDir>();
+        QVERIFY(_user->isValid());
+        for (const char *folder : {"home", "runtime", "config", "data", "cache"})
+            QVERIFY(QDir(_user->path()).mkdir(QString::fromLatin1(folder)));
+        QFile::setPermissions(_user->path() + QStringLiteral("/runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    void secondStartBringsTheFirstForwardAndQuitIsClean()
+    {
+        std::unique_ptr<Copy> first = start();
+        QTRY_VERIFY_WITH_TIMEOUT(first->painted(), kStartMs);
+
+        std::unique_ptr<Copy> second = start();
+        QVERIFY(ended(*second));
+        QCOMPARE(second->process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->process->exitCode(), 0);
+        QVERIFY2(!second->painted(), second->errors.constData());
+
+        // What the second copy asked, asked once more by hand: the running
+        // copy shows its window.
+        QLocalSocket socket;
+        socket.connectToServer(channel());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("activate\n");
+        QTRY_VERIFY_WITH_TIMEOUT(socket.bytesAvailable() > 0 || socket.state() != QLocalSocket::ConnectedState, 5000);
+        QCOMPARE(socket.readAll(), QByteArray("shown\n"));
+
+        // Anything else on the channel is refused without an answer.
+        QLocalSocket stranger;
+        stranger.connectToServer(channel());
+        QVERIFY(stranger.waitForConnected(5000));
+        stranger.write("open file:///etc/passwd\n");
+        QTRY_COMPARE_WITH_TIMEOUT(stranger.state(), QLocalSocket::UnconnectedState, 5000);
+        QCOMPARE(stranger.readAll(), QByteArray());
+
+        first->process->terminate();
+        QVERIFY(endedCleanly(*first));
+    }
+
+    void aKilledCopyDoesNotBlockTheNext()
+    {
+        std::unique_ptr<Copy> first = start();
+        QTRY_VERIFY_WITH_TIMEOUT(first->painted(), kStartMs);
+        first->process->kill();
+        QVERIFY(ended(*first));
+        QVERIFY(QFile::exists(_user->path() + QStringLiteral("/runtime/Orvanest.Velmora.SingleInstance.lock")));
+
+        std::unique_ptr<Copy> next = start();
+        QTRY_VERIFY_WITH_TIMEOUT(next->painted(), kStartMs);
+        QCOMPARE(next->process->state(), QProcess::Running);
+        next->process->terminate();
+        QVERIFY(endedCleanly(*next));
+    }
+
+    void withoutTheAppModuleItEndsWithOneLine()
+    {
+        // The program alone in a folder without data/.
+        const QString lonely = _user->path() + QStringLiteral("/home/Velmora");
+        QVERIFY(QFile::copy(QStringLiteral(VELMORA_PROGRAM), lonely));
+        std::unique_ptr<Copy> copy = start(lonely);
+        QVERIFY(ended(*copy));
+        QCOMPARE(copy->process->exitCode(), 1);
+        QVERIFY2(copy->errors.contains("Launcher: app not loaded"), copy->errors.constData());
+        QVERIFY(!copy->painted());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "tst_program.moc"

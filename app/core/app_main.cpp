@@ -135,9 +135,9 @@ void shutdownApp()
         return;
     // Calls to the service still waiting end now with the no-connection
     // failure, and settings being written are finished (a language chosen
-    // just before quitting is kept). Both resume from the event loop, so it
-    // turns until they are done, for a short while at most, while everything
-    // they use is still there.
+    // just before quitting is kept): the store answers through the event
+    // loop, so it turns until they are done, for a short while at most,
+    // while everything they use is still there.
     run->ending = true;
     run->state->api.close();
     finishPendingWork(*run->state);

@@ -32,6 +32,9 @@ AppState::AppState(const platform::PlatformServices &services, const QUrl &base,
 
 AppState::~AppState()
 {
+    // Calls still waiting end now, while every member is still whole for the
+    // steps that resume from them.
+    api.close();
     setSignedOutHandler(nullptr);
     api.tokenSource = nullptr;
     if (current == this)

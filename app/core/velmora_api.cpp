@@ -10,7 +10,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
-#include <qcoro/qcoronetworkreply.h>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <coroutine>
 
 namespace velmora {
 
@@ -48,6 +51,81 @@ struct VelmoraApi::Outcome {
     std::optional<ApiException> localFailure; // the request could not even be built
 };
 
+// One attempt's wait for its reply: it ends when the reply finishes, when
+// the deadline passes, or when the client closes. The first two resume the
+// waiting call from the event loop (never inside the network code's own
+// signal); a close resumes it at once, so that no call of a closed client is
+// left suspended. A call whose coroutine is destroyed while waiting is never
+// resumed.
+class VelmoraApi::ReplyWait {
+public:
+    static std::shared_ptr<ReplyWait> make(QNetworkReply *reply, std::chrono::milliseconds limit)
+    {
+        auto wait = std::make_shared<ReplyWait>();
+        const std::weak_ptr<ReplyWait> weak = wait;
+        wait->_timer.setSingleShot(true);
+        QObject::connect(&wait->_timer, &QTimer::timeout, [weak] { later(weak, false); });
+        QObject::connect(reply, &QNetworkReply::finished, &wait->_timer, [weak] { later(weak, true); });
+        wait->_timer.start(limit);
+        return wait;
+    }
+
+    // Ends the wait and resumes the call: finished in time, or not.
+    void end(bool finished)
+    {
+        if (_done)
+            return;
+        _done = true;
+        _finished = finished;
+        _timer.stop();
+        if (std::coroutine_handle<> waiter = std::exchange(_waiter, {}))
+            waiter.resume();
+    }
+
+    class Awaiter {
+    public:
+        explicit Awaiter(std::shared_ptr<ReplyWait> wait) : _wait(std::move(wait)) {}
+        ~Awaiter()
+        {
+            // Destroyed while suspended: the coroutine is going away.
+            if (_handle && _wait->_waiter == _handle)
+                _wait->_waiter = {};
+        }
+        bool await_ready() const noexcept { return _wait->_done; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept
+        {
+            _handle = handle;
+            _wait->_waiter = handle;
+        }
+        bool await_resume() noexcept
+        {
+            _handle = {};
+            return _wait->_finished;
+        }
+
+    private:
+        std::shared_ptr<ReplyWait> _wait;
+        std::coroutine_handle<> _handle;
+    };
+
+private:
+    static void later(const std::weak_ptr<ReplyWait> &weak, bool finished)
+    {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak, finished] {
+                if (const std::shared_ptr<ReplyWait> wait = weak.lock())
+                    wait->end(finished);
+            },
+            Qt::QueuedConnection);
+    }
+
+    QTimer _timer;
+    std::coroutine_handle<> _waiter;
+    bool _done = false;
+    bool _finished = false;
+};
+
 std::optional<QString> handleApiError(const ApiException &error)
 {
     if (error.signIn) {
@@ -74,11 +152,6 @@ VelmoraApi::VelmoraApi(const QUrl &base)
 VelmoraApi::~VelmoraApi()
 {
     close();
-    *_alive = false;
-    // The callers still waiting resume from the event loop; the aborted
-    // replies, and so their manager, stay until then.
-    if (!_inFlight.isEmpty())
-        _client.release()->deleteLater();
 }
 
 void VelmoraApi::close()
@@ -86,8 +159,10 @@ void VelmoraApi::close()
     _closed = true;
     // Wake every caller still waiting: each gets the no-connection failure.
     const auto pending = _inFlight;
-    for (QNetworkReply *reply : pending)
-        reply->abort();
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+        it.key()->abort();
+        it.value()->end(false);
+    }
 }
 
 bool VelmoraApi::acceptableBase(const QUrl &base)
@@ -164,21 +239,11 @@ QCoro::Task<ApiResult> VelmoraApi::upload(QString path, FormFields fields, FileF
 QCoro::Task<ApiResult> VelmoraApi::_send(Kind kind, QString path, QByteArray body, FormFields fields,
                                          FileFields files, bool retry, std::chrono::milliseconds limit)
 {
-    const std::shared_ptr<bool> alive = _alive;
-    const QString language = lang;
-    if (tokenSource && !_closed && (!token || token->isEmpty()) && path != QLatin1String("app/hello")) {
+    if (tokenSource && !_closed && (!token || token->isEmpty()) && path != QLatin1String("app/hello"))
         co_await tokenSource->ensureToken();
-        if (!*alive)
-            co_return _noConnection(language);
-    }
     Outcome outcome = co_await _attempt(kind, path, body, fields, files, limit);
-    if (!*alive)
-        co_return _noConnection(language);
-    if (outcome.transportFailed && retry && !_closed) {
+    if (outcome.transportFailed && retry && !_closed)
         outcome = co_await _attempt(kind, path, body, fields, files, limit);
-        if (!*alive)
-            co_return _noConnection(language);
-    }
     if (outcome.localFailure)
         co_return *outcome.localFailure;
     if (outcome.transportFailed)
@@ -240,15 +305,9 @@ QCoro::Task<VelmoraApi::Outcome> VelmoraApi::_attempt(Kind kind, QString path, Q
     }
     }
 
-    _inFlight.insert(reply);
-    const std::shared_ptr<bool> alive = _alive;
-    const QPointer<QNetworkReply> held(reply);
-    const bool finished = co_await qCoro(reply).waitForFinished(limit);
-    if (!*alive || !held) {
-        // The client went meanwhile, and its replies with it.
-        outcome.transportFailed = true;
-        co_return outcome;
-    }
+    const std::shared_ptr<ReplyWait> wait = ReplyWait::make(reply, limit);
+    _inFlight.insert(reply, wait);
+    const bool finished = co_await ReplyWait::Awaiter(wait);
     _inFlight.remove(reply);
     if (!finished) {
         // Past the deadline: whatever the answer brings later is dropped.

@@ -4,7 +4,7 @@
 
 #include <QJsonValue>
 #include <QPointer>
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
@@ -50,9 +50,9 @@ public:
     QCoro::Task<ApiResult> upload(QString path, FormFields fields, FileFields files);
 
     // Ends the client's work for good: every caller still waiting gets the
-    // no-connection failure (from the event loop), and nothing is sent any
-    // more, no second attempt either. The destructor closes too; a caller
-    // that resumes after the client is gone touches nothing of it.
+    // no-connection failure before close() returns, and nothing is sent any
+    // more, no second attempt either. The destructor closes too; an owner
+    // whose callers use more of it closes first.
     void close();
     // Whether callers are still waiting for an answer.
     bool waiting() const { return !_inFlight.isEmpty(); }
@@ -77,6 +77,7 @@ public:
 private:
     enum class Kind { Get, Post, Upload };
     struct Outcome;
+    class ReplyWait;
 
     QUrl _uri(const QString &path) const;
     QNetworkRequest _request(const QString &path) const;
@@ -89,10 +90,8 @@ private:
 
     QUrl _base;
     std::unique_ptr<QNetworkAccessManager> _client;
-    QSet<QNetworkReply *> _inFlight;
+    QHash<QNetworkReply *, std::shared_ptr<ReplyWait>> _inFlight;
     bool _closed = false;
-    // Cleared when the client goes; a suspended call checks it on resuming.
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 } // namespace velmora

@@ -169,20 +169,19 @@ private slots:
         QTRY_COMPARE(int(_service.requests("GET", "/api/app/never").size()), 1);
 
         api->close();
-        QTRY_VERIFY(got.has_value());
+        QVERIFY(got.has_value());
         QCOMPARE(got->error().message, QStringLiteral("No connection. Check your internet."));
         QVERIFY(!await(api->get("never")).ok());
         QTest::qWait(200);
         QCOMPARE(int(_service.requests("GET", "/api/app/never").size()), 1);
 
-        // A call that resumes after its client is gone touches nothing of it
-        // (the sanitizers watch this), and it never succeeds.
+        // Destroying the client ends its waiting calls the same way.
         got.reset();
         auto other = std::make_unique<VelmoraApi>(urlOf(_service));
         QCoro::connect(other->get("never"), this, [&got](const ApiResult &result) { got = result; });
         QTRY_COMPARE(int(_service.requests("GET", "/api/app/never").size()), 2);
         other.reset();
-        QTRY_VERIFY(got.has_value());
+        QVERIFY(got.has_value());
         QVERIFY(!got->ok());
     }
 

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -154,6 +155,40 @@ private slots:
         QCOMPARE(next->process->state(), QProcess::Running);
         next->process->terminate();
         QVERIFY(endedCleanly(*next));
+    }
+
+    void hiddenStartShowsTheWindowOnlyWhenAsked()
+    {
+        // "--hidden" in the program's folder name does not count.
+        const QString folder = _user->path() + QStringLiteral("/home/x --hidden y");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(QStringLiteral(VELMORA_PROGRAM), folder + QStringLiteral("/Velmora")));
+        const QString data = QFileInfo(QStringLiteral(VELMORA_PROGRAM)).absolutePath() + QStringLiteral("/data");
+        QVERIFY(QFile::link(data, folder + QStringLiteral("/data")));
+        std::unique_ptr<Copy> shown = start(folder + QStringLiteral("/Velmora"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown->painted(), kStartMs);
+        shown->process->terminate();
+        QVERIFY(endedCleanly(*shown));
+
+        // The argument keeps the window hidden until a second start asks.
+        std::unique_ptr<Copy> hidden = start(QStringLiteral(VELMORA_PROGRAM), {QStringLiteral("--hidden")});
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QLocalSocket socket;
+                socket.connectToServer(channel());
+                if (!socket.waitForConnected(1000))
+                    return false;
+                socket.write("activate\n");
+                while (socket.waitForReadyRead(1000))
+                    answer = socket.readAll();
+                return answer == "shown\n";
+            }(),
+            kStartMs);
+        QVERIFY(answer == "shown\n");
+        QTRY_VERIFY_WITH_TIMEOUT(hidden->painted(), 10000);
+        hidden->process->terminate();
+        QVERIFY(endedCleanly(*hidden));
     }
 
     void withoutTheAppModuleItEndsWithOneLine()

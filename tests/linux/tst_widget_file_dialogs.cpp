@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -115,9 +116,11 @@ private slots:
         WidgetFileDialogs dialogs;
         const QString folder = _dir.filePath(QStringLiteral("Velmora Duka/ñ ü 東京"));
         QVERIFY(QDir().mkpath(folder));
+        QPointer<QFileDialog> first;
         {
             Running<std::optional<QString>> answer(dialogs.saveAs(QStringLiteral("Save as"), QStringLiteral("a.csv"), QStringLiteral("csv")));
             QTRY_VERIFY(openDialog());
+            first = openDialog();
             openDialog()->setDirectory(folder);
             openDialog()->selectFile(QStringLiteral("statement.csv"));
             accept(openDialog());
@@ -125,7 +128,8 @@ private slots:
             QCOMPARE(answer.value(), std::optional<QString>(folder + QStringLiteral("/statement.csv")));
         }
         Running<std::optional<QString>> again(dialogs.saveAs(QStringLiteral("Save as"), QStringLiteral("b.csv"), QStringLiteral("csv")));
-        QTRY_VERIFY(openDialog());
+        // The first dialog may not be gone yet; the second is another one.
+        QTRY_VERIFY(openDialog() && openDialog() != first);
         QCOMPARE(openDialog()->directory().absolutePath(), QDir(folder).absolutePath());
         openDialog()->reject();
         QVERIFY(again.wait());

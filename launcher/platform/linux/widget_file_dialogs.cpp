@@ -30,9 +30,20 @@ QCoro::Task<std::optional<QString>> ask(QFileDialog *dialog)
     co_return path;
 }
 
+// The window a new dialog belongs to. A file dialog that has just been
+// closed can still be the active window for a moment; a new dialog must not
+// become its child, or it would go when that one is deleted.
+QWidget *dialogParent()
+{
+    QWidget *window = QApplication::activeWindow();
+    while (window && qobject_cast<QFileDialog *>(window) && !window->isVisible())
+        window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    return window;
+}
+
 QFileDialog *makeDialog(const QString &title, const QString &folder)
 {
-    auto *dialog = new QFileDialog(QApplication::activeWindow(), title, folder);
+    auto *dialog = new QFileDialog(dialogParent(), title, folder);
     dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
     return dialog;
 }

@@ -4,6 +4,8 @@
 #include <QFontDatabase>
 #include <QVariant>
 
+#include <cstddef>
+
 // The resources live in the static library; referencing their initialiser
 // keeps the linker from dropping them. Must be outside any namespace.
 static void velmoraInitAssets()
@@ -20,6 +22,7 @@ constexpr const char *kBody = "velmoraBodyFamily";
 constexpr const char *kHeading = "velmoraHeadingFamily";
 constexpr const char *kIcons = "velmoraIconFamily";
 constexpr const char *kIconsOutlined = "velmoraIconOutlinedFamily";
+constexpr const char *kIconsLoaded = "velmoraIconFontsLoaded";
 
 QString family(const char *property, const char *fallback)
 {
@@ -46,30 +49,28 @@ void ensureAssets()
     velmoraInitAssets();
 }
 
-bool loadFonts()
+namespace {
+
+struct FontFile {
+    const char *path;
+    const char *property; // where the family name is kept
+};
+
+// Registers the files once per application object (the outcome is kept in
+// the property `loadedProperty`); true when every file loaded.
+template <std::size_t N>
+bool registerOnce(const char *loadedProperty, const FontFile (&files)[N])
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return false;
-    const QVariant loaded = app->property(kLoaded);
+    const QVariant loaded = app->property(loadedProperty);
     if (loaded.isValid())
         return loaded.toBool();
     ensureAssets();
 
-    struct File {
-        const char *path;
-        const char *property;
-    };
-    const File files[] = {
-        {":/assets/fonts/Inter-Medium.otf", kBody},
-        {":/assets/fonts/Inter-SemiBold.otf", kBody},
-        {":/assets/fonts/Inter-Bold.otf", kBody},
-        {":/assets/fonts/PlusJakartaSans-ExtraBold.ttf", kHeading},
-        {":/assets/fonts/MaterialIcons-Regular.ttf", kIcons},
-        {":/assets/fonts/MaterialIconsOutlined-Regular.woff", kIconsOutlined},
-    };
     bool all = true;
-    for (const File &file : files) {
+    for (const FontFile &file : files) {
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file.path));
         const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {
@@ -80,8 +81,32 @@ bool loadFonts()
         if (!app->property(file.property).isValid())
             app->setProperty(file.property, families.first());
     }
-    app->setProperty(kLoaded, all);
+    app->setProperty(loadedProperty, all);
     return all;
+}
+
+// The icon fonts are the largest files and the splash shows no icon, so they
+// are registered when the first icon is asked for, not at start.
+bool loadIconFonts()
+{
+    static const FontFile files[] = {
+        {":/assets/fonts/MaterialIcons-Regular.ttf", kIcons},
+        {":/assets/fonts/MaterialIconsOutlined-Regular.woff", kIconsOutlined},
+    };
+    return registerOnce(kIconsLoaded, files);
+}
+
+} // namespace
+
+bool loadFonts()
+{
+    static const FontFile files[] = {
+        {":/assets/fonts/Inter-Medium.otf", kBody},
+        {":/assets/fonts/Inter-SemiBold.otf", kBody},
+        {":/assets/fonts/Inter-Bold.otf", kBody},
+        {":/assets/fonts/PlusJakartaSans-ExtraBold.ttf", kHeading},
+    };
+    return registerOnce(kLoaded, files);
 }
 
 QString bodyFamily()
@@ -96,6 +121,7 @@ QString headingFamily()
 
 QString iconFamily(bool outlined)
 {
+    loadIconFonts();
     return outlined ? family(kIconsOutlined, "Material Icons Outlined") : family(kIcons, "Material Icons");
 }
 

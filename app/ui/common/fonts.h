@@ -5,9 +5,10 @@
 
 namespace velmora {
 
-// Registers the committed font files (Inter 500/600/700, Plus Jakarta Sans
-// 800, the filled and outlined icon fonts) with the application's font
-// database. Runs once per application object; true when every file loaded.
+// Registers the committed text fonts (Inter 500/600/700, Plus Jakarta Sans
+// 800) with the application's font database. Runs once per application
+// object; true when every file loaded. The filled and outlined icon fonts
+// are registered by the first iconFamily() call.
 bool loadFonts();
 
 // Makes the app's Qt resources (":/assets/...") available.

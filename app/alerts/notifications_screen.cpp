@@ -12,6 +12,7 @@
 #include "ui/common/links.h"
 #include "ui/common/load_error.h"
 #include "ui/common/navigator.h"
+#include "ui/common/spinner.h"
 #include "ui/common/theme.h"
 #include "ui/common/ui_text.h"
 
@@ -109,37 +110,6 @@ QCoro::Task<> openPage(QString url)
         co_return;
     co_await openUri(url);
 }
-
-// A small turning arc in the primary colour.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(36, 36);
-        _timer.setInterval(16);
-        connect(&_timer, &QTimer::timeout, this, [this] {
-            _angle = (_angle + 6) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { _timer.start(); }
-    void hideEvent(QHideEvent *) override { _timer.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(currentColors().primary, 3.5);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawArc(QRectF(rect()).adjusted(4, 4, -4, -4), -_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer _timer;
-    int _angle = 0;
-};
 
 // The tone's round badge with its bell.
 class ToneBadge : public QWidget {
@@ -339,7 +309,7 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
 
     auto *spinnerPage = new QWidget;
     auto *spinnerBox = new QVBoxLayout(spinnerPage);
-    spinnerBox->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
+    spinnerBox->addWidget(new Spinner(36, 3.5, std::nullopt, spinnerPage), 0, Qt::AlignCenter);
     _spinner = spinnerPage;
     _stack->addWidget(_spinner);
 

@@ -6,6 +6,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
 #include "ui/common/links.h"
+#include "ui/common/spinner.h"
 #include "ui/common/theme.h"
 
 #include <QLabel>
@@ -18,41 +19,6 @@
 namespace velmora {
 
 namespace {
-
-// A small turning arc.
-class Spinner : public QWidget {
-public:
-    Spinner(int size, qreal stroke, QColor color, QWidget *parent = nullptr)
-        : QWidget(parent), _stroke(stroke), _color(color)
-    {
-        setFixedSize(size, size);
-        _timer.setInterval(16);
-        connect(&_timer, &QTimer::timeout, this, [this] {
-            _angle = (_angle + 6) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { _timer.start(); }
-    void hideEvent(QHideEvent *) override { _timer.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(_color, _stroke);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        const qreal inset = _stroke / 2 + 1;
-        painter.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -_angle * 16, 270 * 16);
-    }
-
-private:
-    qreal _stroke;
-    QColor _color;
-    int _angle = 0;
-    QTimer _timer;
-};
 
 void fillNavy(QWidget *widget)
 {
@@ -77,7 +43,7 @@ public:
     {
         fillNavy(this);
         auto *layout = new QVBoxLayout(this);
-        layout->addWidget(new Spinner(28, 2.5, Qt::white, this), 0, Qt::AlignCenter);
+        layout->addWidget(new Spinner(28, 2.5, QColor(Qt::white), this), 0, Qt::AlignCenter);
     }
 };
 

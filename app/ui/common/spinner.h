@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+namespace velmora {
+
+// A small turning arc, turning only while it is shown. Without a colour of
+// its own it takes the theme's primary colour at each paint.
+class Spinner : public QWidget {
+public:
+    Spinner(int size, qreal stroke, std::optional<QColor> color = std::nullopt, QWidget *parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal _stroke;
+    std::optional<QColor> _color;
+    int _angle = 0;
+    QTimer _timer;
+};
+
+} // namespace velmora

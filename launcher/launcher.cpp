@@ -51,10 +51,10 @@ int Launcher::run()
 
     const QString dataDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
 
-    _window = new MainWindow(QDir(dataDir).filePath(QStringLiteral("assets/images/tray_icon.ico")));
+    _window = new MainWindow(QDir(dataDir).filePath(QStringLiteral("app_assets/assets/images/tray_icon.ico")));
     // The window goes when the app destroys it (quitting from the tray) or
     // when a close is not refused; the program ends with it.
-    QObject::connect(_window.data(), &QObject::destroyed, QCoreApplication::instance(), &QCoreApplication::quit);
+    QObject::connect(_window.data(), &QObject::destroyed, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
 
     _services = std::make_unique<LauncherServices>(_window, dataDir);
 

@@ -37,7 +37,7 @@ LauncherServices::LauncherServices(QWidget *window, const QString &dataDir)
     _window = std::make_unique<platform_linux::WidgetWindowControl>(window);
 #ifdef Q_OS_WIN
     _notifications = std::make_unique<platform_windows::ToastNotifications>(
-        QDir::toNativeSeparators(QDir(dataDir).filePath(QStringLiteral("assets/images/tray_icon.ico"))));
+        QDir::toNativeSeparators(QDir(dataDir).filePath(QStringLiteral("app_assets/assets/images/tray_icon.ico"))));
     _wakeLock = std::make_unique<platform_windows::ExecutionStateWakeLock>();
     _autostart = std::make_unique<platform_windows::RunKeyAutostart>();
     _appearance = std::make_unique<platform_windows::RegistryAppearance>();

@@ -46,7 +46,9 @@ TerminationSignal::TerminationSignal()
         char drained[16];
         while (::read(_read, drained, sizeof drained) > 0) {
         }
-        QCoreApplication::quit();
+        // Not quit(): that asks every window to close first, and the main
+        // window refuses while it hides in the tray.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = onTerminate;

@@ -12,6 +12,9 @@
 #include "ui/common/services.h"
 #include "ui/common/theme.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -148,8 +151,31 @@ void VelmoraApp::_applyTheme()
     }
     if (_dark == dark)
         return;
+    const bool change = _dark.has_value();
     _dark = dark;
+    // A change of brightness fades from a picture of the old look to the new
+    // one over 200 ms; the first look is simply applied.
+    QWidget *top = window();
+    QLabel *before = nullptr;
+    if (change && top && top->isVisible()) {
+        before = new QLabel(top);
+        before->setPixmap(top->grab());
+        before->setGeometry(top->rect());
+        before->setAttribute(Qt::WA_TransparentForMouseEvents);
+        before->show();
+        before->raise();
+    }
     applyTheme(dark);
+    if (!before)
+        return;
+    auto *fade = new QGraphicsOpacityEffect(before);
+    before->setGraphicsEffect(fade);
+    auto *animation = new QPropertyAnimation(fade, "opacity", before);
+    animation->setDuration(200);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    connect(animation, &QPropertyAnimation::finished, before, &QObject::deleteLater);
+    animation->start();
 }
 
 Navigator *rootNavigator()

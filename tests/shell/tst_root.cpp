@@ -22,6 +22,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -481,6 +483,14 @@ private slots:
         QVERIFY(isDarkTheme());
         _platform->appearance.change(false);
         QVERIFY(!isDarkTheme());
+        // The change fades from a picture of the old look, then the picture goes.
+        QPointer<QLabel> fading;
+        for (QLabel *label : VelmoraApp::instance()->window()->findChildren<QLabel *>()) {
+            if (qobject_cast<QGraphicsOpacityEffect *>(label->graphicsEffect()))
+                fading = label;
+        }
+        QVERIFY(fading && fading->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!fading, 2000);
 
         await(_state->setTheme(QStringLiteral("dark")));
         QVERIFY(isDarkTheme());

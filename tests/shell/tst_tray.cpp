@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(run.platform.autostart.name, QStringLiteral("Velmora"));
         QCOMPARE(run.platform.autostart.program, QStringLiteral("/opt/velmora/Velmora"));
         QCOMPARE(run.platform.autostart.arguments, QStringList{QStringLiteral("--hidden")});
-        QCOMPARE(run.platform.tray.iconPath, QStringLiteral("/opt/velmora/data/assets/images/tray_icon.ico"));
+        QCOMPARE(run.platform.tray.iconPath, QStringLiteral("/opt/velmora/data/app_assets/assets/images/tray_icon.ico"));
         QCOMPARE(run.platform.tray.tooltip, QStringLiteral("Velmora"));
         QVERIFY(run.platform.window.preventClose);
 
@@ -213,6 +213,17 @@ private slots:
         QVERIFY(run.platform.window.destroyed);
         QVERIFY(run.platform.journal.with(QStringLiteral("window.hide")).isEmpty());
         QVERIFY(run.platform.notifications.shown.empty());
+    }
+
+    void hiddenStartWithoutATrayOpensTheWindow()
+    {
+        Run &run = make();
+        run.platform.tray.failShow = true;
+        await(run.tray->init({QStringLiteral("--hidden")}));
+        QVERIFY(!run.tray->ready);
+        const QStringList window = run.platform.journal.with(QStringLiteral("window."));
+        QCOMPARE(window.mid(window.indexOf(QStringLiteral("window.maximize")), 3),
+                 (QStringList{"window.maximize", "window.show", "window.focus"}));
     }
 
     void failureBeforeTheCloseButtonLeavesItAlone()

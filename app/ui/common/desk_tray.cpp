@@ -54,7 +54,7 @@ DeskTray *DeskTray::instance()
 
 QString DeskTray::iconFile() const
 {
-    return _dataDir + QStringLiteral("/assets/images/tray_icon.ico");
+    return _dataDir + QStringLiteral("/app_assets/assets/images/tray_icon.ico");
 }
 
 QCoro::Task<> DeskTray::init(QStringList arguments)
@@ -89,12 +89,14 @@ QCoro::Task<> DeskTray::init(QStringList arguments)
     const Status shown = _tray->show(iconFile(), kName);
     if (!shown.ok) {
         qDebug().noquote() << QStringLiteral("Tray: not shown (") + shown.error + QLatin1Char(')');
+        _openWhenNoTray();
         co_return;
     }
     _iconShown = true;
     const Status menu = _menu();
     if (!menu.ok) {
         qDebug().noquote() << QStringLiteral("Tray: no menu (") + menu.error + QLatin1Char(')');
+        _openWhenNoTray();
         co_return;
     }
     _inTray = true;
@@ -161,6 +163,14 @@ void DeskTray::open()
     }
     _window->show();
     _window->focus();
+}
+
+void DeskTray::_openWhenNoTray()
+{
+    // A hidden start with no tray to come back from would leave the program
+    // running where nobody can reach it.
+    if (_hidden)
+        open();
 }
 
 void DeskTray::quit()

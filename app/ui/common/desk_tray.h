@@ -59,6 +59,7 @@ public:
 
 private:
     platform::Status _menu();
+    void _openWhenNoTray();
     void _onEvent(platform::Tray::Event event);
     void _onItem(const QString &key);
     void _stateChanged();

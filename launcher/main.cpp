@@ -1,9 +1,11 @@
 #include "launcher.h"
+#include "single_instance.h"
 
 #include <QApplication>
 
 #ifdef Q_OS_WIN
 #include "platform/windows/command_line.h"
+#include "platform/windows/single_instance_mutex.h"
 #include "platform/windows/debug_console.h"
 #include "platform/windows/process_setup.h"
 #endif
@@ -11,6 +13,13 @@
 int main(int argc, char **argv)
 {
 #ifdef Q_OS_WIN
+    // One copy at a time comes first: a second copy does nothing else before
+    // it asks the running one to come forward.
+    if (!velmora::windows::EnsureSingleInstance()) {
+        QCoreApplication handover(argc, argv);
+        velmora::launcher::SingleInstance().askRunningCopy();
+        return 0;
+    }
     velmora::windows::AttachConsoleForDebugOutput();
     const bool com = velmora::windows::InitializeProcess();
     QStringList arguments;

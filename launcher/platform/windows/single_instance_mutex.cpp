@@ -5,7 +5,9 @@
 
 namespace velmora::windows {
 
-bool EnsureSingleInstance()
+namespace {
+
+bool TakeMutex()
 {
     SetLastError(ERROR_SUCCESS);
     HANDLE mutex = CreateMutexW(nullptr, TRUE, kSingleInstanceMutexName);
@@ -19,6 +21,16 @@ bool EnsureSingleInstance()
     // The first copy (or a failure, which counts as one): the handle is
     // deliberately kept open until the process ends.
     return true;
+}
+
+} // namespace
+
+bool EnsureSingleInstance()
+{
+    // Asked once; later calls in the same process give the same answer
+    // (a second CreateMutexW would find this process's own mutex).
+    static const bool first = TakeMutex();
+    return first;
 }
 
 std::string UserSessionTag()

@@ -13,7 +13,8 @@ inline constexpr wchar_t kSingleInstanceMutexName[] = L"Orvanest.Velmora.SingleI
 // (ERROR_ALREADY_EXISTS), or it exists and may not be opened by this process
 // (ERROR_ACCESS_DENIED: a copy started with other rights). Any other outcome,
 // a failure included, counts as the first copy (true). The first copy keeps
-// the mutex until the process ends: it is never released or closed.
+// the mutex until the process ends: it is never released or closed. Later
+// calls in the same process return the first call's answer.
 bool EnsureSingleInstance();
 
 // "<user>.<session>": tells this user's sign-in session apart from others

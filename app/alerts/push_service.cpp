@@ -351,9 +351,16 @@ void PushService::_open(std::optional<QString> payload)
 {
     Q_UNUSED(payload); // every notification of the app leads to the inbox
     _state.dataChanged();
-    // Nothing opens for nobody, nor over the lock screen.
-    if (!_state.user || _state.locked)
+    if (!_state.user)
+        return; // nothing opens for nobody
+    if (_state.locked) {
+        // Nothing opens over the lock screen; the window only comes up.
+        if (platform::WindowControl *window = services().window) {
+            window->show();
+            window->focus();
+        }
         return;
+    }
     // The inbox opens where the app shows it, without raising the window.
     if (Desk::wide) {
         if (Navigator *content = Desk::navigator())
@@ -383,10 +390,12 @@ void PushService::_forget()
 void PushService::_stateChanged()
 {
     const std::optional<QString> member = memberOf(_state);
-    if (member == _member)
+    // Signed out, the sets stay with the last member, who goes on from them
+    // on signing in again.
+    if (!member || member == _member)
         return;
     _member = member;
-    // Whoever comes next starts from a first check that only seeds.
+    // Someone else starts from a first check that only seeds.
     _seenNotes.reset();
     _seenPayments.reset();
     ++_round;

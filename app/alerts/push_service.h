@@ -71,7 +71,7 @@ private:
     bool _checking = false;
     quint64 _round = 0; // moves whenever the seen sets are forgotten
     quint64 _stops = 0;
-    std::optional<QString> _member; // who the seen sets belong to; absent while signed out
+    std::optional<QString> _member; // who the seen sets belong to (the last member while signed out)
 };
 
 } // namespace velmora

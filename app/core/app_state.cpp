@@ -5,6 +5,8 @@
 #include <QJsonValue>
 #include <qcoro/qcorosignal.h>
 
+#include <cmath>
+
 namespace velmora {
 
 namespace {
@@ -93,7 +95,8 @@ QCoro::Task<> AppState::start()
     const QJsonValue info = hello->value(QLatin1String("app"));
     appInfo = info.isObject() ? info.toObject() : QJsonObject();
     const QJsonValue minBuild = appInfo.value(QLatin1String("min_build"));
-    mustUpdate = (minBuild.isDouble() ? qint64(minBuild.toDouble()) : 1) > buildNumber;
+    // The whole part, compared as a double: any value the service sends is safe.
+    mustUpdate = (minBuild.isDouble() ? std::floor(minBuild.toDouble()) : 1.0) > double(buildNumber);
     if (!api.token || api.token->isEmpty()) {
         const QString issued = hello->value(QLatin1String("token")).toString();
         if (!issued.isEmpty()) {
@@ -126,9 +129,11 @@ QCoro::Task<DoneResult> AppState::refresh()
         const QJsonValue member = me->value(QLatin1String("user"));
         user = member.isObject() ? std::optional(member.toObject()) : std::nullopt;
     } else if (me.error().newToken) {
-        co_await _newToken();
+        const DoneResult fresh = co_await _newToken();
         if (!self)
             co_return Done{};
+        if (!fresh.ok())
+            co_return fresh.error();
         user.reset();
     } else {
         co_return me.error();

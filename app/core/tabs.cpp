@@ -96,8 +96,8 @@ protected:
                       selected ? QColor::fromRgba(BrandColors::gold) : QColor(Qt::white));
         } else {
             if (selected) {
-                QColor pill = colours.primary;
-                pill.setAlphaF(0.14f);
+                QColor pill = QColor::fromRgba(BrandColors::blue);
+                pill.setAlphaF(0.15f);
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(pill);
                 painter.drawRoundedRect(box, iconBox / 2.0, iconBox / 2.0);
@@ -120,7 +120,7 @@ protected:
     }
 
 private:
-    QFont _font() const { return bodyFont(12, isChecked() ? 700 : 600); }
+    QFont _font() const { return bodyFont(12, 600); }
 
     bool _round;
     QString _icon;
@@ -316,6 +316,8 @@ private:
     {
         const Mode was = _mode;
         _mode = mode;
+        // Before any screen of the new layout is built: they read it.
+        Desk::wide = mode == Mode::shell;
         while (_box->count() > 0)
             delete _box->takeAt(0);
         _discard(_nav);

@@ -310,8 +310,9 @@ private slots:
         QVERIFY(_platform->notifications.shown.empty());
         QVERIFY(_platform->speech.spoken.isEmpty());
 
-        // Signed out (the service ended the sign-in): checks skip themselves,
-        // and whoever signs in next starts from seeding.
+        // Signed out (the service ended the sign-in): checks skip themselves
+        // and the seen sets stay; the same member signing in again goes on
+        // from them.
         _state->signedOut();
         const auto before = _service.requests().size();
         check();
@@ -321,15 +322,24 @@ private slots:
         _service.script("GET", paymentsPath,
                         listReply(payment("8", 8000) + "," + payment("7", 7000) + "," + payment("1", 1000)));
         check();
-        QVERIFY(_platform->notifications.shown.empty());
-        QVERIFY(_platform->speech.spoken.isEmpty());
+        QCOMPARE(shownTitles(), QStringList{"T m2"});
+        QCOMPARE(_platform->speech.spoken.size(), 1);
 
         // Other changes of the state (the unread count, a refreshed record) keep the sets.
         _state->setUnread(9);
         _state->signedInAs(member(QStringLiteral("255713605447")));
         _service.script("GET", notesPath, listReply(note("m3") + "," + note("m2"), 3));
         check();
-        QCOMPARE(shownTitles(), QStringList{"T m3"});
+        QCOMPARE(shownTitles(), (QStringList{"T m2", "T m3"}));
+
+        // Someone else after a sign-out starts from seeding again.
+        _state->signedOut();
+        _state->signedInAs(member(QStringLiteral("255784112233")));
+        _service.script("GET", notesPath, listReply(note("k1") + "," + note("m3"), 4));
+        _service.script("GET", paymentsPath, listReply(payment("9", 9000) + "," + payment("8", 8000)));
+        check();
+        QCOMPARE(shownTitles(), (QStringList{"T m2", "T m3"}));
+        QCOMPARE(_platform->speech.spoken.size(), 1);
     }
 
     void checkUnderWayWhenSwitchedOffIsDiscarded()
@@ -414,7 +424,7 @@ private slots:
         if (!signedIn)
             _state->signedOut();
         const int version = _state->version;
-        const QWidget *window = _platform->window.host();
+        const qsizetype shows = _platform->journal.with(QStringLiteral("window.show")).size();
         _platform->notifications.click(QStringLiteral("note"));
         QCOMPARE(_state->version, version + 1);
         Navigator *expected = wide ? content : root;
@@ -422,7 +432,9 @@ private slots:
         QCOMPARE((wide ? root : content)->depth(), 1);
         if (opens)
             QVERIFY(qobject_cast<NotificationsScreen *>(expected->top()));
-        QCOMPARE(window->isVisible(), false); // the click does not raise the window
+        // Unlocked, the click does not raise the window; over the lock screen
+        // it only shows the window.
+        QCOMPARE(_platform->journal.with(QStringLiteral("window.show")).size() - shows, (locked && signedIn) ? 1 : 0);
 
         QTest::qWait(20);
         Desk::setNavigator(nullptr);

@@ -81,6 +81,7 @@ private slots:
         QTest::newRow("5.9") << R"({"min_build":5.9})" << false;
         QTest::newRow("6") << R"({"min_build":6})" << true;
         QTest::newRow("absent") << R"({})" << false;
+        QTest::newRow("beyond any integer") << R"({"min_build":1e300})" << true;
         QTest::newRow("app not an object") << R"("new")" << false;
     }
     void forcedUpdate()
@@ -106,6 +107,20 @@ private slots:
         QCOMPARE(int(hello.size()), 2);
         QVERIFY(!hello[1].header("X-Velmora-Token"));
         QCOMPARE(_platform->store.values.value("token"), QStringLiteral("T-new"));
+    }
+
+    void newTokenThatCannotBeFetchedIsTheStartError()
+    {
+        _platform->store.values = {{"token", "T-stale"}};
+        _service.script("GET", "/api/app/app/me",
+                        Reply::json(R"({"success":false,"message":"Device unknown","new_token":true})", 401));
+        // The first hello answers; the one that should bring the new token fails.
+        _service.script("GET", "/api/app/app/hello",
+                        std::vector{Reply::json(R"({"success":true,"app":{"min_build":5}})"),
+                                    Reply::json(R"({"success":false,"message":"Try later"})", 503)});
+        await(_state->start());
+        QVERIFY(!_state->ready);
+        QCOMPARE(_state->startError, std::optional<QString>("Try later"));
     }
 
     void refusalDuringStartIsTheStartError()

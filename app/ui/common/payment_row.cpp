@@ -90,7 +90,7 @@ PaymentRow::PaymentRow(QJsonObject payment, std::function<void()> onTap, QWidget
     }
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 10, 14, 10);
+    row->setContentsMargins(14, 2, 14, 2);
     row->setSpacing(16);
     row->addWidget(new StatusCircle(look, this), 0, Qt::AlignVCenter);
 

@@ -79,7 +79,7 @@ QToolTip { color: @page; background: @text; border: none; padding: 4px 8px; }
 QFrame#card { background: @surface; border: 1px solid @cardBorder; border-radius: 18px; }
 QLineEdit, QPlainTextEdit, QTextEdit {
     background: @fieldFill; color: @text; border: 1px solid @fieldBorder; border-radius: 14px;
-    padding: 10px 14px; selection-background-color: @primary; selection-color: @onPrimary;
+    padding: 16px; selection-background-color: @primary; selection-color: @onPrimary;
 }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 1px solid @primary; }
 QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: @disabledText; }

@@ -185,6 +185,20 @@ QCoro::Task<> Voice::_announce(double amount, QString name, QString lang, QStrin
     _lastAmount = amountNow;
     _lastAt = now;
 
+    // Announcements speak one after the other: each sets its language and
+    // starts its time limit only when its turn comes, never while another
+    // is still being read out.
+    if (!co_await _takeTurn())
+        co_return;
+    struct TurnGuard {
+        QPointer<Voice> voice;
+        ~TurnGuard()
+        {
+            if (voice)
+                voice->_endTurn();
+        }
+    } turn{self};
+
     if (const std::optional<QString> failure = _engine()) {
         logFailure(*failure);
         co_return;
@@ -215,6 +229,26 @@ QCoro::Task<> Voice::_announce(double amount, QString name, QString lang, QStrin
     const Status spoken = co_await _speak(sentence);
     if (!spoken.ok)
         logFailure(spoken.error);
+}
+
+QCoro::Task<bool> Voice::_takeTurn()
+{
+    QPointer<Voice> self(this);
+    while (_speaking) {
+        // Bounded, so that a wait outlives neither the turn's own limit nor
+        // this object by long.
+        co_await qCoro(this, &Voice::turnEnded, speechLimit + std::chrono::seconds(1));
+        if (!self)
+            co_return false;
+    }
+    _speaking = true;
+    co_return true;
+}
+
+void Voice::_endTurn()
+{
+    _speaking = false;
+    emit turnEnded();
 }
 
 std::optional<QString> Voice::_engine()

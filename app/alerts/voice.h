@@ -46,8 +46,14 @@ public:
     // its end cannot hold its callers for longer.
     std::chrono::milliseconds speechLimit{20000};
 
+signals:
+    // One announcement has finished speaking (or given up); the next may go.
+    void turnEnded();
+
 private:
     QCoro::Task<> _announce(double amount, QString name, QString lang, QString id, bool always);
+    QCoro::Task<bool> _takeTurn();
+    void _endTurn();
     std::optional<QString> _engine();
     QCoro::Task<QString> _swahiliLanguage();
     QCoro::Task<platform::Status> _speak(QString text);
@@ -56,6 +62,7 @@ private:
     platform::Speech *_speech;
     bool _engineReady = false;
     std::optional<QString> _swahili; // empty: the computer has no Swahili voice
+    bool _speaking = false;          // an announcement has its turn
 
     QHash<QString, std::chrono::milliseconds> _said; // payment id to when it was last announced
     QString _lastId;

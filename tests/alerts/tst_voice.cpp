@@ -263,6 +263,31 @@ private slots:
         QTest::qWait(20);
     }
 
+    void announcementsTakeTurns()
+    {
+        // A Swahili sentence still being read when an English one arrives:
+        // the English one sets its language and starts only afterwards.
+        _platform->speech.neverFinish = true;
+        std::optional<bool> first, second;
+        QCoro::connect(_voice->payment(1000, QString(), QStringLiteral("sw"), QStringLiteral("p1")), this,
+                       [&] { first = true; });
+        QCoro::connect(_voice->payment(2000, QString(), QStringLiteral("en"), QStringLiteral("p2")), this,
+                       [&] { second = true; });
+        QTRY_COMPARE(_platform->speech.spoken.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(_platform->speech.spoken.size(), 1);
+        QCOMPARE(_platform->speech.language, QStringLiteral("sw-TZ"));
+
+        _platform->speech.neverFinish = false;
+        _platform->speech.finishAll();
+        QTRY_VERIFY(first && second);
+        const QStringList order = _platform->journal.with(QStringLiteral("speech."));
+        const qsizetype swahili = order.indexOf(QStringLiteral("speech.speak Velmora. Umepokea shilingi elfu moja."));
+        QVERIFY(swahili >= 0);
+        QVERIFY(order.indexOf(QStringLiteral("speech.language en-US")) > swahili);
+        QCOMPARE(_platform->speech.spoken.size(), 2);
+    }
+
     void noEngine()
     {
         Voice mute(*_storage, nullptr);

@@ -36,8 +36,9 @@ LauncherServices::LauncherServices(QWidget *window, const QString &dataDir)
     _urls = std::make_unique<platform_linux::DesktopUrlOpener>();
     _window = std::make_unique<platform_linux::WidgetWindowControl>(window);
 #ifdef Q_OS_WIN
-    _notifications = std::make_unique<platform_windows::ToastNotifications>(
-        QDir::toNativeSeparators(QDir(dataDir).filePath(QStringLiteral("app_assets/assets/images/tray_icon.ico"))));
+    // The notifications carry no icon of their own.
+    Q_UNUSED(dataDir);
+    _notifications = std::make_unique<platform_windows::ToastNotifications>(QString());
     _wakeLock = std::make_unique<platform_windows::ExecutionStateWakeLock>();
     _autostart = std::make_unique<platform_windows::RunKeyAutostart>();
     _appearance = std::make_unique<platform_windows::RegistryAppearance>();

@@ -82,8 +82,10 @@ Sheet::Sheet(QWidget *window, Navigator *navigator, bool wide, bool scrollContro
     auto *column = new QVBoxLayout(_panel);
     column->setSpacing(0);
     if (_wide) {
-        column->setContentsMargins(0, 8, 8, 0);
+        column->setContentsMargins(0, 8, 0, 0);
+        // The close button keeps 8 from the edge; the content below stays centred.
         auto *top = new QHBoxLayout;
+        top->setContentsMargins(0, 0, 8, 0);
         top->addStretch(1);
         _close = new QToolButton(_panel);
         _close->setObjectName(QStringLiteral("sheetClose"));

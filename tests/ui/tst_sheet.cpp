@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -138,6 +139,34 @@ private slots:
         else
             _window.reset();
         QCOMPARE(test::await(std::move(task)), std::nullopt);
+    }
+
+    void theKeyboardStaysInTheSheet_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("side panel") << true;
+        QTest::newRow("bottom sheet") << false;
+    }
+
+    void theKeyboardStaysInTheSheet()
+    {
+        QFETCH(bool, wide);
+        Desk::wide = wide;
+        auto *behind = new QLineEdit(_root->top());
+        behind->show();
+        Content content;
+        QCoro::Task<Answer> task = showSheet(content.builder(), _root->top());
+        QWidget *sheet = openSheet(_window.get());
+        QVERIFY(sheet && content.done);
+        QApplication::setActiveWindow(_window.get());
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet,
+                            i < 6 ? Qt::Key_Tab : Qt::Key_Backtab);
+            QVERIFY(QApplication::focusWidget() != behind);
+            QVERIFY(QApplication::focusWidget() == sheet || sheet->isAncestorOf(QApplication::focusWidget()));
+        }
+        QTest::mouseClick(content.done, Qt::LeftButton);
+        QVERIFY(test::await(std::move(task)).has_value());
     }
 
     void aClickOnThePanelKeepsItOpen()

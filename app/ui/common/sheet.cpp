@@ -1,5 +1,7 @@
 #include "ui/common/sheet.h"
 
+#include <QApplication>
+
 #include "ui/common/desk.h"
 #include "ui/common/icons.h"
 #include "ui/common/navigator.h"
@@ -197,6 +199,22 @@ bool Sheet::eventFilter(QObject *watched, QEvent *event)
         _panel->setGeometry(_panelGeometry());
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool Sheet::focusNextPrevChild(bool next)
+{
+    // The controls of the sheet in focus order, the sheet itself first.
+    QList<QWidget *> chain{this};
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain << w;
+    }
+    qsizetype at = chain.indexOf(QApplication::focusWidget());
+    if (at < 0)
+        at = 0;
+    const qsizetype count = chain.size();
+    chain[(at + (next ? 1 : count - 1)) % count]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void Sheet::resizeEvent(QResizeEvent *event)

@@ -57,6 +57,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Tab and Backtab go round the sheet's own controls: the page behind
+    // cannot be reached from the keyboard while the sheet is open.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QRect _panelGeometry() const;

@@ -27,10 +27,12 @@ SignedOutHandler *signedOutHandler = nullptr;
 bool isTransportFailure(const QNetworkReply *reply)
 {
     const int code = int(reply->error());
-    if (code >= 1 && code < 200)
+    if (code >= 1 && code < 100)
         return true;
+    // Proxy and protocol errors that came with a complete HTTP answer (a 407
+    // from the server, a 400) are answers.
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-      return code >= 300 && code < 400 && !answered;
+    return ((code >= 100 && code < 200) || (code >= 300 && code < 400)) && !answered;
 }
 
 QString quotedFormValue(QString value)
@@ -310,9 +312,14 @@ QCoro::Task<VelmoraApi::Outcome> VelmoraApi::_attempt(Kind kind, QString path, Q
     const bool finished = co_await ReplyWait::Awaiter(wait);
     _inFlight.remove(reply);
     if (!finished) {
-        // Past the deadline: whatever the answer brings later is dropped.
-        reply->abort();
+        // Past the deadline the request is not cancelled (the service may
+        // still act on it); whatever it brings later is dropped. A closed
+        // client has aborted it already.
         outcome.transportFailed = true;
+        if (!_closed && !reply->isFinished()) {
+            QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+            co_return outcome;
+        }
     } else if (isTransportFailure(reply)) {
         outcome.transportFailed = true;
     } else {
@@ -336,7 +343,8 @@ ApiResult VelmoraApi::_read(int status, const QByteArray &body) const
                                       ? QStringLiteral("The server gave an answer that could not be read.")
                                       : QStringLiteral("Seva imejibu kitu kisichosomeka."),
                                   false, false, {}};
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a sequence cut off at the end of the body is an error too.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(body);
     if (body.isEmpty() || decoder.hasError())
         return unreadable;

@@ -87,6 +87,9 @@ private slots:
                                     << false << false << false << 1;
         QTest::newRow("not utf-8") << "GET" << std::vector{nonUtf8} << false << unreadable << false << false
                                    << false << 1;
+        QTest::newRow("cut off inside a character")
+            << "GET" << std::vector{Reply::json("{\"success\":true}\xe2\x82")} << false << unreadable << false
+            << false << false << 1;
         QTest::newRow("array, not an object")
             << "GET" << std::vector{Reply::json("[1,2]")} << false << unreadable << false << false << false << 1;
         QTest::newRow("get retried once after a drop")

@@ -13,6 +13,7 @@
 #include "ui/common/load_error.h"
 #include "ui/common/navigator.h"
 #include "ui/common/spinner.h"
+#include "ui/common/tab_bar.h"
 #include "ui/common/theme.h"
 #include "ui/common/ui_text.h"
 
@@ -279,18 +280,7 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(4, 4, 12, 4);
     barRow->setSpacing(0);
-    _back = new QToolButton(bar);
-    _back->setObjectName(QStringLiteral("back"));
-    _back->setProperty("flat", true);
-    _back->setIcon(icon(QStringLiteral("arrow_back"), 24, Tone::text));
-    _back->setIconSize(QSize(24, 24));
-    _back->setToolTip(uiText(QStringLiteral("back")));
-    _back->setCursor(Qt::PointingHandCursor);
-    _back->hide();
-    connect(_back, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::nearest(this))
-            navigator->pop();
-    });
+    _back = newBackButton(bar);
     barRow->addWidget(_back);
     barRow->addSpacing(16);
     auto *title = new QLabel(uiText(QStringLiteral("notifications")), bar);

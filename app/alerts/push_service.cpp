@@ -4,6 +4,7 @@
 #include "alerts/voice.h"
 #include "core/app_state.h"
 #include "ui/common/desk.h"
+#include "ui/common/payment_look.h"
 #include "ui/common/navigator.h"
 #include "ui/common/services.h"
 
@@ -46,19 +47,6 @@ QString text(const QJsonObject &item, QLatin1String field)
 {
     const QJsonValue value = item.value(field);
     return value.isString() ? value.toString() : QString();
-}
-
-double amountOf(const QJsonObject &item)
-{
-    const QJsonValue value = item.value(QLatin1String("amount"));
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isString()) {
-        bool ok = false;
-        const double parsed = value.toString().trimmed().toDouble(&ok);
-        return ok ? parsed : 0;
-    }
-    return 0;
 }
 
 // The objects of a reply's "items"; absent means none. Nothing when the
@@ -339,7 +327,7 @@ QCoro::Task<std::optional<QString>> PushService::_checkSteps(quint64 round)
     _seenPayments = seenPayments;
 
     for (auto it = arrived.rbegin(); it != arrived.rend(); ++it) {
-        co_await _voice.payment(amountOf(*it), text(*it, QLatin1String("customer_name")), _state.api.lang,
+        co_await _voice.payment(paymentAmount(*it), text(*it, QLatin1String("customer_name")), _state.api.lang,
                                 idText(it->value(QLatin1String("id"))));
         if (abandoned())
             co_return std::nullopt;

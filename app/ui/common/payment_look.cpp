@@ -26,4 +26,17 @@ QString paymentFrom(const QJsonObject &payment)
     return system.isEmpty() ? label : system;
 }
 
+double paymentAmount(const QJsonObject &payment)
+{
+    const QJsonValue value = payment.value(QLatin1String("amount"));
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isString()) {
+        bool ok = false;
+        const double parsed = value.toString().trimmed().toDouble(&ok);
+        return ok ? parsed : 0;
+    }
+    return 0;
+}
+
 } // namespace velmora

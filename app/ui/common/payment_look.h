@@ -20,4 +20,7 @@ PaymentLook paymentLook(const QString &status);
 // when the other is empty, or the empty text.
 QString paymentFrom(const QJsonObject &payment);
 
+// The payment's "amount": a number, or a text holding one; 0 otherwise.
+double paymentAmount(const QJsonObject &payment);
+
 } // namespace velmora

@@ -27,19 +27,6 @@ QString text(const QJsonObject &object, const char *field)
     return value.isString() ? value.toString() : QString();
 }
 
-double number(const QJsonObject &object, const char *field)
-{
-    const QJsonValue value = object.value(QLatin1String(field));
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isString()) {
-        bool ok = false;
-        const double parsed = value.toString().trimmed().toDouble(&ok);
-        return ok ? parsed : 0;
-    }
-    return 0;
-}
-
 // The status circle: the look's colour at 12 % with its icon.
 class StatusCircle : public QWidget {
 public:
@@ -119,7 +106,7 @@ PaymentRow::PaymentRow(QJsonObject payment, std::function<void()> onTap, QWidget
     row->addLayout(column, 1);
 
     const QString currency = text(_payment, "currency");
-    _amount = new QLabel(money(number(_payment, "amount"), currency.isEmpty() ? QStringLiteral("TZS") : currency), this);
+    _amount = new QLabel(money(paymentAmount(_payment), currency.isEmpty() ? QStringLiteral("TZS") : currency), this);
     _amount->setTextFormat(Qt::PlainText);
     _amount->setFont(bodyFont(14, QFont::Bold));
     // Green only when completed; otherwise the theme's text colour, which

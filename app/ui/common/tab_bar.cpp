@@ -32,18 +32,7 @@ public:
         row->setContentsMargins(0, 4, 0, 4);
         row->setSpacing(0);
         if (!_wide) {
-            _back = new QToolButton(this);
-            _back->setObjectName(QStringLiteral("back"));
-            _back->setProperty("flat", true);
-            _back->setIcon(icon(QStringLiteral("arrow_back"), 24, Tone::text));
-            _back->setIconSize(QSize(24, 24));
-            _back->setToolTip(uiText(QStringLiteral("back")));
-            _back->setCursor(Qt::PointingHandCursor);
-            _back->hide();
-            connect(_back, &QToolButton::clicked, this, [this] {
-                if (Navigator *navigator = Navigator::nearest(this))
-                    navigator->pop();
-            });
+            _back = newBackButton(this);
             row->addSpacing(4);
             row->addWidget(_back);
         }
@@ -103,6 +92,23 @@ private:
 };
 
 } // namespace
+
+QToolButton *newBackButton(QWidget *parent)
+{
+    auto *back = new QToolButton(parent);
+    back->setObjectName(QStringLiteral("back"));
+    back->setProperty("flat", true);
+    back->setIcon(icon(QStringLiteral("arrow_back"), 24, Tone::text));
+    back->setIconSize(QSize(24, 24));
+    back->setToolTip(uiText(QStringLiteral("back")));
+    back->setCursor(Qt::PointingHandCursor);
+    back->hide();
+    QObject::connect(back, &QToolButton::clicked, back, [back] {
+        if (Navigator *navigator = Navigator::nearest(back))
+            navigator->pop();
+    });
+    return back;
+}
 
 QWidget *tabBar(const QString &title, QWidget *subtitle)
 {

@@ -1,0 +1,85 @@
+#include "core/json_fields.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+
+#include <climits>
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+QJsonValue field(const QJsonObject &object, const char *key)
+{
+    return object.value(QLatin1String(key));
+}
+
+} // namespace
+
+QString fieldText(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = field(object, key);
+    return value.isString() ? value.toString() : QString();
+}
+
+QString fieldId(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = field(object, key);
+    if (value.isString())
+        return value.toString();
+    if (!value.isDouble())
+        return QString();
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || number != std::trunc(number))
+        return QString();
+    // Fixed notation, so that no size of number turns into "1e+15"; -0 gives "0".
+    return QString::number(number, 'f', 0);
+}
+
+double fieldNumber(const QJsonObject &object, const char *key, double fallback)
+{
+    const QJsonValue value = field(object, key);
+    double number = fallback;
+    if (value.isDouble()) {
+        number = value.toDouble();
+    } else if (value.isString()) {
+        bool ok = false;
+        number = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            return fallback;
+    }
+    return std::isfinite(number) ? number : fallback;
+}
+
+int fieldCount(const QJsonObject &object, const char *key)
+{
+    const double number = std::trunc(fieldNumber(object, key, 0));
+    if (number <= 0)
+        return 0;
+    return number >= double(INT_MAX) ? INT_MAX : int(number);
+}
+
+bool fieldTrue(const QJsonObject &object, const char *key)
+{
+    return field(object, key) == QJsonValue(true);
+}
+
+QList<QJsonObject> fieldObjects(const QJsonObject &object, const char *key)
+{
+    QList<QJsonObject> objects;
+    const QJsonArray items = field(object, key).toArray();
+    for (const QJsonValue &item : items)
+        if (item.isObject())
+            objects.push_back(item.toObject());
+    return objects;
+}
+
+std::optional<QList<QJsonObject>> fieldObjectsStrict(const QJsonObject &object, const char *key)
+{
+    if (!field(object, key).isArray())
+        return std::nullopt;
+    return fieldObjects(object, key);
+}
+
+} // namespace velmora

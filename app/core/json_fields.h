@@ -1,0 +1,43 @@
+#pragma once
+
+// Readers of the fields of the service's JSON objects. Each reads one field
+// and never fails on a value of the wrong type: it gives the stated "nothing"
+// instead. Keys are ASCII.
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace velmora {
+
+// "" unless the field is a JSON text.
+QString fieldText(const QJsonObject &object, const char *key);
+
+// An id as text: a JSON text as it is (" 7", "1.0" stay so), a whole JSON
+// number without ".0" (12 -> "12", -3 -> "-3", 1e15 -> "1000000000000000");
+// "" for anything else (absent, null, bool, a fraction, a list, an object).
+QString fieldId(const QJsonObject &object, const char *key);
+
+// A JSON number, or a text holding a number (trimmed, "12.5" or " 7 ");
+// `fallback` otherwise, also for a text that is not a number and for
+// non-finite values ("nan", "inf").
+double fieldNumber(const QJsonObject &object, const char *key, double fallback = 0);
+
+// A whole count: the number (or numeric text) truncated toward zero and
+// clamped to [0, INT_MAX]; 0 when absent or unreadable.
+int fieldCount(const QJsonObject &object, const char *key);
+
+// True only when the field is exactly JSON true (not 1, not "true").
+bool fieldTrue(const QJsonObject &object, const char *key);
+
+// The objects of a list field, in order, skipping elements that are not
+// objects; none when the field is absent or not a list.
+QList<QJsonObject> fieldObjects(const QJsonObject &object, const char *key);
+
+// The same, but a field that is not a list (absent included) is a failure:
+// std::nullopt.
+std::optional<QList<QJsonObject>> fieldObjectsStrict(const QJsonObject &object, const char *key);
+
+} // namespace velmora

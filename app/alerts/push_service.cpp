@@ -3,20 +3,19 @@
 #include "alerts/notifications_screen.h"
 #include "alerts/voice.h"
 #include "core/app_state.h"
+#include "core/json_fields.h"
 #include "ui/common/desk.h"
 #include "ui/common/payment_look.h"
 #include "ui/common/navigator.h"
 #include "ui/common/services.h"
 
 #include <QDebug>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QPointer>
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace velmora {
@@ -29,40 +28,14 @@ PushService *current = nullptr;
 
 constexpr int perCheck = 3;
 
-// An id as text, whether the service sent it as a number or as a text.
-QString idText(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 17);
-    }
-    return QString();
-}
-
-QString text(const QJsonObject &item, QLatin1String field)
-{
-    const QJsonValue value = item.value(field);
-    return value.isString() ? value.toString() : QString();
-}
-
-// The objects of a reply's "items"; absent means none. Nothing when the
-// field is there but is not a list.
-std::optional<std::vector<QJsonObject>> itemsOf(const QJsonObject &reply)
+// The objects of a reply's "items"; absent (or null) means none. Nothing
+// when the field is there but is not a list.
+std::optional<QList<QJsonObject>> itemsOf(const QJsonObject &reply)
 {
     const QJsonValue items = reply.value(QLatin1String("items"));
-    std::vector<QJsonObject> out;
     if (items.isUndefined() || items.isNull())
-        return out;
-    if (!items.isArray())
-        return std::nullopt;
-    for (const QJsonValue &item : items.toArray())
-        if (item.isObject())
-            out.push_back(item.toObject());
-    return out;
+        return QList<QJsonObject>();
+    return fieldObjectsStrict(reply, "items");
 }
 
 // Who is signed in, as far as the seen sets are concerned.
@@ -257,7 +230,7 @@ QCoro::Task<std::optional<QString>> PushService::_checkSteps(quint64 round)
         co_return std::nullopt;
     if (!notes.ok())
         co_return notes.error().message;
-    const std::optional<std::vector<QJsonObject>> noteItems = itemsOf(*notes);
+    const std::optional<QList<QJsonObject>> noteItems = itemsOf(*notes);
     if (!noteItems)
         co_return QStringLiteral("notifications: items is not a list");
 
@@ -265,19 +238,16 @@ QCoro::Task<std::optional<QString>> PushService::_checkSteps(quint64 round)
     std::vector<QJsonObject> fresh;
     QSet<QString> seenNotes = previousNotes.value_or(QSet<QString>());
     for (const QJsonObject &item : *noteItems) {
-        const QString id = idText(item.value(QLatin1String("id")));
-        if (previousNotes && item.value(QLatin1String("unread")) == QJsonValue(true) && !previousNotes->contains(id))
+        const QString id = fieldId(item, "id");
+        if (previousNotes && fieldTrue(item, "unread") && !previousNotes->contains(id))
             fresh.push_back(item);
         seenNotes.insert(id);
     }
     _seenNotes = seenNotes;
 
-    const QJsonValue unread = notes->value(QLatin1String("unread"));
-    if (unread.isDouble()) {
-        const double count = std::trunc(unread.toDouble());
-        _state.setUnread(int(std::clamp(count, double(std::numeric_limits<int>::min()),
-                                        double(std::numeric_limits<int>::max()))));
-    }
+    // A reply without a numeric "unread" leaves the count as it was.
+    if (notes->value(QLatin1String("unread")).isDouble())
+        _state.setUnread(fieldCount(*notes, "unread"));
 
     const int shown = std::min<int>(perCheck, int(fresh.size()));
     if (shown > 0) {
@@ -290,9 +260,10 @@ QCoro::Task<std::optional<QString>> PushService::_checkSteps(quint64 round)
     for (int i = shown - 1; i >= 0; --i) {
         platform::DesktopNotification note;
         note.id = ++_nextId;
-        const QString title = text(fresh[i], QLatin1String("title"));
-        note.title = fresh[i].value(QLatin1String("title")).isString() ? title : QStringLiteral("Velmora");
-        note.text = text(fresh[i], QLatin1String("text"));
+        // An empty title is shown as sent; only a missing one gets the app's name.
+        note.title = fresh[i].value(QLatin1String("title")).isString() ? fieldText(fresh[i], "title")
+                                                                         : QStringLiteral("Velmora");
+        note.text = fieldText(fresh[i], "text");
         note.payload = QStringLiteral("note");
         const Status status = co_await _notifications->show(note);
         if (abandoned())
@@ -310,7 +281,7 @@ QCoro::Task<std::optional<QString>> PushService::_checkSteps(quint64 round)
         co_return std::nullopt;
     if (!payments.ok())
         co_return payments.error().message;
-    const std::optional<std::vector<QJsonObject>> paymentItems = itemsOf(*payments);
+    const std::optional<QList<QJsonObject>> paymentItems = itemsOf(*payments);
     if (!paymentItems)
         co_return QStringLiteral("payments: items is not a list");
 
@@ -318,7 +289,7 @@ QCoro::Task<std::optional<QString>> PushService::_checkSteps(quint64 round)
     QSet<QString> seenPayments = previousPayments.value_or(QSet<QString>());
     std::vector<QJsonObject> arrived;
     for (const QJsonObject &item : *paymentItems) {
-        const QString id = idText(item.value(QLatin1String("id")));
+        const QString id = fieldId(item, "id");
         if (previousPayments && !previousPayments->contains(id) && !seenPayments.contains(id)
             && int(arrived.size()) < perCheck)
             arrived.push_back(item);
@@ -327,8 +298,8 @@ QCoro::Task<std::optional<QString>> PushService::_checkSteps(quint64 round)
     _seenPayments = seenPayments;
 
     for (auto it = arrived.rbegin(); it != arrived.rend(); ++it) {
-        co_await _voice.payment(paymentAmount(*it), text(*it, QLatin1String("customer_name")), _state.api.lang,
-                                idText(it->value(QLatin1String("id"))));
+        co_await _voice.payment(paymentAmount(*it), fieldText(*it, "customer_name"), _state.api.lang,
+                                fieldId(*it, "id"));
         if (abandoned())
             co_return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "core/app_state.h"
 
+#include "core/json_fields.h"
 #include "core/translations.h"
 
 #include <QJsonValue>
@@ -92,13 +93,12 @@ QCoro::Task<> AppState::start()
         fail(hello.error());
         co_return;
     }
-    const QJsonValue info = hello->value(QLatin1String("app"));
-    appInfo = info.isObject() ? info.toObject() : QJsonObject();
-    const QJsonValue minBuild = appInfo.value(QLatin1String("min_build"));
+    // Anything but an object reads as an empty one.
+    appInfo = hello->value(QLatin1String("app")).toObject();
     // The whole part, compared as a double: any value the service sends is safe.
-    mustUpdate = (minBuild.isDouble() ? std::floor(minBuild.toDouble()) : 1.0) > double(buildNumber);
+    mustUpdate = std::floor(fieldNumber(appInfo, "min_build", 1)) > double(buildNumber);
     if (!api.token || api.token->isEmpty()) {
-        const QString issued = hello->value(QLatin1String("token")).toString();
+        const QString issued = fieldText(*hello, "token");
         if (!issued.isEmpty()) {
             co_await _saveToken(issued);
             if (!self)
@@ -156,7 +156,7 @@ QCoro::Task<DoneResult> AppState::_hello()
     if (!self)
         co_return Done{};
     if (hello.ok()) {
-        const QString issued = hello->value(QLatin1String("token")).toString();
+        const QString issued = fieldText(*hello, "token");
         if (!issued.isEmpty())
             co_await _saveToken(issued);
         if (!self)
@@ -289,8 +289,8 @@ bool AppState::can(const QString &permission) const
 {
     if (!user)
         return false;
-    const QJsonValue rights = user->value(QLatin1String("can"));
-    return rights.isObject() && rights.toObject().value(permission) == QJsonValue(true);
+    // Anything but an object grants nothing.
+    return fieldTrue(user->value(QLatin1String("can")).toObject(), permission.toLatin1().constData());
 }
 
 QString AppState::role() const
@@ -308,8 +308,7 @@ QString AppState::userText(const QString &field) const
 {
     if (!user)
         return QString();
-    const QJsonValue value = user->value(field);
-    return value.isString() ? value.toString() : QString();
+    return fieldText(*user, field.toLatin1().constData());
 }
 
 void AppState::goTab(const QString &id)

@@ -1,5 +1,7 @@
 #include "core/velmora_api.h"
 
+#include "core/json_fields.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -354,14 +356,13 @@ ApiResult VelmoraApi::_read(int status, const QByteArray &body) const
         return unreadable;
 
     const QJsonObject reply = document.object();
-    if (reply.value(QLatin1String("success")) == QJsonValue(true))
+    if (fieldTrue(reply, "success"))
         return reply;
 
-    QString message = reply.value(QLatin1String("message")).toString().trimmed();
+    QString message = fieldText(reply, "message").trimmed();
     if (message.isEmpty())
         message = QLatin1String("Error ") + QString::number(status);
-    return ApiException{message, reply.value(QLatin1String("sign_in")) == QJsonValue(true),
-                        reply.value(QLatin1String("new_token")) == QJsonValue(true), reply};
+    return ApiException{message, fieldTrue(reply, "sign_in"), fieldTrue(reply, "new_token"), reply};
 }
 
 } // namespace velmora

@@ -1,8 +1,7 @@
 #include "ui/common/payment_look.h"
 
+#include "core/json_fields.h"
 #include "ui/common/theme.h"
-
-#include <QJsonValue>
 
 namespace velmora {
 
@@ -19,8 +18,8 @@ PaymentLook paymentLook(const QString &status)
 
 QString paymentFrom(const QJsonObject &payment)
 {
-    const QString system = payment.value(QLatin1String("origin_system")).toString().trimmed();
-    const QString label = payment.value(QLatin1String("origin_label")).toString().trimmed();
+    const QString system = fieldText(payment, "origin_system").trimmed();
+    const QString label = fieldText(payment, "origin_label").trimmed();
     if (!system.isEmpty() && !label.isEmpty())
         return system + QStringLiteral(" · ") + label;
     return system.isEmpty() ? label : system;
@@ -28,15 +27,7 @@ QString paymentFrom(const QJsonObject &payment)
 
 double paymentAmount(const QJsonObject &payment)
 {
-    const QJsonValue value = payment.value(QLatin1String("amount"));
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isString()) {
-        bool ok = false;
-        const double parsed = value.toString().trimmed().toDouble(&ok);
-        return ok ? parsed : 0;
-    }
-    return 0;
+    return fieldNumber(payment, "amount");
 }
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "ui/common/payment_row.h"
 
 #include "core/formats.h"
+#include "core/json_fields.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
@@ -9,7 +10,6 @@
 #include "ui/common/ui_text.h"
 
 #include <QHBoxLayout>
-#include <QJsonValue>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,12 +20,6 @@ namespace velmora {
 namespace {
 
 constexpr int kCircle = 40;
-
-QString text(const QJsonObject &object, const char *field)
-{
-    const QJsonValue value = object.value(QLatin1String(field));
-    return value.isString() ? value.toString() : QString();
-}
 
 // The status circle: the look's colour at 12 % with its icon.
 class StatusCircle : public QWidget {
@@ -56,19 +50,19 @@ private:
 
 QString PaymentRow::titleOf(const QJsonObject &payment)
 {
-    const QString name = text(payment, "customer_name").trimmed();
+    const QString name = fieldText(payment, "customer_name").trimmed();
     if (!name.isEmpty())
         return name;
-    const QString phone = text(payment, "phone_number").trimmed();
+    const QString phone = fieldText(payment, "phone_number").trimmed();
     if (!phone.isEmpty())
         return phone;
-    return text(payment, "reference");
+    return fieldText(payment, "reference");
 }
 
 PaymentRow::PaymentRow(QJsonObject payment, std::function<void()> onTap, QWidget *parent)
     : QWidget(parent), _payment(std::move(payment)), _onTap(std::move(onTap))
 {
-    const QString status = text(_payment, "status");
+    const QString status = fieldText(_payment, "status");
     const PaymentLook look = paymentLook(status);
     if (_onTap) {
         setAttribute(Qt::WA_Hover);
@@ -88,7 +82,7 @@ PaymentRow::PaymentRow(QJsonObject payment, std::function<void()> onTap, QWidget
     _title->setFont(bodyFont(14, QFont::DemiBold));
     column->addWidget(_title);
 
-    const QString created = text(_payment, "created_at");
+    const QString created = fieldText(_payment, "created_at");
     _subtitle = new ElidedLabel(when(uiLang(), created.isEmpty() ? std::nullopt : std::optional(created)) +
                                     QStringLiteral(" · ") + uiText(look.labelKey),
                                 this);
@@ -105,7 +99,7 @@ PaymentRow::PaymentRow(QJsonObject payment, std::function<void()> onTap, QWidget
     }
     row->addLayout(column, 1);
 
-    const QString currency = text(_payment, "currency");
+    const QString currency = fieldText(_payment, "currency");
     _amount = new QLabel(money(paymentAmount(_payment), currency.isEmpty() ? QStringLiteral("TZS") : currency), this);
     _amount->setTextFormat(Qt::PlainText);
     _amount->setFont(bodyFont(14, QFont::Bold));

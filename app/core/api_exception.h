@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QtGlobal>
 #include <QString>
 
 #include <optional>
@@ -30,8 +31,17 @@ public:
     bool ok() const { return _v.index() == 0; }
     explicit operator bool() const { return ok(); }
 
-    const T &value() const { return std::get<0>(_v); }
-    T &value() { return std::get<0>(_v); }
+    // Only on a result that holds a value: a debug build stops here otherwise.
+    const T &value() const
+    {
+        Q_ASSERT_X(ok(), "Result::value", "read of a failed result");
+        return std::get<0>(_v);
+    }
+    T &value()
+    {
+        Q_ASSERT_X(ok(), "Result::value", "read of a failed result");
+        return std::get<0>(_v);
+    }
     const T &operator*() const { return value(); }
     const T *operator->() const { return &value(); }
 

@@ -49,19 +49,6 @@ std::optional<QString> memberOf(const AppState &state)
     return parts.join(QChar(0x1f));
 }
 
-// The app's outermost navigator in the main window, if there is one.
-Navigator *rootNavigator()
-{
-    platform::WindowControl *window = services().window;
-    QWidget *host = window ? window->host() : nullptr;
-    if (!host)
-        return nullptr;
-    for (Navigator *navigator : host->findChildren<Navigator *>())
-        if (Navigator::root(navigator) == navigator)
-            return navigator;
-    return nullptr;
-}
-
 void logFailure(const QString &error)
 {
     qDebug().noquote() << QStringLiteral("Alerts: not checked (") + error + QLatin1Char(')');

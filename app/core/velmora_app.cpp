@@ -178,9 +178,4 @@ void VelmoraApp::_applyTheme()
     animation->start();
 }
 
-Navigator *rootNavigator()
-{
-    return current ? current->navigator() : nullptr;
-}
-
 } // namespace velmora

@@ -52,7 +52,4 @@ private:
     std::optional<bool> _dark; // the brightness applied last
 };
 
-// The root navigator of the root view that lives now; null when there is none.
-Navigator *rootNavigator();
-
 } // namespace velmora

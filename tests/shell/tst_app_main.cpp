@@ -3,6 +3,7 @@
 #include "core/app_entry.h"
 #include "core/app_state.h"
 #include "core/velmora_app.h"
+#include "ui/common/navigator.h"
 #include "local_service.h"
 #include "support/fakes.h"
 #include "ui/common/desk_tray.h"

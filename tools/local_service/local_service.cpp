@@ -226,6 +226,7 @@ struct LocalService::Impl {
     std::map<std::pair<std::string, std::string>, Script> scripts;
     Fallback fallback;
     std::vector<Request> log;
+    int answering = 0; // requests inside handle(), hangs excepted
 
     void handle(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader);
     Reply choose(const Request &request);
@@ -271,6 +272,24 @@ bool LocalService::Impl::wait(std::optional<std::chrono::milliseconds> delay)
 void LocalService::Impl::handle(const httplib::Request &req, httplib::Response &res,
                                 const httplib::ContentReader *reader)
 {
+    {
+        std::lock_guard lock(mutex);
+        ++answering;
+    }
+    // Counted out when the handler returns, or when it starts to hang.
+    bool counted = true;
+    auto uncount = [this, &counted] {
+        if (!counted)
+            return;
+        counted = false;
+        std::lock_guard lock(mutex);
+        --answering;
+    };
+    struct Uncount {
+        decltype(uncount) &run;
+        ~Uncount() { run(); }
+    } uncountAtEnd{uncount};
+
     Request request;
     request.method = req.method;
     request.target = req.target;
@@ -332,10 +351,17 @@ void LocalService::Impl::handle(const httplib::Request &req, httplib::Response &
         return;
     }
     case Reply::Mode::Hang:
+        uncount();
         wait(std::nullopt);
         closeMidAnswer(res, reply.status, {}, {});
         return;
     }
+}
+
+bool LocalService::busy() const
+{
+    std::lock_guard lock(_impl->mutex);
+    return _impl->answering > 0;
 }
 
 LocalService::LocalService(Scheme scheme) : _impl(std::make_unique<Impl>())

@@ -94,6 +94,10 @@ public:
     std::vector<Request> requests(const std::string &method, const std::string &target) const;
     void clearRequests();
 
+    // Whether a request is still being answered (read, waited on or sent).
+    // One that hangs by script is held until stop() and does not count.
+    bool busy() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> _impl;

@@ -37,4 +37,9 @@ LoadError::LoadError(QString message, std::function<void()> onRetry, QWidget *pa
     column->addStretch(1);
 }
 
+void LoadError::setMessage(const QString &message)
+{
+    _message->setText(message);
+}
+
 } // namespace velmora

@@ -17,6 +17,9 @@ class LoadError : public QWidget {
 public:
     LoadError(QString message, std::function<void()> onRetry, QWidget *parent = nullptr);
 
+    // Shows another failure in the same view (never replace it from inside its own retry).
+    void setMessage(const QString &message);
+
     QLabel *messageLabel() const { return _message; }
     QPushButton *retryButton() const { return _retry; }
 

@@ -1,5 +1,6 @@
 #include "ui/common/navigator.h"
 
+#include "ui/common/services.h"
 #include "ui/common/sheet.h"
 
 #include <QEasingCurve>
@@ -233,6 +234,18 @@ void Navigator::_showTop()
             page->hide();
         }
     }
+}
+
+Navigator *rootNavigator()
+{
+    platform::WindowControl *window = services().window;
+    QWidget *host = window ? window->host() : nullptr;
+    if (!host)
+        return nullptr;
+    for (Navigator *navigator : host->findChildren<Navigator *>())
+        if (Navigator::root(navigator) == navigator)
+            return navigator;
+    return nullptr;
 }
 
 } // namespace velmora

@@ -67,4 +67,8 @@ private:
     QPointer<QPropertyAnimation> _slide;
 };
 
+// The app's root navigator: the outermost navigator in the main window,
+// which has the named routes; null while there is none.
+Navigator *rootNavigator();
+
 } // namespace velmora

@@ -1,6 +1,9 @@
 #include "ui/common/toast.h"
 
+#include "core/json_fields.h"
+
 #include <QEvent>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -109,6 +112,20 @@ void toast(QWidget *context, const QString &message, bool error)
     Toast::Options options;
     options.error = error;
     Toast::open(context, message, std::move(options));
+}
+
+bool toastResult(QWidget *context, const ApiResult &reply)
+{
+    if (reply.ok()) {
+        toast(context, fieldText(reply.value(), "message"));
+        return true;
+    }
+    // Signing out replaces the screens; the context may not outlive it.
+    const QPointer<QWidget> guard(context);
+    const std::optional<QString> message = handleApiError(reply.error());
+    if (message && guard)
+        toast(guard, *message, true);
+    return false;
 }
 
 } // namespace velmora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api_exception.h"
+
 #include <QFrame>
 #include <QString>
 #include <QTimer>
@@ -51,5 +53,10 @@ private:
 
 // A short floating message at the bottom of the context's window; red with `error`.
 void toast(QWidget *context, const QString &message, bool error = false);
+
+// After a write: the reply's "message" as a toast (an empty one when it has
+// none), or the failure's text in red, or nothing when the failure signed
+// the member out. True when the call succeeded.
+bool toastResult(QWidget *context, const ApiResult &reply);
 
 } // namespace velmora

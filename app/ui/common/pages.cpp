@@ -1,0 +1,110 @@
+#include "ui/common/pages.h"
+
+#include "ui/common/icons.h"
+#include "ui/common/navigator.h"
+#include "ui/common/tab_bar.h"
+#include "ui/common/ui_text.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kBarHeight = 56;
+
+} // namespace
+
+Navigator *pushPage(QWidget *context, QWidget *page)
+{
+    if (!page)
+        return nullptr;
+    Navigator *navigator = context ? Navigator::nearest(context) : nullptr;
+    if (!navigator) {
+        page->deleteLater();
+        return nullptr;
+    }
+    navigator->push(page);
+    return navigator;
+}
+
+PageBar::PageBar(QString titleKey, QList<QWidget *> actions, QWidget *parent)
+    : QWidget(parent), _titleKey(std::move(titleKey))
+{
+    setObjectName(QStringLiteral("appBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setMinimumHeight(kBarHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 4, 12, 4);
+    row->setSpacing(0);
+    _back = newBackButton(this);
+    row->addWidget(_back);
+    row->addSpacing(16);
+    _title = new QLabel(uiText(_titleKey), this);
+    _title->setObjectName(QStringLiteral("appBarTitle"));
+    _title->setTextFormat(Qt::PlainText);
+    row->addWidget(_title, 1);
+    for (QWidget *action : actions) {
+        action->setParent(this);
+        row->addWidget(action, 0, Qt::AlignVCenter);
+    }
+}
+
+void PageBar::setTitle(const QString &text)
+{
+    _titleKey.clear();
+    _title->setText(text);
+}
+
+void PageBar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    _follow();
+}
+
+void PageBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && !_titleKey.isEmpty())
+        _title->setText(uiText(_titleKey));
+}
+
+// The back button shows while the page holding the bar is not its navigator's first.
+void PageBar::_follow()
+{
+    Navigator *navigator = Navigator::nearest(this);
+    if (navigator != _navigator) {
+        if (_navigator)
+            disconnect(_navigator, nullptr, this, nullptr);
+        _navigator = navigator;
+        if (navigator)
+            connect(navigator, &Navigator::stackChanged, this, [this] { _follow(); });
+    }
+    QWidget *page = this;
+    while (page && page->parentWidget() != navigator)
+        page = page->parentWidget();
+    _back->setVisible(navigator && page && navigator->pages().indexOf(page) > 0);
+}
+
+PageBar *pageBar(const QString &titleKey, QList<QWidget *> actions)
+{
+    return new PageBar(titleKey, std::move(actions));
+}
+
+QToolButton *flatIconButton(const QString &iconName, const QString &toolTipKey, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setProperty("flat", true);
+    button->setIcon(icon(iconName, 24, Tone::text));
+    button->setIconSize(QSize(24, 24));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(uiText(toolTipKey));
+    return button;
+}
+
+} // namespace velmora

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+namespace velmora {
+
+class Navigator;
+
+// Pushes `page` on the navigator nearest `context` (in the desktop shell its
+// content navigator, in the tabs the root navigator). With no navigator the
+// page is released. Returns the navigator it went to, or null.
+Navigator *pushPage(QWidget *context, QWidget *page);
+
+// The bar of a pushed page: a back button while the page is not its
+// navigator's first (in both layouts), the title, then `actions` at the end.
+class PageBar : public QWidget {
+    Q_OBJECT
+
+public:
+    // The title is the text of `titleKey`, again after each language change.
+    explicit PageBar(QString titleKey, QList<QWidget *> actions = {}, QWidget *parent = nullptr);
+
+    // A composed title instead of the key's text; the screen sets it in its _render().
+    void setTitle(const QString &text);
+
+    QLabel *titleLabel() const { return _title; }
+    QToolButton *backButton() const { return _back; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void _follow();
+
+    QString _titleKey;
+    QLabel *_title = nullptr;
+    QToolButton *_back = nullptr;
+    QPointer<Navigator> _navigator;
+};
+
+PageBar *pageBar(const QString &titleKey, QList<QWidget *> actions = {});
+
+// A round icon button without a frame, with the text of `toolTipKey` as its tooltip.
+QToolButton *flatIconButton(const QString &iconName, const QString &toolTipKey, QWidget *parent = nullptr);
+
+} // namespace velmora

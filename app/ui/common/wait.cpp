@@ -1,0 +1,80 @@
+#include "ui/common/wait.h"
+
+#include "core/app_state.h"
+
+namespace velmora {
+
+QCoro::Task<bool> whileAlive(const QObject *owner, QCoro::Task<> task)
+{
+    const QPointer<const QObject> guard(owner);
+    co_await std::move(task);
+    co_return !guard.isNull();
+}
+
+Busy::Hold &Busy::Hold::operator=(Hold &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        _busy = std::exchange(other._busy, nullptr);
+        _held = std::exchange(other._held, false);
+    }
+    return *this;
+}
+
+void Busy::Hold::release()
+{
+    if (!_held)
+        return;
+    _held = false;
+    if (Busy *busy = _busy.data())
+        busy->_set(false);
+    _busy = nullptr;
+}
+
+Busy::Busy(QObject *screen, QList<QWidget *> controls) : QObject(screen)
+{
+    for (QWidget *control : controls)
+        add(control);
+}
+
+void Busy::add(QWidget *control)
+{
+    if (!control)
+        return;
+    _controls.append(control);
+    if (_busy)
+        control->setEnabled(false);
+}
+
+Busy::Hold Busy::take()
+{
+    if (_busy)
+        return Hold();
+    _set(true);
+    return Hold(this);
+}
+
+void Busy::_set(bool busy)
+{
+    _busy = busy;
+    for (const QPointer<QWidget> &control : std::as_const(_controls))
+        if (control)
+            control->setEnabled(!busy);
+    emit changed(busy);
+}
+
+void onDataChanged(QObject *owner, std::function<void()> reload)
+{
+    AppState *state = AppState::instance();
+    if (!owner || !state || !reload)
+        return;
+    QObject::connect(state, &AppState::changed, owner,
+                     [state, seen = state->version, reload = std::move(reload)]() mutable {
+                         if (state->version == seen)
+                             return;
+                         seen = state->version;
+                         reload();
+                     });
+}
+
+} // namespace velmora

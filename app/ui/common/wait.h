@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace velmora {
+
+// Waits for `task` and yields its value while `owner` still lives; nothing when
+// the owner was destroyed during the wait, so the caller returns without
+// touching it. One call per await: a second wait needs a second whileAlive.
+template <typename T>
+QCoro::Task<std::optional<T>> whileAlive(const QObject *owner, QCoro::Task<T> task)
+{
+    const QPointer<const QObject> guard(owner);
+    T value = co_await std::move(task);
+    if (!guard)
+        co_return std::nullopt;
+    co_return std::optional<T>(std::move(value));
+}
+
+// For a task without a value: whether the owner still lives after it.
+QCoro::Task<bool> whileAlive(const QObject *owner, QCoro::Task<> task);
+
+// The busy flag of one action and the controls it disables while it runs.
+// A child of its screen: a hold that ends after the screen closed touches
+// nothing. The action takes a hold first; while one is held every further
+// take (a second click, a second Enter) gets none, so the action runs once.
+class Busy : public QObject {
+    Q_OBJECT
+
+public:
+    // Ends the busy time when it goes (or when release() is called).
+    class Hold {
+    public:
+        Hold() = default;
+        Hold(Hold &&other) noexcept : _busy(std::exchange(other._busy, nullptr)) {}
+        Hold &operator=(Hold &&other) noexcept;
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+        ~Hold() { release(); }
+
+        explicit operator bool() const { return _held; }
+        void release();
+
+    private:
+        friend class Busy;
+        explicit Hold(Busy *busy) : _busy(busy), _held(true) {}
+        QPointer<Busy> _busy;
+        bool _held = false;
+    };
+
+    explicit Busy(QObject *screen, QList<QWidget *> controls = {});
+
+    // Disables `control` whenever the action is busy.
+    void add(QWidget *control);
+    bool isBusy() const { return _busy; }
+
+    // A hold that makes the action busy, or an empty one when it is busy already.
+    [[nodiscard]] Hold take();
+
+signals:
+    // After every change of the flag, so a screen can render its own rules.
+    void changed(bool busy);
+
+private:
+    void _set(bool busy);
+
+    bool _busy = false;
+    QList<QPointer<QWidget>> _controls;
+};
+
+// Runs `reload` each time the data-change counter moves while `owner` lives.
+void onDataChanged(QObject *owner, std::function<void()> reload);
+
+} // namespace velmora

@@ -1,0 +1,158 @@
+#include "support/screen_fixture.h"
+
+#include "support/await.h"
+#include "ui/common/desk.h"
+#include "ui/common/services.h"
+#include "ui/common/theme.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QVBoxLayout>
+
+namespace velmora::test {
+
+void ScreenFixture::setUp(Layout layout)
+{
+    service.clearScripts();
+    service.clearRequests();
+    applyTheme(false);
+    platform = std::make_unique<FakePlatform>();
+    setServices(&platform->services);
+    state = std::make_unique<AppState>(platform->services, QUrl(QString::fromStdString(service.baseUrl())));
+    state->api.token = QStringLiteral("T");
+    state->api.lang = QStringLiteral("en");
+
+    const bool wide = layout == Layout::wide;
+    Desk::wide = wide;
+    QWidget *host = platform->window.host();
+    auto *box = new QVBoxLayout(host);
+    box->setContentsMargins(0, 0, 0, 0);
+    root = new Navigator(host);
+    box->addWidget(root);
+    if (wide) {
+        content = new Navigator;
+        root->push(content);
+        content->push(new QWidget);
+        Desk::setNavigator(content);
+    } else {
+        root->push(new QWidget);
+    }
+    host->resize(wide ? 1280 : 480, 800);
+    host->show();
+    host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(host));
+}
+
+void ScreenFixture::settle()
+{
+    // Answers are written after the service's handler returns: a few turns
+    // of the event loop let them land.
+    QDeadlineTimer deadline(5000);
+    do {
+        QTest::qWait(5);
+    } while (service.busy() && !deadline.hasExpired());
+    QTest::qWait(10);
+}
+
+void ScreenFixture::tearDown()
+{
+    settle();
+    if (platform) {
+        // The window goes first, with every page, sheet and dialog in it.
+        delete platform->window.host()->layout();
+        for (QWidget *child : platform->window.host()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            delete child;
+        platform->window.host()->hide();
+    }
+    root = nullptr;
+    content = nullptr;
+    Desk::setNavigator(nullptr);
+    Desk::wide = false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.reset();
+    setServices(nullptr);
+    platform.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void ScreenFixture::signIn(const QStringList &permissions, const QJsonObject &fields)
+{
+    QJsonObject can;
+    for (const QString &key : permissions)
+        can.insert(key, true);
+    QJsonObject member{{"first_name", "Neema"}, {"last_name", "Mushi"}, {"business_name", "Duka la Mama Neema"},
+                       {"phone", "255754210387"}, {"can", can}};
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        member.insert(it.key(), it.value());
+    state->signedInAs(member);
+}
+
+void ScreenFixture::waitLoaded(QWidget *screen)
+{
+    const QPointer<QWidget> guard(screen);
+    const auto loading = [&] {
+        if (!guard)
+            return false;
+        for (LoadView *view : guard->findChildren<LoadView *>())
+            if (view->phase() == LoadView::Phase::spinner)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!loading(), 10000);
+}
+
+void ScreenFixture::closeTop()
+{
+    navigator()->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::string ScreenFixture::target(const std::string &relative)
+{
+    return relative.rfind('/', 0) == 0 ? relative : "/api/app/" + relative;
+}
+
+void ScreenFixture::reply(const std::string &method, const std::string &target, const QString &json, int status,
+                          std::chrono::milliseconds delay)
+{
+    local::Reply scripted = local::Reply::json(json.toStdString(), status);
+    scripted.delay = delay;
+    reply(method, target, std::move(scripted));
+}
+
+void ScreenFixture::reply(const std::string &method, const std::string &target, local::Reply reply)
+{
+    service.script(method, ScreenFixture::target(target), std::move(reply));
+}
+
+std::vector<local::Request> ScreenFixture::sent(const std::string &method, const std::string &target) const
+{
+    return service.requests(method, ScreenFixture::target(target));
+}
+
+void ScreenFixture::switchLanguage(const QString &lang)
+{
+    // The member's record comes back as it is.
+    QJsonObject me{{"success", true}};
+    if (state->user)
+        me.insert(QStringLiteral("user"), *state->user);
+    service.script("GET", "/api/app/app/me", local::Reply::json(QJsonDocument(me).toJson(QJsonDocument::Compact).toStdString()));
+    test::await(state->setLang(lang));
+    QCoreApplication::processEvents();
+}
+
+Navigator *ScreenFixture::navigator() const
+{
+    return content ? content : root;
+}
+
+QWidget *ScreenFixture::window() const
+{
+    return platform ? platform->window.host() : nullptr;
+}
+
+} // namespace velmora::test

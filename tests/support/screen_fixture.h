@@ -1,0 +1,82 @@
+#pragma once
+
+// What a screen test needs: a fresh fake platform and application state
+// (token "T", language "en"), a narrow or wide window with a first page, a
+// signed-in member, the local service to script, and a clean-up that waits
+// until the service has answered everything and resets every global.
+
+#include "core/app_state.h"
+#include "local_service.h"
+#include "support/fakes.h"
+#include "ui/common/load_view.h"
+#include "ui/common/navigator.h"
+
+#include <QJsonObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTest>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora::test {
+
+class ScreenFixture {
+public:
+    enum class Layout { narrow, wide };
+
+    // Once per test binary (initTestCase).
+    bool startService() { return service.start(); }
+
+    // Before each case (init): fresh platform and state, the window laid out
+    // narrow (480 x 800, the root navigator) or wide (1280 x 800, with a
+    // content navigator registered as the shell's).
+    void setUp(Layout layout = Layout::narrow);
+    // After each case (cleanup).
+    void tearDown();
+
+    // Signs a member in with exactly these permissions; `fields` adds to or
+    // replaces the member's record ("type", "role", names).
+    void signIn(const QStringList &permissions, const QJsonObject &fields = {});
+
+    // Pushes `screen` where the layout opens screens and waits until no load
+    // view in it shows its spinner.
+    template <typename Screen>
+    Screen *open(Screen *screen = new Screen)
+    {
+        navigator()->push(screen);
+        waitLoaded(screen);
+        return screen;
+    }
+    void waitLoaded(QWidget *screen);
+    // Pops the page on top.
+    void closeTop();
+    // Turns the event loop until the service has answered every request.
+    void settle();
+
+    // The reply for `method` and `target` ("/api/app/" is put before a relative target).
+    void reply(const std::string &method, const std::string &target, const QString &json, int status = 200,
+               std::chrono::milliseconds delay = {});
+    void reply(const std::string &method, const std::string &target, local::Reply reply);
+    // What the app sent to `target` (relative targets as above).
+    std::vector<local::Request> sent(const std::string &method, const std::string &target) const;
+    static std::string target(const std::string &relative);
+
+    // Switches the app's language as the settings do and waits for the views to follow.
+    void switchLanguage(const QString &lang);
+
+    // Where the layout opens screens: the shell's content navigator when wide.
+    Navigator *navigator() const;
+    QWidget *window() const;
+
+    local::LocalService service;
+    std::unique_ptr<FakePlatform> platform;
+    std::unique_ptr<AppState> state;
+    Navigator *root = nullptr;
+    Navigator *content = nullptr; // wide only
+};
+
+} // namespace velmora::test

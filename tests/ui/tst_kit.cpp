@@ -1,0 +1,341 @@
+// The screen kit: waiting while alive, busy actions, the load view, pull to
+// refresh with F5, page bars, write results as toasts, data-change reloads.
+
+#include "core/translations.h"
+#include "support/await.h"
+#include "support/screen_fixture.h"
+#include "ui/common/desk.h"
+#include "ui/common/load_error.h"
+#include "ui/common/load_view.h"
+#include "ui/common/pages.h"
+#include "ui/common/toast.h"
+#include "ui/common/wait.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+using velmora::test::ScreenFixture;
+
+namespace {
+
+// A screen with one load and one action, as real screens are built.
+class Probe : public QWidget {
+public:
+    // Counts what reached screens, also after they were destroyed.
+    static inline int applied = 0;
+
+    Probe()
+    {
+        _busy = new Busy(this);
+        auto *column = new QVBoxLayout(this);
+        _field = new QLineEdit(this);
+        _save = new QPushButton(QStringLiteral("Save"), this);
+        _busy->add(_save);
+        column->addWidget(_field);
+        column->addWidget(_save);
+        connect(_save, &QPushButton::clicked, this, [this] { _post(); });
+        connect(_field, &QLineEdit::returnPressed, this, [this] { _post(); });
+        auto *list = new QScrollArea(this);
+        list->setWidget(new QLabel(QStringLiteral("data")));
+        _body = new LoadView(list, [this] { _load(); }, this);
+        column->addWidget(_body);
+        _load();
+    }
+
+    QCoro::Task<> _load()
+    {
+        const auto reply = co_await whileAlive(this, AppState::instance()->api.get(QStringLiteral("kit/data")));
+        if (!reply)
+            co_return;
+        ++applied;
+        _loading = false;
+        if (reply->ok()) {
+            _error.reset();
+            _hasData = true;
+        } else {
+            _error = handleApiError(reply->error()).value_or(QString());
+        }
+        _body->present(_loading, _error, _hasData);
+    }
+
+    QCoro::Task<> _post()
+    {
+        Busy::Hold hold = _busy->take();
+        if (!hold)
+            co_return;
+        const auto reply = co_await whileAlive(this, AppState::instance()->api.post(QStringLiteral("kit/save")));
+        if (!reply)
+            co_return; // the hold ends here, after the screen (and its Busy) went
+        ++applied;
+        toastResult(this, *reply);
+    }
+
+    Busy *_busy;
+    QLineEdit *_field;
+    QPushButton *_save;
+    LoadView *_body;
+    bool _loading = true;
+    bool _hasData = false;
+    std::optional<QString> _error;
+};
+
+// A page with two lists, only one of which is the page's main list.
+class TwoLists : public QWidget {
+public:
+    explicit TwoLists(int *mainPulls, int *otherPulls)
+    {
+        auto *column = new QVBoxLayout(this);
+        auto *main = new QListWidget(this);
+        auto *other = new QListWidget(this);
+        column->addWidget(main);
+        column->addWidget(other);
+        new PullRefresh(main, [mainPulls] { ++*mainPulls; });
+        new PullRefresh(other, [otherPulls] { ++*otherPulls; }, PullRefresh::Keys::none);
+    }
+};
+
+const QString ok = QStringLiteral(R"({"success":true})");
+const QString refused = QStringLiteral(R"({"success":false,"message":"Not now"})");
+
+Toast *shownToast(QWidget *window)
+{
+    const QList<Toast *> bars = window->findChildren<Toast *>();
+    for (Toast *bar : bars)
+        if (bar->isVisible())
+            return bar;
+    return nullptr;
+}
+
+} // namespace
+
+class KitTest : public QObject {
+    Q_OBJECT
+
+    ScreenFixture _f;
+
+private slots:
+    void initTestCase() { QVERIFY(_f.startService()); }
+    void init()
+    {
+        _f.setUp();
+        _f.signIn({});
+        Probe::applied = 0;
+    }
+    void cleanup() { _f.tearDown(); }
+
+    // A reply that lands after its screen closed is dropped, for a load and
+    // for an action whose busy hold then ends without its screen.
+    void closedDuringTheRequest_data()
+    {
+        QTest::addColumn<bool>("action");
+        QTest::newRow("load") << false;
+        QTest::newRow("action") << true;
+    }
+    void closedDuringTheRequest()
+    {
+        QFETCH(bool, action);
+        _f.reply("GET", "kit/data", ok, 200, action ? 0ms : 150ms);
+        _f.reply("POST", "kit/save", ok, 200, 150ms);
+        if (action) {
+            Probe *probe = _f.open(new Probe);
+            Probe::applied = 0;
+            probe->_save->click();
+            QVERIFY(!probe->_save->isEnabled());
+        } else {
+            _f.navigator()->push(new Probe);
+        }
+        QTRY_COMPARE(int(_f.service.requests().size()), action ? 2 : 1);
+        _f.closeTop();
+        _f.settle();
+        QTest::qWait(50);
+        QCOMPARE(Probe::applied, 0);
+    }
+
+    // The action runs once however often it is asked while it is busy.
+    void oneRequestPerAction_data()
+    {
+        QTest::addColumn<bool>("enter");
+        QTest::newRow("double click") << false;
+        QTest::newRow("double Enter") << true;
+    }
+    void oneRequestPerAction()
+    {
+        QFETCH(bool, enter);
+        _f.reply("GET", "kit/data", ok);
+        _f.reply("POST", "kit/save", QStringLiteral(R"({"success":true,"message":"Saved"})"), 200, 100ms);
+        Probe *probe = _f.open(new Probe);
+        for (int i = 0; i < 2; ++i) {
+            if (enter)
+                QTest::keyClick(probe->_field, Qt::Key_Return);
+            else
+                QTest::mouseClick(probe->_save, Qt::LeftButton);
+        }
+        QTRY_VERIFY(probe->_save->isEnabled());
+        QCOMPARE(int(_f.sent("POST", "kit/save").size()), 1);
+        QVERIFY(!probe->_busy->isBusy());
+        QCOMPARE(shownToast(_f.window())->message(), QStringLiteral("Saved"));
+    }
+
+    void loadView()
+    {
+        _f.reply("GET", "kit/data", refused, 500);
+        Probe *probe = _f.open(new Probe);
+        LoadError *error = probe->_body->loadError();
+        QCOMPARE(probe->_body->phase(), LoadView::Phase::error);
+        QCOMPARE(error->messageLabel()->text(), QStringLiteral("Not now"));
+
+        // A second failure shows in the same view; the retry waits for its answer.
+        _f.reply("GET", "kit/data", QStringLiteral(R"({"success":false,"message":"Still not"})"), 500, 100ms);
+        error->retryButton()->click();
+        QVERIFY(!error->retryButton()->isEnabled());
+        QTRY_COMPARE(error->messageLabel()->text(), QStringLiteral("Still not"));
+        QCOMPARE(probe->_body->loadError(), error);
+        QVERIFY(error->retryButton()->isEnabled());
+
+        _f.reply("GET", "kit/data", ok);
+        error->retryButton()->click();
+        QTRY_COMPARE(probe->_body->phase(), LoadView::Phase::content);
+
+        // A failed reload over shown data keeps it, without a message.
+        _f.reply("GET", "kit/data", refused, 500);
+        probe->_load();
+        QTRY_COMPARE(int(_f.sent("GET", "kit/data").size()), 4);
+        _f.settle();
+        QCOMPARE(probe->_body->phase(), LoadView::Phase::content);
+        QVERIFY(probe->_body->content()->isVisible());
+    }
+
+    // F5 reaches the page's main list only, and only the newest page's when
+    // two pages with main lists are shown at once.
+    void f5ReachesTheMainList()
+    {
+        int mainPulls = 0, otherPulls = 0, coveredPulls = 0, ignored = 0;
+        auto *covered = new TwoLists(&coveredPulls, &ignored);
+        auto *page = new TwoLists(&mainPulls, &otherPulls);
+        auto *both = new QWidget;
+        auto *row = new QHBoxLayout(both);
+        row->addWidget(covered);
+        row->addWidget(page);
+        _f.navigator()->push(both);
+        QTRY_VERIFY(page->isVisible());
+        QTest::keyClick(page, Qt::Key_F5);
+        QCOMPARE(mainPulls, 1);
+        QCOMPARE(otherPulls + coveredPulls + ignored, 0);
+        QTest::keyClick(_f.window(), Qt::Key_F5);
+        QCOMPARE(mainPulls, 2);
+
+        // Hidden lists are never chosen.
+        page->hide();
+        QTest::keyClick(covered, Qt::Key_F5);
+        QCOMPARE(coveredPulls, 1);
+        QCOMPARE(mainPulls, 2);
+    }
+
+    void pageBarBackAndTitle_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("narrow") << false;
+        QTest::newRow("wide") << true;
+    }
+    void pageBarBackAndTitle()
+    {
+        QFETCH(bool, wide);
+        _f.tearDown();
+        _f.setUp(wide ? ScreenFixture::Layout::wide : ScreenFixture::Layout::narrow);
+        _f.signIn({});
+        // The first page of a navigator has no way back.
+        auto *first = pageBar(QStringLiteral("notifications"));
+        _f.navigator()->replaceAll(first);
+        QTRY_VERIFY(first->isVisible());
+        QVERIFY(!first->backButton()->isVisibleTo(first));
+
+        auto *page = new QWidget;
+        auto *bar = pageBar(QStringLiteral("notifications"), {new QPushButton(QStringLiteral("act"))});
+        (new QVBoxLayout(page))->addWidget(bar);
+        QCOMPARE(pushPage(first, page), _f.navigator());
+        QTRY_VERIFY(bar->backButton()->isVisible());
+        QCOMPARE(bar->titleLabel()->text(), QStringLiteral("Notifications"));
+
+        _f.state->api.lang = QStringLiteral("sw");
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(_f.window(), &change);
+        QCOMPARE(bar->titleLabel()->text(), velmora::tr(QStringLiteral("sw"), QStringLiteral("notifications")));
+
+        bar->backButton()->click();
+        QTRY_COMPARE(_f.navigator()->top(), first);
+    }
+
+    void pushPageWithoutNavigator()
+    {
+        QWidget loose;
+        QPointer<QWidget> page = new QWidget;
+        QCOMPARE(pushPage(&loose, page), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(page.isNull());
+    }
+
+    void toastResultOfAWrite_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<QString>("shown"); // "-" for no toast
+        QTest::addColumn<bool>("red");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("message") << R"({"success":true,"message":"Sent"})" << 200 << true << "Sent" << false << true;
+        QTest::newRow("no message") << R"({"success":true})" << 200 << true << "" << false << true;
+        QTest::newRow("refused") << R"({"success":false,"message":"Too much"})" << 422 << false << "Too much" << true
+                                 << true;
+        QTest::newRow("signed out") << R"({"success":false,"message":"Sign in","sign_in":true})" << 401 << false << "-"
+                                    << false << false;
+    }
+    void toastResultOfAWrite()
+    {
+        QFETCH(QString, reply);
+        QFETCH(int, status);
+        QFETCH(bool, succeeded);
+        QFETCH(QString, shown);
+        QFETCH(bool, red);
+        QFETCH(bool, signedIn);
+        _f.reply("POST", "kit/save", reply, status);
+        const ApiResult result = test::await(_f.state->api.post(QStringLiteral("kit/save")));
+        QCOMPARE(toastResult(_f.navigator()->top(), result), succeeded);
+        Toast *bar = shownToast(_f.window());
+        QCOMPARE(bar != nullptr, shown != QLatin1String("-"));
+        if (bar) {
+            QCOMPARE(bar->message(), shown);
+            QCOMPARE(bar->isError(), red);
+        }
+        QCOMPARE(_f.state->user.has_value(), signedIn);
+    }
+
+    void dataChangeReloads()
+    {
+        int reloads = 0;
+        auto *owner = new QObject;
+        onDataChanged(owner, [&reloads] { ++reloads; });
+        _f.state->setUnread(4); // a change, but not of the data
+        QCOMPARE(reloads, 0);
+        _f.state->dataChanged();
+        QCOMPARE(reloads, 1);
+        _f.state->dataChanged();
+        QCOMPARE(reloads, 2);
+        delete owner;
+        _f.state->dataChanged();
+        QCOMPARE(reloads, 2);
+    }
+};
+
+QTEST_MAIN(KitTest)
+#include "tst_kit.moc"

@@ -1,10 +1,7 @@
 #include "alerts/notifications_screen.h"
 
-#include "billing/parts_screen.h"
 #include "core/app_state.h"
-#include "money/payouts_screen.h"
-#include "selling/events_screen.h"
-#include "selling/shop_screen.h"
+#include "core/screens.h"
 #include "ui/common/desk.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
@@ -547,13 +544,13 @@ void NotificationsScreen::_open(int index)
     auto may = [state](const char *permission) { return state && state->can(QLatin1String(permission)); };
     QWidget *screen = nullptr;
     if (url.contains(QLatin1String("merchant/shop")) && may("links.view"))
-        screen = new ShopScreen;
+        screen = newScreen(QStringLiteral("shop"));
     else if (url.contains(QLatin1String("merchant/events")) && may("events.view"))
-        screen = new EventsScreen;
+        screen = newScreen(QStringLiteral("events"));
     else if (url.contains(QLatin1String("merchant/parts")) && may("parts.view"))
-        screen = new PartsScreen;
+        screen = newScreen(QStringLiteral("parts"));
     else if (url.contains(QLatin1String("merchant/payouts")) && may("withdraw"))
-        screen = new PayoutsScreen;
+        screen = newScreen(QStringLiteral("payouts"));
 
     if (screen) {
         if (Navigator *navigator = Navigator::nearest(this))

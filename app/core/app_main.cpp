@@ -123,7 +123,10 @@ bool startApp(const AppHost &host, const platform::PlatformServices &services, c
     run->state = std::make_unique<AppState>(run->services, siteBase());
     run->voice = std::make_unique<Voice>(run->state->storage, run->services.speech);
     run->push = std::make_unique<PushService>(*run->state, *run->voice, run->services.notifications);
-    run->tray = std::make_unique<DeskTray>(*run->state, run->push.get(), run->services, run->host);
+    PushService *push = run->push.get();
+    run->tray = std::make_unique<DeskTray>(
+        *run->state, [push](QString title, QString text) { return push->desktopNote(std::move(title), std::move(text)); },
+        run->services, run->host);
 
     QCoro::connect(boot(arguments), run->state.get(), [] {});
     return true;

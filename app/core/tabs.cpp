@@ -3,12 +3,8 @@
 #include "alerts/push_service.h"
 #include "core/app_state.h"
 #include "core/logo_box.h"
-#include "getpaid/home_screen.h"
-#include "getpaid/payments_screen.h"
-#include "getpaid/scan_screen.h"
-#include "money/withdraw_screen.h"
+#include "core/screens.h"
 #include "shell/desk_shell.h"
-#include "shell/settings_screen.h"
 #include "ui/common/desk.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
@@ -282,15 +278,9 @@ private:
 
     static QWidget *_screen(const QString &id)
     {
-        if (id == QLatin1String("payments"))
-            return new PaymentsScreen;
-        if (id == kScan)
-            return new ScanScreen;
-        if (id == QLatin1String("withdraw"))
-            return new WithdrawScreen;
-        if (id == QLatin1String("settings"))
-            return new SettingsScreen;
-        return new HomeScreen;
+        if (QWidget *screen = newScreen(id))
+            return screen;
+        return newScreen(kHome);
     }
 
     void _layoutFor(int width)

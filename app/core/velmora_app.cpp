@@ -1,11 +1,10 @@
 #include "core/velmora_app.h"
 
-#include "alerts/notifications_screen.h"
 #include "core/app_state.h"
+#include "core/screens.h"
 #include "core/start_screens.h"
 #include "core/tabs.h"
 #include "shell/desk_sign_in_frame.h"
-#include "shell/profile_screen.h"
 #include "shell/sign_in_screen.h"
 #include "ui/common/navigator.h"
 #include "ui/common/overlays.h"
@@ -34,8 +33,8 @@ VelmoraApp::VelmoraApp(AppState &state, QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(_navigator);
 
-    _navigator->setRoute(QStringLiteral("/notifications"), [] { return new NotificationsScreen; });
-    _navigator->setRoute(QStringLiteral("/profile"), [] { return new ProfileScreen; });
+    _navigator->setRoute(QStringLiteral("/notifications"), [] { return newScreen(QStringLiteral("notifications")); });
+    _navigator->setRoute(QStringLiteral("/profile"), [] { return newScreen(QStringLiteral("profile")); });
 
     if (platform::Appearance *appearance = services().appearance)
         appearance->setListener([this] { _applyTheme(); });

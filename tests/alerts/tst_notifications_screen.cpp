@@ -5,6 +5,7 @@
 #include "ui/common/desk.h"
 #include "ui/common/load_error.h"
 #include "ui/common/navigator.h"
+#include "ui/common/placeholder_page.h"
 #include "ui/common/services.h"
 
 #include <QApplication>
@@ -226,17 +227,17 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QStringList>("permissions");
-        QTest::addColumn<QString>("screen");   // class of the page pushed; "" for none
+        QTest::addColumn<QString>("screen");   // title key of the page pushed; "" for none
         QTest::addColumn<QString>("external"); // link opened outside; "" for none
         const QString payouts = "https://velmora.co.tz/merchant/payouts/b12";
-        QTest::newRow("payouts, may withdraw") << payouts << QStringList{"withdraw"} << "velmora::PayoutsScreen" << "";
+        QTest::newRow("payouts, may withdraw") << payouts << QStringList{"withdraw"} << "bulk_payouts" << "";
         QTest::newRow("payouts, may not") << payouts << QStringList{"events.view"} << "" << payouts;
         QTest::newRow("shop") << "https://velmora.co.tz/merchant/shop/orders" << QStringList{"links.view"}
-                              << "velmora::ShopScreen" << "";
+                              << "shop" << "";
         QTest::newRow("events") << "https://velmora.co.tz/merchant/events/e1" << QStringList{"events.view"}
-                                << "velmora::EventsScreen" << "";
+                                << "events" << "";
         QTest::newRow("parts") << "https://velmora.co.tz/merchant/parts" << QStringList{"parts.view"}
-                               << "velmora::PartsScreen" << "";
+                               << "parts" << "";
         QTest::newRow("help page") << "https://velmora.co.tz/help" << QStringList{"withdraw"} << ""
                                    << "https://velmora.co.tz/help";
         QTest::newRow("no link") << "" << QStringList{"withdraw"} << "" << "";
@@ -260,8 +261,11 @@ private slots:
         QCOMPARE(reads().at(0).body, std::string(R"({"id":"n1"})"));
         if (screen.isEmpty())
             QCOMPARE(_navigator->top(), _screen.data());
-        else
-            QCOMPARE(QString::fromLatin1(_navigator->top()->metaObject()->className()), screen);
+        else {
+            auto *pushed = qobject_cast<PlaceholderPage *>(_navigator->top());
+            QVERIFY(pushed);
+            QCOMPARE(pushed->titleKey(), screen);
+        }
         QTRY_COMPARE(_platform->urls.opened, external.isEmpty() ? QStringList() : QStringList{"external " + external});
 
         // An entry already read sends nothing.

@@ -2,18 +2,15 @@
 #include "alerts/voice.h"
 #include "core/app_state.h"
 #include "core/velmora_app.h"
-#include "getpaid/home_screen.h"
-#include "getpaid/payments_screen.h"
-#include "getpaid/scan_screen.h"
 #include "local_service.h"
 #include "shell/desk_shell.h"
 #include "shell/desk_sign_in_frame.h"
-#include "shell/profile_screen.h"
 #include "shell/sign_in_screen.h"
 #include "support/await.h"
 #include "support/fakes.h"
 #include "ui/common/desk.h"
 #include "ui/common/navigator.h"
+#include "ui/common/placeholder_page.h"
 #include "ui/common/services.h"
 #include "ui/common/sheet.h"
 #include "ui/common/theme.h"
@@ -162,6 +159,18 @@ private:
         return int(_app->findChildren<T *>().size());
     }
 
+    // The pages under `root` that stand for the screen titled `titleKey`.
+    static QList<PlaceholderPage *> screens(const QWidget *root, const QString &titleKey)
+    {
+        QList<PlaceholderPage *> found;
+        for (PlaceholderPage *page : root->findChildren<PlaceholderPage *>())
+            if (page->titleKey() == titleKey)
+                found << page;
+        return found;
+    }
+    int count(const QString &titleKey) const { return int(screens(_app, titleKey).size()); }
+    PlaceholderPage *screen(const QString &titleKey) const { return screens(page(), titleKey).value(0); }
+
     // Time away long enough for the lock.
     void awayAndBack()
     {
@@ -232,7 +241,7 @@ private slots:
         _state->goTab(QStringLiteral("withdraw"));
         QCOMPARE(selectedTab(), QStringLiteral("home"));
         QCOMPARE(_state->tab, QStringLiteral("withdraw"));
-        QVERIFY(page()->findChild<HomeScreen *>()->isVisible());
+        QVERIFY(screen("tab_home")->isVisible());
     }
 
     void back_data()
@@ -263,27 +272,27 @@ private slots:
     void aTabScreenIsBuiltOnceAndKept()
     {
         open(800);
-        QCOMPARE(count<HomeScreen>(), 1);
-        QCOMPARE(count<PaymentsScreen>(), 0);
+        QCOMPARE(count("tab_home"), 1);
+        QCOMPARE(count("tab_payments"), 0);
 
         choose(QStringLiteral("payments"));
         QCOMPARE(_state->tab, QStringLiteral("payments"));
         QCOMPARE(selectedTab(), QStringLiteral("payments"));
-        QPointer<PaymentsScreen> payments = page()->findChild<PaymentsScreen *>();
+        QPointer<PlaceholderPage> payments = screen("tab_payments");
         QVERIFY(payments && payments->isVisible());
 
         choose(QStringLiteral("home"));
         QVERIFY(!payments->isVisible());
         choose(QStringLiteral("payments"));
-        QCOMPARE(page()->findChild<PaymentsScreen *>(), payments.data());
-        QCOMPARE(count<PaymentsScreen>(), 1);
-        QCOMPARE(count<HomeScreen>(), 1);
-        QCOMPARE(count<ScanScreen>(), 0); // never chosen
+        QCOMPARE(screen("tab_payments"), payments.data());
+        QCOMPARE(count("tab_payments"), 1);
+        QCOMPARE(count("tab_home"), 1);
+        QCOMPARE(count("tab_qr"), 0); // never chosen
 
         // Rail to bar and back keeps the screens.
         resize(700);
         QCOMPARE(layoutKind(), QStringLiteral("bar"));
-        QCOMPARE(page()->findChild<PaymentsScreen *>(), payments.data());
+        QCOMPARE(screen("tab_payments"), payments.data());
         QVERIFY(payments->isVisible());
     }
 
@@ -291,23 +300,23 @@ private slots:
     {
         open(800);
         choose(QStringLiteral("payments"));
-        QPointer<PaymentsScreen> payments = page()->findChild<PaymentsScreen *>();
+        QPointer<PlaceholderPage> payments = screen("tab_payments");
 
         resize(1000);
         QCOMPARE(layoutKind(), QStringLiteral("shell"));
         QVERIFY(Desk::wide);
         QVERIFY(!payments);
-        QCOMPARE(count<HomeScreen>(), 0);
+        QCOMPARE(count("tab_home"), 0);
 
         // Back to narrow: the tabs visited before are all there at once.
         resize(999);
         QCOMPARE(layoutKind(), QStringLiteral("rail"));
         QVERIFY(!Desk::wide);
         QCOMPARE(count<DeskShell>(), 0);
-        QCOMPARE(count<PaymentsScreen>(), 1);
-        QCOMPARE(count<HomeScreen>(), 1);
-        QCOMPARE(count<ScanScreen>(), 0);
-        QVERIFY(page()->findChild<PaymentsScreen *>()->isVisible());
+        QCOMPARE(count("tab_payments"), 1);
+        QCOMPARE(count("tab_home"), 1);
+        QCOMPARE(count("tab_qr"), 0);
+        QVERIFY(screen("tab_payments")->isVisible());
 
         // Under a pushed page the width still decides the layout state.
         _app->navigator()->pushNamed(QStringLiteral("/profile"));
@@ -330,7 +339,7 @@ private slots:
 
         // A page, a side sheet and a dialog over the signed-in screens.
         _app->navigator()->pushNamed(QStringLiteral("/profile"));
-        QPointer<ProfileScreen> profile = _app->findChild<ProfileScreen *>();
+        QPointer<PlaceholderPage> profile = screens(_app, "profile").value(0);
         QVERIFY(profile);
         bool sheetEnded = false;
         std::optional<QVariant> sheetValue = QVariant(1);
@@ -373,7 +382,7 @@ private slots:
         QTRY_COMPARE(_app->home(), Home::tabs);
         flush();
         QVERIFY(page() != tabs.data());
-        QCOMPARE(count<PaymentsScreen>(), 1); // the state's tab, in a new layout
+        QCOMPARE(count("tab_payments"), 1); // the state's tab, in a new layout
         QCOMPARE(selectedTab(), QStringLiteral("payments"));
     }
 
@@ -395,7 +404,7 @@ private slots:
         QVERIFY(sheetEnded);
         QCOMPARE(_app->home(), Home::signIn);
         QCOMPARE(_app->navigator()->depth(), 1);
-        QCOMPARE(count<ProfileScreen>(), 0);
+        QCOMPARE(count("profile"), 0);
         QCOMPARE(count<DeskShell>(), 0);
         // Sign-in stands inside the signed-out frame.
         QVERIFY(_app->frame());

@@ -30,6 +30,12 @@ private:
     };
     std::unique_ptr<Run> _run;
 
+    // The still-running notice through the alert service, as the app's start passes it.
+    static DeskTray::StillRunningNote noteThrough(PushService *push)
+    {
+        return [push](QString title, QString text) { return push->desktopNote(std::move(title), std::move(text)); };
+    }
+
     // A tray as the app's start makes it, with `tray` as the stored setting.
     Run &make(std::optional<QString> tray = std::nullopt)
     {
@@ -42,7 +48,8 @@ private:
         AppHost host;
         host.programPath = QStringLiteral("/opt/velmora/Velmora");
         host.dataDir = QStringLiteral("/opt/velmora/data");
-        _run->tray = std::make_unique<DeskTray>(*_run->state, _run->push.get(), _run->platform.services, host);
+        _run->tray = std::make_unique<DeskTray>(*_run->state, noteThrough(_run->push.get()), _run->platform.services,
+                                                 host);
         return *_run;
     }
 
@@ -125,6 +132,20 @@ private slots:
         run.platform.window.pressClose();
         settle();
         QCOMPARE(journal(), (QStringList{"window.closePressed", "window.hide"}));
+    }
+
+    void withoutANoteCloseHidesSilently()
+    {
+        Run &run = make();
+        _run->tray = std::make_unique<DeskTray>(*run.state, DeskTray::StillRunningNote(), run.platform.services, AppHost{});
+        await(run.tray->init({}));
+        QVERIFY(run.tray->ready);
+
+        run.platform.window.pressClose();
+        settle();
+        QVERIFY(!run.platform.window.visible);
+        QVERIFY(!run.platform.window.destroyed);
+        QVERIFY(run.platform.notifications.shown.empty());
     }
 
     void openAfterHiddenStart_data()
@@ -230,7 +251,7 @@ private slots:
     {
         Run &run = make();
         run.platform.services.autostart = nullptr;
-        _run->tray = std::make_unique<DeskTray>(*run.state, run.push.get(), run.platform.services, AppHost{});
+        _run->tray = std::make_unique<DeskTray>(*run.state, noteThrough(run.push.get()), run.platform.services, AppHost{});
         await(run.tray->init({}));
         QVERIFY(!run.tray->ready);
         QVERIFY(!run.platform.window.preventClose);

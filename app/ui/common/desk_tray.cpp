@@ -1,6 +1,5 @@
 #include "ui/common/desk_tray.h"
 
-#include "alerts/push_service.h"
 #include "core/app_state.h"
 
 #include <QDebug>
@@ -19,11 +18,11 @@ const QString kName = QStringLiteral("Velmora");
 
 } // namespace
 
-DeskTray::DeskTray(AppState &state, PushService *push, const platform::PlatformServices &services,
+DeskTray::DeskTray(AppState &state, StillRunningNote note, const platform::PlatformServices &services,
                    const AppHost &host, QObject *parent)
     : QObject(parent)
     , _state(state)
-    , _push(push)
+    , _note(std::move(note))
     , _window(services.window)
     , _tray(services.tray)
     , _autostart(services.autostart)
@@ -197,9 +196,8 @@ void DeskTray::onWindowClose()
     if (_told)
         return;
     _told = true;
-    if (_push)
-        QCoro::connect(_push->desktopNote(_state.t(QStringLiteral("tray_still_title")),
-                                          _state.t(QStringLiteral("tray_still_text"))),
+    if (_note)
+        QCoro::connect(_note(_state.t(QStringLiteral("tray_still_title")), _state.t(QStringLiteral("tray_still_text"))),
                        this, [] {});
 }
 

@@ -8,12 +8,12 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <vector>
 
 namespace velmora {
 
 class AppState;
-class PushService;
 
 // The app's icon in the system tray with its small menu, the window's close
 // button (hide in the tray, or quit, as the member chose) and the start at
@@ -23,8 +23,11 @@ class DeskTray : public QObject {
     Q_OBJECT
 
 public:
-    // `push` may be null (no still-running notice then).
-    DeskTray(AppState &state, PushService *push, const platform::PlatformServices &services, const AppHost &host,
+    // Shows the notice that the app still runs in the tray, given its title and text.
+    using StillRunningNote = std::function<QCoro::Task<>(QString title, QString text)>;
+
+    // `note` may be empty (no still-running notice then).
+    DeskTray(AppState &state, StillRunningNote note, const platform::PlatformServices &services, const AppHost &host,
              QObject *parent = nullptr);
     ~DeskTray() override;
 
@@ -65,7 +68,7 @@ private:
     void _stateChanged();
 
     AppState &_state;
-    PushService *_push;
+    StillRunningNote _note;
     platform::WindowControl *_window;
     platform::Tray *_tray;
     platform::Autostart *_autostart;

@@ -1,0 +1,54 @@
+#include "core/screens.h"
+
+#include "alerts/notifications_screen.h"
+#include "ui/common/placeholder_page.h"
+
+#include <QLatin1String>
+
+namespace velmora {
+
+namespace {
+
+struct ScreenEntry {
+    const char *id;
+    const char *placeholderTitle; // the title key of a screen not built yet
+    QWidget *(*make)();           // the screen's own class, when it has one
+};
+
+constexpr ScreenEntry kScreens[] = {
+    {"home", "tab_home", nullptr},
+    {"payments", "tab_payments", nullptr},
+    {"scan", "tab_qr", nullptr},
+    {"withdraw", "withdraw", nullptr},
+    {"settings", "tab_settings", nullptr},
+    {"profile", "profile", nullptr},
+    {"notifications", nullptr, []() -> QWidget * { return new NotificationsScreen; }},
+    {"shop", "shop", nullptr},
+    {"events", "events", nullptr},
+    {"parts", "parts", nullptr},
+    {"payouts", "bulk_payouts", nullptr},
+};
+
+} // namespace
+
+QWidget *newScreen(const QString &id)
+{
+    for (const ScreenEntry &entry : kScreens) {
+        if (id != QLatin1String(entry.id))
+            continue;
+        if (entry.make)
+            return entry.make();
+        return new PlaceholderPage(QString::fromLatin1(entry.placeholderTitle));
+    }
+    return nullptr;
+}
+
+QStringList screenIds()
+{
+    QStringList ids;
+    for (const ScreenEntry &entry : kScreens)
+        ids << QString::fromLatin1(entry.id);
+    return ids;
+}
+
+} // namespace velmora

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace velmora {
+
+// A new screen for a tab, shell item or route id; null for an id no screen
+// has. The caller owns it and keeps its own permission rules.
+QWidget *newScreen(const QString &id);
+
+// Every id newScreen knows, in the order of its table.
+QStringList screenIds();
+
+} // namespace velmora

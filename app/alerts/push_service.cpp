@@ -1,9 +1,9 @@
 #include "alerts/push_service.h"
 
-#include "alerts/notifications_screen.h"
 #include "alerts/voice.h"
 #include "core/app_state.h"
 #include "core/json_fields.h"
+#include "core/screens.h"
 #include "ui/common/desk.h"
 #include "ui/common/payment_look.h"
 #include "ui/common/navigator.h"
@@ -310,7 +310,7 @@ void PushService::_open(std::optional<QString> payload)
     // The inbox opens where the app shows it, without raising the window.
     if (Desk::wide) {
         if (Navigator *content = Desk::navigator())
-            content->push(new NotificationsScreen);
+            content->push(newScreen(QStringLiteral("notifications")));
     } else if (Navigator *root = rootNavigator()) {
         root->pushNamed(QStringLiteral("/notifications"));
     }

@@ -57,6 +57,24 @@ QPalette paletteFor(const ThemeColors &c, bool dark)
     return p;
 }
 
+// The confirmation dialog: its card, its compact filled button and the red
+// of a destructive confirm.
+QString dialogRules(const ThemeColors &c)
+{
+    const QColor danger = rgb(StatusColors::failed);
+    return QStringLiteral(R"(
+QFrame#dialogCard { background: %1; border: none; border-radius: 28px; }
+QFrame#dialogCard QPushButton[kind="filled"] { min-height: 40px; border-radius: 20px; padding: 0px 24px; font-size: 14px; }
+QPushButton[kind="filled"][danger="true"] { background: %2; color: white; }
+QPushButton[kind="filled"][danger="true"]:hover { background: %3; }
+QPushButton[kind="filled"][danger="true"]:pressed { background: %4; }
+QPushButton[kind="filled"][danger="true"]:disabled { background: %5; color: %6; }
+)")
+        .arg(cssColor(c.surface), cssColor(danger), cssColor(mix(danger, Qt::black, 0.08)),
+             cssColor(mix(danger, Qt::black, 0.16)), cssColor(withAlpha(c.text, 0.12)),
+             cssColor(withAlpha(c.text, 0.38)));
+}
+
 QString styleSheetFor(const ThemeColors &c, bool dark)
 {
     const QColor headerBand = dark ? rgb(0xFF0F2436) : rgb(0xFFF3F7FB);
@@ -142,6 +160,7 @@ QFrame#toast QPushButton { background: transparent; border: none; color: @toastA
         sheet.replace(QLatin1String(name), cssColor(colour));
     sheet.replace(QLatin1String("@heading"), headingFamily());
     sheet.replace(QLatin1String("@body"), bodyFamily());
+    sheet += dialogRules(c);
     return sheet;
 }
 

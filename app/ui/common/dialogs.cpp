@@ -1,0 +1,235 @@
+#include "ui/common/dialogs.h"
+
+#include "ui/common/theme.h"
+#include "ui/common/ui_text.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFontMetricsF>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtMath>
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kInset = 40;   // the least room left between the card and the window's edges
+constexpr int kPadding = 24; // inside the card, and between the question and its buttons
+constexpr int kMinCardWidth = 280;
+constexpr int kMaxCardWidth = 560;
+
+// Follows one dialog for the task that waits on it: it keeps the first of the
+// dialog's finish and its destruction, and resumes the task from the event
+// loop, never inside the signal (whose sender may be deleting the dialog, or
+// the whole window, at that moment).
+class DialogWait {
+public:
+    static std::shared_ptr<DialogWait> follow(QDialog *dialog)
+    {
+        auto wait = std::make_shared<DialogWait>();
+        const std::weak_ptr<DialogWait> weak = wait;
+        QObject::connect(dialog, &QDialog::finished, dialog, [weak](int code) { report(weak, code); });
+        QObject::connect(dialog, &QObject::destroyed, [weak] { report(weak, QDialog::Rejected); });
+        return wait;
+    }
+
+    class Awaiter {
+    public:
+        explicit Awaiter(std::shared_ptr<DialogWait> wait) : _wait(std::move(wait)) {}
+        ~Awaiter()
+        {
+            // Destroyed while suspended: the waiting task is going away.
+            if (_handle && _wait->_waiter == _handle)
+                _wait->_waiter = {};
+        }
+        bool await_ready() const noexcept { return _wait->_resumable; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept
+        {
+            _handle = handle;
+            _wait->_waiter = handle;
+        }
+        int await_resume() noexcept
+        {
+            _handle = {};
+            return _wait->_code.value_or(QDialog::Rejected);
+        }
+
+    private:
+        std::shared_ptr<DialogWait> _wait;
+        std::coroutine_handle<> _handle;
+    };
+
+private:
+    static void report(const std::weak_ptr<DialogWait> &weak, int code)
+    {
+        const std::shared_ptr<DialogWait> wait = weak.lock();
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!wait || wait->_code || !app)
+            return;
+        wait->_code = code;
+        QMetaObject::invokeMethod(
+            app,
+            [weak] {
+                if (const std::shared_ptr<DialogWait> later = weak.lock())
+                    later->_resume();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void _resume()
+    {
+        _resumable = true;
+        if (std::coroutine_handle<> waiter = std::exchange(_waiter, {}))
+            waiter.resume();
+    }
+
+    std::optional<int> _code;
+    bool _resumable = false;
+    std::coroutine_handle<> _waiter;
+};
+
+// The yes/no question. The dialog covers its whole window, dimmed, with the
+// question on a card in the middle: a window-modal dialog's window gets no
+// mouse input at all, so a click beside the card has to land on the dialog.
+class ConfirmDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    ConfirmDialog(QWidget *window, const QString &message, const QString &confirmLabel, bool danger)
+        : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    {
+        setObjectName(QStringLiteral("confirmDialog"));
+        setAttribute(Qt::WA_TranslucentBackground);
+
+        _card = new QFrame(this);
+        _card->setObjectName(QStringLiteral("dialogCard"));
+        _card->setAttribute(Qt::WA_StyledBackground);
+        auto *column = new QVBoxLayout(_card);
+        column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+        column->setSpacing(kPadding);
+        _text = new QLabel(message, _card);
+        _text->setObjectName(QStringLiteral("message"));
+        _text->setTextFormat(Qt::PlainText);
+        _text->setWordWrap(true);
+        column->addWidget(_text);
+
+        _actions = new QHBoxLayout;
+        _actions->setSpacing(8);
+        _actions->addStretch(1);
+        auto *cancel = new QPushButton(uiText(QStringLiteral("cancel")), _card);
+        cancel->setObjectName(QStringLiteral("cancel"));
+        setButtonKind(cancel, ButtonKind::text);
+        // A button reads "&" as the mark of a shortcut letter.
+        auto *confirm = new QPushButton(QString(confirmLabel).replace(QLatin1Char('&'), QLatin1String("&&")), _card);
+        confirm->setObjectName(QStringLiteral("confirm"));
+        confirm->setProperty("danger", danger);
+        setButtonKind(confirm, ButtonKind::filled);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+        _actions->addWidget(cancel);
+        _actions->addWidget(confirm);
+        column->addLayout(_actions);
+
+        auto *place = new QVBoxLayout(this);
+        place->setContentsMargins(0, 0, 0, 0);
+        place->addWidget(_card, 0, Qt::AlignCenter);
+
+        window->installEventFilter(this);
+        _follow();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            _follow();
+        return QDialog::eventFilter(watched, event);
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        _card->setFixedWidth(_cardWidth(qMax(0, width() - 2 * kInset)));
+        QDialog::resizeEvent(event);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, 138)); // 54 %
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (!_card->geometry().contains(event->position().toPoint()))
+            reject();
+        event->accept();
+    }
+
+private:
+    // As wide as the question on one line and the buttons ask, within bounds
+    // and the room the window leaves; a longer question wraps.
+    int _cardWidth(int room) const
+    {
+        _text->ensurePolished();
+        const QFontMetricsF metrics(_text->font());
+        qreal line = 0;
+        for (const QString &part : _text->text().split(QLatin1Char('\n')))
+            line = qMax(line, metrics.horizontalAdvance(part));
+        const int wanted = qMax(qCeil(line) + 1, _actions->sizeHint().width()) + 2 * kPadding;
+        return qMin(qBound(kMinCardWidth, wanted, kMaxCardWidth), room);
+    }
+
+    // Lies exactly over the window's inside.
+    void _follow()
+    {
+        const QWidget *window = parentWidget();
+        setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+    }
+
+    QFrame *_card = nullptr;
+    QLabel *_text = nullptr;
+    QHBoxLayout *_actions = nullptr;
+};
+
+} // namespace
+
+QCoro::Task<int> openDialog(QDialog *dialog, QWidget *context)
+{
+    if (!dialog)
+        co_return QDialog::Rejected;
+    QWidget *window = context ? context->window() : nullptr;
+    if (!window || window == dialog) {
+        delete dialog;
+        co_return QDialog::Rejected;
+    }
+    if (dialog->parentWidget() != window)
+        dialog->setParent(window, dialog->windowFlags()); // the flags keep it a window of its own
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const std::shared_ptr<DialogWait> wait = DialogWait::follow(dialog);
+    dialog->open();
+    co_return co_await DialogWait::Awaiter(wait);
+}
+
+QCoro::Task<bool> confirmDialog(QWidget *context, QString message, QString confirmLabel, bool danger)
+{
+    QWidget *window = context ? context->window() : nullptr;
+    if (!window)
+        co_return false;
+    const int code = co_await openDialog(new ConfirmDialog(window, message, confirmLabel, danger), context);
+    co_return code == QDialog::Accepted;
+}
+
+} // namespace velmora
+
+#include "dialogs.moc"

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/logo_box.h"
+#include "ui/common/bind_text.h"
 #include "ui/common/brand.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
@@ -83,6 +84,8 @@ public:
     explicit StartError(AppState &state) : _state(state)
     {
         _button->setObjectName(QStringLiteral("tryAgain"));
+        bindText(_title, QStringLiteral("no_connection_title"));
+        bindText(_button, QStringLiteral("try_again"));
         connect(_button, &QPushButton::clicked, this, [this] { _retry(); });
         connect(&_state, &AppState::changed, this, [this] { _show(); });
         _show();
@@ -91,9 +94,7 @@ public:
 private:
     void _show()
     {
-        _title->setText(_state.t(QStringLiteral("no_connection_title")));
         _text->setText(_state.startError.value_or(QString()));
-        _button->setText(_state.t(QStringLiteral("try_again")));
         _button->setEnabled(!_running);
     }
 
@@ -119,21 +120,15 @@ public:
     explicit MustUpdate(AppState &state) : _state(state)
     {
         _button->setObjectName(QStringLiteral("download"));
+        bindText(_title, QStringLiteral("update_title"));
+        bindText(_text, QStringLiteral("update_text"));
+        bindText(_button, QStringLiteral("update_button_pc"));
         connect(_button, &QPushButton::clicked, this, [this] {
             QCoro::connect(openUri(_state.api.base().toString() + QStringLiteral("download")), this, [] {});
         });
-        connect(&_state, &AppState::changed, this, [this] { _show(); });
-        _show();
     }
 
 private:
-    void _show()
-    {
-        _title->setText(_state.t(QStringLiteral("update_title")));
-        _text->setText(_state.t(QStringLiteral("update_text")));
-        _button->setText(_state.t(QStringLiteral("update_button_pc")));
-    }
-
     AppState &_state;
 };
 
@@ -150,10 +145,12 @@ public:
         _title = plainLabel(this);
         _title->setFont(headingFont(20));
         _title->setStyleSheet(QStringLiteral("color: white;"));
+        bindText(_title, QStringLiteral("locked_title"));
         layout->addWidget(_title);
         layout->addSpacing(6);
         _text = plainLabel(this);
         _text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QColor::fromRgba(BrandColors::onNavy))));
+        bindText(_text, QStringLiteral("locked_text"));
         layout->addWidget(_text);
         layout->addSpacing(24);
         _button = new QPushButton(this);
@@ -170,12 +167,11 @@ public:
                                         cssColor(QColor::fromRgba(BrandColors::navy)),
                                         cssColor(mix(QColor::fromRgba(BrandColors::gold),
                                                      QColor::fromRgba(BrandColors::navy), 0.4))));
+        bindText(_button, QStringLiteral("unlock"));
         layout->addWidget(_button, 0, Qt::AlignHCenter);
         layout->addStretch(1);
 
         connect(_button, &QPushButton::clicked, this, [this] { _unlock(); });
-        connect(&_state, &AppState::changed, this, [this] { _show(); });
-        _show();
     }
 
 protected:
@@ -190,14 +186,6 @@ protected:
     }
 
 private:
-    void _show()
-    {
-        _title->setText(_state.t(QStringLiteral("locked_title")));
-        _text->setText(_state.t(QStringLiteral("locked_text")));
-        _button->setText(_state.t(QStringLiteral("unlock")));
-        _button->setEnabled(!_verifying);
-    }
-
     void _unlock()
     {
         if (_verifying)

@@ -8,12 +8,15 @@
 #include "ui/common/payment_row.h"
 #include "ui/common/section_title.h"
 #include "ui/common/services.h"
+#include "ui/common/sheet.h"
 #include "ui/common/tab_bar.h"
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
 #include "ui/common/top_actions.h"
 
 #include <QClipboard>
+#include <QDateTime>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QLabel>
@@ -22,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 using namespace velmora;
@@ -50,6 +54,8 @@ private slots:
     }
 
     void cleanupTestCase() { _state.reset(); }
+
+    void init() { _state->api.lang = QStringLiteral("en"); }
 
     void topActionsBadge_data()
     {
@@ -255,6 +261,63 @@ private slots:
 
         InfoLine plain(QStringLiteral("Reference"), QStringLiteral("VLM-123"));
         QVERIFY(!plain.copyButton());
+    }
+
+    void sharedViewsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("sw");
+        QTest::addColumn<QString>("en");
+        QTest::newRow("bell tooltip") << "bell" << "Taarifa" << "Notifications";
+        QTest::newRow("avatar tooltip") << "avatar" << "Akaunti Yangu" << "My Profile";
+        QTest::newRow("retry after a failed load") << "loadError" << "Jaribu tena" << "Try again";
+        QTest::newRow("when and status of a payment") << "paymentRow" << "Leo · Yameshindwa" << "Today · Failed";
+        QTest::newRow("back tooltip") << "back" << "Rudi" << "Back";
+        QTest::newRow("copy button's name") << "copy" << "Nakili" << "Copy";
+        QTest::newRow("side panel's close tooltip") << "sheetClose" << "Funga" << "Close";
+    }
+
+    void sharedViewsFollowTheLanguage()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, sw);
+        QFETCH(QString, en);
+        _state->api.lang = QStringLiteral("sw");
+        QWidget top;
+        std::function<QString()> shown;
+        if (view == QLatin1String("bell") || view == QLatin1String("avatar")) {
+            auto *actions = new TopActions(&top);
+            QToolButton *button = view == QLatin1String("bell") ? actions->bell() : actions->avatar();
+            shown = [button] { return button->toolTip(); };
+        } else if (view == QLatin1String("loadError")) {
+            auto *error = new LoadError(QStringLiteral("Hitilafu"), {}, &top);
+            shown = [error] { return error->retryButton()->text(); };
+        } else if (view == QLatin1String("paymentRow")) {
+            const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
+            auto *row = new PaymentRow(QJsonObject{{"status", "failed"}, {"created_at", now}}, {}, &top);
+            // The day word and the status; the clock between them is the same in both.
+            shown = [row] {
+                const QString text = row->subtitleLabel()->text();
+                return text.section(QStringLiteral(", "), 0, 0) + QStringLiteral(" · ") +
+                       text.section(QStringLiteral(" · "), -1);
+            };
+        } else if (view == QLatin1String("back")) {
+            QToolButton *back = newBackButton(&top);
+            shown = [back] { return back->toolTip(); };
+        } else if (view == QLatin1String("copy")) {
+            auto *line = new InfoLine(QStringLiteral("Kumbukumbu"), QStringLiteral("VLM-1"), true, &top);
+            shown = [line] { return line->copyButton()->text(); };
+        } else {
+            auto *sheet = new Sheet(&top, nullptr, true, false);
+            shown = [sheet] { return sheet->closeButton()->toolTip(); };
+        }
+        QCOMPARE(shown(), sw);
+        for (const QString &lang : {QStringLiteral("en"), QStringLiteral("sw"), QStringLiteral("en")}) {
+            _state->api.lang = lang;
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(&top, &change);
+            QCOMPARE(shown(), lang == QLatin1String("en") ? en : sw);
+        }
     }
 
     void noticeButtonsNeedTheirActions_data()

@@ -144,12 +144,12 @@ public:
         layout->addSpacing(24);
         _title = plainLabel(this);
         _title->setFont(headingFont(20));
-        _title->setStyleSheet(QStringLiteral("color: white;"));
+        setLook(_title, QStringLiteral("lockTitle"));
         bindText(_title, QStringLiteral("locked_title"));
         layout->addWidget(_title);
         layout->addSpacing(6);
         _text = plainLabel(this);
-        _text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QColor::fromRgba(BrandColors::onNavy))));
+        setLook(_text, QStringLiteral("lockText"));
         bindText(_text, QStringLiteral("locked_text"));
         layout->addWidget(_text);
         layout->addSpacing(24);
@@ -160,13 +160,7 @@ public:
         _button->setIcon(icon(QStringLiteral("fingerprint"), 22, QColor::fromRgba(BrandColors::navy)));
         _button->setIconSize(QSize(22, 22));
         _button->setFont(bodyFont(16, 700));
-        _button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                                              " border-radius: 25px; padding: 0px 24px; }"
-                                              " QPushButton:disabled { background: %3; }")
-                                   .arg(cssColor(QColor::fromRgba(BrandColors::gold)),
-                                        cssColor(QColor::fromRgba(BrandColors::navy)),
-                                        cssColor(mix(QColor::fromRgba(BrandColors::gold),
-                                                     QColor::fromRgba(BrandColors::navy), 0.4))));
+        setLook(_button, QStringLiteral("unlock"));
         bindText(_button, QStringLiteral("unlock"));
         layout->addWidget(_button, 0, Qt::AlignHCenter);
         layout->addStretch(1);

@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -32,10 +33,36 @@ using namespace velmora;
 
 namespace {
 
-QColor textColour(const QLabel *label)
+// The colour drawn farthest from the ground (the colour at `area`'s top
+// left) among the fully covered pixels of `area`: the text or glyph colour
+// as rendered. The whole widget when `area` is empty.
+QColor ink(QWidget *widget, QRect area = {})
 {
-    const_cast<QLabel *>(label)->ensurePolished();
-    return label->palette().color(label->foregroundRole());
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    if (area.isEmpty())
+        area = image.rect();
+    const QColor ground = image.pixelColor(area.topLeft());
+    QColor found;
+    int farthest = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.alpha() != 255)
+                continue;
+            const int distance = std::abs(colour.red() - ground.red()) + std::abs(colour.green() - ground.green()) +
+                                 std::abs(colour.blue() - ground.blue());
+            if (distance > farthest) {
+                farthest = distance;
+                found = colour;
+            }
+        }
+    }
+    return found;
+}
+
+QColor pixel(QWidget *widget, QPoint at)
+{
+    return widget->grab().toImage().pixelColor(at);
 }
 
 } // namespace
@@ -56,6 +83,12 @@ private slots:
     void cleanupTestCase() { _state.reset(); }
 
     void init() { _state->api.lang = QStringLiteral("en"); }
+
+    void cleanup()
+    {
+        if (isDarkTheme())
+            applyTheme(false);
+    }
 
     void topActionsBadge_data()
     {
@@ -84,6 +117,30 @@ private slots:
             QCOMPARE(actions.badge()->text(), badge);
         QCOMPARE(actions.bell()->toolTip(), QStringLiteral("Notifications"));
         QCOMPARE(actions.avatar()->toolTip(), QStringLiteral("My Profile"));
+    }
+
+    void topActionsColours()
+    {
+        _state->unread = 5;
+        _state->user = QJsonObject{{"first_name", "Neema"}, {"last_name", "Juma"}};
+        TopActions actions;
+        actions.show();
+        const QColor red(0xFFC0392B);
+        const QColor blue(0xFF1A7AB5);
+        // Read inside the whole bar: a part rendered alone fills its corners too.
+        QLabel *badge = actions.badge();
+        const QPoint badgeAt = badge->mapTo(&actions, QPoint(0, 0));
+        QCOMPARE(pixel(&actions, badgeAt + QPoint(3, badge->height() / 2)), red); // beside the count
+        QCOMPARE(ink(&actions, QRect(badgeAt + QPoint(3, 3), QSize(badge->width() - 6, badge->height() - 6))),
+                 QColor(Qt::white));
+        QToolButton *avatar = actions.avatar();
+        const QPoint avatarAt = avatar->mapTo(&actions, QPoint(0, 0));
+        QCOMPARE(pixel(&actions, avatarAt + QPoint(avatar->width() / 2, 4)), blue); // above the initials
+        QVERIFY(pixel(&actions, avatarAt + QPoint(1, 1)) != blue);                  // a circle
+        QCOMPARE(ink(&actions, QRect(avatarAt + QPoint(6, 4), QSize(avatar->width() - 12, avatar->height() - 8))),
+                 QColor(Qt::white));
+        _state->user.reset();
+        _state->unread = 0;
     }
 
     void topActionsInitials_data()
@@ -182,7 +239,7 @@ private slots:
         QVERIFY2(row.subtitleLabel()->text().endsWith(QStringLiteral(" · ") + label), qPrintable(row.subtitleLabel()->text()));
         QCOMPARE(row.amountLabel()->text(), amount);
         const QColor expected = green ? QColor::fromRgb(StatusColors::done) : currentColors().text;
-        QCOMPARE(textColour(row.amountLabel()), expected);
+        QCOMPARE(ink(row.amountLabel()), expected);
     }
 
     void paymentFromJoinsWhatIsThere_data()
@@ -261,6 +318,41 @@ private slots:
 
         InfoLine plain(QStringLiteral("Reference"), QStringLiteral("VLM-123"));
         QVERIFY(!plain.copyButton());
+    }
+
+    void noticeColours_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("buttonText");
+        // Light: the tone on white 10 % toward it. Dark: the tone 45 % toward
+        // white on the dark surface 18 % toward the tone.
+        QTest::newRow("light") << false << QColor(0xFF15608F) << QColor(232, 239, 244) << QColor(Qt::white);
+        QTest::newRow("dark") << true << QColor(126, 168, 193) << QColor(17, 46, 73) << QColor(0xFF0B1A26);
+    }
+
+    void noticeColours()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, text);
+        QFETCH(QColor, background);
+        QFETCH(QColor, buttonText);
+        Notice notice(QStringLiteral("info"), QStringLiteral("Hati HII"), QStringLiteral("Pakia HATI"),
+                      QColor::fromRgb(NoticeTones::info), QStringLiteral("HII"), [] {});
+        notice.resize(420, notice.sizeHint().height());
+        notice.show();
+        applyTheme(dark); // a notice already shown follows
+        QCOMPARE(pixel(&notice, QPoint(6, notice.height() / 2)), background);
+        const QList<QLabel *> labels = notice.findChildren<QLabel *>();
+        QCOMPARE(labels.size(), 2);
+        for (QLabel *label : labels)
+            QCOMPARE(ink(label), text);
+        QPushButton *button = notice.actionButton();
+        QVERIFY(button->height() >= 38);
+        QCOMPARE(pixel(button, QPoint(button->width() / 2, 2)), text);
+        const int end = button->height() / 2; // inside the rounded ends
+        QCOMPARE(ink(button, QRect(end, 2, button->width() - 2 * end, button->height() - 4)), buttonText);
     }
 
     void sharedViewsFollowTheLanguage_data()

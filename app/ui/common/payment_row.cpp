@@ -110,7 +110,7 @@ PaymentRow::PaymentRow(QJsonObject payment, std::function<void()> onTap, QWidget
     // Green only when completed; otherwise the theme's text colour, which
     // follows a change of theme by itself.
     if (status == QLatin1String("completed"))
-        _amount->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QColor::fromRgb(StatusColors::done))));
+        setTextTone(_amount, TextTone::done);
     row->addWidget(_amount, 0, Qt::AlignVCenter);
     _render();
 }

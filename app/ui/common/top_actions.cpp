@@ -72,8 +72,7 @@ TopActions::TopActions(QWidget *parent) : QWidget(parent)
     _badge->setAlignment(Qt::AlignCenter);
     _badge->setFont(bodyFont(10, QFont::Bold));
     _badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 8px; padding: 0px 4px; }")
-                              .arg(cssColor(QColor::fromRgb(StatusColors::failed))));
+    setLook(_badge, QStringLiteral("badge"));
 
     row->addSpacing(2);
     _avatar = new QToolButton(this);
@@ -82,9 +81,7 @@ TopActions::TopActions(QWidget *parent) : QWidget(parent)
     _avatar->setFont(bodyFont(13.5, QFont::ExtraBold));
     bindToolTip(_avatar, QStringLiteral("profile"));
     _avatar->setCursor(Qt::PointingHandCursor);
-    _avatar->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border: none; border-radius: %2px; }")
-                               .arg(cssColor(QColor::fromRgb(BrandColors::blue)))
-                               .arg(kAvatar / 2));
+    setLook(_avatar, QStringLiteral("avatar")); // the style sheet's radius is half of kAvatar
     connect(_avatar, &QToolButton::clicked, this, [this] { pushRoute(this, QStringLiteral("/profile")); });
     row->addWidget(_avatar);
 

@@ -1,68 +1,34 @@
 #include "alerts/notifications_screen.h"
 
 #include "core/app_state.h"
+#include "core/json_fields.h"
 #include "core/screens.h"
+#include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
 #include "ui/common/links.h"
-#include "ui/common/load_error.h"
-#include "ui/common/navigator.h"
-#include "ui/common/spinner.h"
-#include "ui/common/tab_bar.h"
+#include "ui/common/load_view.h"
+#include "ui/common/pages.h"
 #include "ui/common/theme.h"
-#include "ui/common/ui_text.h"
+#include "ui/common/wait.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QJsonArray>
-#include <QJsonValue>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QShortcut>
-#include <QStackedWidget>
-#include <QTimer>
-#include <QToolButton>
+#include <QStyle>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
-#include <cmath>
 #include <functional>
-#include <limits>
 
 namespace velmora {
 
 namespace {
-
-constexpr int kPullDistance = 64; // pixels dragged down past the top
-constexpr int kPullWheel = 120;   // one wheel notch past the top
-constexpr int kPullPauseMs = 600; // wheel events this soon after a pull belong to it
-
-QString text(const QJsonObject &item, const char *field)
-{
-    const QJsonValue value = item.value(QLatin1String(field));
-    return value.isString() ? value.toString() : QString();
-}
-
-// The entry's id as text, also when the service sent a number.
-QString idOf(const QJsonObject &item)
-{
-    const QJsonValue value = item.value(QLatin1String("id"));
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 17);
-    return value.isString() ? value.toString() : QString();
-}
-
-bool unread(const QJsonObject &item)
-{
-    return item.value(QLatin1String("unread")) == QJsonValue(true);
-}
 
 QColor toneColour(const QString &tone)
 {
@@ -75,38 +41,18 @@ QColor toneColour(const QString &tone)
     return QColor::fromRgb(StatusColors::progress);
 }
 
-int unreadCount(const QJsonObject &reply)
-{
-    const QJsonValue value = reply.value(QLatin1String("unread"));
-    if (!value.isDouble())
-        return 0;
-    const double count = std::trunc(value.toDouble());
-    if (!std::isfinite(count))
-        return 0;
-    return int(std::clamp(count, 0.0, double(std::numeric_limits<int>::max())));
-}
-
 // Marks one entry read on the service (all of them with the empty id) and
 // takes the unread count it answers. Every failure is ignored.
 QCoro::Task<> markRead(QString id)
 {
-    QPointer<AppState> state = AppState::instance();
+    AppState *state = AppState::instance();
     if (!state)
         co_return;
     JsonBody body;
     body.emplace_back(QStringLiteral("id"), id);
-    const ApiResult reply = co_await state->api.post(QStringLiteral("notifications/read"), std::move(body));
-    if (state && reply.ok())
-        state->setUnread(unreadCount(*reply));
-}
-
-// Only pages of the web leave the app from here.
-QCoro::Task<> openPage(QString url)
-{
-    const std::optional<QUrl> link = allowedLink(url);
-    if (!link || link->scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
-        co_return;
-    co_await openUri(url);
+    const auto reply = co_await whileAlive(state, state->api.post(QStringLiteral("notifications/read"), std::move(body)));
+    if (reply && reply->ok())
+        state->setUnread(fieldCount(reply->value(), "unread"));
 }
 
 // The tone's round badge with its bell.
@@ -152,7 +98,7 @@ protected:
 };
 
 // One entry: the tone badge, the title, the text and the time; unread ones
-// tinted toward blue with a dot at the end.
+// tinted toward blue (the theme's noteCard rules) with a dot at the end.
 class NoteCard : public QFrame {
 public:
     NoteCard(std::function<void()> onTap, QWidget *parent) : QFrame(parent), _onTap(std::move(onTap))
@@ -184,19 +130,21 @@ public:
 
     void present(const QJsonObject &entry)
     {
-        _unread = unread(entry);
-        _title->setText(text(entry, "title"));
-        _title->setFont(bodyFont(14.5, _unread ? QFont::ExtraBold : QFont::DemiBold));
-        _text->setText(text(entry, "text"));
+        const bool unread = fieldTrue(entry, "unread");
+        _title->setText(fieldText(entry, "title"));
+        _title->setFont(bodyFont(14.5, unread ? QFont::ExtraBold : QFont::DemiBold));
+        _text->setText(fieldText(entry, "text"));
         _text->setVisible(!_text->text().isEmpty());
-        _when->setText(text(entry, "when"));
+        _when->setText(fieldText(entry, "when"));
         _when->setVisible(!_when->text().isEmpty());
-        _badge->setColour(toneColour(text(entry, "tone")));
-        _dot->setVisible(_unread);
-        _restyle();
+        _badge->setColour(toneColour(fieldText(entry, "tone")));
+        _dot->setVisible(unread);
+        if (property("unread").toBool() != unread) {
+            setProperty("unread", unread);
+            style()->unpolish(this);
+            style()->polish(this);
+        }
     }
-
-    QLabel *titleLabel() const { return _title; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override
@@ -221,12 +169,6 @@ protected:
         }
         QFrame::keyPressEvent(event);
     }
-    void changeEvent(QEvent *event) override
-    {
-        QFrame::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange)
-            _restyle();
-    }
 
 private:
     QLabel *label(qreal size)
@@ -238,24 +180,12 @@ private:
         return out;
     }
 
-    void _restyle()
-    {
-        const ThemeColors colours = currentColors();
-        const QColor fill = _unread ? mix(colours.surface, QColor::fromRgb(StatusColors::progress), 0.07)
-                                    : colours.surface;
-        const QString sheet = QStringLiteral("QFrame#noteCard { background: %1; border: 1px solid %2; border-radius: 18px; }")
-                                  .arg(cssColor(fill), cssColor(colours.cardBorder));
-        if (styleSheet() != sheet)
-            setStyleSheet(sheet);
-    }
-
     std::function<void()> _onTap;
     ToneBadge *_badge = nullptr;
     QLabel *_title = nullptr;
     QLabel *_text = nullptr;
     QLabel *_when = nullptr;
     UnreadDot *_dot = nullptr;
-    bool _unread = false;
     QPoint _pressedAt;
 };
 
@@ -263,47 +193,20 @@ private:
 
 NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
 {
+    _refreshing = new Busy(this);
+    _loadingMore = new Busy(this);
+
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    // App bar: back while the page is not its navigator's first, the title,
-    // and "mark all read" while something loaded is unread.
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setMinimumHeight(56);
-    bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(4, 4, 12, 4);
-    barRow->setSpacing(0);
-    _back = newBackButton(bar);
-    barRow->addWidget(_back);
-    barRow->addSpacing(16);
-    auto *title = new QLabel(uiText(QStringLiteral("notifications")), bar);
-    title->setObjectName(QStringLiteral("appBarTitle"));
-    title->setTextFormat(Qt::PlainText);
-    barRow->addWidget(title, 1);
-    _markAll = new QPushButton(uiText(QStringLiteral("mark_all_read")), bar);
+    _markAll = new QPushButton;
     _markAll->setObjectName(QStringLiteral("markAllRead"));
+    bindText(_markAll, QStringLiteral("mark_all_read"));
     setButtonKind(_markAll, ButtonKind::text);
     _markAll->hide();
     connect(_markAll, &QPushButton::clicked, this, [this] { _readAll(); });
-    barRow->addWidget(_markAll);
-    page->addWidget(bar);
-
-    _stack = new QStackedWidget;
-
-    auto *spinnerPage = new QWidget;
-    auto *spinnerBox = new QVBoxLayout(spinnerPage);
-    spinnerBox->addWidget(new Spinner(36, 3.5, std::nullopt, spinnerPage), 0, Qt::AlignCenter);
-    _spinner = spinnerPage;
-    _stack->addWidget(_spinner);
-
-    _errorPage = new QWidget;
-    auto *errorBox = new QVBoxLayout(_errorPage);
-    errorBox->setContentsMargins(0, 0, 0, 0);
-    _stack->addWidget(_errorPage);
+    page->addWidget(pageBar(QStringLiteral("notifications"), {_markAll}));
 
     _scroll = new QScrollArea;
     _scroll->setObjectName(QStringLiteral("notificationList"));
@@ -321,11 +224,12 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
     emptyBox->setSpacing(12);
     emptyBox->addWidget(new GlyphView(QStringLiteral("notifications_off"), 52, Tone::muted, _empty), 0,
                         Qt::AlignHCenter);
-    auto *emptyText = new QLabel(uiText(QStringLiteral("no_notifications")), _empty);
+    auto *emptyText = new QLabel(_empty);
     emptyText->setObjectName(QStringLiteral("noNotifications"));
     emptyText->setTextFormat(Qt::PlainText);
     emptyText->setAlignment(Qt::AlignCenter);
     emptyText->setWordWrap(true);
+    bindText(emptyText, QStringLiteral("no_notifications"));
     setMuted(emptyText);
     emptyBox->addWidget(emptyText);
     column->addWidget(_empty);
@@ -335,21 +239,19 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
     _cardColumn->setSpacing(8);
     column->addLayout(_cardColumn);
 
-    _showMore = new QPushButton(uiText(QStringLiteral("show_more")), content);
+    _showMore = new QPushButton(content);
     _showMore->setObjectName(QStringLiteral("showMore"));
+    bindText(_showMore, QStringLiteral("show_more"));
     setButtonKind(_showMore, ButtonKind::text);
+    _loadingMore->add(_showMore);
     connect(_showMore, &QPushButton::clicked, this, [this] { _load(true); });
     column->addWidget(_showMore, 0, Qt::AlignHCenter);
     column->addStretch(1);
     _scroll->setWidget(content);
-    _scroll->viewport()->installEventFilter(this);
-    content->installEventFilter(this);
-    _stack->addWidget(_scroll);
+    new PullRefresh(_scroll, [this] { _refresh(); });
 
-    page->addWidget(deskNarrow(_stack), 1);
-
-    auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(f5, &QShortcut::activated, this, [this] { _refresh(); });
+    _body = new LoadView(_scroll, [this] { _refresh(); });
+    page->addWidget(deskNarrow(_body), 1);
 
     _render();
     _refresh();
@@ -357,107 +259,29 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
 
 NotificationsScreen::~NotificationsScreen() = default;
 
-void NotificationsScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    _followNavigator();
-}
-
-void NotificationsScreen::_followNavigator()
-{
-    Navigator *navigator = Navigator::nearest(parentWidget());
-    if (navigator != _navigator) {
-        if (_navigator)
-            disconnect(_navigator, nullptr, this, nullptr);
-        _navigator = navigator;
-        if (navigator)
-            connect(navigator, &Navigator::stackChanged, this, [this] { _followNavigator(); });
-    }
-    QWidget *page = this;
-    while (page && page->parentWidget() != navigator)
-        page = page->parentWidget();
-    _back->setVisible(navigator && page && navigator->pages().indexOf(page) > 0);
-}
-
-bool NotificationsScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    QScrollBar *bar = _scroll->verticalScrollBar();
-    const bool atTop = bar->value() <= bar->minimum();
-    switch (event->type()) {
-    case QEvent::Wheel: {
-        const int delta = static_cast<QWheelEvent *>(event)->angleDelta().y();
-        if (!atTop || delta <= 0) {
-            _pullDelta = 0;
-            break;
-        }
-        // Past the top: the wheel pulls the list down.
-        if (_lastPull.isValid() && _lastPull.elapsed() < kPullPauseMs) {
-            _lastPull.restart();
-            break;
-        }
-        _pullDelta += delta;
-        if (_pullDelta >= kPullWheel) {
-            _pullDelta = 0;
-            _lastPull.restart();
-            _refresh();
-        }
-        break;
-    }
-    case QEvent::MouseButtonPress: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        _dragging = mouse->button() == Qt::LeftButton && atTop;
-        _dragStart = mouse->globalPosition().toPoint();
-        break;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (_dragging && mouse->globalPosition().toPoint().y() - _dragStart.y() >= kPullDistance)
-            _refresh();
-        _dragging = false;
-        break;
-    }
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void NotificationsScreen::_refresh()
 {
-    if (_refreshing)
+    if (_refreshing->isBusy())
         return;
     _load(false);
 }
 
 QCoro::Task<> NotificationsScreen::_load(bool more)
 {
-    // One page at a time: a second "show more" while one loads does nothing.
-    if (more && _loadingMore)
-        co_return;
-    QPointer<AppState> state = AppState::instance();
-    if (!state)
-        co_return;
-    QPointer<NotificationsScreen> self(this);
+    AppState *state = AppState::instance();
+    Busy::Hold hold = (more ? _loadingMore : _refreshing)->take();
+    if (!state || !hold)
+        co_return; // one page at a time, one fresh load at a time
     const qsizetype offset = more ? _items.size() : 0;
     const quint64 freshLoads = more ? _freshLoads : ++_freshLoads;
-    if (more)
-        _loadingMore = true;
-    else
-        _refreshing = true;
-    _render();
 
-    const ApiResult reply = co_await state->api.get(QStringLiteral("notifications?offset=") + QString::number(offset));
-    if (!self)
+    const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("notifications?offset=") +
+                                                               QString::number(offset)));
+    if (!reply)
         co_return;
-    if (more)
-        _loadingMore = false;
-    else if (freshLoads == _freshLoads)
-        _refreshing = false;
-
-    if (!reply.ok()) {
-        const std::optional<QString> message = handleApiError(reply.error());
-        if (!self)
-            co_return;
+    hold.release();
+    if (!reply->ok()) {
+        const std::optional<QString> message = handleApiError(reply->error());
         _error = message.value_or(QString());
         _loading = false;
         _render();
@@ -469,21 +293,17 @@ QCoro::Task<> NotificationsScreen::_load(bool more)
         co_return;
     }
 
-    QList<QJsonObject> entries;
-    for (const QJsonValue &item : reply->value(QLatin1String("items")).toArray())
-        if (item.isObject())
-            entries.append(item.toObject());
+    const QList<QJsonObject> entries = fieldObjects(reply->value(), "items");
     if (more)
         _items.append(entries);
     else
         _items = entries;
-    _hasMore = reply->value(QLatin1String("has_more")) == QJsonValue(true);
+    _hasMore = fieldTrue(reply->value(), "has_more");
     _loading = false;
     _error.reset();
     _syncCards(!more);
     _render();
-    if (state)
-        state->setUnread(unreadCount(*reply));
+    state->setUnread(fieldCount(reply->value(), "unread"));
 }
 
 void NotificationsScreen::_syncCards(bool rebuilt)
@@ -494,8 +314,8 @@ void NotificationsScreen::_syncCards(bool rebuilt)
         _cards.clear();
     }
     while (_cards.size() < _items.size()) {
-        const qsizetype index = _cards.size();
-        auto *card = new NoteCard([this, index] { _open(int(index)); }, _cardColumn->parentWidget());
+        const int index = int(_cards.size());
+        auto *card = new NoteCard([this, index] { _open(index); }, _cardColumn->parentWidget());
         _cardColumn->addWidget(card);
         _cards.append(card);
     }
@@ -505,25 +325,12 @@ void NotificationsScreen::_syncCards(bool rebuilt)
 
 void NotificationsScreen::_render()
 {
-    if (_loading) {
-        _stack->setCurrentWidget(_spinner);
-    } else if (_error && _items.isEmpty()) {
-        if (!_loadError || _loadError->messageLabel()->text() != *_error) {
-            delete _loadError;
-            _loadError = new LoadError(*_error, [this] { _refresh(); }, _errorPage);
-            _errorPage->layout()->addWidget(_loadError);
-        }
-        _loadError->retryButton()->setEnabled(!_refreshing);
-        _stack->setCurrentWidget(_errorPage);
-    } else {
-        _stack->setCurrentWidget(_scroll);
-    }
+    _body->present(_loading, _error, !_items.isEmpty());
     _empty->setVisible(_items.isEmpty());
     _showMore->setVisible(_hasMore && !_items.isEmpty());
-    _showMore->setEnabled(!_loadingMore);
     bool anyUnread = false;
     for (const QJsonObject &item : std::as_const(_items))
-        anyUnread = anyUnread || unread(item);
+        anyUnread = anyUnread || fieldTrue(item, "unread");
     _markAll->setVisible(anyUnread);
 }
 
@@ -532,34 +339,33 @@ void NotificationsScreen::_open(int index)
     if (index < 0 || index >= _items.size())
         return;
     QJsonObject &entry = _items[index];
-    if (unread(entry)) {
+    if (fieldTrue(entry, "unread")) {
         entry.insert(QStringLiteral("unread"), false);
         static_cast<NoteCard *>(_cards[index])->present(entry);
         _render();
-        markRead(idOf(entry));
+        // Without an id there is nothing to mark: the empty id would mark every entry read.
+        const QString id = fieldId(entry, "id");
+        if (!id.isEmpty())
+            markRead(id);
     }
 
-    const QString url = text(entry, "url");
+    const QString url = fieldText(entry, "url");
     const AppState *state = AppState::instance();
     auto may = [state](const char *permission) { return state && state->can(QLatin1String(permission)); };
-    QWidget *screen = nullptr;
+    QString screen;
     if (url.contains(QLatin1String("merchant/shop")) && may("links.view"))
-        screen = newScreen(QStringLiteral("shop"));
+        screen = QStringLiteral("shop");
     else if (url.contains(QLatin1String("merchant/events")) && may("events.view"))
-        screen = newScreen(QStringLiteral("events"));
+        screen = QStringLiteral("events");
     else if (url.contains(QLatin1String("merchant/parts")) && may("parts.view"))
-        screen = newScreen(QStringLiteral("parts"));
+        screen = QStringLiteral("parts");
     else if (url.contains(QLatin1String("merchant/payouts")) && may("withdraw"))
-        screen = newScreen(QStringLiteral("payouts"));
+        screen = QStringLiteral("payouts");
 
-    if (screen) {
-        if (Navigator *navigator = Navigator::nearest(this))
-            navigator->push(screen);
-        else
-            delete screen;
-    } else if (!url.isEmpty()) {
-        openPage(url);
-    }
+    if (!screen.isEmpty())
+        pushPage(this, newScreen(screen));
+    else if (!url.isEmpty())
+        openUri(url);
 }
 
 void NotificationsScreen::_readAll()

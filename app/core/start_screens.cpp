@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/logo_box.h"
+#include "ui/common/bind_text.h"
 #include "ui/common/brand.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
@@ -83,6 +84,8 @@ public:
     explicit StartError(AppState &state) : _state(state)
     {
         _button->setObjectName(QStringLiteral("tryAgain"));
+        bindText(_title, QStringLiteral("no_connection_title"));
+        bindText(_button, QStringLiteral("try_again"));
         connect(_button, &QPushButton::clicked, this, [this] { _retry(); });
         connect(&_state, &AppState::changed, this, [this] { _show(); });
         _show();
@@ -91,9 +94,7 @@ public:
 private:
     void _show()
     {
-        _title->setText(_state.t(QStringLiteral("no_connection_title")));
         _text->setText(_state.startError.value_or(QString()));
-        _button->setText(_state.t(QStringLiteral("try_again")));
         _button->setEnabled(!_running);
     }
 
@@ -119,21 +120,15 @@ public:
     explicit MustUpdate(AppState &state) : _state(state)
     {
         _button->setObjectName(QStringLiteral("download"));
+        bindText(_title, QStringLiteral("update_title"));
+        bindText(_text, QStringLiteral("update_text"));
+        bindText(_button, QStringLiteral("update_button_pc"));
         connect(_button, &QPushButton::clicked, this, [this] {
             QCoro::connect(openUri(_state.api.base().toString() + QStringLiteral("download")), this, [] {});
         });
-        connect(&_state, &AppState::changed, this, [this] { _show(); });
-        _show();
     }
 
 private:
-    void _show()
-    {
-        _title->setText(_state.t(QStringLiteral("update_title")));
-        _text->setText(_state.t(QStringLiteral("update_text")));
-        _button->setText(_state.t(QStringLiteral("update_button_pc")));
-    }
-
     AppState &_state;
 };
 
@@ -149,11 +144,13 @@ public:
         layout->addSpacing(24);
         _title = plainLabel(this);
         _title->setFont(headingFont(20));
-        _title->setStyleSheet(QStringLiteral("color: white;"));
+        setLook(_title, QStringLiteral("lockTitle"));
+        bindText(_title, QStringLiteral("locked_title"));
         layout->addWidget(_title);
         layout->addSpacing(6);
         _text = plainLabel(this);
-        _text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QColor::fromRgba(BrandColors::onNavy))));
+        setLook(_text, QStringLiteral("lockText"));
+        bindText(_text, QStringLiteral("locked_text"));
         layout->addWidget(_text);
         layout->addSpacing(24);
         _button = new QPushButton(this);
@@ -163,19 +160,12 @@ public:
         _button->setIcon(icon(QStringLiteral("fingerprint"), 22, QColor::fromRgba(BrandColors::navy)));
         _button->setIconSize(QSize(22, 22));
         _button->setFont(bodyFont(16, 700));
-        _button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                                              " border-radius: 25px; padding: 0px 24px; }"
-                                              " QPushButton:disabled { background: %3; }")
-                                   .arg(cssColor(QColor::fromRgba(BrandColors::gold)),
-                                        cssColor(QColor::fromRgba(BrandColors::navy)),
-                                        cssColor(mix(QColor::fromRgba(BrandColors::gold),
-                                                     QColor::fromRgba(BrandColors::navy), 0.4))));
+        setLook(_button, QStringLiteral("unlock"));
+        bindText(_button, QStringLiteral("unlock"));
         layout->addWidget(_button, 0, Qt::AlignHCenter);
         layout->addStretch(1);
 
         connect(_button, &QPushButton::clicked, this, [this] { _unlock(); });
-        connect(&_state, &AppState::changed, this, [this] { _show(); });
-        _show();
     }
 
 protected:
@@ -190,14 +180,6 @@ protected:
     }
 
 private:
-    void _show()
-    {
-        _title->setText(_state.t(QStringLiteral("locked_title")));
-        _text->setText(_state.t(QStringLiteral("locked_text")));
-        _button->setText(_state.t(QStringLiteral("unlock")));
-        _button->setEnabled(!_verifying);
-    }
-
     void _unlock()
     {
         if (_verifying)

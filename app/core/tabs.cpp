@@ -5,6 +5,7 @@
 #include "core/logo_box.h"
 #include "core/screens.h"
 #include "shell/desk_shell.h"
+#include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
@@ -36,7 +37,7 @@ const QString kScan = QStringLiteral("scan");
 struct TabEntry {
     QString id;
     QString icon;
-    QString label; // translated
+    QString labelKey;
 };
 
 // One destination of the rail or the bar: the icon (outlined, filled when
@@ -51,6 +52,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setProperty("tabId", tab.id);
+        bindText(this, tab.labelKey);
+        bindToolTip(this, tab.labelKey);
         set(tab, false);
     }
 
@@ -59,10 +62,7 @@ public:
     void set(const TabEntry &tab, bool selected)
     {
         _icon = tab.icon;
-        setText(tab.label);
-        setToolTip(tab.label);
         setChecked(selected);
-        updateGeometry();
         update();
     }
 
@@ -255,15 +255,13 @@ private:
     std::vector<TabEntry> _tabList() const
     {
         std::vector<TabEntry> tabs;
-        tabs.push_back({kHome, QStringLiteral("home"), _state.t(QStringLiteral("tab_home"))});
+        tabs.push_back({kHome, QStringLiteral("home"), QStringLiteral("tab_home")});
         if (_state.can(QStringLiteral("payments.view")))
-            tabs.push_back({QStringLiteral("payments"), QStringLiteral("receipt_long"),
-                            _state.t(QStringLiteral("tab_payments"))});
-        tabs.push_back({kScan, QStringLiteral("qr_code_2"), _state.t(QStringLiteral("tab_qr"))});
+            tabs.push_back({QStringLiteral("payments"), QStringLiteral("receipt_long"), QStringLiteral("tab_payments")});
+        tabs.push_back({kScan, QStringLiteral("qr_code_2"), QStringLiteral("tab_qr")});
         if (_state.can(QStringLiteral("withdraw")))
-            tabs.push_back({QStringLiteral("withdraw"), QStringLiteral("account_balance_wallet"),
-                            _state.t(QStringLiteral("withdraw"))});
-        tabs.push_back({QStringLiteral("settings"), QStringLiteral("settings"), _state.t(QStringLiteral("tab_settings"))});
+            tabs.push_back({QStringLiteral("withdraw"), QStringLiteral("account_balance_wallet"), QStringLiteral("withdraw")});
+        tabs.push_back({QStringLiteral("settings"), QStringLiteral("settings"), QStringLiteral("tab_settings")});
         return tabs;
     }
 

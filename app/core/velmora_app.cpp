@@ -11,6 +11,8 @@
 #include "ui/common/services.h"
 #include "ui/common/theme.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -25,7 +27,7 @@ VelmoraApp *current = nullptr;
 } // namespace
 
 VelmoraApp::VelmoraApp(AppState &state, QWidget *parent)
-    : QWidget(parent), _state(state), _navigator(new Navigator(this))
+    : QWidget(parent), _state(state), _navigator(new Navigator(this)), _lang(state.api.lang)
 {
     current = this;
     auto *layout = new QVBoxLayout(this);
@@ -48,6 +50,7 @@ VelmoraApp::VelmoraApp(AppState &state, QWidget *parent)
     }
 
     connect(&_state, &AppState::changed, this, &VelmoraApp::_rebuild);
+    connect(&_state, &AppState::changed, this, &VelmoraApp::_followLanguage);
     _rebuild();
 }
 
@@ -137,6 +140,17 @@ void VelmoraApp::_rebuild()
         layout->addWidget(content);
         content->show();
     }
+}
+
+void VelmoraApp::_followLanguage()
+{
+    // Also the stored language read by the start, after the first screens exist.
+    if (_state.api.lang == _lang)
+        return;
+    _lang = _state.api.lang;
+    // QWidget passes it on to every child: pages, sheets and dialogs.
+    QEvent event(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(window(), &event);
 }
 
 void VelmoraApp::_applyTheme()

@@ -15,8 +15,9 @@ class Navigator;
 // navigator's first page, the start error, the splash, the forced update,
 // sign-in, the lock screen or the signed-in layout. While the app has
 // started and nobody is signed in, the whole navigator sits inside the
-// signed-out frame. It also applies the theme and reports the window's
-// activity to the state.
+// signed-out frame. It also applies the theme, reports the window's activity
+// to the state, and tells the whole window of each change of language with
+// one QEvent::LanguageChange.
 class VelmoraApp : public QWidget {
     Q_OBJECT
 
@@ -43,6 +44,7 @@ private:
     QWidget *_page(Home home);
     void _rebuild();
     void _applyTheme();
+    void _followLanguage();
 
     AppState &_state;
     Navigator *_navigator;
@@ -50,6 +52,7 @@ private:
     QPointer<QWidget> _homePage;
     QPointer<QWidget> _frame; // a DeskSignInFrame
     std::optional<bool> _dark; // the brightness applied last
+    QString _lang;             // the language the shown views were told of last
 };
 
 } // namespace velmora

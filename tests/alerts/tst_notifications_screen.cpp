@@ -1,50 +1,47 @@
 #include "alerts/notifications_screen.h"
-#include "core/app_state.h"
-#include "local_service.h"
-#include "support/fakes.h"
-#include "ui/common/desk.h"
+#include "core/translations.h"
+#include "support/screen_fixture.h"
 #include "ui/common/load_error.h"
-#include "ui/common/navigator.h"
+#include "ui/common/load_view.h"
+#include "ui/common/pages.h"
 #include "ui/common/placeholder_page.h"
-#include "ui/common/services.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <chrono>
-#include <memory>
 
 using namespace velmora;
 using namespace std::chrono_literals;
-using velmora::local::LocalService;
-using velmora::local::Reply;
-using velmora::test::FakePlatform;
+using velmora::test::ScreenFixture;
 
 namespace {
 
-const std::string firstPage = "/api/app/notifications?offset=0";
-const std::string readPath = "/api/app/notifications/read";
+const std::string firstPage = "notifications?offset=0";
+const std::string readPath = "notifications/read";
 
 QString entry(const QString &id, bool unread, const QString &url = QString(), const QString &title = QString())
 {
-    QString json = QStringLiteral(R"j({"id":"%1","title":"%2","text":"Body %1","unread":%3,"tone":"green","when":"Leo, 09:05")j")
+    QString json = QStringLiteral(R"j({"title":"%2","text":"Body %1","unread":%3,"tone":"green","when":"Leo, 09:05")j")
                        .arg(id, title.isEmpty() ? QStringLiteral("Title ") + id : title,
                             unread ? QStringLiteral("true") : QStringLiteral("false"));
+    if (!id.isEmpty())
+        json += QStringLiteral(",\"id\":\"") + id + QLatin1Char('"');
     if (!url.isEmpty())
         json += QStringLiteral(",\"url\":\"") + url + QLatin1Char('"');
     return json + QLatin1Char('}');
 }
 
-Reply page(const QStringList &entries, bool hasMore, int unread)
+QString page(const QStringList &entries, bool hasMore, int unread)
 {
-    return Reply::json(QStringLiteral(R"({"success":true,"items":[%1],"has_more":%2,"unread":%3})")
-                           .arg(entries.join(QLatin1Char(',')), hasMore ? QStringLiteral("true") : QStringLiteral("false"))
-                           .arg(unread)
-                           .toStdString());
+    return QStringLiteral(R"({"success":true,"items":[%1],"has_more":%2,"unread":%3})")
+        .arg(entries.join(QLatin1Char(',')), hasMore ? QStringLiteral("true") : QStringLiteral("false"))
+        .arg(unread);
 }
 
 } // namespace
@@ -52,27 +49,10 @@ Reply page(const QStringList &entries, bool hasMore, int unread)
 class TestNotificationsScreen : public QObject {
     Q_OBJECT
 
-    LocalService _service;
-    std::unique_ptr<FakePlatform> _platform;
-    std::unique_ptr<AppState> _state;
-    std::unique_ptr<Navigator> _navigator;
+    ScreenFixture _f;
     QPointer<NotificationsScreen> _screen;
 
-    void signIn(const QStringList &permissions)
-    {
-        QJsonObject can;
-        for (const QString &key : permissions)
-            can.insert(key, true);
-        _state->signedInAs(QJsonObject{{"first_name", "Neema"}, {"phone", "255754210387"}, {"can", can}});
-    }
-
-    // Opens the inbox on top of a home page and waits for its first load.
-    void open()
-    {
-        _screen = new NotificationsScreen;
-        _navigator->push(_screen);
-        QTRY_COMPARE(_screen->findChild<QScrollArea *>()->isVisibleTo(_screen), true);
-    }
+    void open() { _screen = _f.open(new NotificationsScreen); }
 
     QList<QLabel *> titles() const
     {
@@ -90,74 +70,67 @@ class TestNotificationsScreen : public QObject {
     }
     QPushButton *button(const char *name) const { return _screen->findChild<QPushButton *>(QLatin1String(name)); }
     QWidget *card(int index) const { return _screen->findChildren<QWidget *>(QStringLiteral("noteCard")).at(index); }
-    std::vector<local::Request> reads() const { return _service.requests("POST", readPath); }
+    std::vector<local::Request> reads() const { return _f.sent("POST", readPath); }
+    LoadView *body() const { return _screen->findChild<LoadView *>(); }
 
 private slots:
-    void initTestCase() { QVERIFY(_service.start()); }
+    void initTestCase() { QVERIFY(_f.startService()); }
 
     void init()
     {
-        _service.clearScripts();
-        _service.clearRequests();
-        _service.script("POST", readPath, Reply::json(R"({"success":true,"unread":0})"));
-        _platform = std::make_unique<FakePlatform>();
-        setServices(&_platform->services);
-        _state = std::make_unique<AppState>(_platform->services, QUrl(QString::fromStdString(_service.baseUrl())));
-        _state->api.token = QStringLiteral("T");
-        _state->api.lang = QStringLiteral("en");
-        signIn({});
-        Desk::wide = false;
-        _navigator = std::make_unique<Navigator>();
-        _navigator->resize(480, 800);
-        _navigator->push(new QWidget);
-        _navigator->show();
+        _f.setUp();
+        _f.reply("POST", readPath, QStringLiteral(R"({"success":true,"unread":0})"));
+        _f.signIn({});
     }
-    void cleanup()
-    {
-        _navigator.reset();
-        QTest::qWait(20); // pending reads land
-        _state.reset();
-        setServices(nullptr);
-        _platform.reset();
-    }
+    void cleanup() { _f.tearDown(); }
 
+    void pagesAreAppended_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("narrow") << false;
+        QTest::newRow("wide") << true;
+    }
     void pagesAreAppended()
     {
-        _service.script("GET", firstPage, page({entry("n1", true), entry("n2", false)}, true, 5));
-        _service.script("GET", "/api/app/notifications?offset=2", page({entry("n3", false)}, false, 4));
+        QFETCH(bool, wide);
+        if (wide) {
+            _f.tearDown();
+            _f.setUp(ScreenFixture::Layout::wide);
+            _f.signIn({});
+        }
+        _f.reply("GET", firstPage, page({entry("n1", true), entry("n2", false)}, true, 5));
+        _f.reply("GET", "notifications?offset=2", page({entry("n3", false)}, false, 4));
         open();
         QCOMPARE(titleTexts(), QStringList({"Title n1", "Title n2"}));
-        QCOMPARE(_state->unread, 5);
+        QCOMPARE(_f.state->unread, 5);
         QVERIFY(button("showMore")->isVisibleTo(_screen));
-        QVERIFY(_screen->findChild<QWidget *>(QStringLiteral("back"))->isVisibleTo(_screen));
+        QTRY_VERIFY(_screen->findChild<PageBar *>()->backButton()->isVisible());
 
         button("showMore")->click();
         QTRY_COMPARE(_screen->items().size(), 3);
         QCOMPARE(titleTexts(), QStringList({"Title n1", "Title n2", "Title n3"}));
         QVERIFY(!button("showMore")->isVisibleTo(_screen));
-        QCOMPARE(_state->unread, 4);
+        QCOMPARE(_f.state->unread, 4);
     }
 
     void doubleShowMoreLoadsOnce()
     {
-        _service.script("GET", firstPage, page({entry("n1", false), entry("n2", false)}, true, 0));
-        Reply slow = page({entry("n3", false)}, true, 0);
-        slow.delay = 200ms;
-        _service.script("GET", "/api/app/notifications?offset=2", slow);
+        _f.reply("GET", firstPage, page({entry("n1", false), entry("n2", false)}, true, 0));
+        _f.reply("GET", "notifications?offset=2", page({entry("n3", false)}, true, 0), 200, 200ms);
         open();
         button("showMore")->click();
         QVERIFY(!button("showMore")->isEnabled());
         button("showMore")->click();
         QTRY_COMPARE(_screen->items().size(), 3);
-        QTest::qWait(300);
+        _f.settle();
         QCOMPARE(_screen->items().size(), 3);
-        QCOMPARE(int(_service.requests("GET", "/api/app/notifications?offset=2").size()), 1);
+        QCOMPARE(int(_f.sent("GET", "notifications?offset=2").size()), 1);
         QVERIFY(button("showMore")->isEnabled());
     }
 
     void emptyInboxAndPullToRefresh()
     {
-        _service.script("GET", firstPage, page({}, false, 0));
+        _f.reply("GET", firstPage, page({}, false, 0));
         open();
         auto *placeholder = _screen->findChild<QLabel *>(QStringLiteral("noNotifications"));
         QVERIFY(placeholder->isVisibleTo(_screen));
@@ -165,18 +138,18 @@ private slots:
         QVERIFY(!button("markAllRead")->isVisibleTo(_screen));
 
         // The wheel past the top of the list reloads it.
-        _service.script("GET", firstPage, page({entry("n1", true)}, false, 1));
+        _f.reply("GET", firstPage, page({entry("n1", true)}, false, 1));
         QWidget *viewport = _screen->findChild<QScrollArea *>()->viewport();
         QWheelEvent wheel(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &wheel);
         QTRY_COMPARE(titleTexts(), QStringList{"Title n1"});
         QVERIFY(!placeholder->isVisibleTo(_screen));
-        QCOMPARE(_state->unread, 1);
+        QCOMPARE(_f.state->unread, 1);
         QVERIFY(button("markAllRead")->isVisibleTo(_screen));
 
         // So does dragging it down from the top.
-        _service.script("GET", firstPage, page({entry("n2", true), entry("n1", true)}, false, 2));
+        _f.reply("GET", firstPage, page({entry("n2", true), entry("n1", true)}, false, 2));
         QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(20, 5));
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(20, 100));
         QTRY_COMPARE(titleTexts(), QStringList({"Title n2", "Title n1"}));
@@ -184,43 +157,72 @@ private slots:
 
     void firstLoadFailureShowsLoadError()
     {
-        _service.script("GET", firstPage, Reply::json(R"({"success":false,"message":"Server down"})", 500));
-        _screen = new NotificationsScreen;
-        _navigator->push(_screen);
-        LoadError *error = nullptr;
-        QTRY_VERIFY((error = _screen->findChild<LoadError *>()) && error->isVisibleTo(_screen));
+        _f.reply("GET", firstPage, QStringLiteral(R"({"success":false,"message":"Server down"})"), 500);
+        open();
+        LoadError *error = body()->loadError();
+        QCOMPARE(body()->phase(), LoadView::Phase::error);
         QCOMPARE(error->messageLabel()->text(), QStringLiteral("Server down"));
 
-        _service.script("GET", firstPage, page({entry("n1", false)}, false, 0));
+        _f.reply("GET", firstPage, page({entry("n1", false)}, false, 0));
         error->retryButton()->click();
         QTRY_COMPARE(titleTexts(), QStringList{"Title n1"});
-        QVERIFY(_screen->findChild<QScrollArea *>()->isVisibleTo(_screen));
+        QCOMPARE(body()->phase(), LoadView::Phase::content);
 
         // A failed reload over loaded entries leaves them, without a message.
-        _service.script("GET", firstPage, Reply::json(R"({"success":false,"message":"Server down"})", 500));
+        _f.reply("GET", firstPage, QStringLiteral(R"({"success":false,"message":"Server down"})"), 500);
         QTest::keyClick(_screen, Qt::Key_F5);
-        QTRY_COMPARE(int(_service.requests("GET", firstPage).size()), 3);
-        QTest::qWait(50);
+        QTRY_COMPARE(int(_f.sent("GET", firstPage).size()), 3);
+        _f.settle();
         QCOMPARE(titleTexts(), QStringList{"Title n1"});
-        QVERIFY(_screen->findChild<QScrollArea *>()->isVisibleTo(_screen));
+        QCOMPARE(body()->phase(), LoadView::Phase::content);
+    }
+
+    // Closing the inbox while its page or a further page is on the way
+    // applies nothing and leaves the unread count alone.
+    void closedDuringTheRequest_data()
+    {
+        QTest::addColumn<bool>("more");
+        QTest::newRow("first page") << false;
+        QTest::newRow("show more") << true;
+    }
+    void closedDuringTheRequest()
+    {
+        QFETCH(bool, more);
+        _f.reply("GET", firstPage, page({entry("n1", false)}, true, 3), 200, more ? 0ms : 150ms);
+        _f.reply("GET", "notifications?offset=1", page({entry("n2", false)}, false, 7), 200, 150ms);
+        if (more) {
+            open();
+            button("showMore")->click();
+        } else {
+            _screen = new NotificationsScreen;
+            _f.navigator()->push(_screen);
+        }
+        QTRY_COMPARE(int(_f.service.requests().size()), more ? 2 : 1);
+        const int unread = _f.state->unread;
+        _f.closeTop();
+        QVERIFY(_screen.isNull());
+        _f.settle();
+        QTest::qWait(50);
+        QCOMPARE(_f.state->unread, unread);
     }
 
     void markAllRead()
     {
-        _service.script("GET", firstPage, page({entry("n1", true), entry("n2", false), entry("n3", true)}, true, 9));
-        _service.script("POST", readPath, Reply::json(R"({"success":true,"unread":0})"));
+        _f.reply("GET", firstPage, page({entry("n1", true), entry("n2", false), entry("n3", true)}, true, 9));
         open();
         QVERIFY(button("markAllRead")->isVisibleTo(_screen));
         QCOMPARE(titles().at(0)->font().weight(), QFont::ExtraBold);
+        QVERIFY(card(0)->property("unread").toBool());
 
         button("markAllRead")->click();
         QVERIFY(!button("markAllRead")->isVisibleTo(_screen));
         for (const QJsonObject &item : _screen->items())
             QCOMPARE(item.value("unread").toBool(), false);
         QCOMPARE(titles().at(0)->font().weight(), QFont::DemiBold);
+        QVERIFY(!card(0)->property("unread").toBool());
         QTRY_COMPARE(int(reads().size()), 1);
         QCOMPARE(reads().at(0).body, std::string(R"({"id":""})"));
-        QTRY_COMPARE(_state->unread, 0);
+        QTRY_COMPARE(_f.state->unread, 0);
     }
 
     void openingAnEntry_data()
@@ -232,18 +234,21 @@ private slots:
         const QString payouts = "https://velmora.co.tz/merchant/payouts/b12";
         QTest::newRow("payouts, may withdraw") << payouts << QStringList{"withdraw"} << "bulk_payouts" << "";
         QTest::newRow("payouts, may not") << payouts << QStringList{"events.view"} << "" << payouts;
-        QTest::newRow("shop") << "https://velmora.co.tz/merchant/shop/orders" << QStringList{"links.view"}
-                              << "shop" << "";
+        QTest::newRow("shop") << "https://velmora.co.tz/merchant/shop/orders" << QStringList{"links.view"} << "shop"
+                              << "";
         QTest::newRow("events") << "https://velmora.co.tz/merchant/events/e1" << QStringList{"events.view"}
                                 << "events" << "";
-        QTest::newRow("parts") << "https://velmora.co.tz/merchant/parts" << QStringList{"parts.view"}
-                               << "parts" << "";
+        QTest::newRow("parts") << "https://velmora.co.tz/merchant/parts" << QStringList{"parts.view"} << "parts" << "";
         QTest::newRow("help page") << "https://velmora.co.tz/help" << QStringList{"withdraw"} << ""
                                    << "https://velmora.co.tz/help";
         QTest::newRow("no link") << "" << QStringList{"withdraw"} << "" << "";
-        QTest::newRow("plain http") << "http://velmora.co.tz/help" << QStringList() << "" << "";
+        QTest::newRow("plain http") << "http://velmora.co.tz/help" << QStringList() << ""
+                                    << "http://velmora.co.tz/help";
+        QTest::newRow("dialler") << "tel:+255222900100" << QStringList() << "" << "tel:+255222900100";
+        QTest::newRow("mail") << "mailto:msaada@velmora.co.tz" << QStringList() << ""
+                              << "mailto:msaada@velmora.co.tz";
         QTest::newRow("script") << "javascript:alert(1)" << QStringList() << "" << "";
-        QTest::newRow("dialler") << "tel:+255222900100" << QStringList() << "" << "";
+        QTest::newRow("file") << "file:///etc/passwd" << QStringList() << "" << "";
     }
     void openingAnEntry()
     {
@@ -251,38 +256,61 @@ private slots:
         QFETCH(QStringList, permissions);
         QFETCH(QString, screen);
         QFETCH(QString, external);
-        signIn(permissions);
-        _service.script("GET", firstPage, page({entry("n1", true, url), entry("n2", false, url)}, false, 1));
+        _f.signIn(permissions);
+        _f.reply("GET", firstPage, page({entry("n1", true, url), entry("n2", false, url)}, false, 1));
         open();
 
         QTest::mouseClick(card(0), Qt::LeftButton);
         QCOMPARE(_screen->items().at(0).value("unread").toBool(), false);
         QTRY_COMPARE(int(reads().size()), 1);
         QCOMPARE(reads().at(0).body, std::string(R"({"id":"n1"})"));
-        if (screen.isEmpty())
-            QCOMPARE(_navigator->top(), _screen.data());
-        else {
-            auto *pushed = qobject_cast<PlaceholderPage *>(_navigator->top());
-            QVERIFY(pushed);
-            QCOMPARE(pushed->titleKey(), screen);
-        }
-        QTRY_COMPARE(_platform->urls.opened, external.isEmpty() ? QStringList() : QStringList{"external " + external});
+        auto *pushed = qobject_cast<PlaceholderPage *>(_f.navigator()->top());
+        QCOMPARE(pushed ? pushed->titleKey() : QString(), screen);
+        QTRY_COMPARE(_f.platform->urls.opened, external.isEmpty() ? QStringList() : QStringList{"external " + external});
 
         // An entry already read sends nothing.
-        if (_navigator->top() != _screen)
-            _navigator->pop();
+        if (pushed)
+            _f.closeTop();
         QTest::mouseClick(card(1), Qt::LeftButton);
-        QTest::qWait(50);
+        _f.settle();
         QCOMPARE(int(reads().size()), 1);
+    }
+
+    // Posting an empty id would mark every entry read.
+    void entryWithoutIdMarksNothing()
+    {
+        _f.reply("GET", firstPage, page({entry(QString(), true), entry("n2", true)}, false, 2));
+        open();
+        QTest::mouseClick(card(0), Qt::LeftButton);
+        QCOMPARE(_screen->items().at(0).value("unread").toBool(), false);
+        QVERIFY(button("markAllRead")->isVisibleTo(_screen));
+        _f.settle();
+        QCOMPARE(int(reads().size()), 0);
+    }
+
+    void languageSwitchedWhileShown()
+    {
+        _f.reply("GET", firstPage, page({entry("n1", true)}, true, 1));
+        open();
+        auto *title = _screen->findChild<PageBar *>()->titleLabel();
+        QCOMPARE(title->text(), QStringLiteral("Notifications"));
+        for (const QString &lang : {QStringLiteral("sw"), QStringLiteral("en")}) {
+            _f.switchLanguage(lang);
+            QCOMPARE(title->text(), velmora::tr(lang, QStringLiteral("notifications")));
+            QCOMPARE(button("markAllRead")->text(), velmora::tr(lang, QStringLiteral("mark_all_read")));
+            QCOMPARE(button("showMore")->text(), velmora::tr(lang, QStringLiteral("show_more")));
+            QCOMPARE(_screen->findChild<QLabel *>(QStringLiteral("noNotifications"))->text(),
+                     velmora::tr(lang, QStringLiteral("no_notifications")));
+        }
+        QCOMPARE(titleTexts(), QStringList{"Title n1"}); // the service's own texts stay
     }
 
     void serviceTextIsPlainText()
     {
-        _service.script("GET", firstPage, page({entry("n1", false, QString(), "<b>Big</b> &amp; <i>bold</i>")}, false, 0));
+        _f.reply("GET", firstPage, page({entry("n1", false, QString(), "<b>Big</b> &amp; <i>bold</i>")}, false, 0));
         open();
         QLabel *title = titles().at(0);
         QCOMPARE(title->text(), QStringLiteral("<b>Big</b> &amp; <i>bold</i>"));
-        QCOMPARE(title->textFormat(), Qt::PlainText);
         for (QLabel *label : card(0)->findChildren<QLabel *>())
             QCOMPARE(label->textFormat(), Qt::PlainText);
     }

@@ -8,6 +8,7 @@
 #include "shell/sign_in_screen.h"
 #include "support/await.h"
 #include "support/fakes.h"
+#include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/navigator.h"
 #include "ui/common/placeholder_page.h"
@@ -52,6 +53,20 @@ void flush()
 {
     QTest::qWait(0);
 }
+
+// Counts the language changes a widget receives.
+class LanguageChanges : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            ++count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -151,6 +166,22 @@ private:
             }
         }
         QFAIL(qPrintable(QStringLiteral("no tab ") + id));
+    }
+
+    // The labels of the tabs with their tooltips; otherwise every text of the page.
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        const QList<QAbstractButton *> tabs = destinations();
+        for (QAbstractButton *button : tabs)
+            texts << button->text() << button->toolTip();
+        if (!tabs.isEmpty())
+            return texts;
+        for (QLabel *label : page()->findChildren<QLabel *>())
+            texts << label->text();
+        for (QAbstractButton *button : page()->findChildren<QAbstractButton *>())
+            texts << button->text();
+        return texts;
     }
 
     template <typename T>
@@ -482,6 +513,97 @@ private slots:
         QTRY_COMPARE(_app->home(), Home::tabs);
         flush();
         QVERIFY(!screen);
+    }
+
+    void oneLanguageChangeForEachSwitch()
+    {
+        open(800);
+        LanguageChanges changes;
+        _platform->window.host()->installEventFilter(&changes);
+        await(_state->setLang(QStringLiteral("en")));
+        QCOMPARE(changes.count, 1);
+        _state->goTab(QStringLiteral("payments"));
+        await(_state->setLang(QStringLiteral("en")));
+        QCOMPARE(changes.count, 1); // other changes, or the same language again, say nothing
+        await(_state->setLang(QStringLiteral("sw")));
+        QCOMPARE(changes.count, 2);
+    }
+
+    void theStoredLanguageReachesWhatTheStartFinds()
+    {
+        _platform->store.values.insert(QStringLiteral("lang"), QStringLiteral("en"));
+        open(800, false);
+        // Views made before the start read the stored language.
+        auto *early = new QLabel(_platform->window.host());
+        bindText(early, QStringLiteral("tab_home"));
+        QCOMPARE(early->text(), QStringLiteral("Mwanzo"));
+        LanguageChanges changes;
+        _platform->window.host()->installEventFilter(&changes);
+
+        await(_state->start());
+        flush();
+        QCOMPARE(changes.count, 1);
+        QCOMPARE(early->text(), QStringLiteral("Home"));
+        QCOMPARE(shownTexts().first(), QStringLiteral("Home"));
+        delete early;
+    }
+
+    void shownScreensFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QStringList>("sw");
+        QTest::addColumn<QStringList>("en");
+        QTest::newRow("start error") << "startError" << QStringList{"Hatuwezi kufika Velmora", "Jaribu tena"}
+                                     << QStringList{"We cannot reach Velmora", "Try again"};
+        QTest::newRow("forced update")
+            << "mustUpdate"
+            << QStringList{"Sasisha programu", "Toleo hili la Velmora ni la zamani. Pakua jipya ili uendelee.",
+                           "Fungua tovuti ya Velmora"}
+            << QStringList{"Update the app", "This version of Velmora is old. Get the new one to continue.",
+                           "Open the Velmora website"};
+        QTest::newRow("lock screen") << "locked"
+                                     << QStringList{"Velmora imefungwa", "Tumia alama ya kidole, uso au PIN ya simu yako.", "Fungua"}
+                                     << QStringList{"Velmora is locked", "Use your fingerprint, face or phone PIN.", "Unlock"};
+        const QStringList swTabs{"Mwanzo", "Mwanzo", "Malipo", "Malipo", "QR", "QR", "Toa pesa", "Toa pesa",
+                                 "Mipangilio", "Mipangilio"};
+        const QStringList enTabs{"Home", "Home", "Payments", "Payments", "QR", "QR", "Withdraw", "Withdraw",
+                                 "Settings", "Settings"};
+        QTest::newRow("rail") << "rail" << swTabs << enTabs;
+        QTest::newRow("bottom bar") << "bar" << swTabs << enTabs;
+    }
+
+    void shownScreensFollowTheLanguage()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QStringList, sw);
+        QFETCH(QStringList, en);
+        if (screen == QLatin1String("startError"))
+            _service.script("GET", "/api/app/app/me", Reply::json(R"({"success":false,"message":"Bado"})", 503));
+        if (screen == QLatin1String("mustUpdate"))
+            script(6, everyone);
+        if (screen == QLatin1String("locked")) {
+            _platform->store.values.insert(QStringLiteral("lock"), QStringLiteral("1"));
+            _platform->auth.accept = false; // the prompt it opens by itself is refused: it stays
+        }
+        open(screen == QLatin1String("bar") ? 700 : 800);
+        QCOMPARE(layoutKind().isEmpty(), !sw.contains(QStringLiteral("Mwanzo")));
+
+        for (const QString &lang : {QStringLiteral("sw"), QStringLiteral("en"), QStringLiteral("sw")}) {
+            if (lang != _state->api.lang)
+                await(_state->setLang(lang));
+            flush();
+            const QStringList &now = lang == QLatin1String("en") ? en : sw;
+            const QStringList &before = lang == QLatin1String("en") ? sw : en;
+            const QStringList shown = shownTexts();
+            if (!layoutKind().isEmpty()) {
+                QCOMPARE(shown, now);
+                continue;
+            }
+            for (const QString &text : now)
+                QVERIFY2(shown.contains(text), qPrintable(lang + QStringLiteral(": ") + text));
+            for (const QString &text : before)
+                QVERIFY2(now.contains(text) || !shown.contains(text), qPrintable(lang + QStringLiteral(" still: ") + text));
+        }
     }
 
     void themeFollowsTheSystemWhenAsked()

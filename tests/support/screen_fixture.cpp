@@ -142,7 +142,10 @@ void ScreenFixture::switchLanguage(const QString &lang)
         me.insert(QStringLiteral("user"), *state->user);
     service.script("GET", "/api/app/app/me", local::Reply::json(QJsonDocument(me).toJson(QJsonDocument::Compact).toStdString()));
     test::await(state->setLang(lang));
-    QCoreApplication::processEvents();
+    // What the root view does on every change of language (tests/shell/tst_root covers it there).
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(window(), &change);
+    settle();
 }
 
 Navigator *ScreenFixture::navigator() const

@@ -65,7 +65,8 @@ public:
     std::vector<local::Request> sent(const std::string &method, const std::string &target) const;
     static std::string target(const std::string &relative);
 
-    // Switches the app's language as the settings do and waits for the views to follow.
+    // Switches the app's language as the settings do and, as the root view
+    // does, sends the window one language change.
     void switchLanguage(const QString &lang);
 
     // Where the layout opens screens: the shell's content navigator when wide.

@@ -8,12 +8,15 @@
 #include "ui/common/payment_row.h"
 #include "ui/common/section_title.h"
 #include "ui/common/services.h"
+#include "ui/common/sheet.h"
 #include "ui/common/tab_bar.h"
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
 #include "ui/common/top_actions.h"
 
 #include <QClipboard>
+#include <QDateTime>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QLabel>
@@ -22,16 +25,44 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 
 using namespace velmora;
 
 namespace {
 
-QColor textColour(const QLabel *label)
+// The colour drawn farthest from the ground (the colour at `area`'s top
+// left) among the fully covered pixels of `area`: the text or glyph colour
+// as rendered. The whole widget when `area` is empty.
+QColor ink(QWidget *widget, QRect area = {})
 {
-    const_cast<QLabel *>(label)->ensurePolished();
-    return label->palette().color(label->foregroundRole());
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    if (area.isEmpty())
+        area = image.rect();
+    const QColor ground = image.pixelColor(area.topLeft());
+    QColor found;
+    int farthest = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.alpha() != 255)
+                continue;
+            const int distance = std::abs(colour.red() - ground.red()) + std::abs(colour.green() - ground.green()) +
+                                 std::abs(colour.blue() - ground.blue());
+            if (distance > farthest) {
+                farthest = distance;
+                found = colour;
+            }
+        }
+    }
+    return found;
+}
+
+QColor pixel(QWidget *widget, QPoint at)
+{
+    return widget->grab().toImage().pixelColor(at);
 }
 
 } // namespace
@@ -50,6 +81,14 @@ private slots:
     }
 
     void cleanupTestCase() { _state.reset(); }
+
+    void init() { _state->api.lang = QStringLiteral("en"); }
+
+    void cleanup()
+    {
+        if (isDarkTheme())
+            applyTheme(false);
+    }
 
     void topActionsBadge_data()
     {
@@ -78,6 +117,30 @@ private slots:
             QCOMPARE(actions.badge()->text(), badge);
         QCOMPARE(actions.bell()->toolTip(), QStringLiteral("Notifications"));
         QCOMPARE(actions.avatar()->toolTip(), QStringLiteral("My Profile"));
+    }
+
+    void topActionsColours()
+    {
+        _state->unread = 5;
+        _state->user = QJsonObject{{"first_name", "Neema"}, {"last_name", "Juma"}};
+        TopActions actions;
+        actions.show();
+        const QColor red(0xFFC0392B);
+        const QColor blue(0xFF1A7AB5);
+        // Read inside the whole bar: a part rendered alone fills its corners too.
+        QLabel *badge = actions.badge();
+        const QPoint badgeAt = badge->mapTo(&actions, QPoint(0, 0));
+        QCOMPARE(pixel(&actions, badgeAt + QPoint(3, badge->height() / 2)), red); // beside the count
+        QCOMPARE(ink(&actions, QRect(badgeAt + QPoint(3, 3), QSize(badge->width() - 6, badge->height() - 6))),
+                 QColor(Qt::white));
+        QToolButton *avatar = actions.avatar();
+        const QPoint avatarAt = avatar->mapTo(&actions, QPoint(0, 0));
+        QCOMPARE(pixel(&actions, avatarAt + QPoint(avatar->width() / 2, 4)), blue); // above the initials
+        QVERIFY(pixel(&actions, avatarAt + QPoint(1, 1)) != blue);                  // a circle
+        QCOMPARE(ink(&actions, QRect(avatarAt + QPoint(6, 4), QSize(avatar->width() - 12, avatar->height() - 8))),
+                 QColor(Qt::white));
+        _state->user.reset();
+        _state->unread = 0;
     }
 
     void topActionsInitials_data()
@@ -176,7 +239,7 @@ private slots:
         QVERIFY2(row.subtitleLabel()->text().endsWith(QStringLiteral(" · ") + label), qPrintable(row.subtitleLabel()->text()));
         QCOMPARE(row.amountLabel()->text(), amount);
         const QColor expected = green ? QColor::fromRgb(StatusColors::done) : currentColors().text;
-        QCOMPARE(textColour(row.amountLabel()), expected);
+        QCOMPARE(ink(row.amountLabel()), expected);
     }
 
     void paymentFromJoinsWhatIsThere_data()
@@ -255,6 +318,98 @@ private slots:
 
         InfoLine plain(QStringLiteral("Reference"), QStringLiteral("VLM-123"));
         QVERIFY(!plain.copyButton());
+    }
+
+    void noticeColours_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("buttonText");
+        // Light: the tone on white 10 % toward it. Dark: the tone 45 % toward
+        // white on the dark surface 18 % toward the tone.
+        QTest::newRow("light") << false << QColor(0xFF15608F) << QColor(232, 239, 244) << QColor(Qt::white);
+        QTest::newRow("dark") << true << QColor(126, 168, 193) << QColor(17, 46, 73) << QColor(0xFF0B1A26);
+    }
+
+    void noticeColours()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, text);
+        QFETCH(QColor, background);
+        QFETCH(QColor, buttonText);
+        Notice notice(QStringLiteral("info"), QStringLiteral("Hati HII"), QStringLiteral("Pakia HATI"),
+                      QColor::fromRgb(NoticeTones::info), QStringLiteral("HII"), [] {});
+        notice.resize(420, notice.sizeHint().height());
+        notice.show();
+        applyTheme(dark); // a notice already shown follows
+        QCOMPARE(pixel(&notice, QPoint(6, notice.height() / 2)), background);
+        const QList<QLabel *> labels = notice.findChildren<QLabel *>();
+        QCOMPARE(labels.size(), 2);
+        for (QLabel *label : labels)
+            QCOMPARE(ink(label), text);
+        QPushButton *button = notice.actionButton();
+        QVERIFY(button->height() >= 38);
+        QCOMPARE(pixel(button, QPoint(button->width() / 2, 2)), text);
+        const int end = button->height() / 2; // inside the rounded ends
+        QCOMPARE(ink(button, QRect(end, 2, button->width() - 2 * end, button->height() - 4)), buttonText);
+    }
+
+    void sharedViewsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("sw");
+        QTest::addColumn<QString>("en");
+        QTest::newRow("bell tooltip") << "bell" << "Taarifa" << "Notifications";
+        QTest::newRow("avatar tooltip") << "avatar" << "Akaunti Yangu" << "My Profile";
+        QTest::newRow("retry after a failed load") << "loadError" << "Jaribu tena" << "Try again";
+        QTest::newRow("when and status of a payment") << "paymentRow" << "Leo · Yameshindwa" << "Today · Failed";
+        QTest::newRow("back tooltip") << "back" << "Rudi" << "Back";
+        QTest::newRow("copy button's name") << "copy" << "Nakili" << "Copy";
+        QTest::newRow("side panel's close tooltip") << "sheetClose" << "Funga" << "Close";
+    }
+
+    void sharedViewsFollowTheLanguage()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, sw);
+        QFETCH(QString, en);
+        _state->api.lang = QStringLiteral("sw");
+        QWidget top;
+        std::function<QString()> shown;
+        if (view == QLatin1String("bell") || view == QLatin1String("avatar")) {
+            auto *actions = new TopActions(&top);
+            QToolButton *button = view == QLatin1String("bell") ? actions->bell() : actions->avatar();
+            shown = [button] { return button->toolTip(); };
+        } else if (view == QLatin1String("loadError")) {
+            auto *error = new LoadError(QStringLiteral("Hitilafu"), {}, &top);
+            shown = [error] { return error->retryButton()->text(); };
+        } else if (view == QLatin1String("paymentRow")) {
+            const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
+            auto *row = new PaymentRow(QJsonObject{{"status", "failed"}, {"created_at", now}}, {}, &top);
+            // The day word and the status; the clock between them is the same in both.
+            shown = [row] {
+                const QString text = row->subtitleLabel()->text();
+                return text.section(QStringLiteral(", "), 0, 0) + QStringLiteral(" · ") +
+                       text.section(QStringLiteral(" · "), -1);
+            };
+        } else if (view == QLatin1String("back")) {
+            QToolButton *back = newBackButton(&top);
+            shown = [back] { return back->toolTip(); };
+        } else if (view == QLatin1String("copy")) {
+            auto *line = new InfoLine(QStringLiteral("Kumbukumbu"), QStringLiteral("VLM-1"), true, &top);
+            shown = [line] { return line->copyButton()->text(); };
+        } else {
+            auto *sheet = new Sheet(&top, nullptr, true, false);
+            shown = [sheet] { return sheet->closeButton()->toolTip(); };
+        }
+        QCOMPARE(shown(), sw);
+        for (const QString &lang : {QStringLiteral("en"), QStringLiteral("sw"), QStringLiteral("en")}) {
+            _state->api.lang = lang;
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(&top, &change);
+            QCOMPARE(shown(), lang == QLatin1String("en") ? en : sw);
+        }
     }
 
     void noticeButtonsNeedTheirActions_data()

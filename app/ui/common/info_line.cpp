@@ -1,5 +1,6 @@
 #include "ui/common/info_line.h"
 
+#include "ui/common/bind_text.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
 #include "ui/common/theme.h"
@@ -52,7 +53,8 @@ InfoLine::InfoLine(QString label, QString value, bool copy, QWidget *parent)
         _copy->setIcon(icon(QStringLiteral("content_copy"), 17, Tone::muted));
         _copy->setIconSize(QSize(17, 17));
         _copy->setCursor(Qt::PointingHandCursor);
-        _copy->setAccessibleName(uiText(QStringLiteral("copy")));
+        // Icon only: the text names it for screen readers.
+        bindText(_copy, QStringLiteral("copy"));
         connect(_copy, &QToolButton::clicked, this, [this] {
             if (QClipboard *clipboard = QGuiApplication::clipboard())
                 clipboard->setText(_value);

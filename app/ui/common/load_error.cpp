@@ -1,8 +1,8 @@
 #include "ui/common/load_error.h"
 
+#include "ui/common/bind_text.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/theme.h"
-#include "ui/common/ui_text.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -27,7 +27,8 @@ LoadError::LoadError(QString message, std::function<void()> onRetry, QWidget *pa
     column->addWidget(_message);
     column->addSpacing(16);
 
-    _retry = new QPushButton(uiText(QStringLiteral("try_again")), this);
+    _retry = new QPushButton(this);
+    bindText(_retry, QStringLiteral("try_again"));
     setButtonKind(_retry, ButtonKind::outlined);
     connect(_retry, &QPushButton::clicked, this, [action = std::move(onRetry)] {
         if (action)

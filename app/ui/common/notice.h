@@ -28,6 +28,8 @@ public:
     // The colours for the current brightness.
     QColor foreground() const;
     QColor background() const;
+    // The text colour of the action button.
+    QColor actionText() const;
 
     QPushButton *actionButton() const { return _action; }
     QToolButton *closeButton() const { return _close; }

@@ -9,6 +9,7 @@
 #include "ui/common/theme.h"
 #include "ui/common/ui_text.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -82,10 +83,7 @@ PaymentRow::PaymentRow(QJsonObject payment, std::function<void()> onTap, QWidget
     _title->setFont(bodyFont(14, QFont::DemiBold));
     column->addWidget(_title);
 
-    const QString created = fieldText(_payment, "created_at");
-    _subtitle = new ElidedLabel(when(uiLang(), created.isEmpty() ? std::nullopt : std::optional(created)) +
-                                    QStringLiteral(" · ") + uiText(look.labelKey),
-                                this);
+    _subtitle = new ElidedLabel(QString(), this);
     _subtitle->setFont(bodyFont(12.5));
     setMuted(_subtitle);
     column->addWidget(_subtitle);
@@ -106,8 +104,23 @@ PaymentRow::PaymentRow(QJsonObject payment, std::function<void()> onTap, QWidget
     // Green only when completed; otherwise the theme's text colour, which
     // follows a change of theme by itself.
     if (status == QLatin1String("completed"))
-        _amount->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QColor::fromRgb(StatusColors::done))));
+        setTextTone(_amount, TextTone::done);
     row->addWidget(_amount, 0, Qt::AlignVCenter);
+    _render();
+}
+
+void PaymentRow::_render()
+{
+    const QString created = fieldText(_payment, "created_at");
+    _subtitle->setText(when(uiLang(), created.isEmpty() ? std::nullopt : std::optional(created)) + QStringLiteral(" · ") +
+                       uiText(paymentLook(fieldText(_payment, "status")).labelKey));
+}
+
+void PaymentRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        _render();
 }
 
 void PaymentRow::mousePressEvent(QMouseEvent *event)

@@ -26,12 +26,16 @@ public:
     QLabel *amountLabel() const { return _amount; }
 
 protected:
+    void changeEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The texts that depend on the language: when, and the status.
+    void _render();
+
     QJsonObject _payment;
     std::function<void()> _onTap;
     QLabel *_title = nullptr;

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 
+#include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/icons.h"
 #include "ui/common/navigator.h"
-#include "ui/common/ui_text.h"
 
 #include <QEasingCurve>
 #include <QFrame>
@@ -94,8 +94,9 @@ Sheet::Sheet(QWidget *window, Navigator *navigator, bool wide, bool scrollContro
         _close->setProperty("flat", true);
         _close->setIcon(icon(QStringLiteral("close"), 24, Tone::text));
         _close->setIconSize(QSize(24, 24));
-        _close->setToolTip(uiText(QStringLiteral("close")));
-        _close->setAccessibleName(uiText(QStringLiteral("close")));
+        // Icon only: the text names it for screen readers.
+        bindText(_close, QStringLiteral("close"));
+        bindToolTip(_close, QStringLiteral("close"));
         _close->setCursor(Qt::PointingHandCursor);
         connect(_close, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
         top->addWidget(_close);

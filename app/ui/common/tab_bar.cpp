@@ -1,10 +1,10 @@
 #include "ui/common/tab_bar.h"
 
+#include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/icons.h"
 #include "ui/common/navigator.h"
 #include "ui/common/top_actions.h"
-#include "ui/common/ui_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -100,7 +100,7 @@ QToolButton *newBackButton(QWidget *parent)
     back->setProperty("flat", true);
     back->setIcon(icon(QStringLiteral("arrow_back"), 24, Tone::text));
     back->setIconSize(QSize(24, 24));
-    back->setToolTip(uiText(QStringLiteral("back")));
+    bindToolTip(back, QStringLiteral("back"));
     back->setCursor(Qt::PointingHandCursor);
     back->hide();
     QObject::connect(back, &QToolButton::clicked, back, [back] {

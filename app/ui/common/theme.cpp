@@ -95,6 +95,8 @@ QToolTip { color: @page; background: @text; border: none; padding: 4px 8px; }
 #appBar { background: @appBar; }
 #appBarTitle { font-family: "@heading"; font-size: 20px; font-weight: 800; color: @text; }
 QFrame#card { background: @surface; border: 1px solid @cardBorder; border-radius: 18px; }
+QFrame#noteCard { background: @surface; border: 1px solid @cardBorder; border-radius: 18px; }
+QFrame#noteCard[unread="true"] { background: @unreadSurface; }
 QLineEdit, QPlainTextEdit, QTextEdit {
     background: @fieldFill; color: @text; border: 1px solid @fieldBorder; border-radius: 14px;
     padding: 16px; selection-background-color: @primary; selection-color: @onPrimary;
@@ -141,9 +143,17 @@ QFrame#toast[floating="false"] { border-radius: 0px; }
 QFrame#toast QLabel { color: @toastText; font-size: 14px; }
 QFrame#toast[error="true"] QLabel { color: white; }
 QFrame#toast QPushButton { background: transparent; border: none; color: @toastAction; font-weight: 700; padding: 6px 10px; }
+*[tone="done"] { color: @done; }
+QLabel[look="badge"] { background: @failed; color: white; border-radius: 8px; padding: 0px 4px; }
+QToolButton[look="avatar"] { background: @blue; color: white; border: none; border-radius: 18px; }
+QLabel[look="lockTitle"] { color: white; }
+QLabel[look="lockText"] { color: @onNavy; }
+QPushButton[look="unlock"] { background: @gold; color: @navy; border: none; border-radius: 25px; padding: 0px 24px; }
+QPushButton[look="unlock"]:disabled { background: @goldDisabled; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".
+        {"@unreadSurface", mix(c.surface, rgb(BrandColors::blue), 0.07)},
         {"@filledPressed", filledPressed}, {"@filledHover", filledHover},
         {"@disabledFill", disabledFill}, {"@disabledText", disabledText},
         {"@headerBand", headerBand}, {"@rowLine", rowLine},
@@ -153,7 +163,9 @@ QFrame#toast QPushButton { background: transparent; border: none; color: @toastA
         {"@cardBorder", c.cardBorder}, {"@onPrimary", c.onPrimary},
         {"@primary", c.primary}, {"@surface", c.surface}, {"@appBar", c.appBar},
         {"@outline", outline}, {"@pressed", pressed}, {"@hover", hover},
-        {"@failed", rgb(StatusColors::failed)}, {"@muted", c.muted},
+        {"@goldDisabled", mix(rgb(BrandColors::gold), rgb(BrandColors::navy), 0.4)}, {"@gold", rgb(BrandColors::gold)},
+        {"@navy", rgb(BrandColors::navy)}, {"@onNavy", rgb(BrandColors::onNavy)}, {"@blue", rgb(BrandColors::blue)},
+        {"@failed", rgb(StatusColors::failed)}, {"@done", rgb(StatusColors::done)}, {"@muted", c.muted},
         {"@page", c.page}, {"@text", c.text},
     };
     for (const auto &[name, colour] : colours)
@@ -255,6 +267,22 @@ void setButtonKind(QAbstractButton *button, ButtonKind kind)
     button->setProperty("kind", QString::fromLatin1(name));
     button->setCursor(Qt::PointingHandCursor);
     repolish(button);
+}
+
+void setTextTone(QWidget *widget, TextTone tone)
+{
+    if (!widget)
+        return;
+    widget->setProperty("tone", tone == TextTone::done ? QStringLiteral("done") : QString());
+    repolish(widget);
+}
+
+void setLook(QWidget *widget, const QString &look)
+{
+    if (!widget)
+        return;
+    widget->setProperty("look", look);
+    repolish(widget);
 }
 
 void setMuted(QWidget *widget, bool muted)

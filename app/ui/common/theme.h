@@ -86,4 +86,14 @@ void setButtonKind(QAbstractButton *button, ButtonKind kind);
 // Marks a label (or any widget drawing text) as secondary text.
 void setMuted(QWidget *widget, bool muted = true);
 
+// The colour of a widget's text: the normal text colour, or the status
+// colour of done, completed and money received.
+enum class TextTone { normal, done };
+void setTextTone(QWidget *widget, TextTone tone);
+
+// One of the named looks of the theme's style sheet: "badge" (the unread
+// count), "avatar" (the member's initials), "lockTitle", "lockText" and
+// "unlock" (the lock screen on navy).
+void setLook(QWidget *widget, const QString &look);
+
 } // namespace velmora

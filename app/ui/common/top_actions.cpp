@@ -1,11 +1,11 @@
 #include "ui/common/top_actions.h"
 
 #include "core/app_state.h"
+#include "ui/common/bind_text.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
 #include "ui/common/navigator.h"
 #include "ui/common/theme.h"
-#include "ui/common/ui_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,7 +61,7 @@ TopActions::TopActions(QWidget *parent) : QWidget(parent)
     _bell->setProperty("flat", true);
     _bell->setIcon(icon(QStringLiteral("notifications"), 26, Tone::text));
     _bell->setIconSize(QSize(26, 26));
-    _bell->setToolTip(uiText(QStringLiteral("notifications")));
+    bindToolTip(_bell, QStringLiteral("notifications"));
     _bell->setCursor(Qt::PointingHandCursor);
     connect(_bell, &QToolButton::clicked, this, [this] { pushRoute(this, QStringLiteral("/notifications")); });
     row->addWidget(_bell);
@@ -72,19 +72,16 @@ TopActions::TopActions(QWidget *parent) : QWidget(parent)
     _badge->setAlignment(Qt::AlignCenter);
     _badge->setFont(bodyFont(10, QFont::Bold));
     _badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 8px; padding: 0px 4px; }")
-                              .arg(cssColor(QColor::fromRgb(StatusColors::failed))));
+    setLook(_badge, QStringLiteral("badge"));
 
     row->addSpacing(2);
     _avatar = new QToolButton(this);
     _avatar->setObjectName(QStringLiteral("avatar"));
     _avatar->setFixedSize(kAvatar, kAvatar);
     _avatar->setFont(bodyFont(13.5, QFont::ExtraBold));
-    _avatar->setToolTip(uiText(QStringLiteral("profile")));
+    bindToolTip(_avatar, QStringLiteral("profile"));
     _avatar->setCursor(Qt::PointingHandCursor);
-    _avatar->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border: none; border-radius: %2px; }")
-                               .arg(cssColor(QColor::fromRgb(BrandColors::blue)))
-                               .arg(kAvatar / 2));
+    setLook(_avatar, QStringLiteral("avatar")); // the style sheet's radius is half of kAvatar
     connect(_avatar, &QToolButton::clicked, this, [this] { pushRoute(this, QStringLiteral("/profile")); });
     row->addWidget(_avatar);
 

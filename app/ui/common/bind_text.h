@@ -1,0 +1,19 @@
+#pragma once
+
+class QAbstractButton;
+class QLabel;
+class QString;
+class QWidget;
+
+namespace velmora {
+
+// Shows the text of `key` in the app's language now, and again each time the
+// widget receives a language change. Binding the same widget again replaces
+// the key. A button's "&" is shown as itself, not read as a shortcut mark.
+void bindText(QLabel *label, const QString &key);
+void bindText(QAbstractButton *button, const QString &key);
+
+// The same for the widget's tooltip.
+void bindToolTip(QWidget *widget, const QString &key);
+
+} // namespace velmora

@@ -61,34 +61,11 @@ void PageBar::setTitle(const QString &text)
     _title->setText(text);
 }
 
-void PageBar::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    _follow();
-}
-
 void PageBar::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange && !_titleKey.isEmpty())
         _title->setText(uiText(_titleKey));
-}
-
-// The back button shows while the page holding the bar is not its navigator's first.
-void PageBar::_follow()
-{
-    Navigator *navigator = Navigator::nearest(this);
-    if (navigator != _navigator) {
-        if (_navigator)
-            disconnect(_navigator, nullptr, this, nullptr);
-        _navigator = navigator;
-        if (navigator)
-            connect(navigator, &Navigator::stackChanged, this, [this] { _follow(); });
-    }
-    QWidget *page = this;
-    while (page && page->parentWidget() != navigator)
-        page = page->parentWidget();
-    _back->setVisible(navigator && page && navigator->pages().indexOf(page) > 0);
 }
 
 PageBar *pageBar(const QString &titleKey, QList<QWidget *> actions)

@@ -33,16 +33,12 @@ public:
     QToolButton *backButton() const { return _back; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
-    void _follow();
-
     QString _titleKey;
     QLabel *_title = nullptr;
     QToolButton *_back = nullptr;
-    QPointer<Navigator> _navigator;
 };
 
 PageBar *pageBar(const QString &titleKey, QList<QWidget *> actions = {});

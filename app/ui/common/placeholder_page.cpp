@@ -25,18 +25,8 @@ PlaceholderPage::PlaceholderPage(QString titleKey, QWidget *parent)
 void PlaceholderPage::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
+    if (event->type() == QEvent::LanguageChange)
         _title->setText(uiText(_titleKey));
-        _back->setToolTip(uiText(QStringLiteral("back")));
-    }
-}
-
-void PlaceholderPage::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // Pushed pages have no other way back; a tab's page is never a navigator's page itself.
-    const Navigator *navigator = Navigator::nearest(parentWidget());
-    _back->setVisible(navigator && navigator->pages().indexOf(this) > 0);
 }
 
 } // namespace velmora

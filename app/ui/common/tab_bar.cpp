@@ -32,9 +32,8 @@ public:
         row->setContentsMargins(0, 4, 0, 4);
         row->setSpacing(0);
         if (!_wide) {
-            _back = newBackButton(this);
             row->addSpacing(4);
-            row->addWidget(_back);
+            row->addWidget(newBackButton(this));
         }
         row->addSpacing(_wide ? 24 : 20);
 
@@ -58,20 +57,33 @@ public:
             row->addWidget(new TopActions(this), 0, Qt::AlignVCenter);
     }
 
-protected:
-    void showEvent(QShowEvent *event) override
+private:
+    bool _wide;
+};
+
+// Shows its button while the page that holds the button is not its
+// navigator's first: on each show of the button's parent and on each change
+// of that navigator's stack.
+class BackFollower : public QObject {
+public:
+    explicit BackFollower(QToolButton *back) : QObject(back), _back(back)
     {
-        QWidget::showEvent(event);
-        _follow();
+        if (QWidget *holder = back->parentWidget())
+            holder->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == _back->parentWidget())
+            _follow();
+        return QObject::eventFilter(watched, event);
     }
 
 private:
-    // The back button shows while the page is not the navigator's first.
     void _follow()
     {
-        if (!_back)
-            return;
-        Navigator *navigator = Navigator::nearest(this);
+        Navigator *navigator = Navigator::nearest(_back);
         if (navigator != _navigator) {
             if (_navigator)
                 disconnect(_navigator, nullptr, this, nullptr);
@@ -79,15 +91,14 @@ private:
             if (navigator)
                 connect(navigator, &Navigator::stackChanged, this, [this] { _follow(); });
         }
-        // The page is the navigator's child that holds the bar.
-        QWidget *page = this;
+        // The page is the navigator's child that holds the button.
+        QWidget *page = _back;
         while (page && page->parentWidget() != navigator)
             page = page->parentWidget();
         _back->setVisible(navigator && page && navigator->pages().indexOf(page) > 0);
     }
 
-    bool _wide;
-    QToolButton *_back = nullptr;
+    QToolButton *_back;
     QPointer<Navigator> _navigator;
 };
 
@@ -103,6 +114,7 @@ QToolButton *newBackButton(QWidget *parent)
     bindToolTip(back, QStringLiteral("back"));
     back->setCursor(Qt::PointingHandCursor);
     back->hide();
+    new BackFollower(back);
     QObject::connect(back, &QToolButton::clicked, back, [back] {
         if (Navigator *navigator = Navigator::nearest(back))
             navigator->pop();

@@ -12,8 +12,9 @@ namespace velmora {
 // while the page's navigator can go back, and TopActions at the end.
 QWidget *tabBar(const QString &title, QWidget *subtitle = nullptr);
 
-// The app bar's back button, hidden at first: a click pops the nearest
-// navigator. The owner shows it while that navigator can go back.
+// The app bar's back button: shown while the page holding it is not its
+// navigator's first (followed on each show of `parent` and each change of
+// the stack); a click pops that navigator.
 QToolButton *newBackButton(QWidget *parent);
 
 } // namespace velmora

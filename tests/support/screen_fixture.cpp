@@ -68,6 +68,11 @@ void ScreenFixture::tearDown()
             delete child;
         platform->window.host()->hide();
     }
+    destroyWindow();
+}
+
+void ScreenFixture::destroyWindow()
+{
     root = nullptr;
     content = nullptr;
     Desk::setNavigator(nullptr);

@@ -37,6 +37,9 @@ public:
     void setUp(Layout layout = Layout::narrow);
     // After each case (cleanup).
     void tearDown();
+    // Destroys the window with whatever is still open in it, as the launcher
+    // does after the app's end: the state and the services go first.
+    void destroyWindow();
 
     // Signs a member in with exactly these permissions; `fields` adds to or
     // replaces the member's record ("type", "role", names).

@@ -1,5 +1,5 @@
-#include "core/app_state.h"
 #include "support/await.h"
+#include "support/screen_fixture.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/overlays.h"
 #include "ui/common/theme.h"
@@ -13,10 +13,10 @@
 #include <QTest>
 #include <QWindow>
 
-#include <memory>
 #include <optional>
 
 using namespace velmora;
+using velmora::test::ScreenFixture;
 
 namespace {
 
@@ -62,34 +62,15 @@ QCoro::Task<> askFrom(QPointer<QLabel> screen)
 class DialogsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppState> _state;
-    std::unique_ptr<QWidget> _window;
-    QWidget *_context = nullptr;
+    ScreenFixture _f;
+
+    // A page in the window, the way a screen asks.
+    QWidget *context() const { return _f.navigator()->top(); }
 
 private slots:
-    void initTestCase()
-    {
-        applyTheme(false);
-        _state = std::make_unique<AppState>(platform::PlatformServices{}, QUrl(QStringLiteral("http://127.0.0.1:1/")));
-        _state->api.lang = QStringLiteral("en");
-    }
-
-    void cleanupTestCase() { _state.reset(); }
-
-    void init()
-    {
-        _window = std::make_unique<QWidget>();
-        _window->resize(1200, 800);
-        _context = new QWidget(_window.get());
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
-    }
-
-    void cleanup()
-    {
-        _window.reset();
-        applyTheme(false);
-    }
+    void initTestCase() { QVERIFY(_f.startService()); }
+    void init() { _f.setUp(); }
+    void cleanup() { _f.tearDown(); }
 
     void confirmDialogAnswersOnceEveryWayOut_data()
     {
@@ -109,10 +90,10 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, answer);
         std::optional<bool> got;
-        QCoro::Task<> caller = keep(confirmDialog(_context, QStringLiteral("Delete this product?"),
+        QCoro::Task<> caller = keep(confirmDialog(context(), QStringLiteral("Delete this product?"),
                                                   QStringLiteral("Delete"), true),
                                     &got);
-        const QPointer<QDialog> dialog = openedDialog(_window.get());
+        const QPointer<QDialog> dialog = openedDialog(_f.window());
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -133,9 +114,9 @@ private slots:
         else if (how == QLatin1String("outside"))
             clickAt(dialog, QPoint(10, 10));
         else if (how == QLatin1String("overlays"))
-            closeOverlays(_window.get());
+            closeOverlays(_f.window());
         else
-            _window.reset();
+            _f.destroyWindow();
 
         QTRY_VERIFY(got);
         QCOMPARE(*got, answer);
@@ -146,10 +127,10 @@ private slots:
     void aClickOnTheCardKeepsItOpen()
     {
         std::optional<bool> got;
-        QCoro::Task<> caller = keep(confirmDialog(_context, QStringLiteral("Close this ticket?"),
+        QCoro::Task<> caller = keep(confirmDialog(context(), QStringLiteral("Close this ticket?"),
                                                   QStringLiteral("Close ticket")),
                                     &got);
-        QDialog *dialog = openedDialog(_window.get());
+        QDialog *dialog = openedDialog(_f.window());
         auto *card = dialog->findChild<QFrame *>(QStringLiteral("dialogCard"));
         clickAt(dialog, card->geometry().topLeft() + QPoint(30, 8));
         QTest::qWait(20);
@@ -176,8 +157,8 @@ private slots:
         QFETCH(int, code);
         auto *dialog = new QDialog;
         const QPointer<QDialog> guard = dialog;
-        QCoro::Task<int> task = openDialog(dialog, _context);
-        QCOMPARE(dialog->parentWidget(), _window.get());
+        QCoro::Task<int> task = openDialog(dialog, context());
+        QCOMPARE(dialog->parentWidget(), _f.window());
         QVERIFY(dialog->isWindow() && dialog->isVisible());
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
 
@@ -207,9 +188,9 @@ private slots:
 
     void theCallerMayGoAwayWhileItIsOpen()
     {
-        auto *screen = new QLabel(_window.get());
+        auto *screen = new QLabel(_f.window());
         QCoro::Task<> asking = askFrom(screen);
-        const QPointer<QDialog> dialog = openedDialog(_window.get());
+        const QPointer<QDialog> dialog = openedDialog(_f.window());
         QVERIFY(dialog);
         delete screen;
         // The question stays on the window until it is answered; the answer then finds no screen.
@@ -222,29 +203,30 @@ private slots:
 
     void theDialogCoversItsWindow()
     {
-        QCoro::Task<bool> task = confirmDialog(_context, QStringLiteral("Cancel this order?"), QStringLiteral("Cancel order"));
-        QDialog *dialog = openedDialog(_window.get());
+        QCoro::Task<bool> task = confirmDialog(context(), QStringLiteral("Cancel this order?"), QStringLiteral("Cancel order"));
+        QDialog *dialog = openedDialog(_f.window());
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        const auto inside = [this] { return QRect(_window->mapToGlobal(QPoint(0, 0)), _window->size()); };
+        QWidget *window = _f.window();
+        const auto inside = [window] { return QRect(window->mapToGlobal(QPoint(0, 0)), window->size()); };
         QCOMPARE(dialog->geometry(), inside());
         const QColor barrier = QColor::fromRgba(dialog->grab().toImage().pixel(10, 10));
         QCOMPARE(barrier, QColor(0, 0, 0, 138));
         // It follows the window, and the card stays in the middle.
-        _window->resize(900, 600);
+        window->resize(900, 600);
         QCOMPARE(dialog->geometry(), inside());
         QTRY_COMPARE(dialog->findChild<QFrame *>(QStringLiteral("dialogCard"))->geometry().center(),
                      QRect(0, 0, 900, 600).center());
-        _window->move(_window->pos() + QPoint(40, 30));
+        window->move(window->pos() + QPoint(40, 30));
         QTRY_COMPARE(dialog->geometry(), inside());
-        closeOverlays(_window.get());
+        closeOverlays(_f.window());
         QCOMPARE(test::await(std::move(task)), false);
     }
 
     void theQuestionIsTheWholeCard()
     {
         const QString message = QStringLiteral("Cancel this plan? The customer paid <b>TSh 5,000</b>.");
-        QCoro::Task<bool> task = confirmDialog(_context, message, QStringLiteral("Cancel & refund"), true);
-        QDialog *dialog = openedDialog(_window.get());
+        QCoro::Task<bool> task = confirmDialog(context(), message, QStringLiteral("Cancel & refund"), true);
+        QDialog *dialog = openedDialog(_f.window());
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         auto *card = dialog->findChild<QFrame *>(QStringLiteral("dialogCard"));
         const QList<QLabel *> labels = card->findChildren<QLabel *>();
@@ -263,7 +245,7 @@ private slots:
         QCOMPARE(cancel->y() + cancel->height() / 2, confirm->y() + confirm->height() / 2);
         QVERIFY(confirm->height() >= 40 && confirm->height() < 52);
         QVERIFY(text->geometry().bottom() < confirm->geometry().top());
-        closeOverlays(_window.get());
+        closeOverlays(_f.window());
         QCOMPARE(test::await(std::move(task)), false);
     }
 
@@ -287,9 +269,9 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, cardWidth);
         QFETCH(bool, wraps);
-        _window->resize(windowWidth, 700);
-        QCoro::Task<bool> task = confirmDialog(_context, message, QStringLiteral("Sign out"));
-        QDialog *dialog = openedDialog(_window.get());
+        _f.window()->resize(windowWidth, 700);
+        QCoro::Task<bool> task = confirmDialog(context(), message, QStringLiteral("Sign out"));
+        QDialog *dialog = openedDialog(_f.window());
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         auto *card = dialog->findChild<QFrame *>(QStringLiteral("dialogCard"));
         auto *text = card->findChild<QLabel *>();
@@ -300,7 +282,7 @@ private slots:
         const int lines = text->height() / text->fontMetrics().lineSpacing();
         QCOMPARE(lines > 1, wraps);
         QVERIFY(card->geometry().bottom() < dialog->height());
-        closeOverlays(_window.get());
+        closeOverlays(_f.window());
         QCOMPARE(test::await(std::move(task)), false);
     }
 
@@ -321,13 +303,13 @@ private slots:
         QFETCH(bool, danger);
         QFETCH(QColor, fill);
         applyTheme(dark);
-        QCoro::Task<bool> task = confirmDialog(_context, QStringLiteral("Remove this pledge?"), QStringLiteral("Remove"), danger);
-        QDialog *dialog = openedDialog(_window.get());
+        QCoro::Task<bool> task = confirmDialog(context(), QStringLiteral("Remove this pledge?"), QStringLiteral("Remove"), danger);
+        QDialog *dialog = openedDialog(_f.window());
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QPushButton *confirm = button(dialog, "confirm");
         const QImage drawn = confirm->grab().toImage();
         QCOMPARE(QColor::fromRgba(drawn.pixel(confirm->width() / 2, 4)), fill);
-        closeOverlays(_window.get());
+        closeOverlays(_f.window());
         QCOMPARE(test::await(std::move(task)), false);
     }
 };

@@ -1,5 +1,4 @@
-#include "core/app_state.h"
-#include "support/fakes.h"
+#include "support/screen_fixture.h"
 #include "ui/common/info_line.h"
 #include "ui/common/load_error.h"
 #include "ui/common/navigator.h"
@@ -7,7 +6,6 @@
 #include "ui/common/payment_look.h"
 #include "ui/common/payment_row.h"
 #include "ui/common/section_title.h"
-#include "ui/common/services.h"
 #include "ui/common/sheet.h"
 #include "ui/common/tab_bar.h"
 #include "ui/common/theme.h"
@@ -16,7 +14,6 @@
 
 #include <QClipboard>
 #include <QDateTime>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QLabel>
@@ -27,9 +24,9 @@
 
 #include <cstdlib>
 #include <functional>
-#include <memory>
 
 using namespace velmora;
+using velmora::test::ScreenFixture;
 
 namespace {
 
@@ -70,25 +67,12 @@ QColor pixel(QWidget *widget, QPoint at)
 class ViewsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppState> _state;
+    ScreenFixture _f;
 
 private slots:
-    void initTestCase()
-    {
-        applyTheme(false);
-        _state = std::make_unique<AppState>(platform::PlatformServices{}, QUrl(QStringLiteral("http://127.0.0.1:1/")));
-        _state->api.lang = QStringLiteral("en");
-    }
-
-    void cleanupTestCase() { _state.reset(); }
-
-    void init() { _state->api.lang = QStringLiteral("en"); }
-
-    void cleanup()
-    {
-        if (isDarkTheme())
-            applyTheme(false);
-    }
+    void initTestCase() { QVERIFY(_f.startService()); }
+    void init() { _f.setUp(); }
+    void cleanup() { _f.tearDown(); }
 
     void topActionsBadge_data()
     {
@@ -105,42 +89,42 @@ private slots:
     {
         QFETCH(int, unread);
         QFETCH(QString, badge);
-        _state->unread = 3;
-        emit _state->changed();
-        TopActions actions;
-        actions.show();
+        _f.state->unread = 3;
+        emit _f.state->changed();
+        auto *page = new QWidget;
+        auto *actions = new TopActions(page);
+        _f.open(page);
         // The bar follows the state after it was built.
-        _state->unread = unread;
-        emit _state->changed();
-        QCOMPARE(actions.badge()->isVisibleTo(&actions), !badge.isEmpty());
+        _f.state->unread = unread;
+        emit _f.state->changed();
+        QCOMPARE(actions->badge()->isVisibleTo(actions), !badge.isEmpty());
         if (!badge.isEmpty())
-            QCOMPARE(actions.badge()->text(), badge);
-        QCOMPARE(actions.bell()->toolTip(), QStringLiteral("Notifications"));
-        QCOMPARE(actions.avatar()->toolTip(), QStringLiteral("My Profile"));
+            QCOMPARE(actions->badge()->text(), badge);
+        QCOMPARE(actions->bell()->toolTip(), QStringLiteral("Notifications"));
+        QCOMPARE(actions->avatar()->toolTip(), QStringLiteral("My Profile"));
     }
 
     void topActionsColours()
     {
-        _state->unread = 5;
-        _state->user = QJsonObject{{"first_name", "Neema"}, {"last_name", "Juma"}};
-        TopActions actions;
-        actions.show();
+        _f.state->unread = 5;
+        _f.state->user = QJsonObject{{"first_name", "Neema"}, {"last_name", "Juma"}};
+        auto *page = new QWidget;
+        auto *actions = new TopActions(page);
+        _f.open(page);
         const QColor red(0xFFC0392B);
         const QColor blue(0xFF1A7AB5);
         // Read inside the whole bar: a part rendered alone fills its corners too.
-        QLabel *badge = actions.badge();
-        const QPoint badgeAt = badge->mapTo(&actions, QPoint(0, 0));
-        QCOMPARE(pixel(&actions, badgeAt + QPoint(3, badge->height() / 2)), red); // beside the count
-        QCOMPARE(ink(&actions, QRect(badgeAt + QPoint(3, 3), QSize(badge->width() - 6, badge->height() - 6))),
+        QLabel *badge = actions->badge();
+        const QPoint badgeAt = badge->mapTo(actions, QPoint(0, 0));
+        QCOMPARE(pixel(actions, badgeAt + QPoint(3, badge->height() / 2)), red); // beside the count
+        QCOMPARE(ink(actions, QRect(badgeAt + QPoint(3, 3), QSize(badge->width() - 6, badge->height() - 6))),
                  QColor(Qt::white));
-        QToolButton *avatar = actions.avatar();
-        const QPoint avatarAt = avatar->mapTo(&actions, QPoint(0, 0));
-        QCOMPARE(pixel(&actions, avatarAt + QPoint(avatar->width() / 2, 4)), blue); // above the initials
-        QVERIFY(pixel(&actions, avatarAt + QPoint(1, 1)) != blue);                  // a circle
-        QCOMPARE(ink(&actions, QRect(avatarAt + QPoint(6, 4), QSize(avatar->width() - 12, avatar->height() - 8))),
+        QToolButton *avatar = actions->avatar();
+        const QPoint avatarAt = avatar->mapTo(actions, QPoint(0, 0));
+        QCOMPARE(pixel(actions, avatarAt + QPoint(avatar->width() / 2, 4)), blue); // above the initials
+        QVERIFY(pixel(actions, avatarAt + QPoint(1, 1)) != blue);                  // a circle
+        QCOMPARE(ink(actions, QRect(avatarAt + QPoint(6, 4), QSize(avatar->width() - 12, avatar->height() - 8))),
                  QColor(Qt::white));
-        _state->user.reset();
-        _state->unread = 0;
     }
 
     void topActionsInitials_data()
@@ -160,36 +144,34 @@ private slots:
     {
         QFETCH(QJsonObject, user);
         QFETCH(QString, initials);
-        _state->user = user;
+        _f.state->user = user;
         TopActions actions;
         QCOMPARE(actions.avatar()->text(), initials);
-        _state->user.reset();
-        emit _state->changed();
+        _f.state->user.reset();
+        emit _f.state->changed();
         QCOMPARE(actions.avatar()->text(), QStringLiteral("?"));
     }
 
     void topActionsOpenTheirRoutesOnTheNearestNavigator()
     {
-        Navigator root;
+        Navigator *navigator = _f.navigator();
         QStringList built;
-        root.setRoute(QStringLiteral("/notifications"), [&built] {
+        navigator->setRoute(QStringLiteral("/notifications"), [&built] {
             built << "inbox";
             return new QWidget;
         });
-        root.setRoute(QStringLiteral("/profile"), [&built] {
+        navigator->setRoute(QStringLiteral("/profile"), [&built] {
             built << "profile";
             return new QWidget;
         });
         auto *page = new QWidget;
         auto *actions = new TopActions(page);
-        root.push(page);
-        root.resize(400, 300);
-        root.show();
+        _f.open(page);
 
         QTest::mouseClick(actions->bell(), Qt::LeftButton);
         QTest::mouseClick(actions->avatar(), Qt::LeftButton);
         QCOMPARE(built, QStringList({"inbox", "profile"}));
-        QCOMPARE(root.depth(), 3);
+        QCOMPARE(navigator->depth(), 4); // the first page, the bar's and the two opened
     }
 
     void paymentRowTitle_data()
@@ -286,15 +268,15 @@ private slots:
 
     void anEmptyInfoLineTakesNoSpace()
     {
-        QWidget holder;
-        auto *column = new QVBoxLayout(&holder);
+        auto *holder = new QWidget;
+        auto *column = new QVBoxLayout(holder);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         auto *empty = new InfoLine(QStringLiteral("Email"), QString(), true);
         auto *full = new InfoLine(QStringLiteral("Phone"), QStringLiteral("255712345678"));
         column->addWidget(empty);
         column->addWidget(full);
-        holder.show();
+        _f.open(holder);
         empty->show(); // a caller showing it changes nothing
         QVERIFY(!empty->isVisible());
         QCOMPARE(empty->sizeHint(), QSize(0, 0));
@@ -305,14 +287,13 @@ private slots:
 
     void infoLineCopiesItsValue()
     {
-        QWidget window;
-        window.resize(500, 200);
-        auto *line = new InfoLine(QStringLiteral("Reference"), QStringLiteral("VLM-123"), true, &window);
-        window.show();
+        auto *page = new QWidget;
+        auto *line = new InfoLine(QStringLiteral("Reference"), QStringLiteral("VLM-123"), true, page);
+        _f.open(page);
         QVERIFY(line->copyButton());
         QTest::mouseClick(line->copyButton(), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("VLM-123"));
-        const QList<Toast *> bars = window.findChildren<Toast *>();
+        const QList<Toast *> bars = _f.window()->findChildren<Toast *>();
         QCOMPARE(bars.size(), 1);
         QCOMPARE(bars.first()->message(), QStringLiteral("Copied"));
 
@@ -338,17 +319,18 @@ private slots:
         QFETCH(QColor, text);
         QFETCH(QColor, background);
         QFETCH(QColor, buttonText);
-        Notice notice(QStringLiteral("info"), QStringLiteral("Hati HII"), QStringLiteral("Pakia HATI"),
-                      QColor::fromRgb(NoticeTones::info), QStringLiteral("HII"), [] {});
-        notice.resize(420, notice.sizeHint().height());
-        notice.show();
+        auto *page = new QWidget;
+        auto *notice = new Notice(QStringLiteral("info"), QStringLiteral("Hati HII"), QStringLiteral("Pakia HATI"),
+                                  QColor::fromRgb(NoticeTones::info), QStringLiteral("HII"), [] {}, {}, page);
+        notice->resize(420, notice->sizeHint().height());
+        _f.open(page);
         applyTheme(dark); // a notice already shown follows
-        QCOMPARE(pixel(&notice, QPoint(6, notice.height() / 2)), background);
-        const QList<QLabel *> labels = notice.findChildren<QLabel *>();
+        QCOMPARE(pixel(notice, QPoint(6, notice->height() / 2)), background);
+        const QList<QLabel *> labels = notice->findChildren<QLabel *>();
         QCOMPARE(labels.size(), 2);
         for (QLabel *label : labels)
             QCOMPARE(ink(label), text);
-        QPushButton *button = notice.actionButton();
+        QPushButton *button = notice->actionButton();
         QVERIFY(button->height() >= 38);
         QCOMPARE(pixel(button, QPoint(button->width() / 2, 2)), text);
         const int end = button->height() / 2; // inside the rounded ends
@@ -374,19 +356,19 @@ private slots:
         QFETCH(QString, view);
         QFETCH(QString, sw);
         QFETCH(QString, en);
-        _state->api.lang = QStringLiteral("sw");
-        QWidget top;
+        _f.switchLanguage(QStringLiteral("sw"));
+        auto *top = new QWidget;
         std::function<QString()> shown;
         if (view == QLatin1String("bell") || view == QLatin1String("avatar")) {
-            auto *actions = new TopActions(&top);
+            auto *actions = new TopActions(top);
             QToolButton *button = view == QLatin1String("bell") ? actions->bell() : actions->avatar();
             shown = [button] { return button->toolTip(); };
         } else if (view == QLatin1String("loadError")) {
-            auto *error = new LoadError(QStringLiteral("Hitilafu"), {}, &top);
+            auto *error = new LoadError(QStringLiteral("Hitilafu"), {}, top);
             shown = [error] { return error->retryButton()->text(); };
         } else if (view == QLatin1String("paymentRow")) {
             const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
-            auto *row = new PaymentRow(QJsonObject{{"status", "failed"}, {"created_at", now}}, {}, &top);
+            auto *row = new PaymentRow(QJsonObject{{"status", "failed"}, {"created_at", now}}, {}, top);
             // The day word and the status; the clock between them is the same in both.
             shown = [row] {
                 const QString text = row->subtitleLabel()->text();
@@ -394,20 +376,19 @@ private slots:
                        text.section(QStringLiteral(" · "), -1);
             };
         } else if (view == QLatin1String("back")) {
-            QToolButton *back = newBackButton(&top);
+            QToolButton *back = newBackButton(top);
             shown = [back] { return back->toolTip(); };
         } else if (view == QLatin1String("copy")) {
-            auto *line = new InfoLine(QStringLiteral("Kumbukumbu"), QStringLiteral("VLM-1"), true, &top);
+            auto *line = new InfoLine(QStringLiteral("Kumbukumbu"), QStringLiteral("VLM-1"), true, top);
             shown = [line] { return line->copyButton()->text(); };
         } else {
-            auto *sheet = new Sheet(&top, nullptr, true, false);
+            auto *sheet = new Sheet(_f.window(), nullptr, true, false);
             shown = [sheet] { return sheet->closeButton()->toolTip(); };
         }
+        _f.open(top);
         QCOMPARE(shown(), sw);
         for (const QString &lang : {QStringLiteral("en"), QStringLiteral("sw"), QStringLiteral("en")}) {
-            _state->api.lang = lang;
-            QEvent change(QEvent::LanguageChange);
-            QCoreApplication::sendEvent(&top, &change);
+            _f.switchLanguage(lang);
             QCOMPARE(shown(), lang == QLatin1String("en") ? en : sw);
         }
     }

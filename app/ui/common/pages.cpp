@@ -1,5 +1,6 @@
 #include "ui/common/pages.h"
 
+#include "ui/common/bind_text.h"
 #include "ui/common/icons.h"
 #include "ui/common/navigator.h"
 #include "ui/common/tab_bar.h"
@@ -80,7 +81,7 @@ QToolButton *flatIconButton(const QString &iconName, const QString &toolTipKey, 
     button->setIcon(icon(iconName, 24, Tone::text));
     button->setIconSize(QSize(24, 24));
     button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(uiText(toolTipKey));
+    bindToolTip(button, toolTipKey);
     return button;
 }
 

@@ -349,6 +349,7 @@ private slots:
         QTest::newRow("back tooltip") << "back" << "Rudi" << "Back";
         QTest::newRow("copy button's name") << "copy" << "Nakili" << "Copy";
         QTest::newRow("side panel's close tooltip") << "sheetClose" << "Funga" << "Close";
+        QTest::newRow("tab bar's title") << "tabBar" << "Mipangilio" << "Settings";
     }
 
     void sharedViewsFollowTheLanguage()
@@ -381,6 +382,11 @@ private slots:
         } else if (view == QLatin1String("copy")) {
             auto *line = new InfoLine(QStringLiteral("Kumbukumbu"), QStringLiteral("VLM-1"), true, top);
             shown = [line] { return line->copyButton()->text(); };
+        } else if (view == QLatin1String("tabBar")) {
+            QWidget *bar = tabBar(QStringLiteral("tab_settings"));
+            bar->setParent(top);
+            auto *title = bar->findChild<QLabel *>(QStringLiteral("appBarTitle"));
+            shown = [title] { return title->text(); };
         } else {
             auto *sheet = new Sheet(_f.window(), nullptr, true, false);
             shown = [sheet] { return sheet->closeButton()->toolTip(); };

@@ -21,7 +21,7 @@ constexpr int kBarHeight = 56;
 
 class TabBar : public QWidget {
 public:
-    TabBar(const QString &title, QWidget *subtitle) : _wide(Desk::wide)
+    TabBar(const QString &titleKey, QWidget *subtitle) : _wide(Desk::wide)
     {
         setObjectName(QStringLiteral("appBar"));
         setAttribute(Qt::WA_StyledBackground);
@@ -40,9 +40,10 @@ public:
         auto *column = new QVBoxLayout;
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        auto *label = new QLabel(title, this);
+        auto *label = new QLabel(this);
         label->setObjectName(QStringLiteral("appBarTitle"));
         label->setTextFormat(Qt::PlainText);
+        bindText(label, titleKey);
         column->addWidget(label);
         if (subtitle) {
             subtitle->setParent(this);
@@ -122,9 +123,9 @@ QToolButton *newBackButton(QWidget *parent)
     return back;
 }
 
-QWidget *tabBar(const QString &title, QWidget *subtitle)
+QWidget *tabBar(const QString &titleKey, QWidget *subtitle)
 {
-    return new TabBar(title, subtitle);
+    return new TabBar(titleKey, subtitle);
 }
 
 } // namespace velmora

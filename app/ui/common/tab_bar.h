@@ -7,10 +7,11 @@ class QWidget;
 
 namespace velmora {
 
-// The top bar of a tab page. In the wide layout (Desk::wide when it is made)
-// the title alone with a 16-pixel end gap; in the narrow one a back button
-// while the page's navigator can go back, and TopActions at the end.
-QWidget *tabBar(const QString &title, QWidget *subtitle = nullptr);
+// The top bar of a tab page, titled with the text of `titleKey` (again after
+// each language change). In the wide layout (Desk::wide when it is made) the
+// title alone with a 16-pixel end gap; in the narrow one a back button while
+// the page's navigator can go back, and TopActions at the end.
+QWidget *tabBar(const QString &titleKey, QWidget *subtitle = nullptr);
 
 // The app bar's back button: shown while the page holding it is not its
 // navigator's first (followed on each show of `parent` and each change of

@@ -1,6 +1,6 @@
 #include "shell/sign_in_screen.h"
 
-#include "ui/common/ui_text.h"
+#include "ui/common/bind_text.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -9,8 +9,9 @@ namespace velmora {
 
 SignInScreen::SignInScreen(QWidget *parent) : QWidget(parent)
 {
-    auto *title = new QLabel(uiText(QStringLiteral("sign_in")), this);
+    auto *title = new QLabel(this);
     title->setTextFormat(Qt::PlainText);
+    bindText(title, QStringLiteral("sign_in"));
     title->setAlignment(Qt::AlignCenter);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(title);

@@ -561,6 +561,7 @@ private slots:
                            "Fungua tovuti ya Velmora"}
             << QStringList{"Update the app", "This version of Velmora is old. Get the new one to continue.",
                            "Open the Velmora website"};
+        QTest::newRow("sign-in") << "signIn" << QStringList{"Ingia"} << QStringList{"Sign in"};
         QTest::newRow("lock screen") << "locked"
                                      << QStringList{"Velmora imefungwa", "Tumia alama ya kidole, uso au PIN ya simu yako.", "Fungua"}
                                      << QStringList{"Velmora is locked", "Use your fingerprint, face or phone PIN.", "Unlock"};
@@ -581,6 +582,8 @@ private slots:
             _service.script("GET", "/api/app/app/me", Reply::json(R"({"success":false,"message":"Bado"})", 503));
         if (screen == QLatin1String("mustUpdate"))
             script(6, everyone);
+        if (screen == QLatin1String("signIn"))
+            script(5, nobody);
         if (screen == QLatin1String("locked")) {
             _platform->store.values.insert(QStringLiteral("lock"), QStringLiteral("1"));
             _platform->auth.accept = false; // the prompt it opens by itself is refused: it stays

@@ -45,7 +45,11 @@ public:
     const T &operator*() const { return value(); }
     const T *operator->() const { return &value(); }
 
-    const ApiException &error() const { return std::get<1>(_v); }
+    const ApiException &error() const
+    {
+        Q_ASSERT_X(!ok(), "Result::error", "error of a result that holds a value");
+        return std::get<1>(_v);
+    }
 
 private:
     std::variant<T, ApiException> _v;

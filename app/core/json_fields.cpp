@@ -31,8 +31,11 @@ QString fieldId(const QJsonObject &object, const char *key)
     if (!value.isDouble())
         return QString();
     const double number = value.toDouble();
-    if (!std::isfinite(number) || number != std::trunc(number))
+    if (!std::isfinite(number))
         return QString();
+    // A fraction keeps its own digits, so that two ids never read alike.
+    if (number != std::trunc(number))
+        return QString::number(number, 'g', 17);
     // Fixed notation, so that no size of number turns into "1e+15"; -0 gives "0".
     return QString::number(number, 'f', 0);
 }

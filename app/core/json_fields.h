@@ -16,8 +16,9 @@ namespace velmora {
 QString fieldText(const QJsonObject &object, const char *key);
 
 // An id as text: a JSON text as it is (" 7", "1.0" stay so), a whole JSON
-// number without ".0" (12 -> "12", -3 -> "-3", 1e15 -> "1000000000000000");
-// "" for anything else (absent, null, bool, a fraction, a list, an object).
+// number without ".0" (12 -> "12", -3 -> "-3", 1e15 -> "1000000000000000"),
+// a fraction with its own digits (12.5 -> "12.5"); "" for anything else
+// (absent, null, bool, a list, an object).
 QString fieldId(const QJsonObject &object, const char *key);
 
 // A JSON number, or a text holding a number (trimmed, "12.5" or " 7 ");

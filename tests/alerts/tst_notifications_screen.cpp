@@ -185,6 +185,19 @@ private slots:
         QTest::newRow("first page") << false;
         QTest::newRow("show more") << true;
     }
+    // ...and its read of an entry still reaches the service and the count.
+    void closedDuringTheRead()
+    {
+        _f.reply("GET", firstPage, page({entry("n1", true)}, false, 4));
+        _f.reply("POST", readPath, QStringLiteral(R"({"success":true,"unread":3})"), 200, 150ms);
+        open();
+        QTest::mouseClick(card(0), Qt::LeftButton);
+        QTRY_COMPARE(int(reads().size()), 1);
+        _f.closeTop();
+        QVERIFY(_screen.isNull());
+        _f.settle();
+        QCOMPARE(_f.state->unread, 3);
+    }
     void closedDuringTheRequest()
     {
         QFETCH(bool, more);

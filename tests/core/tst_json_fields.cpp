@@ -69,8 +69,8 @@ private slots:
         QTest::newRow("negative whole number") << withField("-3") << "-3";
         QTest::newRow("1e15") << withField("1e15") << "1000000000000000";
         QTest::newRow("beyond 64 bits") << withField("1e20") << "100000000000000000000";
-        QTest::newRow("fraction") << withField("12.5") << "";
-        QTest::newRow("small fraction") << withField("-0.25") << "";
+        QTest::newRow("fraction") << withField("12.5") << "12.5";
+        QTest::newRow("small fraction") << withField("-0.25") << "-0.25";
         QTest::newRow("true") << withField("true") << "";
         QTest::newRow("null") << withField("null") << "";
         QTest::newRow("absent") << withField("") << "";

@@ -1,6 +1,7 @@
 #include "alerts/notifications_screen.h"
 #include "core/app_state.h"
 #include "core/screens.h"
+#include "support/screen_fixture.h"
 #include "ui/common/navigator.h"
 #include "ui/common/placeholder_page.h"
 
@@ -31,23 +32,13 @@ QLabel *titleOf(QWidget *page)
 class TestScreens : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppState> _state;
+    test::ScreenFixture _f;
 
 private slots:
-    void initTestCase()
-    {
-        _state = std::make_unique<AppState>(platform::PlatformServices{}, QUrl(QStringLiteral("http://127.0.0.1:1/")));
-    }
-
-    void init() { _state->api.lang = QStringLiteral("en"); }
-
-    void cleanupTestCase()
-    {
-        // The inbox's first loads outlive their screens; their refused connections end them.
-        QTRY_VERIFY(!_state->api.waiting());
-        QTest::qWait(0);
-        _state.reset();
-    }
+    void initTestCase() { QVERIFY(_f.startService()); }
+    // The inbox loads as it is made; the fixture's clean-up waits for its answers.
+    void init() { _f.setUp(); }
+    void cleanup() { _f.tearDown(); }
 
     void everyListedIdGivesAScreen()
     {
@@ -125,7 +116,7 @@ private slots:
         auto *page = new PlaceholderPage(QStringLiteral("bulk_payouts"), window.get());
         QCOMPARE(titleOf(page)->text(), QStringLiteral("Bulk payouts"));
 
-        _state->api.lang = QStringLiteral("sw");
+        _f.state->api.lang = QStringLiteral("sw");
         QCOMPARE(titleOf(page)->text(), QStringLiteral("Bulk payouts")); // only the event changes it
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(window.get(), &change);
@@ -147,7 +138,7 @@ private slots:
         QFETCH(bool, back);
         Navigator navigator;
         navigator.resize(400, 300);
-        auto *first = new QWidget;
+        auto *first = new QWidget(&navigator); // goes with the navigator also when no page holds it
         auto *page = new PlaceholderPage(QStringLiteral("shop"));
         if (where == QLatin1String("first")) {
             navigator.replaceAll(page);

@@ -49,13 +49,16 @@ void ScreenFixture::setUp(Layout layout)
 
 void ScreenFixture::settle()
 {
-    // Answers are written after the service's handler returns: a few turns
-    // of the event loop let them land.
+    // Done when the app waits for no answer and the service answers nothing:
+    // a request on its way counts on the app's side, an answer being written
+    // after the service's handler returned too. Then the posted work of the
+    // answers (resumed waits, deferred deletes) runs.
+    const auto waiting = [this] { return service.busy() || (state && state->api.waiting()); };
     QDeadlineTimer deadline(5000);
-    do {
+    while (waiting() && !deadline.hasExpired())
         QTest::qWait(5);
-    } while (service.busy() && !deadline.hasExpired());
-    QTest::qWait(10);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
 }
 
 void ScreenFixture::tearDown()

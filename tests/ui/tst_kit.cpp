@@ -17,6 +17,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
+#include <qcoro/qcorotimer.h>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -187,6 +189,46 @@ private slots:
         QCOMPARE(shownToast(_f.window())->message(), QStringLiteral("Saved"));
     }
 
+    // A hold handed on (into a helper or a coroutine) is the one that ends the busy time.
+    void aMovedHoldEndsTheBusyTime()
+    {
+        QWidget screen;
+        QPushButton button;
+        auto *busy = new Busy(&screen, {&button});
+        Busy::Hold first = busy->take();
+        Busy::Hold moved(std::move(first));
+        QVERIFY(moved && !first);
+        QVERIFY(!busy->take());
+        first.release(); // the emptied one ends nothing
+        QVERIFY(busy->isBusy() && !button.isEnabled());
+        Busy::Hold assigned;
+        assigned = std::move(moved);
+        QVERIFY(assigned && busy->isBusy());
+        assigned.release();
+        QVERIFY(!busy->isBusy() && button.isEnabled());
+        QVERIFY(busy->take());
+    }
+
+    // A wait without a value says whether its owner outlived it.
+    void whileAliveWithoutAValue_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("owner lives") << false;
+        QTest::newRow("owner destroyed") << true;
+    }
+    void whileAliveWithoutAValue()
+    {
+        QFETCH(bool, destroyed);
+        auto *owner = new QObject;
+        auto pause = []() -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(20)); };
+        QCoro::Task<bool> waited = whileAlive(owner, pause());
+        if (destroyed)
+            delete owner;
+        QCOMPARE(test::await(std::move(waited)), !destroyed);
+        if (!destroyed)
+            delete owner;
+    }
+
     void loadView()
     {
         _f.reply("GET", "kit/data", refused, 500);
@@ -227,6 +269,8 @@ private slots:
         auto *row = new QHBoxLayout(both);
         row->addWidget(covered);
         row->addWidget(page);
+        // Another shortcut of the window is no F5 key.
+        new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), _f.window());
         _f.navigator()->push(both);
         QTRY_VERIFY(page->isVisible());
         QTest::keyClick(page, Qt::Key_F5);

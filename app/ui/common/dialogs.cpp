@@ -1,7 +1,7 @@
 #include "ui/common/dialogs.h"
 
+#include "ui/common/bind_text.h"
 #include "ui/common/theme.h"
-#include "ui/common/ui_text.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -127,7 +127,8 @@ public:
         _actions = new QHBoxLayout;
         _actions->setSpacing(8);
         _actions->addStretch(1);
-        auto *cancel = new QPushButton(uiText(QStringLiteral("cancel")), _card);
+        auto *cancel = new QPushButton(_card);
+        bindText(cancel, QStringLiteral("cancel"));
         cancel->setObjectName(QStringLiteral("cancel"));
         setButtonKind(cancel, ButtonKind::text);
         // A button reads "&" as the mark of a shortcut letter.

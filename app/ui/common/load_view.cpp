@@ -106,7 +106,8 @@ void PullRefresh::_ensureShortcut()
     if (_keys != Keys::mainList || !_area->isVisible())
         return;
     QWidget *window = _area->window();
-    if (!window->findChild<RefreshKey *>(QString(), Qt::FindDirectChildrenOnly))
+    // By name: the class has no meta-object of its own, so a cast would take any shortcut.
+    if (!window->findChild<QShortcut *>(QStringLiteral("refreshKey"), Qt::FindDirectChildrenOnly))
         new RefreshKey(window);
 }
 

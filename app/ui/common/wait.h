@@ -33,6 +33,8 @@ QCoro::Task<bool> whileAlive(const QObject *owner, QCoro::Task<> task);
 // A child of its screen: a hold that ends after the screen closed touches
 // nothing. The action takes a hold first; while one is held every further
 // take (a second click, a second Enter) gets none, so the action runs once.
+// When the hold ends the controls are enabled again: a screen that disables
+// one for reasons of its own applies them again on `changed`.
 class Busy : public QObject {
     Q_OBJECT
 
@@ -41,7 +43,8 @@ public:
     class Hold {
     public:
         Hold() = default;
-        Hold(Hold &&other) noexcept : _busy(std::exchange(other._busy, nullptr)) {}
+        Hold(Hold &&other) noexcept
+            : _busy(std::exchange(other._busy, nullptr)), _held(std::exchange(other._held, false)) {}
         Hold &operator=(Hold &&other) noexcept;
         Hold(const Hold &) = delete;
         Hold &operator=(const Hold &) = delete;

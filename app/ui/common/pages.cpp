@@ -74,12 +74,12 @@ PageBar *pageBar(const QString &titleKey, QList<QWidget *> actions)
     return new PageBar(titleKey, std::move(actions));
 }
 
-QToolButton *flatIconButton(const QString &iconName, const QString &toolTipKey, QWidget *parent)
+QToolButton *flatIconButton(const QString &iconName, const QString &toolTipKey, QWidget *parent, int size)
 {
     auto *button = new QToolButton(parent);
     button->setProperty("flat", true);
-    button->setIcon(icon(iconName, 24, Tone::text));
-    button->setIconSize(QSize(24, 24));
+    button->setIcon(icon(iconName, size, Tone::text));
+    button->setIconSize(QSize(size, size));
     button->setCursor(Qt::PointingHandCursor);
     bindToolTip(button, toolTipKey);
     return button;

@@ -43,7 +43,9 @@ private:
 
 PageBar *pageBar(const QString &titleKey, QList<QWidget *> actions = {});
 
-// A round icon button without a frame, with the text of `toolTipKey` as its tooltip.
-QToolButton *flatIconButton(const QString &iconName, const QString &toolTipKey, QWidget *parent = nullptr);
+// A round icon button without a frame, the icon `size` pixels, with the text
+// of `toolTipKey` as its tooltip (again after each language change).
+QToolButton *flatIconButton(const QString &iconName, const QString &toolTipKey, QWidget *parent = nullptr,
+                            int size = 24);
 
 } // namespace velmora

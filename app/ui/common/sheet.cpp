@@ -6,6 +6,7 @@
 #include "ui/common/desk.h"
 #include "ui/common/icons.h"
 #include "ui/common/navigator.h"
+#include "ui/common/pages.h"
 
 #include <QEasingCurve>
 #include <QFrame>
@@ -89,15 +90,10 @@ Sheet::Sheet(QWidget *window, Navigator *navigator, bool wide, bool scrollContro
         auto *top = new QHBoxLayout;
         top->setContentsMargins(0, 0, 8, 0);
         top->addStretch(1);
-        _close = new QToolButton(_panel);
+        _close = flatIconButton(QStringLiteral("close"), QStringLiteral("close"), _panel);
         _close->setObjectName(QStringLiteral("sheetClose"));
-        _close->setProperty("flat", true);
-        _close->setIcon(icon(QStringLiteral("close"), 24, Tone::text));
-        _close->setIconSize(QSize(24, 24));
         // Icon only: the text names it for screen readers.
         bindText(_close, QStringLiteral("close"));
-        bindToolTip(_close, QStringLiteral("close"));
-        _close->setCursor(Qt::PointingHandCursor);
         connect(_close, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
         top->addWidget(_close);
         column->addLayout(top);

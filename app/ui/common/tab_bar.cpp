@@ -4,6 +4,7 @@
 #include "ui/common/desk.h"
 #include "ui/common/icons.h"
 #include "ui/common/navigator.h"
+#include "ui/common/pages.h"
 #include "ui/common/top_actions.h"
 
 #include <QEvent>
@@ -107,13 +108,8 @@ private:
 
 QToolButton *newBackButton(QWidget *parent)
 {
-    auto *back = new QToolButton(parent);
+    QToolButton *back = flatIconButton(QStringLiteral("arrow_back"), QStringLiteral("back"), parent);
     back->setObjectName(QStringLiteral("back"));
-    back->setProperty("flat", true);
-    back->setIcon(icon(QStringLiteral("arrow_back"), 24, Tone::text));
-    back->setIconSize(QSize(24, 24));
-    bindToolTip(back, QStringLiteral("back"));
-    back->setCursor(Qt::PointingHandCursor);
     back->hide();
     new BackFollower(back);
     QObject::connect(back, &QToolButton::clicked, back, [back] {

@@ -5,6 +5,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
 #include "ui/common/navigator.h"
+#include "ui/common/pages.h"
 #include "ui/common/theme.h"
 
 #include <QHBoxLayout>
@@ -56,13 +57,8 @@ TopActions::TopActions(QWidget *parent) : QWidget(parent)
     row->setContentsMargins(0, 0, 12, 0);
     row->setSpacing(0);
 
-    _bell = new QToolButton(this);
+    _bell = flatIconButton(QStringLiteral("notifications"), QStringLiteral("notifications"), this, 26);
     _bell->setObjectName(QStringLiteral("bell"));
-    _bell->setProperty("flat", true);
-    _bell->setIcon(icon(QStringLiteral("notifications"), 26, Tone::text));
-    _bell->setIconSize(QSize(26, 26));
-    bindToolTip(_bell, QStringLiteral("notifications"));
-    _bell->setCursor(Qt::PointingHandCursor);
     connect(_bell, &QToolButton::clicked, this, [this] { pushRoute(this, QStringLiteral("/notifications")); });
     row->addWidget(_bell);
 

@@ -43,10 +43,9 @@ std::optional<QString> memberOf(const AppState &state)
 {
     if (!state.user)
         return std::nullopt;
-    QStringList parts;
-    for (const char *field : {"merchant_code", "phone", "email", "first_name", "last_name"})
-        parts << state.userText(QLatin1String(field));
-    return parts.join(QChar(0x1f));
+    // The account and the member only: names and e-mail change with a
+    // refreshed record (the home reply), and a payment must not be lost then.
+    return state.userText(QStringLiteral("merchant_code")) + QChar(0x1f) + state.userText(QStringLiteral("phone"));
 }
 
 void logFailure(const QString &error)

@@ -325,12 +325,21 @@ private slots:
         QCOMPARE(shownTitles(), QStringList{"T m2"});
         QCOMPARE(_platform->speech.spoken.size(), 1);
 
-        // Other changes of the state (the unread count, a refreshed record) keep the sets.
+        // Other changes of the state (the unread count, a refreshed record
+        // whose names and e-mail changed) keep the sets: what arrived
+        // meanwhile is announced.
         _state->setUnread(9);
-        _state->signedInAs(member(QStringLiteral("255713605447")));
+        QJsonObject renamed = member(QStringLiteral("255713605447"));
+        renamed.insert(QStringLiteral("first_name"), QStringLiteral("Neema Grace"));
+        renamed.insert(QStringLiteral("last_name"), QStringLiteral("Mushi-Lyimo"));
+        renamed.insert(QStringLiteral("email"), QStringLiteral("neema@example.com"));
+        _state->signedInAs(renamed);
         _service.script("GET", notesPath, listReply(note("m3") + "," + note("m2"), 3));
+        _service.script("GET", paymentsPath,
+                        listReply(payment("10", 10000) + "," + payment("8", 8000) + "," + payment("7", 7000)));
         check();
         QCOMPARE(shownTitles(), (QStringList{"T m2", "T m3"}));
+        QCOMPARE(_platform->speech.spoken.size(), 2);
 
         // Someone else after a sign-out starts from seeding again.
         _state->signedOut();
@@ -339,7 +348,7 @@ private slots:
         _service.script("GET", paymentsPath, listReply(payment("9", 9000) + "," + payment("8", 8000)));
         check();
         QCOMPARE(shownTitles(), (QStringList{"T m2", "T m3"}));
-        QCOMPARE(_platform->speech.spoken.size(), 1);
+        QCOMPARE(_platform->speech.spoken.size(), 2);
     }
 
     void checkUnderWayWhenSwitchedOffIsDiscarded()

@@ -296,12 +296,18 @@ QCoro::Task<Status> Voice::_speak(QString text)
 {
     // The utterance is not a child of the voice: its time limit still ends
     // the wait when the voice goes away meanwhile.
+    QPointer<Voice> self(this);
+    platform::Speech *speech = _speech;
     auto *utterance = new Utterance;
-    speakInto(_speech, std::move(text), QPointer<Utterance>(utterance));
+    speakInto(speech, std::move(text), QPointer<Utterance>(utterance));
     if (!utterance->done)
         co_await qCoro(utterance, &Utterance::ended, speechLimit);
-    const Status status = utterance->done ? utterance->status
-                                          : Status::failure(QStringLiteral("the speech did not end in time"));
+    const bool ended = utterance->done;
+    const Status status = ended ? utterance->status : Status::failure(QStringLiteral("the speech did not end in time"));
+    // A sentence still being read is stopped before the next announcement
+    // sets its language.
+    if (!ended && self && speech)
+        speech->stop();
     // A late answer of the engine finds the utterance gone and is dropped.
     utterance->deleteLater();
     co_return status;

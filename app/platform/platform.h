@@ -89,6 +89,9 @@ public:
     virtual Status setVolume(double volume) = 0;
     // Completes when the text has been spoken, or with the failure.
     virtual QCoro::Task<Status> speak(QString text) = 0;
+    // Stops the text being spoken now, if any: its speak() completes with a
+    // failure. Texts waiting behind it go on.
+    virtual void stop() = 0;
 };
 
 class LocalAuth {

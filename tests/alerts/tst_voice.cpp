@@ -257,6 +257,13 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, "Voice: not spoken (the speech did not end in time)");
         await(_voice->payment(2000, QString(), QStringLiteral("en"), QStringLiteral("p2")));
         QCOMPARE(_platform->speech.spoken.size(), 2);
+        // Each sentence that ran out of time is stopped before the next sets its language.
+        const QStringList order = _platform->journal.with(QStringLiteral("speech."));
+        const qsizetype firstSpoken = order.indexOf(QStringLiteral("speech.speak Velmora. Payment received: 1000 shillings."));
+        const qsizetype stopped = order.indexOf(QStringLiteral("speech.stop"), firstSpoken);
+        QVERIFY(firstSpoken >= 0 && stopped > firstSpoken);
+        QVERIFY(order.indexOf(QStringLiteral("speech.language en-US"), firstSpoken) > stopped);
+        QCOMPARE(order.count(QStringLiteral("speech.stop")), 2);
 
         // The engine's late answers land nowhere.
         _platform->speech.finishAll();

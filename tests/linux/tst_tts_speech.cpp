@@ -32,6 +32,7 @@ struct EngineScript {
     bool refuseLocale = false;
     bool errorInsideSay = false;
     int made = 0;
+    int stops = 0;
     std::function<void(SpeechEngine::State)> listener;
 
     // Moves the engine to a state and tells the queue, as QTextToSpeech does.
@@ -69,6 +70,11 @@ public:
         }
     }
     void setStateListener(std::function<void(State)> onState) override { _s.listener = std::move(onState); }
+    void stop() override
+    {
+        ++_s.stops;
+        _s.go(State::Ready);
+    }
 
 private:
     EngineScript &_s;
@@ -230,6 +236,28 @@ private slots:
         QTRY_COMPARE(script.said.size(), 2);
         QCOMPARE(script.said.at(1), QStringLiteral("Velmora. Payment received: 2000 shillings."));
 
+        script.go(SpeechEngine::State::Speaking);
+        script.go(SpeechEngine::State::Ready);
+        QVERIFY(second.wait(2000));
+        QVERIFY(second.value().ok);
+    }
+
+    // Stopping ends the text being read with a failure, and the next one goes on.
+    void stopEndsTheTextInProgress()
+    {
+        EngineScript script;
+        TtsSpeech speech(factoryFor(script));
+        speech.stop(); // nothing spoken yet: nothing to stop
+        QCOMPARE(script.stops, 0);
+        Running<platform::Status> first(speech.speak(QStringLiteral("Velmora. Umepokea shilingi elfu moja.")));
+        Running<platform::Status> second(speech.speak(QStringLiteral("Velmora. Payment received: 2000 shillings.")));
+        QCoreApplication::processEvents();
+        script.go(SpeechEngine::State::Speaking);
+        speech.stop();
+        QCOMPARE(script.stops, 1);
+        QVERIFY(first.wait(2000));
+        QVERIFY(!first.value().ok);
+        QTRY_COMPARE(script.said.size(), 2);
         script.go(SpeechEngine::State::Speaking);
         script.go(SpeechEngine::State::Ready);
         QVERIFY(second.wait(2000));

@@ -195,6 +195,11 @@ QCoro::Task<Status> FakeSpeech::speak(QString text)
     co_return Status::success();
 }
 
+void FakeSpeech::stop()
+{
+    _journal.add(QStringLiteral("speech.stop"));
+}
+
 QCoro::Task<std::optional<bool>> FakeAuth::isSupported()
 {
     _journal.add(QStringLiteral("auth.supported"));

@@ -125,6 +125,7 @@ public:
     platform::Status setRate(double rate) override;
     platform::Status setVolume(double volume) override;
     QCoro::Task<platform::Status> speak(QString text) override;
+    void stop() override;
 
     QStringList languages;      // available ones
     QStringList failingQueries; // languages whose query fails

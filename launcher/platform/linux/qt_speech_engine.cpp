@@ -95,6 +95,11 @@ void QtSpeechEngine::say(const QString &text)
     _tts->say(text);
 }
 
+void QtSpeechEngine::stop()
+{
+    _tts->stop();
+}
+
 void QtSpeechEngine::setStateListener(std::function<void(State)> onState)
 {
     _onState = std::move(onState);

@@ -24,6 +24,7 @@ public:
     void setRate(double rate) override;
     void setVolume(double volume) override;
     void say(const QString &text) override;
+    void stop() override;
     void setStateListener(std::function<void(State)> onState) override;
 
 private:

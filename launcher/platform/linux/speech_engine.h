@@ -31,6 +31,8 @@ public:
     virtual void setVolume(double volume) = 0;
     // Starts speaking; a text in progress is cut off.
     virtual void say(const QString &text) = 0;
+    // Stops the text in progress.
+    virtual void stop() = 0;
 
     // Told of every state change, also of errors (State::Error).
     virtual void setStateListener(std::function<void(State)> onState) = 0;

@@ -192,6 +192,16 @@ void TtsSpeech::engineState(SpeechEngine::State state)
     }
 }
 
+void TtsSpeech::stop()
+{
+    if (!_current)
+        return;
+    // Finished first: the engine may report Ready from inside stop().
+    finish(Status::failure(QStringLiteral("stopped")));
+    if (_engine)
+        _engine->stop();
+}
+
 void TtsSpeech::finish(Status status)
 {
     if (!_current)

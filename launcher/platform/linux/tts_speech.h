@@ -39,6 +39,7 @@ public:
     platform::Status setRate(double rate) override;
     platform::Status setVolume(double volume) override;
     QCoro::Task<platform::Status> speak(QString text) override;
+    void stop() override;
 
     // How long a text may take to start, and to be spoken once started (plus
     // 150 ms a letter); tests shorten them.

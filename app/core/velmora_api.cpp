@@ -327,6 +327,17 @@ QCoro::Task<VelmoraApi::Outcome> VelmoraApi::_attempt(Kind kind, QString path, Q
     } else {
         outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         outcome.body = reply->readAll();
+        // When the service closes the connection while a request body is
+        // still being sent, Qt can end the reply without an error after part
+        // of the answer: a body shorter than its declared length is a broken
+        // exchange, not an answer. (A compressed body's length is that of the
+        // compressed bytes, so it is left to the reader.)
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid() && reply->rawHeader("Content-Encoding").isEmpty()
+            && outcome.body.size() < declared.toLongLong()) {
+            outcome.transportFailed = true;
+            outcome.body.clear();
+        }
     }
     reply->deleteLater();
     co_return outcome;

@@ -266,6 +266,27 @@ private slots:
         }
     }
 
+    // The service closing the connection while an upload is still being
+    // sent, after part of its answer: Qt now and then ends such a reply
+    // without an error. It is no connection, never "could not be read".
+    void uploadsCutOffMidAnswer()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("front.jpg")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(5000, 'x'));
+        file.close();
+        _service.script("POST", "/api/app/documents/upload", Reply::drop());
+        VelmoraApi api(urlOf(_service));
+        api.lang = "en";
+        // The race shows about once in a thousand exchanges.
+        for (int i = 0; i < 2000; ++i) {
+            const ApiResult result = await(api.upload("documents/upload", {{"kind", "id"}}, {{"files", {file.fileName()}}}));
+            QVERIFY(!result.ok());
+            QCOMPARE(result.error().message, QStringLiteral("No connection. Check your internet."));
+        }
+    }
+
     void uploadOfAMissingFileSendsNothing()
     {
         VelmoraApi api(urlOf(_service));

@@ -87,19 +87,29 @@ public:
     template <typename... Args>
     void deliver(Args &&...args)
     {
-        AcquireSRWLockExclusive(&_lock);
+        const Held held(_lock);
         if (_handler)
             _handler(std::forward<Args>(args)...);
-        ReleaseSRWLockExclusive(&_lock);
     }
     void close()
     {
-        AcquireSRWLockExclusive(&_lock);
+        const Held held(_lock);
         _handler = nullptr;
-        ReleaseSRWLockExclusive(&_lock);
     }
 
 private:
+    // Released however the handler returns, a throw included.
+    class Held {
+    public:
+        explicit Held(SRWLOCK &lock) : _held(lock) { AcquireSRWLockExclusive(&_held); }
+        ~Held() { ReleaseSRWLockExclusive(&_held); }
+        Held(const Held &) = delete;
+        Held &operator=(const Held &) = delete;
+
+    private:
+        SRWLOCK &_held;
+    };
+
     SRWLOCK _lock = SRWLOCK_INIT;
     Handler _handler;
 };

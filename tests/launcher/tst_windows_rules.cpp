@@ -1,3 +1,4 @@
+#include "platform/windows/consent_answers.h"
 #include "platform/windows/startup_approval.h"
 
 #include <QTest>
@@ -5,9 +6,21 @@
 using namespace velmora::windows;
 
 using Bytes = std::optional<std::vector<unsigned char>>;
+Q_DECLARE_METATYPE(ConsentAnswer)
+Q_DECLARE_METATYPE(std::optional<bool>)
 Q_DECLARE_METATYPE(Bytes)
 
 namespace {
+
+ConsentAnswer answered(ConsentAvailability value)
+{
+    return {true, static_cast<int>(value)};
+}
+
+ConsentAnswer answered(ConsentResult value)
+{
+    return {true, static_cast<int>(value)};
+}
 
 // A flag word followed by the eight bytes of a time, as Windows writes it.
 Bytes entry(std::vector<unsigned char> flag)
@@ -24,6 +37,54 @@ class TestWindowsRules : public QObject {
     Q_OBJECT
 
 private slots:
+    void consentAvailability_data()
+    {
+        QTest::addColumn<ConsentAnswer>("answer");
+        QTest::addColumn<std::optional<bool>>("supported");
+        QTest::newRow("available") << answered(ConsentAvailability::Available) << std::optional<bool>(true);
+        QTest::newRow("device not present")
+            << answered(ConsentAvailability::DeviceNotPresent) << std::optional<bool>(false);
+        QTest::newRow("not configured") << answered(ConsentAvailability::NotConfiguredForUser)
+                                        << std::optional<bool>(false);
+        QTest::newRow("disabled by policy")
+            << answered(ConsentAvailability::DisabledByPolicy) << std::optional<bool>(false);
+        QTest::newRow("device busy") << answered(ConsentAvailability::DeviceBusy) << std::optional<bool>(false);
+        QTest::newRow("a value this build does not know") << ConsentAnswer{true, 9} << std::optional<bool>(false);
+        // The question itself failed: no answer at all, whatever the value.
+        QTest::newRow("a failed call")
+            << ConsentAnswer{false, static_cast<int>(ConsentAvailability::Available)} << std::optional<bool>();
+    }
+
+    void consentAvailability()
+    {
+        QFETCH(ConsentAnswer, answer);
+        QFETCH(std::optional<bool>, supported);
+        QCOMPARE(IsConsentAvailable(answer), supported);
+    }
+
+    void consentVerification_data()
+    {
+        QTest::addColumn<ConsentAnswer>("answer");
+        QTest::addColumn<bool>("verified");
+        QTest::newRow("verified") << answered(ConsentResult::Verified) << true;
+        QTest::newRow("device not present") << answered(ConsentResult::DeviceNotPresent) << false;
+        QTest::newRow("not configured") << answered(ConsentResult::NotConfiguredForUser) << false;
+        QTest::newRow("disabled by policy") << answered(ConsentResult::DisabledByPolicy) << false;
+        QTest::newRow("device busy") << answered(ConsentResult::DeviceBusy) << false;
+        QTest::newRow("retries exhausted") << answered(ConsentResult::RetriesExhausted) << false;
+        QTest::newRow("cancelled") << answered(ConsentResult::Canceled) << false;
+        QTest::newRow("a value this build does not know") << ConsentAnswer{true, 9} << false;
+        // A failed call's value is whatever was left there, "Verified" too.
+        QTest::newRow("a failed call") << ConsentAnswer{false, static_cast<int>(ConsentResult::Verified)} << false;
+    }
+
+    void consentVerification()
+    {
+        QFETCH(ConsentAnswer, answer);
+        QFETCH(bool, verified);
+        QCOMPARE(IsConsentVerified(answer), verified);
+    }
+
     void startupApproval_data()
     {
         QTest::addColumn<Bytes>("data");

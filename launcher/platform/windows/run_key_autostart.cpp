@@ -2,6 +2,7 @@
 
 #include "platform/windows/run_command.h"
 #include "platform/windows/run_value.h"
+#include "platform/windows/startup_approval.h"
 
 #include <QDir>
 
@@ -33,8 +34,12 @@ std::optional<bool> RunKeyAutostart::isEnabled()
         return std::nullopt;
     if (!value.command)
         return false;
-    return QString::fromStdWString(*value.command).compare(QString::fromStdWString(command()), Qt::CaseInsensitive) ==
-           0;
+    if (QString::fromStdWString(*value.command).compare(QString::fromStdWString(command()), Qt::CaseInsensitive) != 0)
+        return false;
+    const windows::StartupApproval approval = windows::ReadStartupApproval(_name.toStdWString());
+    if (!approval.readable)
+        return std::nullopt;
+    return windows::IsStartupApproved(approval.data);
 }
 
 platform::Status RunKeyAutostart::enable()
@@ -43,6 +48,10 @@ platform::Status RunKeyAutostart::enable()
         return platform::Status::failure(QStringLiteral("start at sign-in is not set up"));
     if (!windows::WriteRunValue(_name.toStdWString(), command()))
         return platform::Status::failure(QStringLiteral("the Run value could not be written"));
+    // A value that the member disabled in the list of start-up apps stays
+    // disabled when written again; turning it on here overrides that choice.
+    if (!windows::RemoveStartupApproval(_name.toStdWString()))
+        return platform::Status::failure(QStringLiteral("the start-up approval could not be cleared"));
     return platform::Status::success();
 }
 

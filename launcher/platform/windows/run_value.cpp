@@ -2,9 +2,42 @@
 
 #include "platform/windows/win32.h"
 
-#include <vector>
+#include <cwchar>
 
 namespace velmora::windows {
+
+namespace {
+
+struct RawValue {
+    LSTATUS status = ERROR_SUCCESS;
+    std::vector<BYTE> bytes;
+};
+
+// One value's data under a key of the current user, of the types `types`
+// (RRF_RT_*).
+RawValue readRaw(const wchar_t *key, const std::wstring &name, DWORD types)
+{
+    // The value may change between the two calls; a few rounds settle it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        DWORD size = 0;
+        LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, key, name.c_str(), types, nullptr, nullptr, &size);
+        if (status != ERROR_SUCCESS)
+            return {status, {}};
+        // Room for the terminator that a text read adds.
+        std::vector<BYTE> buffer(size + sizeof(wchar_t), 0);
+        size = static_cast<DWORD>(buffer.size());
+        status = RegGetValueW(HKEY_CURRENT_USER, key, name.c_str(), types, nullptr, buffer.data(), &size);
+        if (status == ERROR_MORE_DATA)
+            continue;
+        if (status != ERROR_SUCCESS)
+            return {status, {}};
+        buffer.resize(size);
+        return {ERROR_SUCCESS, std::move(buffer)};
+    }
+    return {ERROR_MORE_DATA, {}};
+}
+
+} // namespace
 
 bool WriteRunValue(const std::wstring &name, const std::wstring &command)
 {
@@ -21,32 +54,33 @@ bool RemoveRunValue(const std::wstring &name)
 
 RunValue ReadRunValue(const std::wstring &name)
 {
-    // The value may change between the two calls; a few rounds settle it.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        DWORD bytes = 0;
-        LSTATUS status =
-            RegGetValueW(HKEY_CURRENT_USER, kRunKey, name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes);
-        if (status == ERROR_FILE_NOT_FOUND)
-            return {true, std::nullopt};
-        if (status == ERROR_UNSUPPORTED_TYPE)
-            return {true, std::wstring()};
-        if (status != ERROR_SUCCESS)
-            return {};
-        std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
-        bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-        status = RegGetValueW(HKEY_CURRENT_USER, kRunKey, name.c_str(), RRF_RT_REG_SZ, nullptr, buffer.data(),
-                              &bytes);
-        if (status == ERROR_MORE_DATA)
-            continue;
-        if (status == ERROR_FILE_NOT_FOUND)
-            return {true, std::nullopt};
-        if (status == ERROR_UNSUPPORTED_TYPE)
-            return {true, std::wstring()};
-        if (status != ERROR_SUCCESS)
-            return {};
-        return {true, std::wstring(buffer.data())};
-    }
-    return {};
+    const RawValue raw = readRaw(kRunKey, name, RRF_RT_REG_SZ);
+    if (raw.status == ERROR_FILE_NOT_FOUND)
+        return {true, std::nullopt};
+    if (raw.status == ERROR_UNSUPPORTED_TYPE)
+        return {true, std::wstring()};
+    if (raw.status != ERROR_SUCCESS)
+        return {};
+    const auto *text = reinterpret_cast<const wchar_t *>(raw.bytes.data());
+    return {true, std::wstring(text, wcsnlen(text, raw.bytes.size() / sizeof(wchar_t)))};
+}
+
+StartupApproval ReadStartupApproval(const std::wstring &name)
+{
+    RawValue raw = readRaw(kStartupApprovedRunKey, name, RRF_RT_REG_BINARY);
+    if (raw.status == ERROR_FILE_NOT_FOUND)
+        return {true, std::nullopt};
+    if (raw.status == ERROR_UNSUPPORTED_TYPE)
+        return {true, std::vector<unsigned char>()};
+    if (raw.status != ERROR_SUCCESS)
+        return {};
+    return {true, std::move(raw.bytes)};
+}
+
+bool RemoveStartupApproval(const std::wstring &name)
+{
+    const LSTATUS status = RegDeleteKeyValueW(HKEY_CURRENT_USER, kStartupApprovedRunKey, name.c_str());
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }
 
 } // namespace velmora::windows

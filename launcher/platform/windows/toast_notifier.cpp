@@ -1,13 +1,9 @@
 #include "platform/windows/toast_notifier.h"
 
-#include "platform/windows/win32.h"
+#include "platform/windows/winrt_abi.h"
 
 #include <eventtoken.h>
-#include <inspectable.h>
-#include <roapi.h>
-#include <winstring.h>
 
-#include <atomic>
 #include <utility>
 
 namespace velmora::windows {
@@ -28,9 +24,6 @@ constexpr GUID kIidToastActivatedArgs = {0xe3bf92f3, 0xc197, 0x436f, {0x82, 0x65
 // TypedEventHandler<ToastNotification, Object>
 constexpr GUID kIidActivatedHandler = {0xab54de2d, 0x97d9, 0x5528, {0xb6, 0xad, 0x10, 0x5a, 0xfe, 0x15, 0x65, 0x30}};
 constexpr HRESULT kNotReady = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-
-constexpr GUID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-constexpr GUID kIidAgileObject = {0x94ea2b94, 0xe9cc, 0x49e0, {0xc0, 0xff, 0xee, 0x64, 0xca, 0x8f, 0x5b, 0x90}};
 
 struct IToastNotification;
 
@@ -84,100 +77,15 @@ struct IToastActivatedHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(IToastNotification *sender, IInspectable *args) = 0;
 };
 
-// An owned interface pointer.
-template <typename T>
-class Com {
-public:
-    Com() = default;
-    ~Com() { reset(); }
-    Com(const Com &) = delete;
-    Com &operator=(const Com &) = delete;
-
-    T *get() const { return _p; }
-    T *operator->() const { return _p; }
-    explicit operator bool() const { return _p != nullptr; }
-    T **put()
-    {
-        reset();
-        return &_p;
-    }
-    void **putVoid() { return reinterpret_cast<void **>(put()); }
-    void reset()
-    {
-        if (_p)
-            _p->Release();
-        _p = nullptr;
-    }
-
-private:
-    T *_p = nullptr;
-};
-
-// An owned HSTRING.
-class HString {
-public:
-    explicit HString(const std::wstring &text)
-    {
-        if (FAILED(WindowsCreateString(text.c_str(), static_cast<UINT32>(text.size()), &_h)))
-            _h = nullptr;
-    }
-    ~HString() { WindowsDeleteString(_h); }
-    HString(const HString &) = delete;
-    HString &operator=(const HString &) = delete;
-    HSTRING get() const { return _h; }
-
-private:
-    HSTRING _h = nullptr;
-};
-
-// Where clicks go. Shared between the notifier and the handlers that
-// Windows keeps with its toasts, which may outlive the notifier; the lock
-// covers the one hand-over between Windows' thread and the UI thread.
-struct Sink {
-    SRWLOCK lock = SRWLOCK_INIT;
-    ToastNotifier::ActivatedHandler onActivated;
-
-    void deliver(const std::wstring &arguments)
-    {
-        AcquireSRWLockExclusive(&lock);
-        if (onActivated)
-            onActivated(arguments);
-        ReleaseSRWLockExclusive(&lock);
-    }
-    void close()
-    {
-        AcquireSRWLockExclusive(&lock);
-        onActivated = nullptr;
-        ReleaseSRWLockExclusive(&lock);
-    }
-};
+// Where clicks go.
+using Sink = HandOver<ToastNotifier::ActivatedHandler>;
 
 // The Activated handler. Agile: Windows calls it on a thread of its own.
-class ActivatedRelay final : public IToastActivatedHandler {
+class ActivatedRelay final : public AgileDelegate<IToastActivatedHandler> {
 public:
-    explicit ActivatedRelay(std::shared_ptr<Sink> sink) : _sink(std::move(sink)) {}
-    virtual ~ActivatedRelay() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override
+    explicit ActivatedRelay(std::shared_ptr<Sink> sink)
+        : AgileDelegate(kIidActivatedHandler), _sink(std::move(sink))
     {
-        if (!object)
-            return E_POINTER;
-        if (IsEqualGUID(iid, kIidUnknown) || IsEqualGUID(iid, kIidAgileObject) ||
-            IsEqualGUID(iid, kIidActivatedHandler)) {
-            *object = static_cast<IToastActivatedHandler *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --_refs;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     HRESULT STDMETHODCALLTYPE Invoke(IToastNotification *, IInspectable *args) override
@@ -208,17 +116,8 @@ private:
         _sink->deliver(arguments);
     }
 
-    std::atomic<ULONG> _refs{1};
     std::shared_ptr<Sink> _sink;
 };
-
-HRESULT factory(const wchar_t *className, const GUID &iid, void **out)
-{
-    const HString name(className);
-    if (!name.get())
-        return E_OUTOFMEMORY;
-    return RoGetActivationFactory(name.get(), iid, out);
-}
 
 bool writeText(HKEY key, const wchar_t *name, const std::wstring &value)
 {
@@ -231,7 +130,7 @@ bool writeText(HKEY key, const wchar_t *name, const std::wstring &value)
 
 struct ToastNotifier::State {
     std::wstring appId;
-    std::shared_ptr<Sink> sink = std::make_shared<Sink>();
+    std::shared_ptr<Sink> sink;
     Com<IToastNotificationManagerStatics> manager;
     Com<IToastNotifier> notifier;
 };
@@ -239,7 +138,7 @@ struct ToastNotifier::State {
 ToastNotifier::ToastNotifier(std::wstring appId, ActivatedHandler onActivated) : _state(std::make_unique<State>())
 {
     _state->appId = std::move(appId);
-    _state->sink->onActivated = std::move(onActivated);
+    _state->sink = std::make_shared<Sink>(std::move(onActivated));
 }
 
 ToastNotifier::~ToastNotifier()
@@ -260,7 +159,7 @@ long ToastNotifier::Init(const std::wstring &displayName, const std::wstring &ic
         RegCloseKey(key);
     }
 
-    HRESULT hr = factory(L"Windows.UI.Notifications.ToastNotificationManager", kIidToastManagerStatics,
+    HRESULT hr = ActivationFactory(L"Windows.UI.Notifications.ToastNotificationManager", kIidToastManagerStatics,
                          _state->manager.putVoid());
     if (FAILED(hr))
         return hr;
@@ -292,7 +191,7 @@ long ToastNotifier::Show(const std::wstring &xml)
         return hr;
 
     Com<IToastNotificationFactory> toasts;
-    hr = factory(L"Windows.UI.Notifications.ToastNotification", kIidToastFactory, toasts.putVoid());
+    hr = ActivationFactory(L"Windows.UI.Notifications.ToastNotification", kIidToastFactory, toasts.putVoid());
     if (FAILED(hr))
         return hr;
     Com<IToastNotification> toast;

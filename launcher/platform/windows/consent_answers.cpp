@@ -1,0 +1,17 @@
+#include "platform/windows/consent_answers.h"
+
+namespace velmora::windows {
+
+std::optional<bool> IsConsentAvailable(ConsentAnswer availability)
+{
+    if (!availability.ok)
+        return std::nullopt;
+    return availability.value == static_cast<int>(ConsentAvailability::Available);
+}
+
+bool IsConsentVerified(ConsentAnswer result)
+{
+    return result.ok && result.value == static_cast<int>(ConsentResult::Verified);
+}
+
+} // namespace velmora::windows

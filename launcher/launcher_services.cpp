@@ -15,6 +15,7 @@
 #include "platform/windows/toast_notifications.h"
 #else
 #include "platform/linux/dbus_notifications.h"
+#include "platform/linux/polkit_auth.h"
 #include "platform/linux/portal_appearance.h"
 #include "platform/linux/screen_saver_wake_lock.h"
 #include "platform/linux/xdg_autostart.h"
@@ -31,7 +32,11 @@ LauncherServices::LauncherServices(QWidget *window, const QString &dataDir)
     _files = std::make_unique<platform_linux::WidgetFileDialogs>();
     _store = std::make_unique<platform_linux::KeychainStore>();
     _speech = std::make_unique<platform_linux::TtsSpeech>();
+#ifdef Q_OS_WIN
     _auth = std::make_unique<platform_linux::NoLocalAuth>();
+#else
+    _auth = std::make_unique<platform_linux::PolkitAuth>(QDBusConnection::systemBus());
+#endif
     _tray = std::make_unique<platform_linux::SystemTray>();
     _urls = std::make_unique<platform_linux::DesktopUrlOpener>();
     _window = std::make_unique<platform_linux::WidgetWindowControl>(window);

@@ -250,11 +250,98 @@ private slots:
         QCOMPARE(_platform->store.values.value("token"), QStringLiteral("T-after"));
     }
 
+    void lockAtStart_data()
+    {
+        QTest::addColumn<QString>("stored"); // empty: no "lock" setting
+        QTest::addColumn<std::optional<bool>>("supported");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("locked");
+        const std::optional<bool> yes = true, no = false, failed;
+        QTest::newRow("on, offered, signed in") << "1" << yes << true << true << true;
+        QTest::newRow("on, not offered") << "1" << no << true << true << false;
+        QTest::newRow("on, the question failed") << "1" << failed << true << true << false;
+        QTest::newRow("on, nobody signed in") << "1" << yes << false << true << false;
+        QTest::newRow("off") << "0" << yes << true << false << false;
+        QTest::newRow("not exactly 1") << "true" << yes << true << false << false;
+        QTest::newRow("never set") << "" << yes << true << false << false;
+    }
+    void lockAtStart()
+    {
+        QFETCH(QString, stored);
+        QFETCH(std::optional<bool>, supported);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, enabled);
+        QFETCH(bool, locked);
+        if (!stored.isEmpty())
+            _platform->store.values.insert(QStringLiteral("lock"), stored);
+        _platform->auth.supported = supported;
+        if (!signedIn)
+            _service.script("GET", "/api/app/app/me", Reply::json(R"({"success":true})"));
+        await(_state->start());
+        QVERIFY(_state->ready);
+        QCOMPARE(_state->lockEnabled, enabled);
+        QCOMPARE(_state->lockAvailable, supported.value_or(false));
+        QCOMPARE(_state->locked, locked);
+        // Starting asks nobody for verification; the lock screen does.
+        QVERIFY(_platform->journal.with(QStringLiteral("auth.authenticate")).isEmpty());
+    }
+
+    void aRefusedSwitchChangesNothing_data()
+    {
+        QTest::addColumn<bool>("from");
+        QTest::newRow("turning it on") << false;
+        QTest::newRow("turning it off") << true;
+    }
+    void aRefusedSwitchChangesNothing()
+    {
+        QFETCH(bool, from);
+        const QString stored = from ? QStringLiteral("1") : QStringLiteral("0");
+        _platform->store.values.insert(QStringLiteral("lock"), stored);
+        await(_state->start());
+        QCOMPARE(_state->locked, from);
+        QSignalSpy changed(_state.get(), &AppState::changed);
+
+        _platform->auth.accept = false;
+        QVERIFY(!await(_state->setLock(!from)));
+        QCOMPARE(_state->lockEnabled, from);
+        QCOMPARE(_platform->store.values.value("lock"), stored);
+        QCOMPARE(changed.count(), 0);
+
+        // Verified: the setting changes, the screen does not lock or unlock.
+        _platform->auth.accept = true;
+        QVERIFY(await(_state->setLock(!from)));
+        QCOMPARE(_state->lockEnabled, !from);
+        QCOMPARE(_platform->store.values.value("lock"), from ? QStringLiteral("0") : QStringLiteral("1"));
+        QCOMPARE(_state->locked, from);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(_platform->journal.with(QStringLiteral("auth.authenticate")).size(), 2);
+    }
+
+    void unlockOnlyWhenVerified()
+    {
+        _platform->store.values.insert(QStringLiteral("lock"), QStringLiteral("1"));
+        await(_state->start());
+        QVERIFY(_state->locked);
+        QSignalSpy changed(_state.get(), &AppState::changed);
+        _platform->auth.accept = false;
+        await(_state->unlock());
+        QVERIFY(_state->locked);
+        QCOMPARE(changed.count(), 0);
+        _platform->auth.accept = true;
+        await(_state->unlock());
+        QVERIFY(!_state->locked);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(_platform->auth.reasons, (QStringList{"Fungua Velmora", "Fungua Velmora"}));
+    }
+
 private:
     LocalService _service;
     std::unique_ptr<FakePlatform> _platform;
     std::unique_ptr<AppState> _state;
 };
+
+Q_DECLARE_METATYPE(std::optional<bool>)
 
 QTEST_MAIN(TestAppState)
 #include "tst_app_state.moc"

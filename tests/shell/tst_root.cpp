@@ -635,6 +635,77 @@ private slots:
         _platform->appearance.change(true);
         QVERIFY(!isDarkTheme());
     }
+
+    void lockedAtStartAsksByItselfOnce_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("verified") << true;
+        QTest::newRow("refused") << false;
+    }
+    void lockedAtStartAsksByItselfOnce()
+    {
+        QFETCH(bool, accept);
+        _platform->store.values.insert(QStringLiteral("lock"), QStringLiteral("1"));
+        _platform->auth.accept = accept;
+        _platform->auth.gate.holding = true;
+        open(800);
+        QCOMPARE(_app->home(), Home::locked);
+        QTRY_COMPARE(_platform->journal.with(QStringLiteral("auth.authenticate")).size(), 1);
+        QCOMPARE(_platform->auth.reasons.last(), QStringLiteral("Fungua Velmora"));
+        _platform->auth.gate.release();
+        if (accept) {
+            QTRY_COMPARE(_app->home(), Home::tabs); // without a press
+            QCOMPARE(selectedTab(), QStringLiteral("home"));
+            return;
+        }
+        auto *unlock = page()->findChild<QPushButton *>(QStringLiteral("unlock"));
+        QTRY_VERIFY(unlock->isEnabled());
+        // More frames of the lock screen ask nothing more; only the button does.
+        page()->repaint();
+        resize(1100);
+        flush();
+        QCOMPARE(_app->home(), Home::locked);
+        QCOMPARE(_platform->journal.with(QStringLiteral("auth.authenticate")).size(), 1);
+        _platform->auth.accept = true;
+        unlock->click();
+        QTRY_COMPARE(_app->home(), Home::tabs);
+        QCOMPARE(layoutKind(), QStringLiteral("shell"));
+    }
+
+    void timeAwayThroughTheWindow_data()
+    {
+        QTest::addColumn<bool>("lockOn");
+        QTest::addColumn<int>("awaySeconds");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("60 s") << true << 60 << false;
+        QTest::newRow("61 s") << true << 61 << true;
+        QTest::newRow("lock off, 10 min") << false << 600 << false;
+    }
+    void timeAwayThroughTheWindow()
+    {
+        QFETCH(bool, lockOn);
+        QFETCH(int, awaySeconds);
+        QFETCH(bool, locked);
+        if (lockOn)
+            _platform->store.values.insert(QStringLiteral("lock"), QStringLiteral("1"));
+        open(800);
+        if (lockOn) {
+            QTRY_COMPARE(_app->home(), Home::tabs); // the lock at start, verified
+        }
+        QPointer<QWidget> tabs = page();
+        _platform->journal.clear();
+
+        _platform->window.reportActivity(false);
+        _now += std::chrono::seconds(awaySeconds);
+        _platform->window.reportActivity(true);
+        flush();
+        QCOMPARE(_state->locked, locked);
+        QCOMPARE(_app->home(), locked ? Home::locked : Home::tabs);
+        QCOMPARE(bool(tabs), !locked); // the signed-in layout is kept unless locked
+        QTRY_COMPARE(_platform->journal.with(QStringLiteral("auth.authenticate")).size(), locked ? 1 : 0);
+        if (locked)
+            QTRY_COMPARE(_app->home(), Home::tabs);
+    }
 };
 
 QTEST_MAIN(TestRoot)

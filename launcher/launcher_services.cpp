@@ -2,13 +2,13 @@
 
 #include "platform/linux/desktop_url_opener.h"
 #include "platform/linux/keychain_store.h"
-#include "platform/linux/no_local_auth.h"
 #include "platform/linux/system_tray.h"
 #include "platform/linux/tts_speech.h"
 #include "platform/linux/widget_file_dialogs.h"
 #include "platform/linux/widget_window_control.h"
 
 #ifdef Q_OS_WIN
+#include "platform/windows/consent_local_auth.h"
 #include "platform/windows/execution_state_wake_lock.h"
 #include "platform/windows/registry_appearance.h"
 #include "platform/windows/run_key_autostart.h"
@@ -33,7 +33,7 @@ LauncherServices::LauncherServices(QWidget *window, const QString &dataDir)
     _store = std::make_unique<platform_linux::KeychainStore>();
     _speech = std::make_unique<platform_linux::TtsSpeech>();
 #ifdef Q_OS_WIN
-    _auth = std::make_unique<platform_linux::NoLocalAuth>();
+    _auth = std::make_unique<platform_windows::ConsentLocalAuth>(window);
 #else
     _auth = std::make_unique<platform_linux::PolkitAuth>(QDBusConnection::systemBus());
 #endif

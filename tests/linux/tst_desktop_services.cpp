@@ -4,14 +4,12 @@
 
 #include "linux_test_support.h"
 #include "platform/linux/desktop_url_opener.h"
-#include "platform/linux/no_local_auth.h"
 
 #include <QDesktopServices>
 #include <QTest>
 #include <QUrl>
 
 using velmora::platform_linux::DesktopUrlOpener;
-using velmora::platform_linux::NoLocalAuth;
 using namespace velmora::test::linux_platform;
 
 namespace {
@@ -70,13 +68,6 @@ private slots:
         DesktopUrlOpener urls;
         QCOMPARE(awaitWithin(urls.openInApp(QStringLiteral("velmora-test://velmora.co.tz/terms"))), std::optional<bool>(false));
         QVERIFY(_catcher.opened.isEmpty()); // the app's helper opens it in the browser itself
-    }
-
-    void noLocalVerification()
-    {
-        NoLocalAuth auth;
-        QCOMPARE(awaitWithin(auth.isSupported()), std::optional<std::optional<bool>>(false));
-        QCOMPARE(awaitWithin(auth.authenticate(QStringLiteral("Unlock Velmora"))), std::optional<bool>(false));
     }
 };
 

@@ -635,6 +635,42 @@ private slots:
         _platform->appearance.change(true);
         QVERIFY(!isDarkTheme());
     }
+    void returnPressesTheScreensOneAction_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("start error") << QStringLiteral("tryAgain");
+        QTest::newRow("forced update") << QStringLiteral("download");
+        QTest::newRow("lock") << QStringLiteral("unlock");
+    }
+    void returnPressesTheScreensOneAction()
+    {
+        QFETCH(QString, screen);
+        if (screen == QLatin1String("tryAgain"))
+            _service.script("GET", "/api/app/app/me",
+                            std::vector<Reply>{Reply::json(R"({"success":false,"message":"Bado"})", 503), Reply::json(everyone)});
+        if (screen == QLatin1String("download"))
+            script(6, nobody);
+        _platform->auth.accept = false; // the lock screen's own first request is refused
+        open(800);
+        if (screen == QLatin1String("unlock")) {
+            _state->lockEnabled = true;
+            awayAndBack();
+            QTRY_COMPARE(_platform->journal.with(QStringLiteral("auth.authenticate")).size(), 1);
+            _platform->auth.accept = true;
+        }
+        auto *action = page()->findChild<QPushButton *>(screen);
+        QVERIFY(action);
+        // Enabled again after the refused request, it has the focus back.
+        QTRY_VERIFY(action->isEnabled());
+        QWidget *focused = _platform->window.host()->window()->focusWidget();
+        QCOMPARE(focused, action);
+
+        QTest::keyClick(focused, Qt::Key_Return);
+        if (screen == QLatin1String("download"))
+            QCOMPARE(_platform->urls.opened.size(), 1);
+        else
+            QTRY_COMPARE(_app->home(), Home::tabs);
+    }
 };
 
 QTEST_MAIN(TestRoot)

@@ -32,7 +32,10 @@ bool startsHidden(const QStringList &arguments)
     return false;
 }
 
-Launcher::Launcher(QStringList arguments) : _arguments(std::move(arguments)), _hidden(startsHidden(_arguments)) {}
+Launcher::Launcher(QStringList arguments, QString startupToken)
+    : _arguments(std::move(arguments)), _startupToken(std::move(startupToken)), _hidden(startsHidden(_arguments))
+{
+}
 
 Launcher::~Launcher()
 {
@@ -45,7 +48,7 @@ int Launcher::run()
     if (!_instance->claim()) {
         // Whatever the running copy answers (or if it does not), this copy's
         // work is done.
-        _instance->askRunningCopy();
+        _instance->askRunningCopy(_startupToken);
         return 0;
     }
 
@@ -77,7 +80,7 @@ int Launcher::run()
     host.dataDir = dataDir;
     host.firstLayoutDone = &Launcher::firstLayoutDone;
     host.context = this;
-    _instance->setComeForward([this] { return comeForward(); });
+    _instance->setComeForward([this](const QString &token) { return comeForward(token); });
 
     if (!module.start(host, _services->services(), _arguments)) {
         qWarning().noquote() << "Launcher: app not started (" + modulePath + ")";
@@ -125,18 +128,16 @@ void Launcher::layoutDone()
         Qt::QueuedConnection);
 }
 
-bool Launcher::comeForward()
+bool Launcher::comeForward(const QString &token)
 {
     // Before the app's first layout there is nothing to show yet.
-    if (!_layoutDone || !_window)
+    if (!_layoutDone || !_window || !_services)
         return false;
-    MainWindow *window = _window;
-    if (window->windowState() & Qt::WindowMinimized)
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    // Hidden in the tray: shown again in its own size and state.
+    platform::WindowControl *window = _services->services().window;
+    // Hidden in the tray: shown again in its own size and state; the token
+    // lets a desktop that refuses focus stealing give it the focus.
     window->show();
-    window->raise();
-    window->activateWindow();
+    window->focus(token);
     return true;
 }
 

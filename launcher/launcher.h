@@ -25,7 +25,9 @@ bool startsHidden(const QStringList &arguments);
 // (never from the working directory), then the event loop.
 class Launcher {
 public:
-    explicit Launcher(QStringList arguments);
+    // `startupToken` is the desktop's token this process was started with
+    // (SingleInstance::startupToken(), read before the QApplication).
+    explicit Launcher(QStringList arguments, QString startupToken = {});
     ~Launcher();
     Launcher(const Launcher &) = delete;
     Launcher &operator=(const Launcher &) = delete;
@@ -38,11 +40,12 @@ public:
 private:
     static void firstLayoutDone(void *context);
     void layoutDone();
-    bool comeForward();
+    bool comeForward(const QString &token);
     // The app has shut down (or never started): services, then the window.
     void release();
 
     QStringList _arguments;
+    QString _startupToken;
     bool _hidden = false;
     bool _layoutDone = false;
     std::unique_ptr<SingleInstance> _instance;

@@ -30,6 +30,9 @@ int main(int argc, char **argv)
     const QStringList arguments = velmora::launcher::argumentsFrom(argc, argv);
 #endif
 
+    // Before QApplication too, which takes the X11 startup id away.
+    const QString startupToken = velmora::launcher::SingleInstance::startupToken();
+
     int code = 0;
     {
         QApplication application(argc, argv);
@@ -37,7 +40,7 @@ int main(int argc, char **argv)
         // The window hides in the tray and dialogs come and go: the program
         // ends when its main window goes, not with the last visible one.
         QApplication::setQuitOnLastWindowClosed(false);
-        velmora::launcher::Launcher launcher(arguments);
+        velmora::launcher::Launcher launcher(arguments, startupToken);
         code = launcher.run();
     }
 

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include "platform/windows/single_instance_mutex.h"
 #else
@@ -21,8 +23,9 @@ namespace velmora::launcher {
 namespace {
 
 constexpr const char *kBaseName = "Orvanest.Velmora.SingleInstance";
-// A request is one short line; anything longer is not ours.
-constexpr qsizetype kMaxLine = 64;
+// A request is one short line ("activate", a blank, a token); anything
+// longer is not ours.
+constexpr qsizetype kMaxLine = 16 + SingleInstance::kMaxToken;
 // A peer that says nothing is let go after this long.
 constexpr int kPeerTimeoutMs = 2000;
 
@@ -50,7 +53,38 @@ bool peerIsThisUser(qintptr descriptor)
 }
 #endif
 
+bool isToken(QByteArrayView token)
+{
+    if (token.isEmpty() || token.size() > SingleInstance::kMaxToken)
+        return false;
+    return std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
 } // namespace
+
+QByteArray SingleInstance::request(const QString &token)
+{
+    const QByteArray bytes = token.toUtf8();
+    if (!isToken(bytes))
+        return kRequest;
+    return QByteArray(kRequest) + ' ' + bytes;
+}
+
+std::optional<QString> SingleInstance::tokenOf(const QByteArray &line)
+{
+    if (line == kRequest)
+        return QString();
+    const QByteArray prefix = QByteArray(kRequest) + ' ';
+    if (!line.startsWith(prefix) || !isToken(QByteArrayView(line).sliced(prefix.size())))
+        return std::nullopt;
+    return QString::fromLatin1(line.sliced(prefix.size()));
+}
+
+QString SingleInstance::startupToken()
+{
+    const QString activation = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    return activation.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : activation;
+}
 
 SingleInstance::SingleInstance()
 {
@@ -115,7 +149,7 @@ bool SingleInstance::claim()
     return true;
 }
 
-void SingleInstance::setComeForward(std::function<bool()> comeForward)
+void SingleInstance::setComeForward(std::function<bool(const QString &token)> comeForward)
 {
     _comeForward = std::move(comeForward);
 }
@@ -155,17 +189,18 @@ void SingleInstance::answer(QLocalSocket *peer, const std::shared_ptr<QByteArray
         }
         return;
     }
-    if (received->left(end) != kRequest) {
+    const std::optional<QString> token = tokenOf(received->left(end));
+    if (!token) {
         peer->abort();
         peer->deleteLater();
         return;
     }
-    const bool shown = _comeForward && _comeForward();
+    const bool shown = _comeForward && _comeForward(*token);
     peer->write(QByteArray(shown ? kShown : kNotReady) + '\n');
     peer->disconnectFromServer();
 }
 
-QByteArray SingleInstance::askRunningCopy(int timeoutMs) const
+QByteArray SingleInstance::askRunningCopy(const QString &token, int timeoutMs) const
 {
     if (_channel.isEmpty())
         return {};
@@ -179,7 +214,7 @@ QByteArray SingleInstance::askRunningCopy(int timeoutMs) const
     // this the running copy could only flash its taskbar button.
     windows::AllowPipeServerToComeForward(reinterpret_cast<void *>(socket.socketDescriptor()));
 #endif
-    socket.write(QByteArray(kRequest) + '\n');
+    socket.write(request(token) + '\n');
     if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
         return {};
     QByteArray reply;

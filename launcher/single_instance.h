@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -21,15 +22,31 @@ namespace velmora::launcher {
 // channel to bring its window forward, and ends: nothing of its own command
 // line is passed on, and the running app is not told.
 //
-// The channel's one request is the line "activate"; the running copy
-// answers "shown" when it brought its window forward and "not-ready" while
-// it has no window to show yet, then closes the connection. Peers of
-// another user are refused, and so is anything else than the request.
+// The channel's one request is the line "activate", or "activate <token>"
+// with the desktop's activation or startup token that the later copy was
+// started with, so that the running copy may take the focus. The running
+// copy answers "shown" when it brought its window forward and "not-ready"
+// while it has no window to show yet, then closes the connection. Peers of
+// another user are refused, and so is anything else than the request (a
+// longer line, a token of other characters than printable ASCII).
 class SingleInstance {
 public:
     static constexpr const char *kRequest = "activate";
     static constexpr const char *kShown = "shown";
     static constexpr const char *kNotReady = "not-ready";
+    // The longest token passed on; the desktops' tokens are far shorter.
+    static constexpr qsizetype kMaxToken = 200;
+
+    // The request line without its line end: the token goes along when it
+    // is 1 to kMaxToken printable ASCII characters without blanks.
+    static QByteArray request(const QString &token);
+    // The token of a request line (without its line end), empty for a bare
+    // "activate"; nothing when the line is not a request.
+    static std::optional<QString> tokenOf(const QByteArray &line);
+    // The token this process was started with: XDG_ACTIVATION_TOKEN, else
+    // DESKTOP_STARTUP_ID. Read before the QApplication exists: Qt's X11
+    // plugin removes DESKTOP_STARTUP_ID from the environment.
+    static QString startupToken();
 
     // The names come from the environment at the time of the call (the
     // runtime folder); a QCoreApplication must exist.
@@ -44,14 +61,16 @@ public:
     // counts as the first copy, with one line in the log.
     bool claim();
 
-    // In a later copy: asks the running copy to bring its window forward and
-    // gives its answer, empty when there was none in time (a copy that is
-    // still starting, or none listening).
-    QByteArray askRunningCopy(int timeoutMs = 3000) const;
+    // In a later copy: asks the running copy to bring its window forward,
+    // passing `token` on (see request()), and gives its answer, empty when
+    // there was none in time (a copy that is still starting, or none
+    // listening).
+    QByteArray askRunningCopy(const QString &token = {}, int timeoutMs = 3000) const;
 
-    // In the first copy: what a request does; true when the window came
-    // forward. Set to nothing before the window goes.
-    void setComeForward(std::function<bool()> comeForward);
+    // In the first copy: what a request does, given the request's token
+    // (maybe empty); true when the window came forward. Set to nothing
+    // before the window goes.
+    void setComeForward(std::function<bool(const QString &token)> comeForward);
 
     // The channel's name, as QLocalSocket::connectToServer takes it.
     QString channelName() const { return _channel; }
@@ -64,7 +83,7 @@ private:
     QString _lockPath;
     std::unique_ptr<QLockFile> _lock;
     std::unique_ptr<QLocalServer> _server;
-    std::function<bool()> _comeForward;
+    std::function<bool(const QString &)> _comeForward;
 };
 
 } // namespace velmora::launcher

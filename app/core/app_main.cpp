@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QLayout>
 #include <QPointer>
+#include <QLocale>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -113,6 +114,13 @@ bool startApp(const AppHost &host, const platform::PlatformServices &services, c
     if (run || !qobject_cast<QApplication *>(QCoreApplication::instance()) || !services.window
         || !services.window->host())
         return false;
+
+    // The app speaks English and Swahili only: Qt's own texts, numbers and
+    // date pickers follow English (United States), not the system's locale.
+    // The launcher's window was made before, in the system's locale, and its
+    // children take its locale, not the default.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    services.window->host()->window()->setLocale(QLocale());
 
     run = new AppRun;
     run->host = host;

@@ -38,6 +38,33 @@ QLabel *plainLabel(QWidget *parent)
     return label;
 }
 
+// Gives a screen's one action the keyboard focus, so that Return presses it:
+// when the screen shows, and when the action is enabled again (a disabled
+// button loses the focus).
+class ActionFocus : public QObject {
+public:
+    ActionFocus(QWidget *screen, QPushButton *action) : QObject(action), _screen(screen), _action(action)
+    {
+        action->setAutoDefault(true); // Return presses it outside a dialog too
+        screen->installEventFilter(this);
+        action->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool shown = watched == _screen && event->type() == QEvent::Show;
+        const bool enabled = watched == _action && event->type() == QEvent::EnabledChange;
+        if ((shown || enabled) && _action->isEnabled() && _screen->isVisible())
+            _action->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+
+private:
+    QWidget *_screen;
+    QPushButton *_action;
+};
+
 class Splash : public QWidget {
 public:
     Splash()
@@ -71,6 +98,7 @@ public:
         setButtonKind(_button, ButtonKind::filled);
         layout->addWidget(_button, 0, Qt::AlignHCenter);
         layout->addStretch(1);
+        new ActionFocus(this, _button);
     }
 
 protected:
@@ -166,6 +194,7 @@ public:
         layout->addStretch(1);
 
         connect(_button, &QPushButton::clicked, this, [this] { _unlock(); });
+        new ActionFocus(this, _button);
     }
 
 protected:

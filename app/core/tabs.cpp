@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStackedWidget>
 
 #include <algorithm>
@@ -196,6 +197,8 @@ public:
         // Each time the signed-in layout is entered.
         if (PushService *push = PushService::instance())
             push->start();
+        // Once it is in its window.
+        QMetaObject::invokeMethod(this, [this] { _layoutWhileHidden(); }, Qt::QueuedConnection);
     }
 
     // Tab id to the screen built for it; a tab is in here once it was chosen.
@@ -281,11 +284,27 @@ private:
         return newScreen(kHome);
     }
 
+    // A start hidden in the tray: laid out at once for the window as it will
+    // be shown, maximised on its screen, so that Desk.wide is right (an alert
+    // opened from the tray goes into the shell) before it is first shown.
+    void _layoutWhileHidden()
+    {
+        if (_mode != Mode::none || window()->isVisible())
+            return;
+        if (const QScreen *screen = window()->screen())
+            _layoutAt(screen->availableGeometry().width());
+    }
+
     void _layoutFor(int width)
     {
-        // Nothing is built before the layout is first shown (a start hidden in the tray).
+        // In a shown window, nothing is built before the layout is first shown.
         if (_mode == Mode::none && !isVisible())
             return;
+        _layoutAt(width);
+    }
+
+    void _layoutAt(int width)
+    {
         const Mode mode = width >= kShellFrom ? Mode::shell : width >= kRailFrom ? Mode::rail : Mode::bar;
         if (mode != _mode)
             _switchTo(mode);

@@ -42,7 +42,9 @@ public:
     virtual void show() = 0;
     virtual void hide() = 0;
     virtual void maximize() = 0;
-    virtual void focus() = 0;
+    // Raises the window and asks for the focus; `activationToken` is the
+    // desktop's token of the start that asked for it, when there is one.
+    virtual void focus(const QString &activationToken = {}) = 0;
     virtual bool isVisible() const = 0;
     // Destroys the window; the program then ends.
     virtual void destroy() = 0;

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,11 +57,13 @@ private:
     }
 
     std::unique_ptr<Copy> start(const QString &program = QStringLiteral(VELMORA_PROGRAM),
-                                const QStringList &arguments = {})
+                                const QStringList &arguments = {}, const QProcessEnvironment &extra = {})
     {
         auto copy = std::make_unique<Copy>();
         Copy *raw = copy.get();
-        copy->process->setProcessEnvironment(environment());
+        QProcessEnvironment env = environment();
+        env.insert(extra);
+        copy->process->setProcessEnvironment(env);
         // Started from somewhere else than the program's folder: data/ is
         // found beside the program, not in the working directory.
         copy->process->setWorkingDirectory(_user->path());
@@ -189,6 +193,43 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(hidden->painted(), 10000);
         hidden->process->terminate();
         QVERIFY(endedCleanly(*hidden));
+    }
+
+    void secondStartPassesItsTokenOn_data()
+    {
+        QTest::addColumn<QString>("activation");
+        QTest::addColumn<QString>("startupId");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("wayland") << QStringLiteral("kwin-31b7") << QString() << QByteArray("activate kwin-31b7\n");
+        // The X11 startup id, when there is no activation token.
+        QTest::newRow("x11") << QString() << QStringLiteral("host-9_TIME4411") << QByteArray("activate host-9_TIME4411\n");
+        QTest::newRow("none") << QString() << QString() << QByteArray("activate\n");
+    }
+
+    void secondStartPassesItsTokenOn()
+    {
+        QFETCH(QString, activation);
+        QFETCH(QString, startupId);
+        QFETCH(QByteArray, line);
+        // The test plays the running copy: it holds the lock and listens.
+        QLockFile lock(_user->path() + QStringLiteral("/runtime/Orvanest.Velmora.SingleInstance.lock"));
+        QVERIFY(lock.tryLock(0));
+        QLocalServer server;
+        QVERIFY(server.listen(channel()));
+
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), activation);
+        extra.insert(QStringLiteral("DESKTOP_STARTUP_ID"), startupId);
+        std::unique_ptr<Copy> second = start(QStringLiteral(VELMORA_PROGRAM), {}, extra);
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), kStartMs);
+        QLocalSocket *peer = server.nextPendingConnection();
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += peer->readAll()).contains('\n'), 10000);
+        QCOMPARE(received, line);
+        peer->write("shown\n");
+        peer->flush();
+        QVERIFY(endedCleanly(*second));
+        QVERIFY(!second->painted());
     }
 
     void withoutTheAppModuleItEndsWithOneLine()

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QImage>
@@ -190,14 +191,45 @@ private slots:
         Heard heard;
         listen(tray, heard);
         QVERIFY(tray.setMenu(menuItems(QStringLiteral("Open"), QStringLiteral("Quit"))).ok);
-        // The desktop must not open the menu by itself on a right click.
-        QVERIFY(!tray.icon()->contextMenu());
         emit tray.icon()->activated(QSystemTrayIcon::Trigger);
         emit tray.icon()->activated(QSystemTrayIcon::Context);
         emit tray.icon()->activated(QSystemTrayIcon::MiddleClick);
         QTRY_COMPARE(heard.events, (std::vector<Event>{Event::LeftPress, Event::RightPress}));
         QTest::qWait(50);
         QCOMPARE(heard.events.size(), size_t(2));
+    }
+
+    void theMenuIsTheIconsOwn()
+    {
+        SystemTray tray;
+        Heard heard;
+        listen(tray, heard);
+        QCOMPARE(tray.icon()->contextMenu(), tray.menu());
+        QVERIFY(tray.setMenu(menuItems(QStringLiteral("Fungua Velmora"), QStringLiteral("Funga Velmora kabisa"))).ok);
+        QVERIFY(tray.setMenu(menuItems(QStringLiteral("Open Velmora"), QStringLiteral("Quit Velmora"))).ok);
+        // Rebuilt in place: the desktop keeps the same menu, in the new language.
+        QMenu *menu = tray.icon()->contextMenu();
+        QCOMPARE(menu, tray.menu());
+        const QList<QAction *> actions = menu->actions();
+        QCOMPARE(actions.size(), 3);
+        QCOMPARE(actions.at(0)->text(), QStringLiteral("Open Velmora"));
+        QCOMPARE(actions.at(2)->text(), QStringLiteral("Quit Velmora"));
+        actions.at(2)->trigger();
+        QTRY_COMPARE(heard.items, QStringList{QStringLiteral("quit")});
+    }
+
+    void aMenuOpenAlreadyIsNotOpenedAgain()
+    {
+        SystemTray tray;
+        QVERIFY(tray.setMenu(menuItems(QStringLiteral("Open"), QStringLiteral("Quit"))).ok);
+        // The icon opened it itself for the click, somewhere else than the pointer.
+        tray.menu()->popup(QPoint(5, 5));
+        QTRY_VERIFY(tray.menu()->isVisible());
+        const QPoint where = tray.menu()->pos();
+        tray.popUpMenu();
+        QTest::qWait(20);
+        QVERIFY(tray.menu()->isVisible());
+        QCOMPARE(tray.menu()->pos(), where);
     }
 
     void popUpAndRemove()
@@ -272,6 +304,9 @@ private slots:
         };
         // Not a menu-only item: the host sends clicks instead of opening a menu.
         QCOMPARE(property(QStringLiteral("ItemIsMenu")).toBool(), false);
+        // The icon's own menu, which the host opens where the desktop puts menus.
+        const QString menuPath = property(QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+        QVERIFY2(!menuPath.isEmpty() && menuPath != QLatin1String("/NO_DBUSMENU"), qPrintable(menuPath));
 
         const auto click = [&](const QString &method) {
             QDBusMessage call =

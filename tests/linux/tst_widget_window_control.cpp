@@ -110,7 +110,7 @@ private slots:
         QVERIFY(!control.isVisible()); // maximising does not show
         QVERIFY(window.windowState() & Qt::WindowMaximized);
         control.show();
-        control.focus();
+        control.focus(QString());
         QVERIFY(control.isVisible());
         QVERIFY(window.isMaximized());
 

@@ -9,6 +9,7 @@
 #include "ui/common/desk_tray.h"
 #include "ui/common/services.h"
 
+#include <QLocale>
 #include <QTest>
 #include <QTimer>
 
@@ -114,6 +115,21 @@ private slots:
         QVERIFY(_platform->window.host()->findChildren<QObject *>().isEmpty());
         QVERIFY(_platform->journal.entries.contains(QStringLiteral("tray.remove")));
         QVERIFY(!_platform->window.preventClose);
+    }
+
+    void theLocaleIsUsEnglishWhateverTheSystem()
+    {
+        // As if the system were set to Swahili (Tanzania), the launcher's
+        // window made in it.
+        QLocale::setDefault(QLocale(QLocale::Swahili, QLocale::Tanzania));
+        QWidget *window = _platform->window.host()->window();
+        QCOMPARE(window->locale().name(), QStringLiteral("sw_TZ"));
+        QVERIFY(startApp(host(), _platform->services, {}));
+        QCOMPARE(QLocale().name(), QStringLiteral("en_US"));
+        QCOMPARE(QLocale().monthName(3), QStringLiteral("March"));
+        QCOMPARE(QLocale().firstDayOfWeek(), Qt::Sunday);
+        QTRY_VERIFY(VelmoraApp::instance());
+        QCOMPARE(VelmoraApp::instance()->locale().name(), QStringLiteral("en_US"));
     }
 
     void shutDownWhileStarting()

@@ -90,8 +90,9 @@ private:
         _service.script("GET", "/api/app/app/me", Reply::json(me));
     }
 
-    // The root in a window `width` wide, started against the service.
-    void open(int width, bool start = true)
+    // The root in a window `width` wide, started against the service; the
+    // window stays hidden unless `shown` (a start hidden in the tray).
+    void open(int width, bool start = true, bool shown = true)
     {
         _state = std::make_unique<AppState>(_platform->services, QUrl(QString::fromStdString(_service.baseUrl())));
         _state->monotonicNow = [this] { return _now; };
@@ -105,7 +106,8 @@ private:
         _app = new VelmoraApp(*_state, host);
         host->layout()->addWidget(_app);
         host->resize(width, 700);
-        host->show();
+        if (shown)
+            host->show();
         if (start)
             await(_state->start());
         flush();
@@ -705,6 +707,62 @@ private slots:
         QTRY_COMPARE(_platform->journal.with(QStringLiteral("auth.authenticate")).size(), locked ? 1 : 0);
         if (locked)
             QTRY_COMPARE(_app->home(), Home::tabs);
+    }
+
+    void returnPressesTheScreensOneAction_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("start error") << QStringLiteral("tryAgain");
+        QTest::newRow("forced update") << QStringLiteral("download");
+        QTest::newRow("lock") << QStringLiteral("unlock");
+    }
+    void returnPressesTheScreensOneAction()
+    {
+        QFETCH(QString, screen);
+        if (screen == QLatin1String("tryAgain"))
+            _service.script("GET", "/api/app/app/me",
+                            std::vector<Reply>{Reply::json(R"({"success":false,"message":"Bado"})", 503), Reply::json(everyone)});
+        if (screen == QLatin1String("download"))
+            script(6, nobody);
+        _platform->auth.accept = false; // the lock screen's own first request is refused
+        open(800);
+        if (screen == QLatin1String("unlock")) {
+            _state->lockEnabled = true;
+            awayAndBack();
+            QTRY_COMPARE(_platform->journal.with(QStringLiteral("auth.authenticate")).size(), 1);
+            _platform->auth.accept = true;
+        }
+        auto *action = page()->findChild<QPushButton *>(screen);
+        QVERIFY(action);
+        // Enabled again after the refused request, it has the focus back.
+        QTRY_VERIFY(action->isEnabled());
+        QWidget *focused = _platform->window.host()->window()->focusWidget();
+        QCOMPARE(focused, action);
+
+        QTest::keyClick(focused, Qt::Key_Return);
+        if (screen == QLatin1String("download"))
+            QCOMPARE(_platform->urls.opened.size(), 1);
+        else
+            QTRY_COMPARE(_app->home(), Home::tabs);
+    }
+    void hiddenStartLaysOutForTheMaximisedWindow()
+    {
+        // Narrower than the screen until it is shown maximised.
+        open(600, true, false);
+        QWidget *window = _platform->window.host()->window();
+        const int screenWidth = window->screen()->availableGeometry().width();
+        QVERIFY2(screenWidth >= 1000, "needs a screen as wide as a desktop's (tests.cmake)");
+        QVERIFY(!window->isVisible());
+        QTRY_COMPARE(layoutKind(), QStringLiteral("shell"));
+        QVERIFY(Desk::wide);
+
+        // An alert clicked in the tray: the inbox is not opened over the
+        // whole window (it goes into the shell's content).
+        await(_push->desktopNote(QStringLiteral("Velmora"), QStringLiteral("Bado inaendelea")));
+        _platform->notifications.click(std::nullopt);
+        flush();
+        QCOMPARE(_app->navigator()->depth(), 1);
+        QVERIFY(!window->isVisible());
     }
 };
 

@@ -56,8 +56,9 @@ void FakeWindow::maximize()
     _journal.add(QStringLiteral("window.maximize"));
 }
 
-void FakeWindow::focus()
+void FakeWindow::focus(const QString &token)
 {
+    activationToken = token;
     _journal.add(QStringLiteral("window.focus"));
 }
 

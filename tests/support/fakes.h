@@ -56,7 +56,7 @@ public:
     void show() override;
     void hide() override;
     void maximize() override;
-    void focus() override;
+    void focus(const QString &activationToken) override;
     bool isVisible() const override { return visible; }
     void destroy() override;
 
@@ -68,6 +68,7 @@ public:
     bool visible = true;
     bool maximized = false;
     bool destroyed = false;
+    QString activationToken; // of the last focus()
 
 private:
     Journal &_journal;

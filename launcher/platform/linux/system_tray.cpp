@@ -13,6 +13,9 @@ using platform::Status;
 
 SystemTray::SystemTray() : _menu(std::make_unique<QMenu>()), _icon(std::make_unique<QSystemTrayIcon>())
 {
+    // Kept by this object: the icon does not own its menu. Qt exports the
+    // menu as it changes, so setMenu() only rebuilds its actions.
+    _icon->setContextMenu(_menu.get());
     QObject::connect(_icon.get(), &QSystemTrayIcon::activated, _icon.get(),
                      [this](QSystemTrayIcon::ActivationReason reason) {
                          if (reason == QSystemTrayIcon::Trigger)
@@ -82,7 +85,8 @@ Status SystemTray::setMenu(const std::vector<platform::TrayItem> &items)
 
 void SystemTray::popUpMenu()
 {
-    if (_menu->isEmpty())
+    // Open already when the icon opened it itself for the same click.
+    if (_menu->isEmpty() || _menu->isVisible())
         return;
     _menu->popup(QCursor::pos());
     _menu->activateWindow();

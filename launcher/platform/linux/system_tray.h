@@ -10,10 +10,12 @@ class QSystemTrayIcon;
 namespace velmora::platform_linux {
 
 // The tray icon on QSystemTrayIcon (a StatusNotifierItem on the session bus,
-// else the XEmbed tray). The menu is not handed to the icon as its context
-// menu: with one, the desktop would open it by itself on a right click and
-// the app would not hear the press. Instead a right click reaches the
-// listener as RightPress and popUpMenu() opens the menu at the mouse pointer.
+// else the XEmbed tray). The menu is the icon's own context menu, so that a
+// StatusNotifierItem host opens it where the desktop puts its menus (and
+// Qt's XEmbed icon opens it by itself on a right click). A right click that
+// the host hands back instead (a ContextMenu call) reaches the listener as
+// RightPress, and popUpMenu() opens the menu at the mouse pointer unless it
+// is open already.
 // Listener calls are made from the event loop, never from inside a menu's or
 // the icon's own signal, so a listener may rebuild the menu or remove the icon.
 class SystemTray final : public platform::Tray {

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QWidget>
 
@@ -78,12 +79,18 @@ void WidgetWindowControl::maximize()
         _window->setWindowState((_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
 }
 
-void WidgetWindowControl::focus()
+void WidgetWindowControl::focus(const QString &activationToken)
 {
     if (!_window)
         return;
+    const bool handed = !activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (handed)
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     _window->raise();
     _window->activateWindow();
+    // Qt drops it only when the compositor has the activation protocol.
+    if (handed)
+        qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 bool WidgetWindowControl::isVisible() const

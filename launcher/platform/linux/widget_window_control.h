@@ -21,6 +21,11 @@ namespace velmora::platform_linux {
 //   loop just after the event.
 // - maximize() on a hidden window only sets the maximised state, so that the
 //   next show() shows it maximised.
+// - focus(token) on Wayland hands the token to Qt's activation request (Qt
+//   reads XDG_ACTIVATION_TOKEN there), and takes it out of the environment
+//   again so that no program started later inherits it. Elsewhere the token
+//   is not used: Qt 6.4 has no public way to give its X11 plugin a startup
+//   id once it runs.
 // - destroy() rejects the window's open dialogs (so that their awaiting tasks
 //   end), closes the window for real and deletes it later. The launcher holds
 //   the window in a QPointer, not as its sole owner, and ends the program on
@@ -40,7 +45,7 @@ public:
     void show() override;
     void hide() override;
     void maximize() override;
-    void focus() override;
+    void focus(const QString &activationToken) override;
     bool isVisible() const override;
     void destroy() override;
 

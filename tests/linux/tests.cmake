@@ -21,4 +21,10 @@ if(VELMORA_XVFB_RUN)
   set_tests_properties(linux-system_tray-xcb PROPERTIES TIMEOUT 120
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;VELMORA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp"
     ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::strict_string_checks=0")
+  # The window raised with a startup id on a real X server.
+  add_test(NAME linux-widget_window_control-xcb
+    COMMAND ${VELMORA_XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:tst_linux_widget_window_control>)
+  set_tests_properties(linux-widget_window_control-xcb PROPERTIES TIMEOUT 120
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;VELMORA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp"
+    ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::strict_string_checks=0")
 endif()

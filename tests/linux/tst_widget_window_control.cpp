@@ -2,6 +2,7 @@
 
 #include "linux_test_support.h"
 #include "platform/linux/widget_window_control.h"
+#include "platform/linux/x11_activation.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -10,6 +11,11 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 using velmora::platform_linux::WidgetWindowControl;
 using namespace velmora::test::linux_platform;
@@ -120,6 +126,57 @@ private slots:
         otherControl.show();
         otherControl.maximize();
         QVERIFY(other.isMaximized());
+    }
+
+    void startupTimeOfAnId_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<qlonglong>("time"); // -1: none
+        QTest::newRow("launcher's id") << "xdg-launch/velmora-2051-host_TIME48213305" << 48213305LL;
+        QTest::newRow("the last _TIME counts") << "a_TIME1_TIME22" << 22LL;
+        QTest::newRow("no time") << "velmora-2051-host" << -1LL;
+        QTest::newRow("empty time") << "velmora_TIME" << -1LL;
+        QTest::newRow("not digits") << "velmora_TIME12a" << -1LL;
+        QTest::newRow("past 32 bits") << "velmora_TIME4294967296" << -1LL;
+        QTest::newRow("largest") << "velmora_TIME4294967295" << 4294967295LL;
+    }
+    void startupTimeOfAnId()
+    {
+        QFETCH(QString, id);
+        QFETCH(qlonglong, time);
+        const std::optional<quint32> found = velmora::platform_linux::startupTime(id);
+        QCOMPARE(found ? qlonglong(*found) : -1LL, time);
+    }
+
+    // On a real X server the startup id goes on the window before it is activated.
+    void focusWithAStartupIdOnX11()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs Qt's X11 platform (the linux-widget_window_control-xcb run)");
+        QMainWindow window;
+        WidgetWindowControl control(&window);
+        control.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString id = QStringLiteral("velmora-test-1-host_TIME4242");
+        control.focus(id);
+
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t *connection = x11->connection();
+        const char *name = "_NET_STARTUP_ID";
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, quint16(std::strlen(name)), name), nullptr);
+        QVERIFY(atom && atom->atom != XCB_ATOM_NONE);
+        xcb_get_property_reply_t *property = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, xcb_window_t(window.winId()), atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+            nullptr);
+        QVERIFY(property);
+        const QByteArray value(static_cast<const char *>(xcb_get_property_value(property)),
+                               xcb_get_property_value_length(property));
+        std::free(property);
+        std::free(atom);
+        QCOMPARE(QString::fromUtf8(value), id);
+        // Without a time the id is not used.
+        QVERIFY(!velmora::platform_linux::activateWithStartupId(&window, QStringLiteral("velmora-test-2-host")));
     }
 
     void destroyClosesForRealAndDeletes()

@@ -1,5 +1,9 @@
 #include "platform/linux/widget_window_control.h"
 
+#ifndef Q_OS_WIN
+#include "platform/linux/x11_activation.h"
+#endif
+
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
@@ -87,6 +91,11 @@ void WidgetWindowControl::focus(const QString &activationToken)
     if (handed)
         qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     _window->raise();
+#ifndef Q_OS_WIN
+    // On X11 the token is a startup id: the window manager is asked with its time.
+    if (!activationToken.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb"))
+        activateWithStartupId(_window, activationToken);
+#endif
     _window->activateWindow();
     // Qt drops it only when the compositor has the activation protocol.
     if (handed)

@@ -23,9 +23,9 @@ namespace velmora::platform_linux {
 //   next show() shows it maximised.
 // - focus(token) on Wayland hands the token to Qt's activation request (Qt
 //   reads XDG_ACTIVATION_TOKEN there), and takes it out of the environment
-//   again so that no program started later inherits it. Elsewhere the token
-//   is not used: Qt 6.4 has no public way to give its X11 plugin a startup
-//   id once it runs.
+//   again so that no program started later inherits it. On X11 the token is
+//   a startup id: it goes on the window and the window manager is asked to
+//   activate the window with the id's time (activateWithStartupId).
 // - destroy() rejects the window's open dialogs (so that their awaiting tasks
 //   end), closes the window for real and deletes it later. The launcher holds
 //   the window in a QPointer, not as its sole owner, and ends the program on

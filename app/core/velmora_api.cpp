@@ -314,14 +314,12 @@ QCoro::Task<VelmoraApi::Outcome> VelmoraApi::_attempt(Kind kind, QString path, Q
     const bool finished = co_await ReplyWait::Awaiter(wait);
     _inFlight.remove(reply);
     if (!finished) {
-        // Past the deadline the request is not cancelled (the service may
-        // still act on it); whatever it brings later is dropped. A closed
-        // client has aborted it already.
+        // Past the deadline the request is aborted, which closes its
+        // connection: a hung one would otherwise hold one of the few
+        // connections per host that later requests wait for. The service may
+        // have acted on it all the same.
         outcome.transportFailed = true;
-        if (!_closed && !reply->isFinished()) {
-            QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-            co_return outcome;
-        }
+        reply->abort();
     } else if (isTransportFailure(reply)) {
         outcome.transportFailed = true;
     } else {

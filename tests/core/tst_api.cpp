@@ -6,10 +6,15 @@
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <utility>
 
 using namespace velmora;
 using velmora::local::LocalService;
@@ -28,6 +33,60 @@ QUrl urlOf(const LocalService &service)
 struct RecordingHandler : SignedOutHandler {
     int calls = 0;
     void signedOut() override { ++calls; }
+};
+
+// A loopback HTTP peer on the test's event loop. While `hanging` it reads
+// requests and never answers them, holding their connections open for as
+// long as the client does; otherwise it answers each GET at once.
+class HangingPeer {
+public:
+    HangingPeer()
+    {
+        QObject::connect(&_server, &QTcpServer::newConnection, &_guard, [this] { _accept(); });
+        _server.listen(QHostAddress::LocalHost);
+    }
+    QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(_server.serverPort())); }
+
+    bool hanging = true;
+    int accepted = 0;    // connections the client opened
+    int held = 0;        // open connections that carry an unanswered request
+    QStringList targets; // request targets, in arrival order
+
+private:
+    struct Link {
+        QByteArray buffer;
+        bool holding = false;
+    };
+
+    void _accept()
+    {
+        while (QTcpSocket *socket = _server.nextPendingConnection()) {
+            ++accepted;
+            auto link = std::make_shared<Link>();
+            QObject::connect(socket, &QTcpSocket::disconnected, &_guard, [this, socket, link] {
+                if (link->holding)
+                    --held;
+                socket->deleteLater();
+            });
+            QObject::connect(socket, &QTcpSocket::readyRead, &_guard, [this, socket, link] { _read(socket, *link); });
+        }
+    }
+    void _read(QTcpSocket *socket, Link &link)
+    {
+        link.buffer += socket->readAll();
+        for (qsizetype end = link.buffer.indexOf("\r\n\r\n"); end >= 0; end = link.buffer.indexOf("\r\n\r\n")) {
+            targets << QString::fromLatin1(link.buffer.left(link.buffer.indexOf("\r\n")).split(' ').value(1));
+            link.buffer.remove(0, end + 4);
+            if (!hanging)
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 16\r\n\r\n"
+                              "{\"success\":true}");
+            else if (!std::exchange(link.holding, true))
+                ++held;
+        }
+    }
+
+    QTcpServer _server;
+    QObject _guard; // destroyed first: no handler runs while the sockets go
 };
 
 } // namespace
@@ -160,6 +219,50 @@ private slots:
         const ApiResult posted = await(api.post("slow"));
         QCOMPARE(posted.error().message, QStringLiteral("No connection. Check your internet."));
         QCOMPARE(int(_service.requests("POST", "/api/app/slow").size()), 1);
+    }
+
+    void getPastItsDeadlineIsSentTwice()
+    {
+        HangingPeer peer;
+        VelmoraApi api(peer.baseUrl());
+        api.lang = "en";
+        api.timeout = std::chrono::milliseconds(500);
+
+        const ApiResult result = await(api.get("wait"));
+        QCOMPARE(result.error().message, QStringLiteral("No connection. Check your internet."));
+        QCOMPARE(peer.targets, QStringList({"/api/app/wait", "/api/app/wait"}));
+        QCOMPARE(peer.accepted, 2);
+        QTRY_COMPARE(peer.held, 0);
+    }
+
+    // More requests hang past their deadline than Qt keeps connections per
+    // host; once the service answers again, the next request gets through on
+    // its first attempt.
+    void hungRequestsGiveUpTheirConnections()
+    {
+        HangingPeer peer;
+        VelmoraApi api(peer.baseUrl());
+        api.lang = "en";
+        api.timeout = std::chrono::milliseconds(300);
+        constexpr int crowd = 9;
+        std::vector<std::optional<ApiResult>> results(crowd);
+        for (int i = 0; i < crowd; ++i)
+            QCoro::connect(api.get(QStringLiteral("wait/%1").arg(i)), this,
+                           [&results, i](const ApiResult &result) { results[i] = result; });
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(results.begin(), results.end(), [](const auto &r) { return r.has_value(); }),
+                                 20000);
+        for (const auto &result : results)
+            QCOMPARE(result->error().message, QStringLiteral("No connection. Check your internet."));
+        QVERIFY(peer.accepted >= 6);
+        // Connections Qt opened for requests aborted before they were sent
+        // may stay, idle, until their keep-alive ends; none holds a request.
+        QTRY_COMPARE(peer.held, 0);
+
+        peer.hanging = false;
+        api.timeout = std::chrono::milliseconds(10000);
+        const ApiResult recovered = await(api.get("again"));
+        QVERIFY(recovered.ok());
+        QCOMPARE(peer.targets.count("/api/app/again"), 1);
     }
 
     void closeEndsWaitingCallsWithoutASecondAttempt()

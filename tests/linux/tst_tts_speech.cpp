@@ -8,7 +8,15 @@
 #include "platform/linux/qt_speech_engine.h"
 #include "platform/linux/tts_speech.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QSemaphore>
+#include <QSet>
 #include <QTest>
+#include <QTimer>
+
+#include <array>
 
 #include <cmath>
 
@@ -20,7 +28,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct EngineScript {
+// What the scripted engines do and what they were told. The engines run on
+// the facility's thread while the test reads and drives them from its own,
+// so everything goes through one lock.
+struct EngineData {
     bool usable = true;
     SpeechEngine::State state = SpeechEngine::State::Ready;
     QString error;
@@ -31,53 +42,118 @@ struct EngineScript {
     std::optional<QLocale> locale;
     bool refuseLocale = false;
     bool errorInsideSay = false;
+    QSet<int> stuckInSay; // engines (1 the first made) whose say() never returns until let go
     int made = 0;
+    int destroyed = 0;
     int stops = 0;
-    std::function<void(SpeechEngine::State)> listener;
+};
+
+class EngineScript {
+public:
+    static constexpr int maxEngines = 4;
+
+    EngineData get() const
+    {
+        QMutexLocker locked(&_lock);
+        return _data;
+    }
+    QStringList said() const { return get().said; }
+    template <typename Edit>
+    void edit(Edit edit)
+    {
+        QMutexLocker locked(&_lock);
+        edit(_data);
+    }
 
     // Moves the engine to a state and tells the queue, as QTextToSpeech does.
     void go(SpeechEngine::State next)
     {
-        state = next;
-        if (listener)
-            listener(next);
+        QMutexLocker locked(&_lock);
+        _data.state = next;
+        if (_listener)
+            _listener(next);
     }
+    void listen(int engine, std::function<void(SpeechEngine::State)> listener)
+    {
+        QMutexLocker locked(&_lock);
+        if (listener || engine == _listening) {
+            _listener = std::move(listener);
+            _listening = engine;
+        }
+    }
+
+    // Lets the stuck say() of an engine return.
+    void letGo(int engine) { _gates.at(static_cast<std::size_t>(engine)).release(); }
+    void waitAtGate(int engine) { _gates.at(static_cast<std::size_t>(engine)).acquire(); }
+
+private:
+    mutable QMutex _lock;
+    EngineData _data;
+    std::function<void(SpeechEngine::State)> _listener;
+    int _listening = 0;
+    std::array<QSemaphore, maxEngines + 1> _gates;
 };
 
 class ScriptedEngine final : public SpeechEngine {
 public:
-    explicit ScriptedEngine(EngineScript &script) : _s(script) { ++_s.made; }
-    ~ScriptedEngine() override { _s.listener = {}; }
-    bool isUsable() const override { return _s.usable; }
-    State state() const override { return _s.state; }
-    QString errorString() const override { return _s.error; }
-    QList<QLocale> availableLocales() const override { return _s.locales; }
+    explicit ScriptedEngine(EngineScript &script) : _s(script)
+    {
+        _s.edit([this](EngineData &d) { _number = ++d.made; });
+        Q_ASSERT(_number <= EngineScript::maxEngines);
+    }
+    ~ScriptedEngine() override
+    {
+        _s.listen(_number, {});
+        _s.edit([](EngineData &d) { ++d.destroyed; });
+    }
+    bool isUsable() const override { return _s.get().usable; }
+    State state() const override { return _s.get().state; }
+    QString errorString() const override { return _s.get().error; }
+    QList<QLocale> availableLocales() const override { return _s.get().locales; }
     bool setLocale(const QLocale &locale) override
     {
-        if (_s.refuseLocale)
-            return false;
-        _s.locale = locale;
-        return true;
+        bool taken = false;
+        _s.edit([&](EngineData &d) {
+            taken = !d.refuseLocale;
+            if (taken)
+                d.locale = locale;
+        });
+        return taken;
     }
-    void setRate(double rate) override { _s.rate = rate; }
-    void setVolume(double volume) override { _s.volume = volume; }
+    void setRate(double rate) override
+    {
+        _s.edit([rate](EngineData &d) { d.rate = rate; });
+    }
+    void setVolume(double volume) override
+    {
+        _s.edit([volume](EngineData &d) { d.volume = volume; });
+    }
     void say(const QString &text) override
     {
-        _s.said.append(text);
-        if (_s.errorInsideSay) {
-            _s.error = QStringLiteral("refused at once");
+        bool refuse = false;
+        bool stuck = false;
+        _s.edit([&](EngineData &d) {
+            d.said.append(text);
+            refuse = d.errorInsideSay;
+            if (refuse)
+                d.error = QStringLiteral("refused at once");
+            stuck = d.stuckInSay.contains(_number);
+        });
+        if (stuck)
+            _s.waitAtGate(_number);
+        if (refuse)
             _s.go(State::Error);
-        }
     }
-    void setStateListener(std::function<void(State)> onState) override { _s.listener = std::move(onState); }
+    void setStateListener(std::function<void(State)> onState) override { _s.listen(_number, std::move(onState)); }
     void stop() override
     {
-        ++_s.stops;
+        _s.edit([](EngineData &d) { ++d.stops; });
         _s.go(State::Ready);
     }
 
 private:
     EngineScript &_s;
+    int _number = 0;
 };
 
 TtsSpeech::EngineFactory factoryFor(EngineScript &script)
@@ -85,7 +161,44 @@ TtsSpeech::EngineFactory factoryFor(EngineScript &script)
     return [&script] { return std::make_unique<ScriptedEngine>(script); };
 }
 
+// Speaks a text to its end, the engine playing along; the settings reach the
+// engine with a text.
+bool speakThrough(TtsSpeech &speech, EngineScript &script, const QString &text = QStringLiteral("Velmora."))
+{
+    const qsizetype before = script.said().size();
+    Running<platform::Status> spoken(speech.speak(text));
+    const QDeadlineTimer deadline(5000);
+    while (script.said().size() == before && !spoken.isDone() && !deadline.hasExpired())
+        QTest::qWait(5);
+    if (spoken.isDone())
+        return spoken.value().ok;
+    script.go(SpeechEngine::State::Speaking);
+    script.go(SpeechEngine::State::Ready);
+    return spoken.wait(5000) && spoken.value().ok;
+}
+
 } // namespace
+
+// Ticks on the test's thread and keeps the longest time between two ticks:
+// a thread that blocks shows as a long gap.
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        _timer.setInterval(20);
+        QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] {
+            _longest = std::max(_longest, _sinceLast.restart());
+        });
+        _sinceLast.start();
+        _timer.start();
+    }
+    qint64 longestGap() const { return std::max(_longest, _sinceLast.elapsed()); }
+
+private:
+    QTimer _timer;
+    QElapsedTimer _sinceLast;
+    qint64 _longest = 0;
+};
 
 class TestTtsSpeech : public QObject {
     Q_OBJECT
@@ -112,8 +225,10 @@ private slots:
         EngineScript script;
         TtsSpeech speech(factoryFor(script));
         QVERIFY(speech.setRate(app).ok);
-        QVERIFY(script.rate);
-        QVERIFY(std::abs(*script.rate - qt) < 1e-9);
+        QVERIFY(speakThrough(speech, script));
+        const std::optional<double> rate = script.get().rate;
+        QVERIFY(rate);
+        QVERIFY(std::abs(*rate - qt) < 1e-9);
     }
 
     void rateAndVolumeRejectNonNumbers()
@@ -122,7 +237,8 @@ private slots:
         TtsSpeech speech(factoryFor(script));
         QVERIFY(!speech.setRate(std::nan("")).ok);
         QVERIFY(!speech.setVolume(std::nan("")).ok);
-        QVERIFY(!script.rate && !script.volume);
+        QVERIFY(speakThrough(speech, script));
+        QVERIFY(!script.get().rate && !script.get().volume);
     }
 
     void volume_data()
@@ -141,7 +257,8 @@ private slots:
         EngineScript script;
         TtsSpeech speech(factoryFor(script));
         QVERIFY(speech.setVolume(given).ok);
-        QCOMPARE(script.volume, std::optional<double>(engine));
+        QVERIFY(speakThrough(speech, script));
+        QCOMPARE(script.get().volume, std::optional<double>(engine));
     }
 
     void languageAvailable_data()
@@ -170,36 +287,91 @@ private slots:
     void questionFailsWithoutEngine()
     {
         EngineScript script;
-        script.usable = false;
-        script.error = QStringLiteral("no speech service");
+        script.edit([](EngineData &d) {
+            d.usable = false;
+            d.error = QStringLiteral("no speech service");
+        });
         TtsSpeech speech(factoryFor(script));
         const auto answer = awaitWithin(speech.isLanguageAvailable(QStringLiteral("sw-TZ")));
         QVERIFY(answer);
         QVERIFY(!answer->has_value()); // the question itself failed
-        QCOMPARE(speech.setLanguage(QStringLiteral("en-US")).error, QStringLiteral("no speech service"));
-        QVERIFY(!speech.setRate(0.45).ok);
-        QVERIFY(!speech.setVolume(1).ok);
+        // The settings are kept for an engine that can take them; the text
+        // says what is wrong.
+        QVERIFY(speech.setLanguage(QStringLiteral("en-US")).ok);
+        QVERIFY(speech.setRate(0.45).ok);
+        QVERIFY(speech.setVolume(1).ok);
         const auto spoken = awaitWithin(speech.speak(QStringLiteral("Velmora.")));
-        QVERIFY(spoken && !spoken->ok);
-        QVERIFY(script.said.isEmpty());
+        QVERIFY(spoken);
+        QCOMPARE(spoken->error, QStringLiteral("no speech service"));
+        QVERIFY(script.said().isEmpty());
     }
 
+    // An engine without a speech module is made again at the next text, so a
+    // module installed while the app runs is found.
+    void unusableEngineIsMadeAgain()
+    {
+        EngineScript script;
+        script.edit([](EngineData &d) {
+            d.usable = false;
+            d.error = QStringLiteral("Found no modules in speech-dispatcher.");
+        });
+        TtsSpeech speech(factoryFor(script));
+        QVERIFY(speech.setLanguage(QStringLiteral("sw-TZ")).ok);
+        QVERIFY(speech.setRate(0.45).ok);
+        const auto spoken = awaitWithin(speech.speak(QStringLiteral("Velmora.")));
+        QVERIFY(spoken);
+        QCOMPARE(spoken->error, QStringLiteral("Found no modules in speech-dispatcher."));
+        QCOMPARE(script.get().made, 1);
+
+        script.edit([](EngineData &d) { d.usable = true; });
+        QVERIFY(speakThrough(speech, script));
+        const EngineData after = script.get();
+        QCOMPARE(after.made, 2);
+        QCOMPARE(after.said, QStringList{QStringLiteral("Velmora.")});
+        // The fresh engine was given the settings too.
+        QCOMPARE(after.locale->name(), QStringLiteral("sw_TZ"));
+        QVERIFY(after.rate);
+    }
+
+    void setLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("locale"); // empty: the text fails
+        QTest::newRow("sw-TZ") << "sw-TZ" << "sw_TZ";
+        QTest::newRow("en-GB") << "en-GB" << "en_GB";
+        // No voice of that territory: another English one speaks.
+        QTest::newRow("en-AU") << "en-AU" << "en_US";
+        QTest::newRow("no French voice") << "fr-FR" << "";
+    }
     void setLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, locale);
+        EngineScript script;
+        TtsSpeech speech(factoryFor(script));
+        QVERIFY(speech.setLanguage(language).ok);
+        if (locale.isEmpty()) {
+            const auto spoken = awaitWithin(speech.speak(QStringLiteral("Velmora.")));
+            QVERIFY(spoken && !spoken->ok);
+            QVERIFY(spoken->error.contains(language));
+            QVERIFY(script.said().isEmpty());
+            return;
+        }
+        QVERIFY(speakThrough(speech, script));
+        QCOMPARE(script.get().locale->name(), locale);
+    }
+
+    void languageRefusedOrMissing()
     {
         EngineScript script;
         TtsSpeech speech(factoryFor(script));
-        QVERIFY(speech.setLanguage(QStringLiteral("sw-TZ")).ok);
-        QCOMPARE(script.locale->name(), QStringLiteral("sw_TZ"));
-        QVERIFY(speech.setLanguage(QStringLiteral("en-GB")).ok);
-        QCOMPARE(script.locale->name(), QStringLiteral("en_GB"));
-        // No voice of that territory: another English one speaks.
-        QVERIFY(speech.setLanguage(QStringLiteral("en-AU")).ok);
-        QCOMPARE(script.locale->language(), QLocale::English);
-        const auto french = speech.setLanguage(QStringLiteral("fr-FR"));
-        QVERIFY(!french.ok);
-        QVERIFY(french.error.contains(QStringLiteral("fr-FR")));
-        script.refuseLocale = true;
-        QVERIFY(!speech.setLanguage(QStringLiteral("sw")).ok);
+        QVERIFY(!speech.setLanguage(QString()).ok);
+        script.edit([](EngineData &d) { d.refuseLocale = true; });
+        QVERIFY(speech.setLanguage(QStringLiteral("sw")).ok);
+        const auto spoken = awaitWithin(speech.speak(QStringLiteral("Velmora.")));
+        QVERIFY(spoken);
+        QCOMPARE(spoken->error, QStringLiteral("the speech engine refused the language sw_TZ"));
+        QVERIFY(script.said().isEmpty());
     }
 
     void engineMadeOnFirstUse()
@@ -207,12 +379,15 @@ private slots:
         EngineScript script;
         {
             TtsSpeech speech(factoryFor(script));
-            QCOMPARE(script.made, 0);
             QVERIFY(speech.setVolume(1).ok);
             QVERIFY(speech.setRate(0.45).ok);
-            QCOMPARE(script.made, 1);
+            QCOMPARE(script.get().made, 0);
+            QVERIFY(speakThrough(speech, script));
+            QVERIFY(speakThrough(speech, script));
+            QCOMPARE(script.get().made, 1);
         }
-        QCOMPARE(script.made, 1);
+        QCOMPARE(script.get().made, 1);
+        QCOMPARE(script.get().destroyed, 1);
     }
 
     void speaksOneAfterAnother()
@@ -221,9 +396,10 @@ private slots:
         TtsSpeech speech(factoryFor(script));
         Running<platform::Status> first(speech.speak(QStringLiteral("Velmora. Umepokea shilingi elfu moja.")));
         Running<platform::Status> second(speech.speak(QStringLiteral("Velmora. Payment received: 2000 shillings.")));
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(script.said(), QStringList{QStringLiteral("Velmora. Umepokea shilingi elfu moja.")});
+        QTest::qWait(20);
         // The second waits: say() would cut the first off.
-        QCOMPARE(script.said, QStringList{QStringLiteral("Velmora. Umepokea shilingi elfu moja.")});
+        QCOMPARE(script.said().size(), 1);
         QVERIFY(!first.isDone());
 
         script.go(SpeechEngine::State::Speaking);
@@ -233,8 +409,8 @@ private slots:
         QVERIFY(first.wait(2000));
         QVERIFY(first.value().ok);
         QVERIFY(!second.isDone());
-        QTRY_COMPARE(script.said.size(), 2);
-        QCOMPARE(script.said.at(1), QStringLiteral("Velmora. Payment received: 2000 shillings."));
+        QTRY_COMPARE(script.said().size(), 2);
+        QCOMPARE(script.said().at(1), QStringLiteral("Velmora. Payment received: 2000 shillings."));
 
         script.go(SpeechEngine::State::Speaking);
         script.go(SpeechEngine::State::Ready);
@@ -248,16 +424,16 @@ private slots:
         EngineScript script;
         TtsSpeech speech(factoryFor(script));
         speech.stop(); // nothing spoken yet: nothing to stop
-        QCOMPARE(script.stops, 0);
         Running<platform::Status> first(speech.speak(QStringLiteral("Velmora. Umepokea shilingi elfu moja.")));
         Running<platform::Status> second(speech.speak(QStringLiteral("Velmora. Payment received: 2000 shillings.")));
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(script.said().size(), 1);
+        QCOMPARE(script.get().stops, 0);
         script.go(SpeechEngine::State::Speaking);
         speech.stop();
-        QCOMPARE(script.stops, 1);
         QVERIFY(first.wait(2000));
         QVERIFY(!first.value().ok);
-        QTRY_COMPARE(script.said.size(), 2);
+        QTRY_COMPARE(script.get().stops, 1);
+        QTRY_COMPARE(script.said().size(), 2);
         script.go(SpeechEngine::State::Speaking);
         script.go(SpeechEngine::State::Ready);
         QVERIFY(second.wait(2000));
@@ -269,6 +445,7 @@ private slots:
         EngineScript script;
         TtsSpeech speech(factoryFor(script));
         Running<platform::Status> said(speech.speak(QStringLiteral("Velmora.")));
+        QTRY_COMPARE(script.said().size(), 1);
         // An engine that reports Ready again before it starts (it cancelled
         // something else) has not spoken this text yet.
         script.go(SpeechEngine::State::Ready);
@@ -288,13 +465,14 @@ private slots:
         TtsSpeech speech(factoryFor(script));
         Running<platform::Status> first(speech.speak(QStringLiteral("one")));
         Running<platform::Status> second(speech.speak(QStringLiteral("two")));
+        QTRY_COMPARE(script.said().size(), 1);
         script.go(SpeechEngine::State::Speaking);
-        script.error = QStringLiteral("Opening sound device failed");
+        script.edit([](EngineData &d) { d.error = QStringLiteral("Opening sound device failed"); });
         script.go(SpeechEngine::State::Error);
         QVERIFY(first.wait(2000));
         QVERIFY(!first.value().ok);
         QCOMPARE(first.value().error, QStringLiteral("Opening sound device failed"));
-        QTRY_COMPARE(script.said, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        QTRY_COMPARE(script.said(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
         script.go(SpeechEngine::State::Speaking);
         script.go(SpeechEngine::State::Ready);
         QVERIFY(second.wait(2000));
@@ -304,7 +482,7 @@ private slots:
     void errorInsideSay()
     {
         EngineScript script;
-        script.errorInsideSay = true;
+        script.edit([](EngineData &d) { d.errorInsideSay = true; });
         TtsSpeech speech(factoryFor(script));
         const auto spoken = awaitWithin(speech.speak(QStringLiteral("one")), 2000);
         QVERIFY(spoken);
@@ -322,18 +500,108 @@ private slots:
         QVERIFY(silent.wait(2000));
         QVERIFY(!silent.value().ok);
         // Starts and never ends: what speech-dispatcher does without a sound device.
-        QTRY_COMPARE(script.said.size(), 2);
+        QTRY_COMPARE(script.said().size(), 2);
         script.go(SpeechEngine::State::Speaking);
         QVERIFY(endless.wait(2000));
         QVERIFY(!endless.value().ok);
-        // A later text is spoken normally.
+        // A later text is spoken normally, by the same engine: it answered.
         script.go(SpeechEngine::State::Ready);
         Running<platform::Status> later(speech.speak(QStringLiteral("three")));
-        QTRY_COMPARE(script.said.size(), 3);
+        QTRY_COMPARE(script.said().size(), 3);
         script.go(SpeechEngine::State::Speaking);
         script.go(SpeechEngine::State::Ready);
         QVERIFY(later.wait(2000));
         QVERIFY(later.value().ok);
+        QCOMPARE(script.get().made, 1);
+    }
+
+    // An engine whose say() never returns (speech-dispatcher that cannot reach
+    // a sound device): the app's thread keeps turning, the text fails within
+    // the limit, the next one is spoken by a fresh engine, and destruction
+    // does not wait for the stuck one.
+    void engineStuckInsideSay()
+    {
+        EngineScript script;
+        script.edit([](EngineData &d) { d.stuckInSay = {1}; });
+        auto speech = std::make_unique<TtsSpeech>(factoryFor(script));
+        speech->setEngineLimits(300ms, 5000ms);
+        const Heartbeat heartbeat;
+        QElapsedTimer clock;
+        clock.start();
+        Running<platform::Status> first(speech->speak(QStringLiteral("one")));
+        QVERIFY(first.wait(5000));
+        QCOMPARE(first.value().error, QStringLiteral("the speech engine does not answer"));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+
+        QVERIFY(speakThrough(*speech, script, QStringLiteral("two")));
+        QCOMPARE(script.said(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        QCOMPARE(script.get().made, 2);
+        QVERIFY2(heartbeat.longestGap() < 250, qPrintable(QString::number(heartbeat.longestGap())));
+
+        // The fresh engine is waited for (it ends at once), the stuck one not at all.
+        clock.restart();
+        speech.reset();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(script.get().destroyed, 1);
+
+        // Once let go, the stuck engine ends on its own thread.
+        script.letGo(1);
+        QTRY_COMPARE(script.get().destroyed, 2);
+        QTest::qWait(50); // its thread object is deleted from the event loop
+    }
+
+    // At most one stuck engine is kept abandoned: while it has not come back,
+    // a second stuck one is not replaced and texts fail at once, without
+    // another engine; once the first returns, the second is given up on too.
+    void onlyOneAbandonedEngineAtATime()
+    {
+        EngineScript script;
+        script.edit([](EngineData &d) { d.stuckInSay = {1, 2}; });
+        TtsSpeech speech(factoryFor(script));
+        speech.setEngineLimits(200ms, 5000ms);
+        for (const QString &text : {QStringLiteral("one"), QStringLiteral("two")}) {
+            const auto spoken = awaitWithin(speech.speak(text), 5000);
+            QVERIFY(spoken);
+            QCOMPARE(spoken->error, QStringLiteral("the speech engine does not answer"));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const auto third = awaitWithin(speech.speak(QStringLiteral("three")), 5000);
+        QVERIFY(third && !third->ok);
+        QVERIFY(clock.elapsed() < 150);
+        const auto question = awaitWithin(speech.isLanguageAvailable(QStringLiteral("sw")), 5000);
+        QVERIFY(question && !question->has_value());
+        QCOMPARE(script.get().made, 2);
+        QCOMPARE(script.said(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+
+        script.letGo(1);
+        QTRY_COMPARE(script.get().destroyed, 1);
+        QVERIFY(speakThrough(speech, script, QStringLiteral("four")));
+        QCOMPARE(script.get().made, 3);
+        script.letGo(2);
+        QTRY_COMPARE(script.get().destroyed, 2);
+        QTest::qWait(50);
+    }
+
+    // Destroyed while its engine is inside say(): destruction waits no longer
+    // than the quit limit, and the thread ends when the call returns.
+    void destructionWaitsBrieflyForAStuckEngine()
+    {
+        EngineScript script;
+        script.edit([](EngineData &d) { d.stuckInSay = {1}; });
+        auto speech = std::make_unique<TtsSpeech>(factoryFor(script));
+        speech->setEngineLimits(10s, 200ms);
+        Running<platform::Status> spoken(speech->speak(QStringLiteral("one")));
+        QTRY_COMPARE(script.said().size(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        speech.reset();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(spoken.wait(2000));
+        QVERIFY(!spoken.value().ok);
+        script.letGo(1);
+        QTRY_COMPARE(script.get().destroyed, 1);
+        QTest::qWait(50);
     }
 
     void emptyTextIsSpokenAtOnce()
@@ -342,7 +610,8 @@ private slots:
         TtsSpeech speech(factoryFor(script));
         const auto spoken = awaitWithin(speech.speak(QStringLiteral("   ")), 2000);
         QVERIFY(spoken && spoken->ok);
-        QVERIFY(script.said.isEmpty());
+        QVERIFY(script.said().isEmpty());
+        QCOMPARE(script.get().made, 0);
     }
 
     void destructionCompletesPendingTasks()
@@ -351,13 +620,15 @@ private slots:
         auto speech = std::make_unique<TtsSpeech>(factoryFor(script));
         Running<platform::Status> current(speech->speak(QStringLiteral("one")));
         Running<platform::Status> queued(speech->speak(QStringLiteral("two")));
+        QTRY_COMPARE(script.said().size(), 1);
         script.go(SpeechEngine::State::Speaking);
         speech.reset();
         QVERIFY(current.wait(2000));
         QVERIFY(queued.wait(2000));
         QVERIFY(!current.value().ok);
         QVERIFY(!queued.value().ok);
-        QCOMPARE(script.said, QStringList{QStringLiteral("one")});
+        QCOMPARE(script.said(), QStringList{QStringLiteral("one")});
+        QCOMPARE(script.get().destroyed, 1);
         script.go(SpeechEngine::State::Ready); // nobody listens any more
     }
 
@@ -373,6 +644,11 @@ private slots:
         // espeak-ng has a Swahili voice; the app asks for sw-TZ first.
         QVERIFY(TtsSpeech::pickLocale(locales, QStringLiteral("sw"), false));
         QVERIFY(TtsSpeech::pickLocale(locales, QStringLiteral("en-US"), true));
+
+        // The same engine, made and asked on the facility's own thread.
+        TtsSpeech speech;
+        QCOMPARE(awaitWithin(speech.isLanguageAvailable(QStringLiteral("sw"))),
+                 std::optional<std::optional<bool>>(true));
     }
 };
 

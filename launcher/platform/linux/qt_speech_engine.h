@@ -10,7 +10,7 @@ namespace velmora::platform_linux {
 
 // SpeechEngine on QTextToSpeech: the "speechd" engine (speech-dispatcher,
 // which speaks Swahili through espeak-ng) when it is installed, else Qt's
-// default engine.
+// default engine. Made, used and destroyed on TtsSpeech's worker thread.
 class QtSpeechEngine final : public SpeechEngine {
 public:
     QtSpeechEngine();

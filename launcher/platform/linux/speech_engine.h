@@ -5,12 +5,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace velmora::platform_linux {
 
 // What the speech queue needs of a text-to-speech engine: the seam between
 // TtsSpeech and QTextToSpeech, so that the queue and the mappings can be
-// tested without speech-dispatcher and audio.
+// tested without speech-dispatcher and audio. An engine is made and called on
+// one thread, TtsSpeech's worker; any call may block.
 class SpeechEngine {
 public:
     enum class State { Ready, Speaking, Paused, Error };
@@ -34,8 +36,12 @@ public:
     // Stops the text in progress.
     virtual void stop() = 0;
 
-    // Told of every state change, also of errors (State::Error).
+    // Told of every state change, also of errors (State::Error), from any
+    // thread; an empty function stops the news.
     virtual void setStateListener(std::function<void(State)> onState) = 0;
 };
+
+// Makes an engine; called on the thread that will own it.
+using SpeechEngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;
 
 } // namespace velmora::platform_linux

@@ -2,6 +2,7 @@
 
 #include "platform/linux/qt_speech_engine.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 #include <qcoro/qcorotask.h>
@@ -25,6 +26,11 @@ QString normalized(QString language)
     return language.toLower();
 }
 
+QString notAnswering()
+{
+    return QStringLiteral("the speech engine does not answer");
+}
+
 } // namespace
 
 TtsSpeech::TtsSpeech(EngineFactory factory)
@@ -38,23 +44,42 @@ TtsSpeech::TtsSpeech(EngineFactory factory)
         finish(Status::failure(_currentStarted ? QStringLiteral("the speech did not end in time")
                                                : QStringLiteral("the speech engine did not start speaking")));
     });
+    _answerWatch = new QTimer(_context.get());
+    _answerWatch->setSingleShot(true);
+    QObject::connect(_answerWatch, &QTimer::timeout, _context.get(), [this] { stuck(); });
 }
 
 TtsSpeech::~TtsSpeech()
 {
-    if (_engine)
-        _engine->setStateListener({});
     const Status ended = Status::failure(QStringLiteral("speech was shut down"));
     if (_current)
         _current->done.complete(ended);
     for (const Utterance &waiting : _queue)
         waiting.done.complete(ended);
+    for (const Question &question : _questions)
+        question.done.complete(std::nullopt);
+    if (_link) {
+        _link->worker->drop();
+        _link->thread->quit();
+        // Bounded: a thread stuck inside the engine cannot be ended. Left
+        // running, it deletes itself if the call returns while the event loop
+        // still turns; otherwise it ends with the process.
+        if (_link->thread->wait(QDeadlineTimer(_toQuit)))
+            delete _link->thread;
+    }
+    // An abandoned thread is not waited for at all, for the same reason.
 }
 
 void TtsSpeech::setTimeLimits(std::chrono::milliseconds toStart, std::chrono::milliseconds toFinish)
 {
     _toStart = toStart;
     _toFinish = toFinish;
+}
+
+void TtsSpeech::setEngineLimits(std::chrono::milliseconds toAnswer, std::chrono::milliseconds toQuit)
+{
+    _toAnswer = toAnswer;
+    _toQuit = toQuit;
 }
 
 double TtsSpeech::qtRate(double appRate)
@@ -89,33 +114,117 @@ std::optional<QLocale> TtsSpeech::pickLocale(const QList<QLocale> &available, co
     return std::nullopt;
 }
 
-SpeechEngine *TtsSpeech::engine()
+bool TtsSpeech::linked()
 {
-    if (!_engine) {
-        _engine = _factory();
-        _engine->setStateListener([this](SpeechEngine::State state) { engineState(state); });
+    if (_link)
+        return !_link->stuck;
+    const quint64 id = ++_links;
+    auto *worker = new SpeechWorker(_factory);
+    auto *thread = new SpeechThread(worker);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QObject *context = _context.get();
+    // News of an engine given up on is dropped.
+    const auto current = [this, id] { return _link && _link->id == id; };
+    QObject::connect(worker, &SpeechWorker::returned, context, [this, current] {
+        if (current())
+            returned();
+    });
+    QObject::connect(worker, &SpeechWorker::answered, context,
+                     [this, current](bool usable, const QString &, const QList<QLocale> &voices) {
+                         if (current())
+                             answered(usable, voices);
+                     });
+    QObject::connect(worker, &SpeechWorker::failed, context, [this, current](const QString &error) {
+        if (current())
+            finish(Status::failure(error));
+    });
+    QObject::connect(worker, &SpeechWorker::stateChanged, context, [this, current](int state, const QString &error) {
+        if (current())
+            engineState(static_cast<SpeechEngine::State>(state), error);
+    });
+    _link = Link{id, thread, worker};
+    thread->start();
+    return true;
+}
+
+template <typename Call>
+void TtsSpeech::call(Call call)
+{
+    if (_link->calls++ == 0)
+        _answerWatch->start(_toAnswer);
+    QMetaObject::invokeMethod(_link->worker, std::move(call), Qt::QueuedConnection);
+}
+
+void TtsSpeech::returned()
+{
+    if (--_link->calls > 0) {
+        _answerWatch->start(_toAnswer);
+        return;
     }
-    return _engine.get();
+    _answerWatch->stop();
+    _link->stuck = false; // it came back after all
+}
+
+void TtsSpeech::answered(bool usable, const QList<QLocale> &voices)
+{
+    if (_questions.empty())
+        return;
+    const Question question = std::move(_questions.front());
+    _questions.pop_front();
+    question.done.complete(usable ? std::optional<bool>(pickLocale(voices, question.language, false).has_value())
+                                  : std::nullopt);
+}
+
+void TtsSpeech::stuck()
+{
+    if (!_link)
+        return;
+    for (const Question &question : std::exchange(_questions, {}))
+        question.done.complete(std::nullopt);
+    if (_abandoned)
+        _link->stuck = true;
+    else
+        abandon();
+    finish(Status::failure(notAnswering()));
+}
+
+void TtsSpeech::abandon()
+{
+    _answerWatch->stop();
+    SpeechThread *thread = _link->thread;
+    _link->worker->drop();
+    // Connected before quit(): a worker that is merely slow may end at once.
+    QObject::connect(thread, &QThread::finished, _context.get(), [this] { abandonedEnded(); });
+    thread->quit();
+    _abandoned = thread;
+    _link.reset();
+}
+
+void TtsSpeech::abandonedEnded()
+{
+    _abandoned = nullptr;
+    // The engine that got stuck meanwhile can be given up on now.
+    if (_link && _link->stuck)
+        abandon();
 }
 
 QCoro::Task<std::optional<bool>> TtsSpeech::isLanguageAvailable(QString language)
 {
-    SpeechEngine *speech = engine();
-    if (!speech->isUsable())
+    if (!linked())
         co_return std::nullopt;
-    co_return pickLocale(speech->availableLocales(), language, false).has_value();
+    Completion<std::optional<bool>> done;
+    _questions.push_back(Question{language, done});
+    SpeechWorker *worker = _link->worker;
+    call([worker] { worker->ask(); });
+    // Nothing of `this` is touched after the wait: the object may be gone.
+    co_return co_await done;
 }
 
 Status TtsSpeech::setLanguage(const QString &language)
 {
-    SpeechEngine *speech = engine();
-    if (!speech->isUsable())
-        return Status::failure(speech->errorString());
-    const std::optional<QLocale> locale = pickLocale(speech->availableLocales(), language, true);
-    if (!locale)
+    if (normalized(language).isEmpty())
         return Status::failure(QStringLiteral("no voice for ") + language);
-    if (!speech->setLocale(*locale))
-        return Status::failure(QStringLiteral("the speech engine refused the language ") + locale->name());
+    _settings.language = language;
     return Status::success();
 }
 
@@ -123,10 +232,7 @@ Status TtsSpeech::setRate(double rate)
 {
     if (!std::isfinite(rate))
         return Status::failure(QStringLiteral("not a rate"));
-    SpeechEngine *speech = engine();
-    if (!speech->isUsable())
-        return Status::failure(speech->errorString());
-    speech->setRate(qtRate(rate));
+    _settings.rate = qtRate(rate);
     return Status::success();
 }
 
@@ -134,10 +240,7 @@ Status TtsSpeech::setVolume(double volume)
 {
     if (!std::isfinite(volume))
         return Status::failure(QStringLiteral("not a volume"));
-    SpeechEngine *speech = engine();
-    if (!speech->isUsable())
-        return Status::failure(speech->errorString());
-    speech->setVolume(std::clamp(volume, 0.0, 1.0));
+    _settings.volume = std::clamp(volume, 0.0, 1.0);
     return Status::success();
 }
 
@@ -145,9 +248,6 @@ QCoro::Task<Status> TtsSpeech::speak(QString text)
 {
     if (text.trimmed().isEmpty())
         co_return Status::success(); // nothing to say; engines ignore it without a word
-    SpeechEngine *speech = engine();
-    if (!speech->isUsable())
-        co_return Status::failure(speech->errorString());
     Completion<Status> done;
     _queue.push_back(Utterance{text, done});
     startNext();
@@ -162,13 +262,16 @@ void TtsSpeech::startNext()
     _current = std::move(_queue.front());
     _queue.pop_front();
     _currentStarted = false;
+    if (!linked()) {
+        finish(Status::failure(notAnswering()));
+        return;
+    }
     _watchdog->start(_toStart);
-    // The engine may answer at once (an error inside say()); finish() then
-    // schedules the next text.
-    _engine->say(_current->text);
+    SpeechWorker *worker = _link->worker;
+    call([worker, text = _current->text, settings = _settings] { worker->say(text, settings); });
 }
 
-void TtsSpeech::engineState(SpeechEngine::State state)
+void TtsSpeech::engineState(SpeechEngine::State state, const QString &error)
 {
     if (!_current)
         return;
@@ -185,7 +288,7 @@ void TtsSpeech::engineState(SpeechEngine::State state)
             finish(Status::success());
         break;
     case SpeechEngine::State::Error:
-        finish(Status::failure(_engine->errorString()));
+        finish(Status::failure(error.isEmpty() ? QStringLiteral("the speech engine failed") : error));
         break;
     case SpeechEngine::State::Paused:
         break;
@@ -196,10 +299,11 @@ void TtsSpeech::stop()
 {
     if (!_current)
         return;
-    // Finished first: the engine may report Ready from inside stop().
     finish(Status::failure(QStringLiteral("stopped")));
-    if (_engine)
-        _engine->stop();
+    if (_link && !_link->stuck) {
+        SpeechWorker *worker = _link->worker;
+        call([worker] { worker->stop(); });
+    }
 }
 
 void TtsSpeech::finish(Status status)
@@ -210,7 +314,7 @@ void TtsSpeech::finish(Status status)
     const Utterance done = std::move(*_current);
     _current.reset();
     done.done.complete(std::move(status));
-    // The next text starts from the event loop, outside the engine's signal.
+    // The next text starts from the event loop, outside the engine's news.
     QMetaObject::invokeMethod(_context.get(), [this] { startNext(); }, Qt::QueuedConnection);
 }
 

@@ -2,9 +2,11 @@
 
 #include "platform/linux/completion.h"
 #include "platform/linux/speech_engine.h"
+#include "platform/linux/speech_worker.h"
 #include "platform/platform.h"
 
 #include <QLocale>
+#include <QPointer>
 
 #include <chrono>
 #include <deque>
@@ -15,22 +17,38 @@ class QTimer;
 
 namespace velmora::platform_linux {
 
-// Speech on a SpeechEngine (QTextToSpeech by default, made on first use).
+// Speech on a SpeechEngine (QTextToSpeech by default) that runs on a worker
+// thread of its own, so that no call here ever waits for the engine.
 // - Qt's say() cuts off an utterance in progress, so speak() queues: the
 //   texts are spoken one after another, and each task completes when its
 //   text has been spoken (the engine went Speaking and back to Ready) or with
 //   the engine's error. An engine that does not start speaking in time, or
 //   does not finish, fails that text and the queue moves on, so that one lost
 //   event cannot silence every later announcement.
+// - The engine and its thread are made at the first question or text. An
+//   engine that stays inside a call longer than the answer limit is stuck:
+//   the text and questions waiting on it fail, it is abandoned (its thread
+//   ends by itself if the call ever returns) and the next call makes a fresh
+//   one. At most one abandoned engine is kept: while it has not come back, a
+//   second stuck engine is not replaced and everything fails at once.
+// - An engine that cannot speak at all (no speech service or module) fails
+//   the text and is made again for the next one.
+// - setLanguage(), setRate() and setVolume() answer at once: they fail only
+//   for a value that can never be taken; the engine takes the values before
+//   the next text (a fresh engine too), and a language it has no voice for,
+//   or refuses, fails that text.
 // - Destroying the object completes every pending task with a failure (from
-//   the event loop).
+//   the event loop), and waits for the engine's thread for the quit limit at
+//   most: a thread still stuck then is left to end by itself, or with the
+//   process.
 // - Rate: the app's 0..1 (0.5 normal) becomes Qt's -1..1 (0 normal).
 // - Languages are BCP 47 or Qt names ("sw-TZ", "sw_TZ", "sw"); a name with a
 //   territory asks for that territory, a bare language for any territory.
 class TtsSpeech final : public platform::Speech {
 public:
-    using EngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;
+    using EngineFactory = SpeechEngineFactory;
 
+    // The factory is called on the engine's thread.
     explicit TtsSpeech(EngineFactory factory = {});
     ~TtsSpeech() override;
 
@@ -44,6 +62,9 @@ public:
     // How long a text may take to start, and to be spoken once started (plus
     // 150 ms a letter); tests shorten them.
     void setTimeLimits(std::chrono::milliseconds toStart, std::chrono::milliseconds toFinish);
+    // How long a call may stay inside the engine before it counts as stuck,
+    // and how long destruction waits for the engine's thread to end.
+    void setEngineLimits(std::chrono::milliseconds toAnswer, std::chrono::milliseconds toQuit);
 
     // The app's rate (0.5 normal, 0 slowest, 1 fastest) on Qt's scale.
     static double qtRate(double appRate);
@@ -57,21 +78,47 @@ private:
         QString text;
         Completion<platform::Status> done;
     };
+    struct Question {
+        QString language;
+        Completion<std::optional<bool>> done;
+    };
+    // The engine in use, on its thread.
+    struct Link {
+        quint64 id = 0;
+        SpeechThread *thread = nullptr;
+        SpeechWorker *worker = nullptr;
+        int calls = 0;      // queued or running, not yet returned
+        bool stuck = false; // and not replaced, as another is still abandoned
+    };
 
-    SpeechEngine *engine();
+    bool linked();
+    template <typename Call>
+    void call(Call call);
+    void returned();
+    void answered(bool usable, const QList<QLocale> &voices);
+    void stuck();
+    void abandon();
+    void abandonedEnded();
     void startNext();
-    void engineState(SpeechEngine::State state);
+    void engineState(SpeechEngine::State state, const QString &error);
     void finish(platform::Status status);
 
     EngineFactory _factory;
-    std::unique_ptr<QObject> _context; // queued calls and the watchdog
+    std::unique_ptr<QObject> _context; // queued calls, news from the engine, the timers
     QTimer *_watchdog = nullptr;       // child of _context
-    std::unique_ptr<SpeechEngine> _engine;
+    QTimer *_answerWatch = nullptr;    // child of _context
+    std::optional<Link> _link;
+    QPointer<SpeechThread> _abandoned;
+    quint64 _links = 0;
+    SpeechSettings _settings;
     std::deque<Utterance> _queue;
     std::optional<Utterance> _current;
+    std::deque<Question> _questions;
     bool _currentStarted = false;
     std::chrono::milliseconds _toStart{15000};
     std::chrono::milliseconds _toFinish{10000};
+    std::chrono::milliseconds _toAnswer{10000};
+    std::chrono::milliseconds _toQuit{1000};
 };
 
 } // namespace velmora::platform_linux

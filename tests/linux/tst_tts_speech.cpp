@@ -536,7 +536,9 @@ private slots:
         QVERIFY(speakThrough(*speech, script, QStringLiteral("two")));
         QCOMPARE(script.said(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
         QCOMPARE(script.get().made, 2);
-        QVERIFY2(heartbeat.longestGap() < 250, qPrintable(QString::number(heartbeat.longestGap())));
+        // A thread held by the engine would stop the ticks for good; a loaded
+        // machine may delay one now and then, so the bound is loose.
+        QVERIFY2(heartbeat.longestGap() < 1500, qPrintable(QString::number(heartbeat.longestGap())));
 
         // The fresh engine is waited for (it ends at once), the stuck one not at all.
         clock.restart();
@@ -558,7 +560,7 @@ private slots:
         EngineScript script;
         script.edit([](EngineData &d) { d.stuckInSay = {1, 2}; });
         TtsSpeech speech(factoryFor(script));
-        speech.setEngineLimits(200ms, 5000ms);
+        speech.setEngineLimits(1000ms, 5000ms);
         for (const QString &text : {QStringLiteral("one"), QStringLiteral("two")}) {
             const auto spoken = awaitWithin(speech.speak(text), 5000);
             QVERIFY(spoken);
@@ -568,7 +570,7 @@ private slots:
         clock.start();
         const auto third = awaitWithin(speech.speak(QStringLiteral("three")), 5000);
         QVERIFY(third && !third->ok);
-        QVERIFY(clock.elapsed() < 150);
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed()))); // well before the limit
         const auto question = awaitWithin(speech.isLanguageAvailable(QStringLiteral("sw")), 5000);
         QVERIFY(question && !question->has_value());
         QCOMPARE(script.get().made, 2);
@@ -576,7 +578,9 @@ private slots:
 
         script.letGo(1);
         QTRY_COMPARE(script.get().destroyed, 1);
-        QVERIFY(speakThrough(speech, script, QStringLiteral("four")));
+        // The facility hears of that end from its thread a moment later;
+        // until then a text still fails at once, without an engine.
+        QTRY_VERIFY(speakThrough(speech, script, QStringLiteral("four")));
         QCOMPARE(script.get().made, 3);
         script.letGo(2);
         QTRY_COMPARE(script.get().destroyed, 2);

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QDebug>
 #include <QLayout>
@@ -20,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace velmora {
@@ -67,26 +70,95 @@ void showRoot(AppRun &made)
     made.root->show();
 }
 
-// The start steps that wait: tray and window, then the alert service, then
-// the root view and the state's start, which runs on by itself.
+// Calls `then` once, from the event loop, when the window's first frame is
+// out: after the first paint pass of its window has ended, or at once when the
+// launcher left the window hidden (a start in the tray), and after kLongest
+// at the latest (a window that is never exposed). Dies with `root`.
+class AfterFirstFrame : public QObject {
+public:
+    static constexpr std::chrono::milliseconds kLongest{1000};
+
+    AfterFirstFrame(QWidget *root, std::function<void()> then) : QObject(root), _root(root), _then(std::move(then))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        _longest.setSingleShot(true);
+        connect(&_longest, &QTimer::timeout, this, [this] { _done(); });
+        _longest.start(kLongest);
+    }
+    ~AfterFirstFrame() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    // After the launcher's show, which it queues when told of the first
+    // layout: a window still hidden then stays hidden.
+    void windowShownOrNot()
+    {
+        if (!_root->window()->isVisible())
+            _done();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Widgets that draw nothing of their own get no paint event: the
+        // first one painted in the window counts.
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == _root->window()) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            // The rest of the paint pass and the flush come first.
+            QMetaObject::invokeMethod(this, [this] { _done(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void _done()
+    {
+        if (!_then)
+            return;
+        _longest.stop();
+        QCoreApplication::instance()->removeEventFilter(this);
+        const std::function<void()> then = std::move(_then);
+        _then = nullptr;
+        deleteLater();
+        then();
+    }
+
+    QWidget *_root;
+    std::function<void()> _then;
+    QTimer _longest;
+};
+
+// The start steps after the first frame, in order: the text fonts, the tray
+// and window handling with its setting, the alert service, then the state's
+// start, which runs on by itself.
 QCoro::Task<> boot(QStringList arguments)
 {
     QPointer<AppState> state = run->state.get();
+    loadFonts();
     co_await run->tray->init(arguments);
     if (!state || run->ending)
         co_return; // shut down meanwhile
     co_await run->push->init();
     if (!state || run->ending)
         co_return;
-
-    showRoot(*run);
     QCoro::connect(run->state->start(), run->state.get(), [] {});
+}
 
+// The splash in the window before anything else: the launcher shows the
+// window once told of the first layout, and the rest of the start waits for
+// that frame, so nothing the splash does not draw comes before it.
+void showSplash(const QStringList &arguments)
+{
+    showRoot(*run);
+    auto *after = new AfterFirstFrame(run->root, [arguments] {
+        if (run && !run->ending)
+            QCoro::connect(boot(arguments), run->state.get(), [] {});
+    });
     // Once the posted layout and polish events have been handled.
     const AppHost host = run->host;
-    QTimer::singleShot(0, run->root.data(), [host] {
+    QTimer::singleShot(0, after, [host, after] {
         if (host.firstLayoutDone)
             host.firstLayoutDone(host.context);
+        QMetaObject::invokeMethod(after, [after] { after->windowShownOrNot(); }, Qt::QueuedConnection);
     });
 }
 
@@ -126,7 +198,6 @@ bool startApp(const AppHost &host, const platform::PlatformServices &services, c
     run->host = host;
     run->services = services;
     setServices(&run->services);
-    loadFonts();
 
     run->state = std::make_unique<AppState>(run->services, siteBase());
     run->voice = std::make_unique<Voice>(run->state->storage, run->services.speech);
@@ -136,7 +207,7 @@ bool startApp(const AppHost &host, const platform::PlatformServices &services, c
         *run->state, [push](QString title, QString text) { return push->desktopNote(std::move(title), std::move(text)); },
         run->services, run->host);
 
-    QCoro::connect(boot(arguments), run->state.get(), [] {});
+    showSplash(arguments);
     return true;
 }
 

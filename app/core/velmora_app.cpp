@@ -155,6 +155,11 @@ void VelmoraApp::_followLanguage()
 
 void VelmoraApp::_applyTheme()
 {
+    // The splash draws in its own colours: the first look, with the fonts
+    // and style sheet it brings, waits until the root leaves the splash, so
+    // that none of it comes before the first frame.
+    if (!_dark && _root() == Home::splash)
+        return;
     bool dark = false;
     if (_state.theme == QLatin1String("dark")) {
         dark = true;

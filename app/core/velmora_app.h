@@ -15,9 +15,9 @@ class Navigator;
 // navigator's first page, the start error, the splash, the forced update,
 // sign-in, the lock screen or the signed-in layout. While the app has
 // started and nobody is signed in, the whole navigator sits inside the
-// signed-out frame. It also applies the theme, reports the window's activity
-// to the state, and tells the whole window of each change of language with
-// one QEvent::LanguageChange.
+// signed-out frame. It also applies the theme (from the first page after the
+// splash on), reports the window's activity to the state, and tells the
+// whole window of each change of language with one QEvent::LanguageChange.
 class VelmoraApp : public QWidget {
     Q_OBJECT
 

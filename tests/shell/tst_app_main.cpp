@@ -28,6 +28,41 @@ void countLayout(void *context)
     ++*static_cast<int *>(context);
 }
 
+// What the launcher does when told of the first layout: shows the window
+// from the event loop.
+void showWindow(void *context)
+{
+    QMetaObject::invokeMethod(
+        static_cast<QWidget *>(context), [window = static_cast<QWidget *>(context)] { window->show(); },
+        Qt::QueuedConnection);
+}
+
+// Notes "window.paint" in the journal for the first paint of any widget of `window`.
+class PaintNote : public QObject {
+public:
+    PaintNote(QWidget *window, velmora::test::Journal &journal) : _window(window), _journal(journal)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintNote() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!_painted && event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == _window) {
+            _painted = true;
+            _journal.add(QStringLiteral("window.paint"));
+        }
+        return false;
+    }
+
+private:
+    QWidget *_window;
+    velmora::test::Journal &_journal;
+    bool _painted = false;
+};
+
 } // namespace
 
 // The app's start and end as the launcher calls them, over the platform
@@ -84,14 +119,19 @@ private slots:
         QVERIFY(!startApp(host(), _platform->services, {})); // one run at a time
         QCOMPARE(services().window, &_platform->window);
         QVERIFY(AppState::instance() && DeskTray::instance() && PushService::instance());
+        // The splash comes first; the tray's setting is read after the first
+        // layout, and nothing else waits for it.
+        QVERIFY(VelmoraApp::instance());
+        QCOMPARE(VelmoraApp::instance()->home(), VelmoraApp::Home::splash);
+        QTRY_COMPARE(_layouts, 1);
+        QTRY_VERIFY(_platform->journal.entries.contains(QStringLiteral("store.read tray")));
         QTest::qWait(20);
-        QVERIFY(!VelmoraApp::instance());
-        QCOMPARE(_layouts, 0);
+        QVERIFY(!DeskTray::instance()->ready);
+        QVERIFY(!_platform->journal.entries.contains(QStringLiteral("store.read lang")));
 
         _platform->store.gate.release();
-        QTRY_VERIFY(VelmoraApp::instance());
-        QTRY_COMPARE(_layouts, 1);
         QTRY_COMPARE(VelmoraApp::instance()->home(), VelmoraApp::Home::tabs);
+        QCOMPARE(_layouts, 1);
         QCOMPARE(VelmoraApp::instance()->parentWidget(), _platform->window.host());
         QCOMPARE(AppState::instance()->api.base(), QUrl(siteUrl()));
         QVERIFY(DeskTray::instance()->ready);
@@ -115,6 +155,30 @@ private slots:
         QVERIFY(_platform->window.host()->findChildren<QObject *>().isEmpty());
         QVERIFY(_platform->journal.entries.contains(QStringLiteral("tray.remove")));
         QVERIFY(!_platform->window.preventClose);
+    }
+
+    void theSplashIsOnScreenBeforeTheFirstStoreRead()
+    {
+        QWidget *window = _platform->window.host()->window();
+        window->resize(800, 600);
+        const PaintNote paints(window, _platform->journal);
+        _platform->store.gate.holding = true; // the store answers late
+        AppHost shows = host();
+        shows.firstLayoutDone = &showWindow;
+        shows.context = window;
+        QVERIFY(startApp(shows, _platform->services, {}));
+
+        QTRY_VERIFY(_platform->journal.entries.contains(QStringLiteral("store.read tray")));
+        const QStringList &journal = _platform->journal.entries;
+        QVERIFY(journal.contains(QStringLiteral("window.paint")));
+        QVERIFY(journal.indexOf(QStringLiteral("window.paint")) < journal.indexOf(QStringLiteral("store.read tray")));
+        QCOMPARE(VelmoraApp::instance()->home(), VelmoraApp::Home::splash);
+
+        // Nor does the tray, whose icon may take a while to show.
+        _platform->store.gate.release();
+        QTRY_COMPARE(VelmoraApp::instance()->home(), VelmoraApp::Home::tabs);
+        QVERIFY(journal.indexOf(QStringLiteral("window.paint")) < journal.indexOf(QStringLiteral("tray.show")));
+        window->hide();
     }
 
     void theLocaleIsUsEnglishWhateverTheSystem()
@@ -141,12 +205,12 @@ private slots:
         _platform->store.gate.release();
         QTest::qWait(50);
         QVERIFY(!VelmoraApp::instance());
-        QCOMPARE(_layouts, 0);
+        QCOMPARE(_layouts, 1); // the splash's, before the tray's setting was read
         QVERIFY(_platform->window.host()->findChildren<QObject *>().isEmpty());
 
         // A new run after it starts as the first did.
         QVERIFY(startApp(host(), _platform->services, {}));
-        QTRY_COMPARE(_layouts, 1);
+        QTRY_COMPARE(_layouts, 2);
         QTRY_VERIFY(AppState::instance()->ready);
     }
 

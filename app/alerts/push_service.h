@@ -21,7 +21,8 @@ class Voice;
 // and of the ids no longer listed the most recently listed ones, so that the
 // set holds at most max(minWindow, 4 x the largest reply since it was made)
 // ids. An id the service still lists is therefore never taken for new; an id
-// the service stopped listing is new again only after that many others.
+// it stopped listing is new again only once enough others were listed after
+// it to fill the set.
 class SeenIds {
 public:
     static constexpr qsizetype minWindow = 100;

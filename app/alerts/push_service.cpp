@@ -55,6 +55,34 @@ void logFailure(const QString &error)
 
 } // namespace
 
+void SeenIds::listed(const QString &id)
+{
+    const auto at = _where.constFind(id);
+    if (at != _where.constEnd()) {
+        _order.splice(_order.end(), _order, at.value());
+        return;
+    }
+    _order.push_back(id);
+    _where.insert(id, std::prev(_order.end()));
+}
+
+void SeenIds::replyEnded(qsizetype entries)
+{
+    _largestReply = std::max(_largestReply, entries);
+    // The latest reply's ids are the most recently listed and the capacity is
+    // at least the reply's length, so none of them goes here.
+    const qsizetype cap = capacity();
+    while (_where.size() > cap) {
+        _where.remove(_order.front());
+        _order.pop_front();
+    }
+}
+
+qsizetype SeenIds::capacity() const
+{
+    return std::max(minWindow, 4 * _largestReply);
+}
+
 PushService::PushService(AppState &state, Voice &voice, platform::Notifications *notifications, QObject *parent)
     : QObject(parent)
     , _state(state)
@@ -220,16 +248,17 @@ QCoro::Task<std::optional<QString>> PushService::_checkSteps(quint64 round)
     if (!noteItems)
         co_return QStringLiteral("notifications: items is not a list");
 
-    const std::optional<QSet<QString>> previousNotes = _seenNotes;
+    // The first check only seeds.
+    const bool seeding = !_seenNotes;
+    SeenIds &seenNotes = seeding ? _seenNotes.emplace() : *_seenNotes;
     std::vector<QJsonObject> fresh;
-    QSet<QString> seenNotes = previousNotes.value_or(QSet<QString>());
     for (const QJsonObject &item : *noteItems) {
         const QString id = fieldId(item, "id");
-        if (previousNotes && fieldTrue(item, "unread") && !previousNotes->contains(id))
+        if (!seeding && fieldTrue(item, "unread") && !seenNotes.contains(id))
             fresh.push_back(item);
-        seenNotes.insert(id);
+        seenNotes.listed(id);
     }
-    _seenNotes = seenNotes;
+    seenNotes.replyEnded(noteItems->size());
 
     // A reply without a numeric "unread" leaves the count as it was.
     if (notes->value(QLatin1String("unread")).isDouble())
@@ -271,17 +300,17 @@ QCoro::Task<std::optional<QString>> PushService::_checkSteps(quint64 round)
     if (!paymentItems)
         co_return QStringLiteral("payments: items is not a list");
 
-    const std::optional<QSet<QString>> previousPayments = _seenPayments;
-    QSet<QString> seenPayments = previousPayments.value_or(QSet<QString>());
+    const bool seedingPayments = !_seenPayments;
+    SeenIds &seenPayments = seedingPayments ? _seenPayments.emplace() : *_seenPayments;
     std::vector<QJsonObject> arrived;
     for (const QJsonObject &item : *paymentItems) {
         const QString id = fieldId(item, "id");
-        if (previousPayments && !previousPayments->contains(id) && !seenPayments.contains(id)
-            && int(arrived.size()) < perCheck)
+        // An id listed twice in one reply is seen by its second time.
+        if (!seedingPayments && !seenPayments.contains(id) && int(arrived.size()) < perCheck)
             arrived.push_back(item);
-        seenPayments.insert(id);
+        seenPayments.listed(id);
     }
-    _seenPayments = seenPayments;
+    seenPayments.replyEnded(paymentItems->size());
 
     for (auto it = arrived.rbegin(); it != arrived.rend(); ++it) {
         co_await _voice.payment(paymentAmount(*it), fieldText(*it, "customer_name"), _state.api.lang,

@@ -351,6 +351,73 @@ private slots:
         QCOMPARE(_platform->speech.spoken.size(), 2);
     }
 
+    // Many checks, each listing 20 ids never listed before and one that every
+    // reply lists: the sets stay small, the standing ones are never taken for
+    // new, and the sets are forgotten when the poll is switched off.
+    void longRunKeepsSeenSetsBounded()
+    {
+        const auto reply = [](int check) {
+            QString notes = note(QStringLiteral("keep"));
+            QString payments = payment(QStringLiteral("\"keep\""), 999000);
+            for (int i = 0; i < 20; ++i) {
+                const QString id = QStringLiteral("%1-%2").arg(check).arg(i);
+                notes += QLatin1Char(',') + note(id);
+                payments += QLatin1Char(',') + payment(QLatin1Char('"') + id + QLatin1Char('"'), 1000 * (check * 20 + i + 1));
+            }
+            return std::make_pair(listReply(notes, 21), listReply(payments));
+        };
+        const int checks = 40;
+        for (int k = 0; k <= checks; ++k) {
+            const auto [notes, payments] = reply(k);
+            _service.script("GET", notesPath, notes);
+            _service.script("GET", paymentsPath, payments);
+            check();
+            QVERIFY(_push->seenNotes() && _push->seenPayments());
+            // 4 x 21 entries is under the floor of 100 ids.
+            QVERIFY2(_push->seenNotes()->size() <= 100, qPrintable(QString::number(_push->seenNotes()->size())));
+            QVERIFY2(_push->seenPayments()->size() <= 100, qPrintable(QString::number(_push->seenPayments()->size())));
+            QVERIFY(_push->seenNotes()->contains(QStringLiteral("keep")));
+            QVERIFY(_push->seenPayments()->contains(QStringLiteral("keep")));
+        }
+        QCOMPARE(_push->seenNotes()->size(), 100);
+
+        // The first check only seeded; each later one showed and announced its
+        // first three fresh ones and never the standing ones.
+        QCOMPARE(int(_platform->notifications.shown.size()), 3 * checks);
+        QVERIFY(!shownTitles().contains(QStringLiteral("T keep")));
+        QCOMPARE(shownTitles().mid(3 * (checks - 1)), (QStringList{"T 40-2", "T 40-1", "T 40-0"}));
+        QCOMPARE(_platform->speech.spoken.size(), 3 * checks);
+        QVERIFY(!_platform->speech.spoken.join('\n').contains(QStringLiteral("laki tisa")));
+
+        await(_push->setWanted(false));
+        QVERIFY(!_push->seenNotes() && !_push->seenPayments());
+        const auto [notes, payments] = reply(checks + 1);
+        _service.script("GET", notesPath, notes);
+        _service.script("GET", paymentsPath, payments);
+        check();
+        QCOMPARE(int(_platform->notifications.shown.size()), 3 * checks);
+        QCOMPARE(_platform->speech.spoken.size(), 3 * checks);
+        QCOMPARE(_push->seenPayments()->size(), 21);
+    }
+
+    // An id that the service stopped listing and lists again a few checks
+    // later is not new: the window still holds it.
+    void idListedAgainSoonIsNotNew()
+    {
+        _service.script("GET", paymentsPath, listReply(payment("\"a\"", 1000) + "," + payment("\"b\"", 2000)));
+        check();
+        for (const char *id : {"c", "d", "e"}) {
+            _service.script("GET", paymentsPath, listReply(payment(QStringLiteral("\"%1\"").arg(id), 3000)));
+            check();
+        }
+        _service.script("GET", paymentsPath,
+                        listReply(payment("\"f\"", 6000) + "," + payment("\"b\"", 2000) + "," + payment("\"a\"", 1000)));
+        check();
+        // d and e are held back by the voice: they have c's amount.
+        QCOMPARE(_platform->speech.spoken,
+                 QStringList({"Velmora. Umepokea shilingi elfu tatu.", "Velmora. Umepokea shilingi elfu sita."}));
+    }
+
     void checkUnderWayWhenSwitchedOffIsDiscarded()
     {
         _service.script("GET", notesPath, listReply(note("n1"), 1));

@@ -479,6 +479,32 @@ private slots:
         QCOMPARE(read("no-such-note").value("success"), QJsonValue(false));
     }
 
+    // A service started again (a new business) never lists an id that the
+    // one before it listed: an app still running has seen those.
+    void sampleRestartedNeverRepeatsAnId()
+    {
+        const auto ids = [this] {
+            QSet<QString> out;
+            int listed = 0;
+            for (const char *target : {"/api/app/payments?status=completed", "/api/app/notifications"}) {
+                for (const QJsonValue item : send(*_nam, *_service, "GET", target).json().value("items").toArray()) {
+                    out.insert(item.toObject().value("id").toString());
+                    ++listed;
+                }
+            }
+            return std::make_pair(out, listed);
+        };
+        _service->setFallback(velmora::local::sampleBusiness());
+        const auto [before, listedBefore] = ids();
+        _service->setFallback(velmora::local::sampleBusiness());
+        const auto [after, listedAfter] = ids();
+
+        QVERIFY(listedBefore > 0);
+        QCOMPARE(before.size(), listedBefore);
+        QCOMPARE(after.size(), listedAfter);
+        QVERIFY2(!before.intersects(after), qPrintable(QStringList(before.values()).join(',')));
+    }
+
 private:
     std::unique_ptr<LocalService> _service;
     std::unique_ptr<QNetworkAccessManager> _nam;

@@ -1,6 +1,7 @@
 #include "sample_business.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <ctime>
@@ -341,6 +342,32 @@ std::string moneyText(long long amount)
 
 // ------------------------------------------------------------ the business
 
+// The first part of every id a business makes: the wall-clock time it was
+// made, in milliseconds (13 digits until the year 2286), and later than any
+// other business of this process. A restarted service starts later, so it
+// never repeats an id that an app running meanwhile has seen.
+long long idEpoch()
+{
+    static std::atomic<long long> last{0};
+    const long long now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    long long previous = last.load();
+    long long epoch = 0;
+    do {
+        epoch = std::max(now, previous + 1);
+    } while (!last.compare_exchange_weak(previous, epoch));
+    return epoch;
+}
+
+// The epoch's digits, then the business's own count of six digits or more.
+std::string numbered(long long epoch, long long count)
+{
+    std::string digits = std::to_string(count);
+    if (digits.size() < 6)
+        digits.insert(0, 6 - digits.size(), '0');
+    return std::to_string(epoch) + digits;
+}
+
 struct Payer {
     const char *name;
     const char *phone;
@@ -425,8 +452,9 @@ private:
     std::deque<Payment> _payments;    // newest first
     std::deque<Notification> _notes;  // newest first
     std::mt19937 _random;
-    int _nextPayment = 4101;
-    int _nextNote = 1;
+    const long long _idEpoch;
+    long long _nextPayment = 1;
+    long long _nextNote = 1;
 };
 
 constexpr std::size_t kept = 500; // oldest payments and notifications beyond this are forgotten
@@ -448,11 +476,11 @@ const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &
 }
 
 Business::Business(std::chrono::milliseconds every)
-    : _start(Clock::now()), _every(every), _random(std::random_device{}())
+    : _start(Clock::now()), _every(every), _random(std::random_device{}()), _idEpoch(idEpoch())
 {
     using namespace std::chrono;
     Notification welcome;
-    welcome.id = "n" + std::to_string(_nextNote++);
+    welcome.id = "n" + numbered(_idEpoch, _nextNote++);
     welcome.titleSw = "Karibu Velmora";
     welcome.titleEn = "Welcome to Velmora";
     welcome.textSw = "Duka lako liko tayari kupokea malipo.";
@@ -470,7 +498,7 @@ void Business::addPayment(Clock::time_point at, bool unread)
 {
     static const char refChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     Payment p;
-    p.id = std::to_string(_nextPayment++);
+    p.id = numbered(_idEpoch, _nextPayment++);
     p.amount = amounts[_random() % std::size(amounts)];
     p.at = at;
     p.payer = payers[_random() % std::size(payers)];
@@ -481,7 +509,7 @@ void Business::addPayment(Clock::time_point at, bool unread)
     _payments.push_front(p);
 
     Notification n;
-    n.id = "n" + std::to_string(_nextNote++);
+    n.id = "n" + numbered(_idEpoch, _nextNote++);
     n.titleSw = "Malipo yamepokelewa";
     n.titleEn = "Payment received";
     n.textSw = moneyText(p.amount) + " kutoka kwa " + p.payer.name + " kupitia " + p.payer.channel + ".";

@@ -5,6 +5,7 @@
 #include "local_service.h"
 #include "support/await.h"
 #include "support/fakes.h"
+#include "support/hanging_peer.h"
 #include "ui/common/desk.h"
 #include "ui/common/navigator.h"
 #include "ui/common/services.h"
@@ -416,6 +417,45 @@ private slots:
         // d and e are held back by the voice: they have c's amount.
         QCOMPARE(_platform->speech.spoken,
                  QStringList({"Velmora. Umepokea shilingi elfu tatu.", "Velmora. Umepokea shilingi elfu sita."}));
+    }
+
+    // A service that takes requests and answers none for a long while, then
+    // recovers: the hung checks give their connections up, and the first
+    // check after the recovery reaches the service and announces.
+    void checksGoOnAfterTheServiceHung()
+    {
+        QString notes = note("n1");
+        QString payments = payment("\"p1\"", 1000);
+        test::HangingPeer peer([&](const QString &target) {
+            const QString items = target.startsWith(QLatin1String("/api/app/notifications")) ? notes : payments;
+            return (QStringLiteral(R"({"success":true,"unread":1,"items":[)") + items + QStringLiteral("]}")).toUtf8();
+        });
+        peer.hanging = false;
+        _push.reset();
+        _state = std::make_unique<AppState>(_platform->services, peer.baseUrl());
+        _state->api.token = QStringLiteral("T");
+        _state->api.timeout = std::chrono::milliseconds(150);
+        _state->signedInAs(member(QStringLiteral("255754210387")));
+        _voice = std::make_unique<Voice>(_state->storage, &_platform->speech);
+        _push = std::make_unique<PushService>(*_state, *_voice, &_platform->notifications);
+        _push->intervalMs = 3600000;
+        await(_push->init());
+        check(); // seeds
+
+        // More hung checks than Qt keeps connections per host.
+        peer.hanging = true;
+        for (int i = 0; i < 8; ++i)
+            check();
+        QTRY_COMPARE(peer.held, 0); // the peer hears of the last close from its event loop
+        QVERIFY(_platform->notifications.shown.empty());
+
+        peer.hanging = false;
+        notes = note("n2") + "," + note("n1");
+        payments = payment("\"p2\"", 2000) + "," + payment("\"p1\"", 1000);
+        _state->api.timeout = std::chrono::seconds(30); // the recovered check has all the time it needs
+        check();
+        QCOMPARE(shownTitles().count(QStringLiteral("T n2")), 1);
+        QCOMPARE(_platform->speech.spoken.size(), 1);
     }
 
     void checkUnderWayWhenSwitchedOffIsDiscarded()

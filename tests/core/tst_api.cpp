@@ -1,6 +1,7 @@
 #include "core/velmora_api.h"
 #include "local_service.h"
 #include "support/await.h"
+#include "support/hanging_peer.h"
 #include "support/raw_peer.h"
 
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <utility>
 
 using namespace velmora;
+using velmora::test::HangingPeer;
 using velmora::local::LocalService;
 using velmora::local::Reply;
 using velmora::test::await;
@@ -33,60 +35,6 @@ QUrl urlOf(const LocalService &service)
 struct RecordingHandler : SignedOutHandler {
     int calls = 0;
     void signedOut() override { ++calls; }
-};
-
-// A loopback HTTP peer on the test's event loop. While `hanging` it reads
-// requests and never answers them, holding their connections open for as
-// long as the client does; otherwise it answers each GET at once.
-class HangingPeer {
-public:
-    HangingPeer()
-    {
-        QObject::connect(&_server, &QTcpServer::newConnection, &_guard, [this] { _accept(); });
-        _server.listen(QHostAddress::LocalHost);
-    }
-    QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(_server.serverPort())); }
-
-    bool hanging = true;
-    int accepted = 0;    // connections the client opened
-    int held = 0;        // open connections that carry an unanswered request
-    QStringList targets; // request targets, in arrival order
-
-private:
-    struct Link {
-        QByteArray buffer;
-        bool holding = false;
-    };
-
-    void _accept()
-    {
-        while (QTcpSocket *socket = _server.nextPendingConnection()) {
-            ++accepted;
-            auto link = std::make_shared<Link>();
-            QObject::connect(socket, &QTcpSocket::disconnected, &_guard, [this, socket, link] {
-                if (link->holding)
-                    --held;
-                socket->deleteLater();
-            });
-            QObject::connect(socket, &QTcpSocket::readyRead, &_guard, [this, socket, link] { _read(socket, *link); });
-        }
-    }
-    void _read(QTcpSocket *socket, Link &link)
-    {
-        link.buffer += socket->readAll();
-        for (qsizetype end = link.buffer.indexOf("\r\n\r\n"); end >= 0; end = link.buffer.indexOf("\r\n\r\n")) {
-            targets << QString::fromLatin1(link.buffer.left(link.buffer.indexOf("\r\n")).split(' ').value(1));
-            link.buffer.remove(0, end + 4);
-            if (!hanging)
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 16\r\n\r\n"
-                              "{\"success\":true}");
-            else if (!std::exchange(link.holding, true))
-                ++held;
-        }
-    }
-
-    QTcpServer _server;
-    QObject _guard; // destroyed first: no handler runs while the sockets go
 };
 
 } // namespace

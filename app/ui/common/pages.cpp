@@ -13,12 +13,6 @@
 
 namespace velmora {
 
-namespace {
-
-constexpr int kBarHeight = 56;
-
-} // namespace
-
 Navigator *pushPage(QWidget *context, QWidget *page)
 {
     if (!page)
@@ -35,10 +29,7 @@ Navigator *pushPage(QWidget *context, QWidget *page)
 PageBar::PageBar(QString titleKey, QList<QWidget *> actions, QWidget *parent)
     : QWidget(parent), _titleKey(std::move(titleKey))
 {
-    setObjectName(QStringLiteral("appBar"));
-    setAttribute(Qt::WA_StyledBackground);
-    setMinimumHeight(kBarHeight);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setUpAppBar(this);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(4, 4, 12, 4);

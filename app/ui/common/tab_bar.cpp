@@ -24,10 +24,7 @@ class TabBar : public QWidget {
 public:
     TabBar(const QString &titleKey, QWidget *subtitle) : _wide(Desk::wide)
     {
-        setObjectName(QStringLiteral("appBar"));
-        setAttribute(Qt::WA_StyledBackground);
-        setMinimumHeight(kBarHeight);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setUpAppBar(this);
 
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 4, 0, 4);
@@ -105,6 +102,14 @@ private:
 };
 
 } // namespace
+
+void setUpAppBar(QWidget *bar)
+{
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setMinimumHeight(kBarHeight);
+    bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
 
 QToolButton *newBackButton(QWidget *parent)
 {

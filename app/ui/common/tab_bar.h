@@ -13,6 +13,9 @@ namespace velmora {
 // the page's navigator can go back, and TopActions at the end.
 QWidget *tabBar(const QString &titleKey, QWidget *subtitle = nullptr);
 
+// Gives `bar` the look and height of an app bar (tab bars and page bars).
+void setUpAppBar(QWidget *bar);
+
 // The app bar's back button: shown while the page holding it is not its
 // navigator's first (followed on each show of `parent` and each change of
 // the stack); a click pops that navigator.

@@ -1,10 +1,12 @@
 // The screen kit: waiting while alive, busy actions, the load view, pull to
-// refresh with F5, page bars, write results as toasts, data-change reloads.
+// refresh with F5, page bars, write results as toasts, data-change reloads,
+// the language switch.
 
 #include "core/translations.h"
 #include "support/await.h"
 #include "support/screen_fixture.h"
 #include "ui/common/desk.h"
+#include "ui/common/language_switch.h"
 #include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
 #include "ui/common/pages.h"
@@ -378,6 +380,20 @@ private slots:
         delete owner;
         _f.state->dataChanged();
         QCOMPARE(reloads, 2);
+    }
+
+    // The switch names the other language and switches to it.
+    void languageSwitch()
+    {
+        _f.switchLanguage(QStringLiteral("sw"));
+        LanguageSwitch button;
+        QCOMPARE(button.text(), QStringLiteral("English"));
+        button.click();
+        QTRY_COMPARE(_f.state->api.lang, QStringLiteral("en"));
+        QTRY_COMPARE(button.text(), QStringLiteral("Kiswahili"));
+        button.click();
+        QTRY_COMPARE(_f.state->api.lang, QStringLiteral("sw"));
+        QTRY_COMPARE(button.text(), QStringLiteral("English"));
     }
 };
 

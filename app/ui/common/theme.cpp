@@ -145,6 +145,9 @@ QFrame#toast[error="true"] QLabel { color: white; }
 QFrame#toast QPushButton { background: transparent; border: none; color: @toastAction; font-weight: 700; padding: 6px 10px; }
 *[tone="done"] { color: @done; }
 QLabel[look="badge"] { background: @failed; color: white; border-radius: 8px; padding: 0px 4px; }
+QToolButton[look="textButton"] { background: transparent; color: @primary; border: none; border-radius: 18px; padding: 6px 10px; }
+QToolButton[look="textButton"]:hover { background: @hover; }
+QToolButton[look="textButton"]:pressed { background: @pressed; }
 QToolButton[look="avatar"] { background: @blue; color: white; border: none; border-radius: 18px; }
 QLabel[look="lockTitle"] { color: white; }
 QLabel[look="lockText"] { color: @onNavy; }

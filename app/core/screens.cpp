@@ -1,6 +1,7 @@
 #include "core/screens.h"
 
 #include "alerts/notifications_screen.h"
+#include "shell/two_step.h"
 #include "ui/common/placeholder_page.h"
 
 #include <QLatin1String>
@@ -23,12 +24,30 @@ constexpr ScreenEntry kScreens[] = {
     {"settings", "tab_settings", nullptr},
     {"profile", "profile", nullptr},
     {"notifications", nullptr, []() -> QWidget * { return new NotificationsScreen; }},
+    {"request", "request_payment", nullptr},
+    {"links", "payment_links", nullptr},
     {"shop", "shop", nullptr},
     {"events", "events", nullptr},
     {"parts", "parts", nullptr},
+    {"loyalty", "loyalty", nullptr},
+    {"invoices", "invoices", nullptr},
+    {"recurring", "recurring", nullptr},
+    {"michango", "michango", nullptr},
+    {"spika", "spika", nullptr},
     {"payouts", "bulk_payouts", nullptr},
+    {"refunds", "refunds", nullptr},
+    {"complaints", "complaints", nullptr},
+    {"customers", "customers", nullptr},
+    {"reports", "reports", nullptr},
+    {"statements", "statements", nullptr},
+    {"ask", "ask_sales", nullptr},
+    {"paysettings", "payment_settings", nullptr},
+    {"documents", "documents", nullptr},
+    {"subscription", "subscription", nullptr},
+    {"team", "team", nullptr},
+    {"support", "support_tickets", nullptr},
+    {"two_step", nullptr, []() -> QWidget * { return new TwoStepScreen; }},
 };
-
 } // namespace
 
 QWidget *newScreen(const QString &id)

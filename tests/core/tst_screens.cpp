@@ -59,7 +59,6 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::newRow("empty") << "";
         QTest::newRow("unknown") << "spaceship";
-        QTest::newRow("a shell item without its screen yet") << "invoices";
         QTest::newRow("a route name, not an id") << "/profile";
         QTest::newRow("case differs") << "Home";
     }

@@ -150,12 +150,15 @@ void BarChart::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     for (int i = 0; i < _values.size(); ++i) {
         const QRectF bar = barRect(i);
-        // Rounded at the top only: a rounded rectangle with its lower half squared off.
-        QPainterPath path;
+        // Rounded at the top only.
         const qreal radius = std::min({kRadius, bar.width() / 2, bar.height()});
-        path.addRoundedRect(bar, radius, radius);
-        path.addRect(bar.adjusted(0, bar.height() / 2, 0, 0));
-        path.setFillRule(Qt::WindingFill);
+        QPainterPath path(bar.bottomLeft());
+        path.lineTo(bar.left(), bar.top() + radius);
+        path.arcTo(QRectF(bar.left(), bar.top(), 2 * radius, 2 * radius), 180, -90);
+        path.lineTo(bar.right() - radius, bar.top());
+        path.arcTo(QRectF(bar.right() - 2 * radius, bar.top(), 2 * radius, 2 * radius), 90, -90);
+        path.lineTo(bar.bottomRight());
+        path.closeSubpath();
         painter.fillPath(path, barColor(i));
     }
     painter.setRenderHint(QPainter::Antialiasing, false);

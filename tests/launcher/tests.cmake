@@ -5,7 +5,7 @@ if(TARGET tst_launcher_program)
   target_compile_definitions(tst_launcher_program PRIVATE
     VELMORA_PROGRAM="$<TARGET_FILE:Velmora>")
 endif()
-target_link_libraries(tst_launcher_windows_text PRIVATE velmora_windows_text)
+target_link_libraries(tst_launcher_windows_text PRIVATE velmora_windows_text velmora_launcher_config)
 target_link_libraries(tst_launcher_windows_rules PRIVATE velmora_windows_text)
 target_sources(tst_launcher_termination PRIVATE ${PROJECT_SOURCE_DIR}/launcher/termination_signal.cpp)
 target_include_directories(tst_launcher_termination PRIVATE ${PROJECT_SOURCE_DIR}/launcher)

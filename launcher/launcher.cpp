@@ -51,6 +51,7 @@ int Launcher::run()
         _instance->askRunningCopy(_startupToken);
         return 0;
     }
+    _instance->setClicked([this](const QString &launch) { return clicked(launch); });
 
     const QString dataDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
 
@@ -98,8 +99,10 @@ int Launcher::run()
 
 void Launcher::release()
 {
-    if (_instance)
+    if (_instance) {
         _instance->setComeForward({});
+        _instance->setClicked({});
+    }
     _services.reset();
     if (_window) {
         QObject::disconnect(_window.data(), &QObject::destroyed, QCoreApplication::instance(), nullptr);
@@ -139,6 +142,12 @@ bool Launcher::comeForward(const QString &token)
     window->show();
     window->focus(token);
     return true;
+}
+
+bool Launcher::clicked(const QString &launch)
+{
+    // Clicks wait in the notifications until the app has set its callback.
+    return _services && _services->notificationClicked(launch);
 }
 
 } // namespace velmora::launcher

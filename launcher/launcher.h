@@ -41,6 +41,9 @@ private:
     static void firstLayoutDone(void *context);
     void layoutDone();
     bool comeForward(const QString &token);
+    // A click on one of the app's notifications, with the toast's launch
+    // arguments; true when the notifications took it.
+    bool clicked(const QString &launch);
     // The app has shut down (or never started): services, then the window.
     void release();
 

@@ -68,6 +68,19 @@ LauncherServices::LauncherServices(QWidget *window, const QString &dataDir)
     _services.appearance = _appearance.get();
 }
 
+bool LauncherServices::notificationClicked(const QString &launch)
+{
+#ifdef Q_OS_WIN
+    // The notifications made above are always toasts here.
+    static_cast<platform_windows::ToastNotifications *>(_notifications.get())->activated(launch);
+    return true;
+#else
+    // Desktop notifications on Linux report their own clicks.
+    Q_UNUSED(launch);
+    return false;
+#endif
+}
+
 LauncherServices::~LauncherServices()
 {
     // Reverse order of making, stated rather than left to member order.

@@ -11,4 +11,6 @@ target_sources(tst_launcher_termination PRIVATE ${PROJECT_SOURCE_DIR}/launcher/t
 target_include_directories(tst_launcher_termination PRIVATE ${PROJECT_SOURCE_DIR}/launcher)
 target_sources(tst_launcher_single_instance PRIVATE ${PROJECT_SOURCE_DIR}/launcher/single_instance.cpp)
 target_include_directories(tst_launcher_single_instance PRIVATE ${PROJECT_SOURCE_DIR}/launcher)
-target_link_libraries(tst_launcher_single_instance PRIVATE Qt6::Network)
+target_link_libraries(tst_launcher_single_instance PRIVATE Qt6::Network velmora_windows_text)
+target_sources(tst_launcher_toast_clicks PRIVATE ${PROJECT_SOURCE_DIR}/launcher/platform/windows/toast_clicks.cpp)
+target_link_libraries(tst_launcher_toast_clicks PRIVATE velmora_windows_text)

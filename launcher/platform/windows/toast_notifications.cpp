@@ -21,7 +21,10 @@ platform::Status fromResult(long result, const char *what)
 
 } // namespace
 
-ToastNotifications::ToastNotifications(QString iconPath) : _iconPath(std::move(iconPath)) {}
+ToastNotifications::ToastNotifications(QString iconPath, QString activatorId)
+    : _iconPath(std::move(iconPath)), _activatorId(std::move(activatorId))
+{
+}
 
 ToastNotifications::~ToastNotifications()
 {
@@ -52,7 +55,9 @@ QCoro::Task<platform::Status> ToastNotifications::init(std::function<void(std::o
             QMetaObject::invokeMethod(
                 context, [this, launch] { activated(launch); }, Qt::QueuedConnection);
         });
-    co_return fromResult(_notifier->Init(L"Velmora", _iconPath.toStdWString()), "notifications not ready");
+    co_return fromResult(_notifier->Init(L"Velmora", _iconPath.toStdWString(),
+                                         windows::ParseClassId(_activatorId.toStdWString())),
+                         "notifications not ready");
 }
 
 QCoro::Task<platform::Status> ToastNotifications::show(platform::DesktopNotification note)

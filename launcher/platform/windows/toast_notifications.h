@@ -14,13 +14,14 @@ class ToastNotifier;
 namespace velmora::platform_windows {
 
 // Notifications as Windows toasts under the app user model id
-// "Orvanest.Velmora" with the app name "Velmora". A toast carries its payload
-// in its launch arguments ("p" and the payload, or "n" for none); a click on
-// one reaches the click callback on the UI thread, through ToastClicks,
-// whether the toast's own handler reports it or the launcher (activated()).
+// "Orvanest.Velmora" with the app name "Velmora" and the toast activator's
+// class id `activatorId`. A toast carries its payload in its launch arguments
+// ("p" and the payload, or "n" for none); a click on one reaches the click
+// callback on the UI thread, through ToastClicks, whether the toast's own
+// handler reports it or the launcher (activated()).
 class ToastNotifications final : public platform::Notifications {
 public:
-    explicit ToastNotifications(QString iconPath);
+    ToastNotifications(QString iconPath, QString activatorId);
     ~ToastNotifications() override;
 
     QCoro::Task<platform::Status> init(std::function<void(std::optional<QString> payload)> onClick) override;
@@ -37,6 +38,7 @@ public:
 
 private:
     QString _iconPath;
+    QString _activatorId;
     ToastClicks _clicks;
     // Clicks arrive on a thread of the system's and are passed on from the
     // event loop through this object. The notifier is declared after it, so

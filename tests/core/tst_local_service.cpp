@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QtTest>
@@ -503,6 +504,93 @@ private slots:
         QCOMPARE(before.size(), listedBefore);
         QCOMPARE(after.size(), listedAfter);
         QVERIFY2(!before.intersects(after), qPrintable(QStringList(before.values()).join(',')));
+    }
+
+    // A ticket link checks its holder in once; the same ticket after that,
+    // typed as a code, is used; a code of no ticket is refused.
+    void sampleChecksATicketInOnce()
+    {
+        _service->setFallback(velmora::local::sampleBusiness());
+        const auto checkIn = [this](const QByteArray &code, const QByteArray &event = {}) {
+            return send(*_nam, *_service, "POST", "/api/app/events/checkin",
+                        "{\"code\":\"" + code + "\",\"event\":\"" + event + "\"}", {{"X-Velmora-Lang", "en"}})
+                .json();
+        };
+        const QJsonObject first = checkIn(bytes(_service->baseUrl()) + "t/K7Q2M9XW4TRA");
+        QCOMPARE(first.value("result").toString(), QStringLiteral("ok"));
+        QCOMPARE(first.value("holder").toString(), QStringLiteral("Juma Mwakyusa"));
+        QCOMPARE(first.value("code").toString(), QStringLiteral("K7Q2-M9XW-4TRA"));
+        QCOMPARE(first.value("inside").toObject(), QJsonObject({{"checked_in", 1}, {"sold", 120}}));
+
+        const QJsonObject again = checkIn("k7q2-m9xw-4tra");
+        QCOMPARE(again.value("result").toString(), QStringLiteral("used"));
+        QVERIFY(again.value("message").toString().startsWith("Let in at "));
+        QCOMPARE(checkIn("P3N8D5LH2VZE", "ev2").value("result").toString(), QStringLiteral("wrong_event"));
+        QCOMPARE(checkIn("NOSUCHTICKET").value("result").toString(), QStringLiteral("invalid"));
+    }
+
+    // No pay address at start; a handle the service refuses leaves it so,
+    // an accepted one makes the address under the host asked.
+    void sampleChoosesAPayAddress()
+    {
+        _service->setFallback(velmora::local::sampleBusiness());
+        const QJsonObject start = send(*_nam, *_service, "GET", "/api/app/qr").json();
+        QCOMPARE(start.value("url").toString(), QString());
+        QCOMPARE(start.value("can_edit"), QJsonValue(true));
+        QCOMPARE(start.value("business_name").toString(), QStringLiteral("Duka la Mama Neema"));
+
+        for (const char *handle : {"", "ab", "duka", "a b c"}) {
+            const Answer refused = send(*_nam, *_service, "POST", "/api/app/qr/save", QByteArray("{\"handle\":\"") + handle + "\"}");
+            QVERIFY2(refused.status >= 400, handle);
+            QCOMPARE(refused.json().value("success"), QJsonValue(false));
+        }
+        const QJsonObject saved = send(*_nam, *_service, "POST", "/api/app/qr/save", "{\"handle\":\"mama.neema\"}").json();
+        const QString url = QString::fromStdString(_service->baseUrl()) + QStringLiteral("@mama.neema");
+        QCOMPARE(saved.value("url").toString(), url);
+        QCOMPARE(saved.value("handle").toString(), QStringLiteral("mama.neema"));
+        QCOMPARE(send(*_nam, *_service, "GET", "/api/app/qr").json().value("url").toString(), url);
+    }
+
+    void sampleReportsEachPeriod_data()
+    {
+        QTest::addColumn<QByteArray>("period");
+        QTest::addColumn<int>("periods");
+        QTest::addColumn<QString>("keyPattern");
+        QTest::newRow("monthly") << QByteArray("monthly") << 12 << "^[0-9]{4}-[0-9]{2}$";
+        QTest::newRow("quarterly") << QByteArray("quarterly") << 8 << "^[0-9]{4}-Q[1-4]$";
+        QTest::newRow("yearly") << QByteArray("yearly") << 3 << "^[0-9]{4}$";
+    }
+    void sampleReportsEachPeriod()
+    {
+        QFETCH(QByteArray, period);
+        QFETCH(int, periods);
+        QFETCH(QString, keyPattern);
+        _service->setFallback(velmora::local::sampleBusiness());
+        const QJsonObject reply = send(*_nam, *_service, "GET", "/api/app/reports?period=" + period).json();
+        QCOMPARE(reply.value("success"), QJsonValue(true));
+        const QJsonArray keys = reply.value("periods").toArray();
+        QCOMPARE(keys.size(), periods);
+        for (const QJsonValue entry : keys)
+            QVERIFY(QRegularExpression(keyPattern).match(entry.toObject().value("key").toString()).hasMatch());
+        QCOMPARE(reply.value("days").toArray().size(), 14);
+        QVERIFY(reply.value("last30").toObject().value("received").toDouble() > 0);
+        QVERIFY(reply.value("growth").isDouble());
+        QCOMPARE(reply.value("networks").toArray().size(), 3);
+        QVERIFY(!reply.value("reasons").toArray().isEmpty());
+        QVERIFY(reply.value("all_time").toObject().value("payments").toDouble() > 0);
+    }
+
+    // Without a period: the days of the home card, and nothing more.
+    void sampleReportsTheDaysWithoutAPeriod()
+    {
+        _service->setFallback(velmora::local::sampleBusiness());
+        const QJsonObject reply = send(*_nam, *_service, "GET", "/api/app/reports").json();
+        QCOMPARE(QStringList(reply.keys()), QStringList({"days", "success"}));
+        const QJsonArray days = reply.value("days").toArray();
+        QCOMPARE(days.size(), 14);
+        const QDate last = QDate::fromString(days.last().toObject().value("date").toString(), Qt::ISODate);
+        QCOMPARE(QDate::fromString(days.first().toObject().value("date").toString(), Qt::ISODate).daysTo(last), 13);
+        QCOMPARE(send(*_nam, *_service, "GET", "/api/app/reports?period=weekly").status, 422);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <deque>
 #include <map>
@@ -411,6 +412,23 @@ struct Notification {
     bool unread = false;
 };
 
+// A ticket of one of the business's events; let in once.
+struct Ticket {
+    std::string code; // twelve letters and digits, as in its link ".../t/<code>"
+    std::string holder;
+    std::string typeSw, typeEn;
+    std::string event;
+    bool in = false;
+    Clock::time_point at;
+};
+
+struct Event {
+    const char *id;
+    long long sold;
+};
+
+const Event events[] = {{"ev1", 120}, {"ev2", 60}};
+
 // What one request asks, read once.
 struct Call {
     const Request &request;
@@ -438,12 +456,26 @@ private:
     Reply notifications(const Call &call);
     Reply readNotifications(const Call &call);
     Reply payments(const Call &call);
+    Reply checkIn(const Call &call);
+    Reply qr(const Call &call);
+    Reply saveQr(const Call &call);
+    Reply reports(const Call &call);
 
     void catchUp(Clock::time_point now);
     void addPayment(Clock::time_point at, bool unread);
     int unreadCount() const;
     std::string paymentJson(const Payment &p) const;
     std::string notificationJson(const Notification &n, const Call &call) const;
+    JsonObject qrFields(const Call &call) const;
+
+    // One day's figures for the reports: today's from the payments made,
+    // the days before steady made-up ones.
+    struct Day {
+        std::string date;
+        long long received;
+        long long completed;
+    };
+    Day day(Clock::time_point at, const std::tm &today) const;
 
     std::mutex _mutex;
     const Clock::time_point _start;
@@ -455,6 +487,8 @@ private:
     const long long _idEpoch;
     long long _nextPayment = 1;
     long long _nextNote = 1;
+    std::string _handle;          // the pay address's name; none at start
+    std::vector<Ticket> _tickets; // of the business's events
 };
 
 constexpr std::size_t kept = 500; // oldest payments and notifications beyond this are forgotten
@@ -471,6 +505,10 @@ const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &
         {{"GET", "notifications"}, &Business::notifications},
         {{"POST", "notifications/read"}, &Business::readNotifications},
         {{"GET", "payments"}, &Business::payments},
+        {{"POST", "events/checkin"}, &Business::checkIn},
+        {{"GET", "qr"}, &Business::qr},
+        {{"POST", "qr/save"}, &Business::saveQr},
+        {{"GET", "reports"}, &Business::reports},
     };
     return table;
 }
@@ -488,6 +526,10 @@ Business::Business(std::chrono::milliseconds every)
     welcome.tone = "blue";
     welcome.at = _start - hours(5);
     _notes.push_front(welcome);
+
+    _tickets = {{"K7Q2M9XW4TRA", "Juma Mwakyusa", "VIP", "VIP", "ev1"},
+                {"P3N8D5LH2VZE", "Amina Said", "Kawaida", "Regular", "ev1"},
+                {"B6R4T8YC3MQJ", "Baraka Massawe", "Kawaida", "Regular", "ev2"}};
 
     const minutes ago[] = {minutes(190), minutes(115), minutes(48), minutes(17)};
     for (std::size_t i = 0; i < std::size(ago); ++i)
@@ -702,6 +744,295 @@ Reply Business::payments(const Call &call)
                 items.push_back(paymentJson(p));
     }
     return ok(JsonObject().raw("items", array(items)));
+}
+
+// ------------------------------------------------------ tickets and the gate
+
+// The ticket code in what the app sent: a code typed at the gate
+// ("K7Q2-M9XW-4TRA") or a whole ticket link (".../t/K7Q2M9XW4TRA?x").
+std::string ticketCode(std::string text)
+{
+    const std::size_t link = text.rfind("/t/");
+    if (link != std::string::npos) {
+        text = text.substr(link + 3);
+        text = text.substr(0, text.find_first_of("?#/"));
+    }
+    std::string code;
+    for (const char c : text)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            code += char(std::toupper(static_cast<unsigned char>(c)));
+    return code;
+}
+
+std::string spacedCode(const std::string &code)
+{
+    std::string out;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (i > 0 && i % 4 == 0)
+            out += '-';
+        out += code[i];
+    }
+    return out;
+}
+
+std::string fieldOf(const Call &call, const std::string &key)
+{
+    const auto field = call.fields.find(key);
+    return field == call.fields.end() ? std::string() : field->second;
+}
+
+Reply Business::checkIn(const Call &call)
+{
+    const std::string code = ticketCode(fieldOf(call, "code"));
+    const std::string event = fieldOf(call, "event");
+    Ticket *ticket = nullptr;
+    for (Ticket &t : _tickets)
+        if (t.code == code)
+            ticket = &t;
+    if (!ticket)
+        return ok(JsonObject()
+                      .text("result", "invalid")
+                      .text("message", call.say("Tiketi hii haijulikani.", "This ticket is not known.")));
+    if (!event.empty() && event != ticket->event)
+        return ok(JsonObject()
+                      .text("result", "wrong_event")
+                      .text("message", call.say("Tiketi hii ni ya tukio jingine.", "This ticket is for another event."))
+                      .text("holder", ticket->holder)
+                      .text("type", call.en ? ticket->typeEn : ticket->typeSw)
+                      .text("code", spacedCode(ticket->code)));
+
+    std::string message;
+    const bool first = !ticket->in;
+    if (first) {
+        ticket->in = true;
+        ticket->at = call.now;
+        message = call.say("Karibu, furahia tukio!", "Welcome, enjoy the event!");
+    } else {
+        char hm[8];
+        const std::tm at = darTime(ticket->at);
+        std::strftime(hm, sizeof hm, "%H:%M", &at);
+        message = call.say("Iliingia saa ", "Let in at ") + hm + ".";
+    }
+    long long inside = 0;
+    for (const Ticket &t : _tickets)
+        inside += t.in && t.event == ticket->event ? 1 : 0;
+    long long sold = 0;
+    for (const Event &e : events)
+        if (ticket->event == e.id)
+            sold = e.sold;
+    return ok(JsonObject()
+                  .text("result", first ? "ok" : "used")
+                  .text("message", message)
+                  .text("holder", ticket->holder)
+                  .text("type", call.en ? ticket->typeEn : ticket->typeSw)
+                  .text("code", spacedCode(ticket->code))
+                  .raw("inside", JsonObject().number("checked_in", inside).number("sold", sold).str()));
+}
+
+// ------------------------------------------------------------ the pay address
+
+JsonObject Business::qrFields(const Call &call) const
+{
+    const std::string host = call.request.header("Host").value_or("127.0.0.1");
+    return JsonObject()
+        .text("url", _handle.empty() ? std::string() : "http://" + host + "/@" + _handle)
+        .text("business_name", "Duka la Mama Neema")
+        .text("handle", _handle)
+        .flag("can_edit", true);
+}
+
+Reply Business::qr(const Call &call)
+{
+    return ok(qrFields(call));
+}
+
+Reply Business::saveQr(const Call &call)
+{
+    std::string handle = fieldOf(call, "handle");
+    while (!handle.empty() && std::isspace(static_cast<unsigned char>(handle.back())))
+        handle.pop_back();
+    while (!handle.empty() && std::isspace(static_cast<unsigned char>(handle.front())))
+        handle.erase(0, 1);
+    if (handle.empty())
+        return refused(422, call.say("Chagua jina la anwani yako.", "Choose a name for your address."));
+    if (handle.size() < 3 || handle.size() > 30)
+        return refused(422, call.say("Jina liwe na herufi 3 hadi 30.", "The name must have 3 to 30 characters."));
+    for (const char c : handle)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' && c != '-')
+            return refused(422, call.say("Tumia herufi, tarakimu, _ . na - tu.", "Use only letters, digits, _ . and -."));
+    std::string lower;
+    for (const char c : handle)
+        lower += char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char *taken : {"velmora", "admin", "www", "api", "duka"})
+        if (lower == taken)
+            return refused(409, call.say("Jina hili limeshachukuliwa. Chagua jingine.", "This name is taken. Choose another."));
+    _handle = handle;
+    return ok(qrFields(call).text("message", call.say("Imehifadhiwa.", "Saved.")));
+}
+
+// -------------------------------------------------------------------- reports
+
+// A number from 0 to `range` - 1 that stays the same for the same text.
+long long steady(std::string_view text, long long range)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const char c : text)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<long long>(hash % static_cast<std::uint64_t>(range));
+}
+
+std::string dateText(const std::tm &tm)
+{
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    return buf;
+}
+
+// One decimal, as the service rounds its percentages.
+std::string oneDecimal(double value)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", value);
+    std::string text = buf;
+    if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0)
+        text.resize(text.size() - 2);
+    return text;
+}
+
+Business::Day Business::day(Clock::time_point at, const std::tm &today) const
+{
+    const std::tm tm = darTime(at);
+    Day d{dateText(tm), 0, 0};
+    if (sameDay(tm, today)) {
+        for (const Payment &p : _payments) {
+            if (sameDay(darTime(p.at), tm)) {
+                d.received += p.amount;
+                ++d.completed;
+            }
+        }
+        return d;
+    }
+    d.completed = 2 + steady(d.date, 14);
+    d.received = d.completed * (6000 + 500 * steady(d.date + "a", 13));
+    return d;
+}
+
+Reply Business::reports(const Call &call)
+{
+    using namespace std::chrono;
+    const std::tm today = darTime(call.now);
+    std::vector<std::string> days;
+    for (int back = 13; back >= 0; --back) {
+        const Day d = day(call.now - hours(24 * back), today);
+        days.push_back(JsonObject().text("date", d.date).number("received", d.received).number("completed", d.completed).str());
+    }
+    const auto period = call.query.find("period");
+    if (period == call.query.end())
+        return ok(JsonObject().raw("days", array(days))); // the home card's figures
+
+    std::vector<std::string> keys;
+    if (period->second == "monthly") {
+        for (int back = 11; back >= 0; --back) {
+            int month = today.tm_mon - back;
+            int year = today.tm_year + 1900;
+            while (month < 0) {
+                month += 12;
+                --year;
+            }
+            char key[16];
+            std::snprintf(key, sizeof key, "%04d-%02d", year, month + 1);
+            keys.push_back(key);
+        }
+    } else if (period->second == "quarterly") {
+        for (int back = 7; back >= 0; --back) {
+            int quarter = today.tm_mon / 3 - back;
+            int year = today.tm_year + 1900;
+            while (quarter < 0) {
+                quarter += 4;
+                --year;
+            }
+            keys.push_back(std::to_string(year) + "-Q" + std::to_string(quarter + 1));
+        }
+    } else if (period->second == "yearly") {
+        for (int back = 2; back >= 0; --back)
+            keys.push_back(std::to_string(today.tm_year + 1900 - back));
+    } else {
+        return refused(422, call.say("Kipindi hiki hakijulikani.", "Unknown period."));
+    }
+    const long long scale = period->second == "monthly" ? 1 : period->second == "quarterly" ? 3 : 12;
+    std::vector<std::string> periods;
+    long long last = 0;
+    long long before = 0;
+    for (const std::string &key : keys) {
+        const long long revenue = scale * (1200000 + 50000 * steady(key, 72));
+        periods.push_back(JsonObject().text("key", key).number("revenue", revenue).number("count", revenue / 8500).str());
+        before = last;
+        last = revenue;
+    }
+
+    long long received = 0;
+    long long completed = 0;
+    long long earlier = 0;
+    for (int back = 0; back < 60; ++back) {
+        const Day d = day(call.now - hours(24 * back), today);
+        if (back < 30) {
+            received += d.received;
+            completed += d.completed;
+        } else {
+            earlier += d.received;
+        }
+    }
+    const long long failed = 6;
+    const long long fees = (received + 50) / 100;
+    JsonObject last30;
+    last30.number("received", received)
+        .raw("change", earlier > 0 ? oneDecimal(100.0 * double(received - earlier) / double(earlier)) : "null")
+        .raw("success_rate", oneDecimal(100.0 * double(completed) / double(completed + failed)))
+        .number("average", completed > 0 ? received / completed : 0)
+        .number("completed", completed)
+        .number("fees", fees)
+        .number("net", received - fees)
+        .number("failed", failed)
+        .number("lost", 38500);
+
+    struct Share {
+        const char *name;
+        long long percent;
+        double rate;
+    };
+    const Share shares[] = {{"M-Pesa", 55, 97.5}, {"Tigo Pesa", 25, 94.2}, {"Airtel Money", 20, 91.8}};
+    std::vector<std::string> networks;
+    for (const Share &share : shares) {
+        const long long through = completed * share.percent / 100;
+        const long long finished = static_cast<long long>(double(through) * 100.0 / share.rate + 0.5);
+        networks.push_back(JsonObject()
+                               .text("name", share.name)
+                               .number("received", received * share.percent / 100)
+                               .raw("rate", oneDecimal(share.rate))
+                               .number("completed", through)
+                               .number("finished", finished)
+                               .str());
+    }
+    const std::vector<std::string> reasons = {
+        JsonObject().text("label", call.say("Mteja alighairi", "The customer cancelled")).number("count", 3).str(),
+        JsonObject().text("label", call.say("Salio halitoshi", "Not enough balance")).number("count", 2).str(),
+        JsonObject().text("label", call.say("Muda umeisha", "Timed out")).number("count", 1).str(),
+    };
+    const long long allRevenue = 48750000 + received;
+    const long long allPayments = 5412 + completed;
+    return ok(JsonObject()
+                  .raw("last30", last30.str())
+                  .raw("days", array(days))
+                  .raw("periods", array(periods))
+                  .raw("growth", before > 0 ? oneDecimal(100.0 * double(last - before) / double(before)) : "null")
+                  .raw("networks", array(networks))
+                  .raw("reasons", array(reasons))
+                  .raw("all_time", JsonObject()
+                                       .number("revenue", allRevenue)
+                                       .number("payments", allPayments)
+                                       .number("average", allRevenue / allPayments)
+                                       .raw("success_rate", "96.4")
+                                       .str()));
 }
 
 } // namespace

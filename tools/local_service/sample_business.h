@@ -4,7 +4,9 @@
 // a small shop in Dar es Salaam, as the app sees it under /api/app/.
 // Every device token counts as signed in as its owner. A new completed
 // payment (and an unread notification about it) arrives every
-// `paymentEvery` after the business is made.
+// `paymentEvery` after the business is made. It has no pay address until
+// one is chosen, and its event tickets include K7Q2M9XW4TRA: the link
+// "<site>/t/K7Q2M9XW4TRA" checks that ticket in once, then says it was used.
 //
 // The paths it answers are the route table in sample_business.cpp; a screen
 // that calls a new path adds its route there.

@@ -1,6 +1,7 @@
 #include "core/screens.h"
 
 #include "alerts/notifications_screen.h"
+#include "getpaid/scan_screen.h"
 #include "shell/two_step.h"
 #include "ui/common/placeholder_page.h"
 
@@ -19,7 +20,7 @@ struct ScreenEntry {
 constexpr ScreenEntry kScreens[] = {
     {"home", "tab_home", nullptr},
     {"payments", "tab_payments", nullptr},
-    {"scan", "tab_qr", nullptr},
+    {"scan", nullptr, []() -> QWidget * { return new ScanScreen; }},
     {"withdraw", "withdraw", nullptr},
     {"settings", "tab_settings", nullptr},
     {"profile", "profile", nullptr},

@@ -74,17 +74,18 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("titleKey"); // "" for a screen of its own
         QTest::addColumn<QString>("title");    // the English title shown
-        QTest::newRow("home") << "home" << "tab_home" << "Home";
-        QTest::newRow("payments") << "payments" << "tab_payments" << "Payments";
-        QTest::newRow("scan") << "scan" << "tab_qr" << "QR";
-        QTest::newRow("withdraw") << "withdraw" << "withdraw" << "Withdraw";
-        QTest::newRow("settings") << "settings" << "tab_settings" << "Settings";
-        QTest::newRow("profile") << "profile" << "profile" << "My Profile";
-        QTest::newRow("notifications") << "notifications" << "" << "Notifications";
-        QTest::newRow("shop") << "shop" << "shop" << "Shop";
-        QTest::newRow("events") << "events" << "events" << "Event Tickets";
-        QTest::newRow("parts") << "parts" << "parts" << "Pay in Parts";
-        QTest::newRow("payouts") << "payouts" << "bulk_payouts" << "Bulk payouts";
+        QTest::addColumn<QString>("own");      // the class of a screen of its own
+        QTest::newRow("home") << "home" << "tab_home" << "Home" << "";
+        QTest::newRow("payments") << "payments" << "tab_payments" << "Payments" << "";
+        QTest::newRow("scan") << "scan" << "" << "Scan" << "velmora::ScanScreen";
+        QTest::newRow("withdraw") << "withdraw" << "withdraw" << "Withdraw" << "";
+        QTest::newRow("settings") << "settings" << "tab_settings" << "Settings" << "";
+        QTest::newRow("profile") << "profile" << "profile" << "My Profile" << "";
+        QTest::newRow("notifications") << "notifications" << "" << "Notifications" << "velmora::NotificationsScreen";
+        QTest::newRow("shop") << "shop" << "shop" << "Shop" << "";
+        QTest::newRow("events") << "events" << "events" << "Event Tickets" << "";
+        QTest::newRow("parts") << "parts" << "parts" << "Pay in Parts" << "";
+        QTest::newRow("payouts") << "payouts" << "bulk_payouts" << "Bulk payouts" << "";
     }
     void whatEachIdOpens()
     {
@@ -95,8 +96,9 @@ private slots:
         QVERIFY(screen);
         auto *placeholder = qobject_cast<PlaceholderPage *>(screen.get());
         if (titleKey.isEmpty()) {
+            QFETCH(QString, own);
             QVERIFY(!placeholder);
-            QVERIFY(qobject_cast<NotificationsScreen *>(screen.get()));
+            QCOMPARE(QString::fromLatin1(screen->metaObject()->className()), own);
             QVERIFY(screen->findChild<QLabel *>(QStringLiteral("appBarTitle")));
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), title);
             return;

@@ -1,0 +1,490 @@
+#include "getpaid/my_qr.h"
+
+#include "core/app_state.h"
+#include "core/json_fields.h"
+#include "ui/common/bind_text.h"
+#include "ui/common/busy_spinner.h"
+#include "ui/common/fonts.h"
+#include "ui/common/glyph_view.h"
+#include "ui/common/icons.h"
+#include "ui/common/load_view.h"
+#include "ui/common/notice.h"
+#include "ui/common/pages.h"
+#include "ui/common/qr_view.h"
+#include "ui/common/share.h"
+#include "ui/common/theme.h"
+#include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
+#include "ui/common/wait.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyleOptionFrame>
+#include <QTextLayout>
+#include <QValidator>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+constexpr QRgb kInk = 0xFF082433;
+constexpr int kQrSide = 230;
+
+// The picture's size and the QR's square in it.
+constexpr int kPictureWidth = 900;
+constexpr int kPictureHeight = 1070;
+constexpr int kCodeTop = 90;
+constexpr int kCodeSide = 720;
+constexpr int kLineWidth = 840;
+
+// Keeps only the characters a handle may have, whether typed or pasted.
+class HandleValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &pos) const override
+    {
+        QString kept;
+        int cursor = pos;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            const bool allowed = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                                 (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                                 (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
+                                 c == QLatin1Char('.') || c == QLatin1Char('-');
+            if (allowed)
+                kept += c;
+            else if (i < pos)
+                --cursor;
+        }
+        input = kept;
+        pos = cursor;
+        return Acceptable;
+    }
+};
+
+// The handle field, reading as the address being written: the site's host
+// and "/@" stand fixed in front of the text.
+class HandleField : public QLineEdit {
+public:
+    explicit HandleField(QWidget *parent) : QLineEdit(parent)
+    {
+        setObjectName(QStringLiteral("handleField"));
+        setPlaceholderText(QStringLiteral("jinalako"));
+        setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhPreferLatin);
+        setValidator(new HandleValidator(this));
+        const AppState *state = AppState::instance();
+        _prefix = new QLabel((state ? state->api.base().host() : QString()) + QStringLiteral("/@"), this);
+        _prefix->setObjectName(QStringLiteral("handlePrefix"));
+        _prefix->setTextFormat(Qt::PlainText);
+        _prefix->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setMuted(_prefix);
+    }
+
+    QLabel *prefix() const { return _prefix; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLineEdit::resizeEvent(event);
+        _place();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QLineEdit::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            _place();
+    }
+
+private:
+    void _place()
+    {
+        _prefix->setFont(font());
+        _prefix->adjustSize();
+        setTextMargins(_prefix->width(), 0, 0, 0);
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+        _prefix->move(area.left(), area.top() + (area.height() - _prefix->height()) / 2);
+    }
+
+    QLabel *_prefix;
+};
+
+// The white rounded panel under the QR code, in both themes.
+class WhitePanel : public QWidget {
+public:
+    explicit WhitePanel(QWidget *inner, QWidget *parent) : QWidget(parent)
+    {
+        auto *box = new QVBoxLayout(this);
+        box->setContentsMargins(12, 12, 12, 12);
+        box->addWidget(inner);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(rect()), 16, 16);
+    }
+};
+
+QLabel *textLabel(const QFont &font, QWidget *parent, const QString &key = {})
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(font);
+    if (!key.isEmpty())
+        bindText(label, key);
+    return label;
+}
+
+QPushButton *button(const QString &key, const QString &iconName, ButtonKind kind, QWidget *parent)
+{
+    auto *out = new QPushButton(parent);
+    bindText(out, key);
+    setButtonKind(out, kind);
+    if (!iconName.isEmpty()) {
+        out->setIcon(kind == ButtonKind::filled ? icon(iconName, 20, currentColors().onPrimary)
+                                                : icon(iconName, 20, Tone::primary));
+        out->setIconSize(QSize(20, 20));
+    }
+    return out;
+}
+
+QScrollArea *scrolling(QWidget *content, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+// One line of the picture: laid out in 840 pixels, each line centred, its
+// top at `top` whatever the lines above it took.
+void drawLine(QPainter &painter, const QString &text, int top, int size, int weight, QRgb colour)
+{
+    QFont font(bodyFamily());
+    font.setPixelSize(size);
+    font.setWeight(QFont::Weight(weight));
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(kLineWidth);
+        line.setPosition(QPointF((kPictureWidth - line.naturalTextWidth()) / 2, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    painter.setPen(QColor::fromRgba(colour));
+    layout.draw(&painter, QPointF(0, top));
+}
+
+// The print-ready picture of the address as PNG; empty when the address
+// holds no QR code or the picture could not be encoded.
+QByteArray picturePng(const QString &url, const QString &businessName, const QString &scanToPay)
+{
+    const QImage code = qrImage(url, kCodeSide, QrLevel::Medium, QColor::fromRgba(kInk), 0);
+    if (code.isNull())
+        return {};
+    QImage canvas(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.drawImage(QPoint(kCodeTop, kCodeTop), code);
+        drawLine(painter, businessName, 830, 46, 800, kInk);
+        drawLine(painter, addressText(url), 900, 34, 600, BrandColors::blue);
+        drawLine(painter, scanToPay, 960, 32, 500, 0xFF5A7A92);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !canvas.save(&buffer, "PNG"))
+        return {};
+    return png;
+}
+
+} // namespace
+
+QString addressText(const QString &url)
+{
+    static const QRegularExpression scheme(QStringLiteral("^https?://"));
+    return QString(url).remove(scheme);
+}
+
+MyQr::MyQr(QWidget *parent) : QWidget(parent)
+{
+    _saving = new Busy(this);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    _views = new QStackedWidget;
+    _views->setObjectName(QStringLiteral("myQrViews"));
+    _address = _addressView();
+    _chooser = _chooserView();
+    _views->addWidget(_address);
+    _views->addWidget(_chooser);
+    _body = new LoadView(_views, [this] { _load(); });
+    page->addWidget(_body);
+    _render();
+    _load();
+}
+
+QWidget *MyQr::_addressView()
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(12);
+
+    auto *card = new QFrame(content);
+    card->setObjectName(QStringLiteral("card"));
+    auto *inside = new QVBoxLayout(card);
+    inside->setContentsMargins(20, 20, 20, 20);
+    inside->setSpacing(8);
+    _name = textLabel(bodyFont(18, QFont::Bold), card);
+    _name->setObjectName(QStringLiteral("businessName"));
+    inside->addWidget(_name);
+    auto *scan = textLabel(bodyFont(13.5), card, QStringLiteral("scan_to_pay"));
+    setMuted(scan);
+    inside->addWidget(scan);
+    _qr = new QrView(QString(), kQrSide, QrLevel::Low);
+    _qr->setDark(QColor::fromRgba(kInk));
+    inside->addWidget(new WhitePanel(_qr, card), 0, Qt::AlignHCenter);
+    _handle = textLabel(bodyFont(17, QFont::Bold), card);
+    _handle->setObjectName(QStringLiteral("handle"));
+    setLook(_handle, QStringLiteral("brand"));
+    inside->addWidget(_handle);
+    _url = textLabel(bodyFont(12.5), card);
+    _url->setObjectName(QStringLiteral("address"));
+    setMuted(_url);
+    inside->addWidget(_url);
+    column->addWidget(card);
+
+    auto *share = button(QStringLiteral("share_qr"), QStringLiteral("share"), ButtonKind::filled, content);
+    share->setObjectName(QStringLiteral("shareQr"));
+    connect(share, &QPushButton::clicked, this, [this] { _sharePicture(); });
+    column->addWidget(share);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    auto *copy = button(QStringLiteral("copy_link"), QStringLiteral("content_copy"), ButtonKind::outlined, content);
+    copy->setObjectName(QStringLiteral("copyLink"));
+    connect(copy, &QPushButton::clicked, this, [this] { _copy(); });
+    row->addWidget(copy, 1);
+    _change = button(QStringLiteral("change_name"), QStringLiteral("edit"), ButtonKind::outlined, content);
+    _change->setObjectName(QStringLiteral("changeName"));
+    connect(_change, &QPushButton::clicked, this, [this] { _changeName(); });
+    row->addWidget(_change, 1);
+    column->addLayout(row);
+
+    auto *poster = button(QStringLiteral("poster"), QStringLiteral("print"), ButtonKind::outlined, content);
+    poster->setObjectName(QStringLiteral("poster"));
+    connect(poster, &QPushButton::clicked, this, [this] { _openPoster(); });
+    column->addWidget(poster);
+
+    auto *help = textLabel(bodyFont(13), content, QStringLiteral("my_qr_help"));
+    setMuted(help);
+    column->addWidget(help);
+    column->addStretch(1);
+    return scrolling(content, nullptr);
+}
+
+QWidget *MyQr::_chooserView()
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 32, 24, 24);
+    column->setSpacing(14);
+    column->addWidget(new GlyphView(QStringLiteral("alternate_email"), 64, QColor::fromRgb(BrandColors::blue), content), 0,
+                      Qt::AlignHCenter);
+    column->addWidget(textLabel(headingFont(20), content, QStringLiteral("choose_handle")));
+    auto *text = textLabel(bodyFont(14), content, QStringLiteral("choose_handle_text"));
+    setMuted(text);
+    column->addWidget(text);
+
+    _field = new HandleField(content);
+    column->addWidget(_field);
+    _saveButton = button(QStringLiteral("save"), QString(), ButtonKind::filled, content);
+    _saveButton->setObjectName(QStringLiteral("saveHandle"));
+    spinWhileBusy(_saveButton, _saving);
+    connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
+    column->addWidget(_saveButton);
+    _cancelButton = button(QStringLiteral("cancel"), QString(), ButtonKind::text, content);
+    _cancelButton->setObjectName(QStringLiteral("cancelHandle"));
+    connect(_cancelButton, &QPushButton::clicked, this, [this] { _cancel(); });
+    column->addWidget(_cancelButton, 0, Qt::AlignHCenter);
+
+    _noticeBox = new QVBoxLayout;
+    _noticeBox->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(_noticeBox);
+    column->addStretch(1);
+    _renderNotice();
+    return scrolling(content, nullptr);
+}
+
+void MyQr::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && _noticeBox)
+        _renderNotice();
+    QWidget::changeEvent(event);
+}
+
+void MyQr::_renderNotice()
+{
+    const bool shown = _notice && _notice->isVisibleTo(this);
+    delete _notice;
+    _notice = new Notice(QStringLiteral("lock"), uiText(QStringLiteral("not_allowed")),
+                         uiText(QStringLiteral("handle_owner")), QColor::fromRgb(NoticeTones::info));
+    _notice->setObjectName(QStringLiteral("handleNotice"));
+    _noticeBox->addWidget(_notice);
+    _notice->setVisible(shown);
+}
+
+QCoro::Task<> MyQr::_load()
+{
+    AppState *state = AppState::instance();
+    if (!state)
+        co_return;
+    const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("qr")));
+    if (!reply)
+        co_return;
+    if (reply->ok()) {
+        _data = reply->value();
+        _error.reset();
+    } else {
+        const std::optional<QString> message = handleApiError(reply->error());
+        if (!message)
+            co_return; // signed out: the screen goes with the sign-in
+        _error = message;
+    }
+    _loading = false;
+    _render();
+}
+
+void MyQr::_render()
+{
+    _body->present(_loading, _error, _data.has_value());
+    if (!_data)
+        return;
+    const QString url = fieldText(*_data, "url");
+    const bool canEdit = fieldTrue(*_data, "can_edit");
+    _views->setCurrentWidget(url.isEmpty() || _editing ? _chooser : _address);
+
+    _name->setText(fieldText(*_data, "business_name"));
+    _name->setVisible(!_name->text().isEmpty());
+    _qr->setText(url);
+    // Without a "handle" the address's own last "@" part stands in.
+    QString handle = fieldText(*_data, "handle");
+    if (handle.isEmpty() && url.contains(QLatin1Char('@')))
+        handle = url.mid(url.lastIndexOf(QLatin1Char('@')) + 1);
+    _handle->setText(QStringLiteral("@") + handle);
+    _handle->setVisible(!handle.isEmpty());
+    _url->setText(addressText(url));
+    _change->setVisible(canEdit);
+
+    _field->setVisible(canEdit);
+    _saveButton->setVisible(canEdit);
+    _cancelButton->setVisible(canEdit && _editing);
+    _notice->setVisible(!canEdit);
+}
+
+void MyQr::_changeName()
+{
+    if (!_data)
+        return;
+    _field->setText(fieldText(*_data, "handle"));
+    _editing = true;
+    _render();
+    _field->setFocus(Qt::OtherFocusReason);
+}
+
+void MyQr::_cancel()
+{
+    _editing = false;
+    _render();
+}
+
+void MyQr::_copy()
+{
+    if (!_data)
+        return;
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(fieldText(*_data, "url"));
+    toast(this, uiText(QStringLiteral("copied")));
+}
+
+void MyQr::_openPoster()
+{
+    if (!_data)
+        return;
+    pushPage(this, new PosterScreen(fieldText(*_data, "url"), fieldText(*_data, "business_name")));
+}
+
+QCoro::Task<> MyQr::_save()
+{
+    AppState *state = AppState::instance();
+    if (!state)
+        co_return;
+    Busy::Hold saving = _saving->take();
+    if (!saving)
+        co_return;
+    _field->clearFocus();
+    JsonBody body;
+    body.emplace_back(QStringLiteral("handle"), _field->text().trimmed());
+    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("qr/save"), std::move(body)));
+    if (!reply)
+        co_return;
+    if (reply->ok()) {
+        _data = reply->value();
+        _editing = false;
+        toast(this, uiText(QStringLiteral("saved")));
+    } else {
+        toast(this, handleApiError(reply->error()).value_or(QString()), true);
+    }
+    saving.release();
+    _render();
+}
+
+QCoro::Task<> MyQr::_sharePicture()
+{
+    if (!_data)
+        co_return;
+    const QByteArray png = picturePng(fieldText(*_data, "url"), fieldText(*_data, "business_name"),
+                                      uiText(QStringLiteral("scan_to_pay")));
+    if (png.isEmpty()) {
+        toast(this, uiText(QStringLiteral("share_failed")), true);
+        co_return;
+    }
+    const auto status = co_await whileAlive(this, shareFile(this, png, QStringLiteral("velmora-qr.png")));
+    if (status && !status->ok)
+        toast(this, uiText(QStringLiteral("share_failed")), true);
+}
+
+PosterScreen::PosterScreen(QString url, QString businessName, QWidget *parent)
+    : PlaceholderPage(QStringLiteral("poster"), parent), _url(std::move(url)), _businessName(std::move(businessName))
+{
+}
+
+} // namespace velmora

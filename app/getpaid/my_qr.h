@@ -1,0 +1,95 @@
+#pragma once
+
+#include "ui/common/placeholder_page.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace velmora {
+
+class Busy;
+class LoadView;
+class QrView;
+
+// My QR, the second segment of the scan screen: the business's pay address
+// with its QR code, its copy, a print-ready picture and the poster; the
+// handle chooser for a business without an address, or for a change by a
+// member who may make it.
+class MyQr : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MyQr(QWidget *parent = nullptr);
+
+    // The last "qr" or "qr/save" reply; nothing before the first load.
+    const std::optional<QJsonObject> &data() const { return _data; }
+    bool editing() const { return _editing; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    QCoro::Task<> _load();
+    QCoro::Task<> _save();
+    QCoro::Task<> _sharePicture();
+    void _changeName();
+    void _cancel();
+    void _copy();
+    void _openPoster();
+    void _render();
+    void _renderNotice();
+    QWidget *_addressView();
+    QWidget *_chooserView();
+
+    std::optional<QJsonObject> _data;
+    std::optional<QString> _error;
+    bool _loading = true;
+    bool _editing = false;
+    Busy *_saving = nullptr;
+
+    LoadView *_body = nullptr;
+    QStackedWidget *_views = nullptr;
+    QWidget *_address = nullptr;
+    QWidget *_chooser = nullptr;
+    QLabel *_name = nullptr;
+    QrView *_qr = nullptr;
+    QLabel *_handle = nullptr;
+    QLabel *_url = nullptr;
+    QPushButton *_change = nullptr;
+    QLineEdit *_field = nullptr;
+    QPushButton *_saveButton = nullptr;
+    QPushButton *_cancelButton = nullptr;
+    QVBoxLayout *_noticeBox = nullptr;
+    QWidget *_notice = nullptr;
+};
+
+// The printable pay-here poster of an address; a page that stands in for it
+// until it is built, holding what it is given.
+class PosterScreen : public PlaceholderPage {
+    Q_OBJECT
+
+public:
+    PosterScreen(QString url, QString businessName, QWidget *parent = nullptr);
+
+    const QString &url() const { return _url; }
+    const QString &businessName() const { return _businessName; }
+
+private:
+    QString _url;
+    QString _businessName;
+};
+
+// An address without its scheme: "^https?://" removed at the very start only.
+QString addressText(const QString &url);
+
+} // namespace velmora

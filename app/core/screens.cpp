@@ -1,6 +1,7 @@
 #include "core/screens.h"
 
 #include "alerts/notifications_screen.h"
+#include "getpaid/reports_screen.h"
 #include "getpaid/scan_screen.h"
 #include "shell/two_step.h"
 #include "ui/common/placeholder_page.h"
@@ -39,7 +40,7 @@ constexpr ScreenEntry kScreens[] = {
     {"refunds", "refunds", nullptr},
     {"complaints", "complaints", nullptr},
     {"customers", "customers", nullptr},
-    {"reports", "reports", nullptr},
+    {"reports", nullptr, []() -> QWidget * { return new ReportsScreen; }},
     {"statements", "statements", nullptr},
     {"ask", "ask_sales", nullptr},
     {"paysettings", "payment_settings", nullptr},

@@ -78,6 +78,7 @@ private slots:
         QTest::newRow("home") << "home" << "tab_home" << "Home" << "";
         QTest::newRow("payments") << "payments" << "tab_payments" << "Payments" << "";
         QTest::newRow("scan") << "scan" << "" << "Scan" << "velmora::ScanScreen";
+        QTest::newRow("reports") << "reports" << "" << "Reports" << "velmora::ReportsScreen";
         QTest::newRow("withdraw") << "withdraw" << "withdraw" << "Withdraw" << "";
         QTest::newRow("settings") << "settings" << "tab_settings" << "Settings" << "";
         QTest::newRow("profile") << "profile" << "profile" << "My Profile" << "";

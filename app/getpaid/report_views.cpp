@@ -178,7 +178,7 @@ QVBoxLayout *columnOf(QWidget *widget)
 QFrame *statCard(const QString &labelKey, const QString &value, const QString &line)
 {
     QFrame *frame = reportCard();
-    frame->setObjectName(QStringLiteral("stat_") + labelKey);
+    frame->setProperty("stat", labelKey);
     columnOf(frame)->addWidget(mutedText(uiText(labelKey)));
     auto *shown = new FitLabel(value, bodyFont(20, QFont::Bold));
     shown->setObjectName(QStringLiteral("value"));
@@ -261,7 +261,6 @@ QWidget *thinDivider()
 {
     auto *line = new QFrame;
     line->setFixedHeight(1);
-    line->setContentsMargins(16, 0, 0, 0);
     auto *box = new QHBoxLayout(line);
     box->setContentsMargins(16, 0, 0, 0);
     auto *rule = new QWidget(line);

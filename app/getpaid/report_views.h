@@ -43,7 +43,7 @@ QLabel *fitLabel(const QString &value, const QFont &font);
 QFrame *reportCard(QWidget *parent = nullptr);
 QVBoxLayout *columnOf(QWidget *widget);
 // A figure card: the small muted label of `labelKey`, the value in bold
-// shrunk to fit, a small muted line ("stat_" + key; parts "value", "line").
+// shrunk to fit, a small muted line (its "stat" property the key; parts "value", "line").
 QFrame *statCard(const QString &labelKey, const QString &value, const QString &line);
 // Two views side by side in equal shares.
 QWidget *cardPair(QWidget *first, QWidget *second);

@@ -149,7 +149,6 @@ void ReportsScreen::_body()
     if (!networks.isEmpty()) {
         lower->addWidget(sectionTitle(QStringLiteral("by_network")));
         QFrame *box = reportCard();
-        box->setObjectName(QStringLiteral("networks"));
         for (const QJsonObject &network : networks)
             columnOf(box)->addWidget(networkRow(network));
         lower->addWidget(box);
@@ -158,7 +157,6 @@ void ReportsScreen::_body()
     if (!reasons.isEmpty()) {
         lower->addWidget(sectionTitle(QStringLiteral("why_not_through")));
         QFrame *box = reportCard();
-        box->setObjectName(QStringLiteral("reasons"));
         columnOf(box)->setSpacing(0);
         for (qsizetype i = 0; i < reasons.size(); ++i) {
             if (i > 0)
@@ -171,7 +169,6 @@ void ReportsScreen::_body()
     const QJsonObject allTime = reply.value(QLatin1String("all_time")).toObject();
     lower->addWidget(sectionTitle(QStringLiteral("all_time")));
     QFrame *totals = reportCard();
-    totals->setObjectName(QStringLiteral("allTime"));
     const std::pair<const char *, QString> lines[] = {
         {"money_received", money(fieldNumber(allTime, "revenue"))},
         {"all_payments", textForm(QJsonValue(fieldNumber(allTime, "payments")))},
@@ -205,7 +202,6 @@ void ReportsScreen::_body()
 QWidget *ReportsScreen::_lastDays(const QJsonObject &last30)
 {
     QFrame *box = reportCard();
-    box->setObjectName(QStringLiteral("last30"));
     QVBoxLayout *column = columnOf(box);
     column->addWidget(mutedText(uiText(QStringLiteral("money_received"))));
     auto *received = fitLabel(money(fieldNumber(last30, "received")), bodyFont(30, QFont::Bold));
@@ -241,7 +237,6 @@ QWidget *ReportsScreen::_lastDays(const QJsonObject &last30)
 QWidget *ReportsScreen::_periodCard()
 {
     QFrame *box = reportCard();
-    box->setObjectName(QStringLiteral("periodCard"));
     QVBoxLayout *column = columnOf(box);
     const QList<QJsonObject> periods = fieldObjects(*_reply, "periods");
     if (!periods.isEmpty()) {

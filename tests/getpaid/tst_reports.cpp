@@ -69,8 +69,10 @@ class TestReports : public QObject {
     QString text(const char *name) const { return label(name) ? label(name)->text() : QStringLiteral("<none>"); }
     QLabel *statPart(const char *stat, const char *part) const
     {
-        QWidget *card = _screen->findChild<QWidget *>(QStringLiteral("stat_") + QLatin1String(stat));
-        return card ? card->findChild<QLabel *>(QLatin1String(part)) : nullptr;
+        for (QWidget *card : _screen->findChildren<QWidget *>(QStringLiteral("card")))
+            if (card->property("stat").toString() == QLatin1String(stat))
+                return card->findChild<QLabel *>(QLatin1String(part));
+        return nullptr;
     }
     QString stat(const char *name, const char *part = "value") const
     {

@@ -47,6 +47,8 @@ SegmentedBar::SegmentedBar(QList<Segment> segments, QString selected, QWidget *p
             button->setProperty("edge", QStringLiteral("first"));
         else if (i == _segments.size() - 1)
             button->setProperty("edge", QStringLiteral("last"));
+        else
+            button->setProperty("edge", QStringLiteral("middle"));
         setLook(button, QStringLiteral("segment"));
         _group->addButton(button);
         _buttons << button;

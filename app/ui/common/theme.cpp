@@ -147,6 +147,7 @@ QFrame#toast QPushButton { background: transparent; border: none; color: @toastA
 QFrame#gateResult QLabel { color: white; }
 QFrame#gateResult QLabel[look="gateCode"] { color: rgba(255, 255, 255, 179); }
 QLabel[look="brand"] { color: @blue; }
+QToolButton[look="segment"][edge="middle"] { border-right: none; }
 QLabel[look="badge"] { background: @failed; color: white; border-radius: 8px; padding: 0px 4px; }
 QToolButton[look="textButton"] { background: transparent; color: @primary; border: none; border-radius: 18px; padding: 6px 10px; }
 QToolButton[look="textButton"]:hover { background: @hover; }

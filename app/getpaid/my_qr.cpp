@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/json_fields.h"
+#include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/busy_spinner.h"
 #include "ui/common/fonts.h"
@@ -144,41 +145,6 @@ protected:
     }
 };
 
-QLabel *textLabel(const QFont &font, QWidget *parent, const QString &key = {})
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(font);
-    if (!key.isEmpty())
-        bindText(label, key);
-    return label;
-}
-
-QPushButton *button(const QString &key, const QString &iconName, ButtonKind kind, QWidget *parent)
-{
-    auto *out = new QPushButton(parent);
-    bindText(out, key);
-    setButtonKind(out, kind);
-    if (!iconName.isEmpty()) {
-        out->setIcon(kind == ButtonKind::filled ? icon(iconName, 20, currentColors().onPrimary)
-                                                : icon(iconName, 20, Tone::primary));
-        out->setIconSize(QSize(20, 20));
-    }
-    return out;
-}
-
-QScrollArea *scrolling(QWidget *content, QWidget *parent)
-{
-    auto *scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    return scroll;
-}
-
 // One line of the picture: laid out in 840 pixels, each line centred, its
 // top at `top` whatever the lines above it took.
 void drawLine(QPainter &painter, const QString &text, int top, int size, int weight, QRgb colour)
@@ -263,52 +229,52 @@ QWidget *MyQr::_addressView()
     auto *inside = new QVBoxLayout(card);
     inside->setContentsMargins(20, 20, 20, 20);
     inside->setSpacing(8);
-    _name = textLabel(bodyFont(18, QFont::Bold), card);
+    _name = centredText(QString(), bodyFont(18, QFont::Bold), false, card);
     _name->setObjectName(QStringLiteral("businessName"));
     inside->addWidget(_name);
-    auto *scan = textLabel(bodyFont(13.5), card, QStringLiteral("scan_to_pay"));
+    auto *scan = centredText(QStringLiteral("scan_to_pay"), bodyFont(13.5), false, card);
     setMuted(scan);
     inside->addWidget(scan);
     _qr = new QrView(QString(), kQrSide, QrLevel::Low);
     _qr->setDark(QColor::fromRgba(kInk));
     inside->addWidget(new WhitePanel(_qr, card), 0, Qt::AlignHCenter);
-    _handle = textLabel(bodyFont(17, QFont::Bold), card);
+    _handle = centredText(QString(), bodyFont(17, QFont::Bold), false, card);
     _handle->setObjectName(QStringLiteral("handle"));
     setLook(_handle, QStringLiteral("brand"));
     inside->addWidget(_handle);
-    _url = textLabel(bodyFont(12.5), card);
+    _url = centredText(QString(), bodyFont(12.5), false, card);
     _url->setObjectName(QStringLiteral("address"));
     setMuted(_url);
     inside->addWidget(_url);
     column->addWidget(card);
 
-    auto *share = button(QStringLiteral("share_qr"), QStringLiteral("share"), ButtonKind::filled, content);
+    auto *share = keyButton(QStringLiteral("share_qr"), ButtonKind::filled, QStringLiteral("share"), content);
     share->setObjectName(QStringLiteral("shareQr"));
     connect(share, &QPushButton::clicked, this, [this] { _sharePicture(); });
     column->addWidget(share);
 
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    auto *copy = button(QStringLiteral("copy_link"), QStringLiteral("content_copy"), ButtonKind::outlined, content);
+    auto *copy = keyButton(QStringLiteral("copy_link"), ButtonKind::outlined, QStringLiteral("content_copy"), content);
     copy->setObjectName(QStringLiteral("copyLink"));
     connect(copy, &QPushButton::clicked, this, [this] { _copy(); });
     row->addWidget(copy, 1);
-    _change = button(QStringLiteral("change_name"), QStringLiteral("edit"), ButtonKind::outlined, content);
+    _change = keyButton(QStringLiteral("change_name"), ButtonKind::outlined, QStringLiteral("edit"), content);
     _change->setObjectName(QStringLiteral("changeName"));
     connect(_change, &QPushButton::clicked, this, [this] { _changeName(); });
     row->addWidget(_change, 1);
     column->addLayout(row);
 
-    auto *poster = button(QStringLiteral("poster"), QStringLiteral("print"), ButtonKind::outlined, content);
+    auto *poster = keyButton(QStringLiteral("poster"), ButtonKind::outlined, QStringLiteral("print"), content);
     poster->setObjectName(QStringLiteral("poster"));
     connect(poster, &QPushButton::clicked, this, [this] { _openPoster(); });
     column->addWidget(poster);
 
-    auto *help = textLabel(bodyFont(13), content, QStringLiteral("my_qr_help"));
+    auto *help = centredText(QStringLiteral("my_qr_help"), bodyFont(13), false, content);
     setMuted(help);
     column->addWidget(help);
     column->addStretch(1);
-    return scrolling(content, nullptr);
+    return scrollColumn(content);
 }
 
 QWidget *MyQr::_chooserView()
@@ -319,19 +285,19 @@ QWidget *MyQr::_chooserView()
     column->setSpacing(14);
     column->addWidget(new GlyphView(QStringLiteral("alternate_email"), 64, QColor::fromRgb(BrandColors::blue), content), 0,
                       Qt::AlignHCenter);
-    column->addWidget(textLabel(headingFont(20), content, QStringLiteral("choose_handle")));
-    auto *text = textLabel(bodyFont(14), content, QStringLiteral("choose_handle_text"));
+    column->addWidget(centredText(QStringLiteral("choose_handle"), headingFont(20), false, content));
+    auto *text = centredText(QStringLiteral("choose_handle_text"), bodyFont(14), false, content);
     setMuted(text);
     column->addWidget(text);
 
     _field = new HandleField(content);
     column->addWidget(_field);
-    _saveButton = button(QStringLiteral("save"), QString(), ButtonKind::filled, content);
+    _saveButton = keyButton(QStringLiteral("save"), ButtonKind::filled, QString(), content);
     _saveButton->setObjectName(QStringLiteral("saveHandle"));
     spinWhileBusy(_saveButton, _saving);
     connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
     column->addWidget(_saveButton);
-    _cancelButton = button(QStringLiteral("cancel"), QString(), ButtonKind::text, content);
+    _cancelButton = keyButton(QStringLiteral("cancel"), ButtonKind::text, QString(), content);
     _cancelButton->setObjectName(QStringLiteral("cancelHandle"));
     connect(_cancelButton, &QPushButton::clicked, this, [this] { _cancel(); });
     column->addWidget(_cancelButton, 0, Qt::AlignHCenter);
@@ -341,7 +307,7 @@ QWidget *MyQr::_chooserView()
     column->addLayout(_noticeBox);
     column->addStretch(1);
     _renderNotice();
-    return scrolling(content, nullptr);
+    return scrollColumn(content);
 }
 
 void MyQr::changeEvent(QEvent *event)

@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "core/translations.h"
+#include "getpaid/bar_chart.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/section_title.h"
@@ -255,6 +256,23 @@ QWidget *networkRow(const QJsonObject &network)
     through->setObjectName(QStringLiteral("through"));
     column->addWidget(through);
     return row;
+}
+
+BarChart *amountChart(const QList<QJsonObject> &entries, const char *amountKey, const char *countKey,
+                      const std::function<QString(const QJsonObject &)> &label,
+                      const std::function<QString(const QJsonObject &)> &name, qreal height, int labelEvery)
+{
+    QList<double> values;
+    QStringList labels;
+    QStringList tips;
+    for (const QJsonObject &entry : entries) {
+        const double amount = fieldNumber(entry, amountKey);
+        values << amount;
+        labels << label(entry);
+        tips << name(entry) + QStringLiteral(": ") + money(amount) + QStringLiteral(" · ") +
+                    countLabel(entry.value(QLatin1String(countKey)));
+    }
+    return new BarChart(values, labels, tips, height, labelEvery);
 }
 
 QWidget *thinDivider()

@@ -3,8 +3,10 @@
 // The formats and the small views of the reports screen.
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QFont;
@@ -14,6 +16,8 @@ class QVBoxLayout;
 class QWidget;
 
 namespace velmora {
+
+class BarChart;
 
 // A percentage: a whole number as it is ("12%"), else with one decimal ("12.3%").
 QString _pct(double value);
@@ -55,6 +59,12 @@ QWidget *trendLine(double value, const QString &name, QLabel *before, QLabel *af
 QWidget *networkRow(const QJsonObject &network);
 // One reason a payment failed: the label, and the count in bold.
 QWidget *reasonLine(const QJsonObject &reason);
+// A bar chart of `entries`, one bar per entry: its `amountKey`, the label
+// `label` makes of it, and as tip the text `name` makes of it, ": ", the
+// amount as money, " · " and its `countKey` as a count of payments.
+BarChart *amountChart(const QList<QJsonObject> &entries, const char *amountKey, const char *countKey,
+                      const std::function<QString(const QJsonObject &)> &label,
+                      const std::function<QString(const QJsonObject &)> &name, qreal height, int labelEvery);
 // A thin line between the lines of a card, indented 16.
 QWidget *thinDivider();
 // A section title with the text of `key`.

@@ -6,6 +6,7 @@
 #include "core/url_value.h"
 #include "getpaid/bar_chart.h"
 #include "getpaid/report_views.h"
+#include "ui/common/basic_views.h"
 #include "ui/common/desk.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
@@ -45,11 +46,6 @@ ReportsScreen::ReportsScreen(QWidget *parent) : QWidget(parent)
     connect(refresh, &QToolButton::clicked, this, [this] { _load(); });
     page->addWidget(pageBar(QStringLiteral("reports"), {refresh}));
 
-    _scroll = new QScrollArea;
-    _scroll->setObjectName(QStringLiteral("reportsList"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
     _column = new QVBoxLayout(content);
     _column->setContentsMargins(16, 12, 16, 24);
@@ -68,7 +64,8 @@ ReportsScreen::ReportsScreen(QWidget *parent) : QWidget(parent)
     _bottom = new QWidget(content);
     _column->addWidget(_bottom);
     _column->addStretch(1);
-    _scroll->setWidget(content);
+    _scroll = scrollColumn(content);
+    _scroll->setObjectName(QStringLiteral("reportsList"));
     new PullRefresh(_scroll, [this] { _load(); });
 
     _view = new LoadView(_scroll, [this] { _load(); });
@@ -216,18 +213,10 @@ QWidget *ReportsScreen::_lastDays(const QJsonObject &last30)
         column->addWidget(none);
     }
 
-    QList<double> values;
-    QStringList labels;
-    QStringList tips;
-    for (const QJsonObject &day : fieldObjects(*_reply, "days")) {
-        const QString date = fieldText(day, "date");
-        const double amount = fieldNumber(day, "received");
-        values << amount;
-        labels << dayOfMonth(date);
-        tips << dayLabel(date) + QStringLiteral(": ") + money(amount) + QStringLiteral(" · ") +
-                    countLabel(day.value(QLatin1String("completed")));
-    }
-    auto *chart = new BarChart(values, labels, tips, 120, 2);
+    BarChart *chart = amountChart(
+        fieldObjects(*_reply, "days"), "received", "completed",
+        [](const QJsonObject &day) { return dayOfMonth(fieldText(day, "date")); },
+        [](const QJsonObject &day) { return dayLabel(fieldText(day, "date")); }, 120, 2);
     chart->setObjectName(QStringLiteral("dayChart"));
     column->addWidget(chart);
     column->addWidget(mutedText(uiText(QStringLiteral("last_14_days_pc")), 11.5));
@@ -252,18 +241,9 @@ QWidget *ReportsScreen::_periodCard()
         else
             column->addWidget(name);
     }
-    QList<double> values;
-    QStringList labels;
-    QStringList tips;
-    for (const QJsonObject &period : periods) {
-        const QString key = fieldText(period, "key");
-        const double revenue = fieldNumber(period, "revenue");
-        values << revenue;
-        labels << _periodLabel(key);
-        tips << _periodLong(key) + QStringLiteral(": ") + money(revenue) + QStringLiteral(" · ") +
-                    countLabel(period.value(QLatin1String("count")));
-    }
-    auto *chart = new BarChart(values, labels, tips, 140, 1);
+    BarChart *chart = amountChart(
+        periods, "revenue", "count", [](const QJsonObject &period) { return _periodLabel(fieldText(period, "key")); },
+        [](const QJsonObject &period) { return _periodLong(fieldText(period, "key")); }, 140, 1);
     chart->setObjectName(QStringLiteral("periodChart"));
     column->addWidget(chart);
     return box;

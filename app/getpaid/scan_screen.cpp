@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "getpaid/my_qr.h"
+#include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/fonts.h"
@@ -37,19 +38,6 @@ namespace velmora {
 namespace {
 
 constexpr int kLinkLines = 3;
-
-QLabel *centredText(const QString &key, const QFont &font, bool isMuted, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(font);
-    if (!key.isEmpty())
-        bindText(label, key);
-    setMuted(label, isMuted);
-    return label;
-}
 
 // The lines of `text` laid out in `width`, at most `maxLines`, the last one
 // cut with an ellipsis when more would follow. Links break anywhere.
@@ -122,19 +110,6 @@ protected:
     }
 };
 
-QPushButton *actionButton(const QString &key, const QString &iconName, ButtonKind kind, QWidget *parent)
-{
-    auto *button = new QPushButton(parent);
-    bindText(button, key);
-    setButtonKind(button, kind);
-    if (!iconName.isEmpty()) {
-        button->setIcon(kind == ButtonKind::filled ? icon(iconName, 20, currentColors().onPrimary)
-                                                   : icon(iconName, 20, Tone::primary));
-        button->setIconSize(QSize(20, 20));
-    }
-    return button;
-}
-
 // A sheet's column: its views one under the other, stretched to its width.
 QWidget *sheetColumn(QList<QWidget *> views)
 {
@@ -172,7 +147,7 @@ QWidget *foundSheet(SheetHandle handle, QPointer<QWidget> context, const QString
         if (target.scheme() == QLatin1String("http") && state &&
             state->api.base().scheme().toLower() == QLatin1String("https"))
             target.setScheme(QStringLiteral("https"));
-        auto *open = actionButton(QStringLiteral("open_page"), QStringLiteral("open_in_new"), ButtonKind::filled, nullptr);
+        auto *open = keyButton(QStringLiteral("open_page"), ButtonKind::filled, QStringLiteral("open_in_new"), nullptr);
         open->setObjectName(QStringLiteral("openPage"));
         QObject::connect(open, &QPushButton::clicked, open, [handle, page = target.toString(QUrl::FullyEncoded)] {
             handle.close();
@@ -180,7 +155,7 @@ QWidget *foundSheet(SheetHandle handle, QPointer<QWidget> context, const QString
         });
         views << open;
     } else {
-        auto *copy = actionButton(QStringLiteral("copy_text"), QStringLiteral("content_copy"), ButtonKind::outlined, nullptr);
+        auto *copy = keyButton(QStringLiteral("copy_text"), ButtonKind::outlined, QStringLiteral("content_copy"), nullptr);
         copy->setObjectName(QStringLiteral("copyText"));
         QObject::connect(copy, &QPushButton::clicked, copy, [handle, context, entered] {
             if (QClipboard *clipboard = QGuiApplication::clipboard())
@@ -217,12 +192,6 @@ public:
         _checking = new Busy(this);
         auto *page = new QVBoxLayout(this);
         page->setContentsMargins(0, 0, 0, 0);
-        auto *scroll = new QScrollArea(this);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        page->addWidget(scroll);
-
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(24, 32, 24, 24);
@@ -243,12 +212,12 @@ public:
         connect(_field, &QLineEdit::returnPressed, this, [this] { _open(); });
         column->addWidget(_field);
 
-        auto *open = actionButton(QStringLiteral("open_page"), QStringLiteral("open_in_new"), ButtonKind::filled, content);
+        auto *open = keyButton(QStringLiteral("open_page"), ButtonKind::filled, QStringLiteral("open_in_new"), content);
         open->setObjectName(QStringLiteral("openLink"));
         connect(open, &QPushButton::clicked, this, [this] { _open(); });
         column->addWidget(open);
         column->addStretch(1);
-        scroll->setWidget(content);
+        page->addWidget(scrollColumn(content, this));
         _render();
     }
 

@@ -1,0 +1,55 @@
+#include "ui/common/basic_views.h"
+
+#include "ui/common/bind_text.h"
+#include "ui/common/icons.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kIconSize = 20;
+
+} // namespace
+
+QLabel *centredText(const QString &key, const QFont &font, bool muted, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(font);
+    if (!key.isEmpty())
+        bindText(label, key);
+    if (muted)
+        setMuted(label);
+    return label;
+}
+
+QPushButton *keyButton(const QString &key, ButtonKind kind, const QString &iconName, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    bindText(button, key);
+    setButtonKind(button, kind);
+    if (!iconName.isEmpty()) {
+        button->setIcon(kind == ButtonKind::filled ? icon(iconName, kIconSize, currentColors().onPrimary)
+                                                   : icon(iconName, kIconSize, Tone::primary));
+        button->setIconSize(QSize(kIconSize, kIconSize));
+    }
+    return button;
+}
+
+QScrollArea *scrollColumn(QWidget *content, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+} // namespace velmora

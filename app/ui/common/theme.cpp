@@ -153,6 +153,14 @@ QLabel[look="lockTitle"] { color: white; }
 QLabel[look="lockText"] { color: @onNavy; }
 QPushButton[look="unlock"] { background: @gold; color: @navy; border: none; border-radius: 25px; padding: 0px 24px; }
 QPushButton[look="unlock"]:disabled { background: @goldDisabled; }
+QLabel#signInError { color: @failed; background: rgba(192, 57, 43, 26); border-radius: 12px; padding: 12px 14px; }
+QPushButton#googleButton { min-height: 52px; border-radius: 26px; color: @text; font-size: 15px; font-weight: 700; }
+QFrame[look="siteRow"] { background: transparent; border: none; border-radius: 14px; }
+QFrame[look="siteRow"]:hover, QFrame[look="siteRow"]:focus { background: @hover; }
+#brandPanel QLabel { color: white; background: transparent; }
+#brandPanel QLabel[look="brandLead"] { color: rgba(255, 255, 255, 199); }
+#brandPanel QLabel[look="brandSub"] { color: rgba(255, 255, 255, 166); }
+#brandPanel QLabel[look="brandFoot"] { color: rgba(255, 255, 255, 153); }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".

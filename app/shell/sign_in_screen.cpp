@@ -4,10 +4,11 @@
 #include "core/json_fields.h"
 #include "core/translations.h"
 #include "shell/desk_google.h"
+#include "shell/open_account_sheet.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/brand.h"
+#include "ui/common/busy_button.h"
 #include "ui/common/fonts.h"
-#include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
 #include "ui/common/language_switch.h"
 #include "ui/common/links.h"
@@ -21,10 +22,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -32,7 +31,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <functional>
 
 namespace velmora {
 
@@ -65,36 +63,6 @@ QPushButton *textButton(const QString &name, const QString &key, QWidget *parent
     return button;
 }
 
-// A full-width filled button that shows a small spinner instead of its text
-// while its action runs.
-class MainButton : public QPushButton {
-public:
-    MainButton(const QString &name, QWidget *parent) : QPushButton(parent)
-    {
-        setObjectName(name);
-        setButtonKind(this, ButtonKind::filled);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        _spinner = new Spinner(22, 2.5, std::nullopt, this);
-        _spinner->hide();
-    }
-
-    void present(const QString &text, bool busy)
-    {
-        setText(busy ? QString() : text);
-        _spinner->setVisible(busy);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QPushButton::resizeEvent(event);
-        _spinner->move((width() - _spinner->width()) / 2, (height() - _spinner->height()) / 2);
-    }
-
-private:
-    Spinner *_spinner;
-};
-
 // A thin horizontal line in the card border's colour.
 class Rule : public QWidget {
 public:
@@ -106,57 +74,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), currentColors().fieldBorder); }
-};
-
-// One tappable row of the open-account sheet: a blue icon, a bold title,
-// a subtitle and the open-in-new-window mark.
-class SiteRow : public QFrame {
-public:
-    SiteRow(const QString &name, const QString &iconName, const QString &titleKey, const QString &textKey,
-            std::function<void()> onTap, QWidget *parent)
-        : QFrame(parent), _onTap(std::move(onTap))
-    {
-        setObjectName(name);
-        setProperty("look", QStringLiteral("siteRow"));
-        setAttribute(Qt::WA_Hover);
-        setAttribute(Qt::WA_StyledBackground);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 12, 12, 12);
-        row->setSpacing(14);
-        row->addWidget(new GlyphView(iconName, 26, QColor::fromRgb(BrandColors::blue), this));
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto *title = plainLabel(this, 15, QFont::Bold);
-        bindText(title, titleKey);
-        auto *text = plainLabel(this, 13);
-        bindText(text, textKey);
-        setMuted(text);
-        texts->addWidget(title);
-        texts->addWidget(text);
-        row->addLayout(texts, 1);
-        row->addWidget(new GlyphView(QStringLiteral("open_in_new"), 18, Tone::muted, this));
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            _onTap();
-        QFrame::mouseReleaseEvent(event);
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-            _onTap();
-            return;
-        }
-        QFrame::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> _onTap;
 };
 
 // The bold "G" in Google's blue.
@@ -231,8 +148,14 @@ SignInScreen::SignInScreen(QWidget *parent) : QWidget(parent)
     auto *form = new QWidget(area);
     form->setMaximumWidth(400);
     form->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // No alignment on the form: its wrapped texts need the height for its
+    // width, which an aligned item would not be given.
+    auto *middle = new QHBoxLayout;
+    middle->addStretch(1);
+    middle->addWidget(form, 100);
+    middle->addStretch(1);
     centre->addStretch(1);
-    centre->addWidget(form, 0, Qt::AlignHCenter);
+    centre->addLayout(middle);
     centre->addStretch(1);
     scroll->setWidget(area);
     page->addWidget(scroll, 1);
@@ -282,8 +205,8 @@ SignInScreen::SignInScreen(QWidget *parent) : QWidget(parent)
     auto *forgot = textButton(QStringLiteral("forgotPassword"), QStringLiteral("forgot_password"), _credentials);
     connect(forgot, &QPushButton::clicked, this, [] { openSite(QStringLiteral("forgot-password")); });
     credentials->addWidget(forgot, 0, Qt::AlignRight);
-    _signInButton = new MainButton(QStringLiteral("signIn"), _credentials);
-    _busy->add(_signInButton);
+    _signInButton = new BusyButton(_busy, QStringLiteral("sign_in"), _credentials);
+    _signInButton->setObjectName(QStringLiteral("signIn"));
     connect(_signInButton, &QPushButton::clicked, this, [this] { _signIn(); });
     credentials->addWidget(_signInButton);
 
@@ -359,8 +282,8 @@ SignInScreen::SignInScreen(QWidget *parent) : QWidget(parent)
     codeStep->addWidget(caption(QStringLiteral("code"), _code, _codeStep));
     codeStep->addWidget(_code);
     codeStep->addSpacing(8);
-    _confirmButton = new MainButton(QStringLiteral("confirm"), _codeStep);
-    _busy->add(_confirmButton);
+    _confirmButton = new BusyButton(_busy, QStringLiteral("confirm"), _codeStep);
+    _confirmButton->setObjectName(QStringLiteral("confirm"));
     connect(_confirmButton, &QPushButton::clicked, this, [this] { _verify(); });
     codeStep->addWidget(_confirmButton);
     _resendButton = new QPushButton(_codeStep);
@@ -538,34 +461,7 @@ void SignInScreen::_accept(const ApiReply &reply)
 
 void SignInScreen::_openAccount()
 {
-    SheetBuilder builder = [](SheetHandle handle) {
-        auto *box = new QWidget;
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(20, 4, 20, 24);
-        column->setSpacing(6);
-        auto *title = plainLabel(box, 19, QFont::Bold);
-        bindText(title, QStringLiteral("open_account"));
-        column->addWidget(title);
-        auto *note = plainLabel(box, 13.5);
-        bindText(note, QStringLiteral("opens_website"));
-        setMuted(note);
-        column->addWidget(note);
-        column->addSpacing(8);
-        const auto site = [handle](const QString &path) {
-            return [handle, path] {
-                handle.close();
-                openSite(path);
-            };
-        };
-        column->addWidget(new SiteRow(QStringLiteral("openBusiness"), QStringLiteral("storefront"),
-                                      QStringLiteral("open_business"), QStringLiteral("open_business_text"),
-                                      site(QStringLiteral("register")), box));
-        column->addWidget(new SiteRow(QStringLiteral("openPersonal"), QStringLiteral("person"),
-                                      QStringLiteral("open_personal"), QStringLiteral("open_personal_text"),
-                                      site(QStringLiteral("personal/register")), box));
-        return box;
-    };
-    showSheet(std::move(builder), this);
+    showSheet(openAccountSheet, this);
 }
 
 void SignInScreen::_google()
@@ -657,9 +553,6 @@ void SignInScreen::_render()
 
     _credentials->setVisible(!codeStep);
     _codeStep->setVisible(codeStep);
-    static_cast<MainButton *>(_signInButton)->present(text("sign_in"), busy);
-    static_cast<MainButton *>(_confirmButton)->present(text("confirm"), busy);
-
     _password->setEchoMode(_hidden ? QLineEdit::Password : QLineEdit::Normal);
     _eye->setIcon(icon(_hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), 20, Tone::muted));
 

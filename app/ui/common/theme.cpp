@@ -155,6 +155,7 @@ QPushButton[look="unlock"] { background: @gold; color: @navy; border: none; bord
 QPushButton[look="unlock"]:disabled { background: @goldDisabled; }
 QLabel#signInError { color: @failed; background: rgba(192, 57, 43, 26); border-radius: 12px; padding: 12px 14px; }
 QPushButton#googleButton { min-height: 52px; border-radius: 26px; color: @text; font-size: 15px; font-weight: 700; }
+QPushButton#googleButton:disabled { color: @disabledText; }
 QFrame[look="siteRow"] { background: transparent; border: none; border-radius: 14px; }
 QFrame[look="siteRow"]:hover, QFrame[look="siteRow"]:focus { background: @hover; }
 #brandPanel QLabel { color: white; background: transparent; }

@@ -601,6 +601,9 @@ private:
     std::string userJson(const Member &member, const Call &call) const;
     Reply signedIn(const Member &member, const Call &call);
     Reply askForCode(const Member &member, const Call &call);
+    // The token's code step while its code is still good, else none.
+    TwoStep *codeStep(const Call &call);
+    static Reply codeExpired(const Call &call);
 
     void catchUp(Clock::time_point now);
     void addPayment(Clock::time_point at, bool unread);
@@ -874,39 +877,46 @@ Reply Business::login(const Call &call)
     return member->askedForCode ? askForCode(*member, call) : signedIn(*member, call);
 }
 
-Reply Business::verifyCode(const Call &call)
+TwoStep *Business::codeStep(const Call &call)
 {
     const auto it = _twoStep.find(call.token());
-    if (it == _twoStep.end() || call.now - it->second.started > codeLife) {
-        _twoStep.erase(call.token());
-        return Reply::json(JsonObject()
-                               .flag("success", false)
-                               .text("message", call.say("Muda wa namba umeisha. Ingia tena.",
-                                                         "The code has expired. Sign in again."))
-                               .flag("expired", true)
-                               .str(),
-                           401);
+    if (it == _twoStep.end())
+        return nullptr;
+    if (call.now - it->second.started > codeLife) {
+        _twoStep.erase(it);
+        return nullptr;
     }
+    return &it->second;
+}
+
+Reply Business::codeExpired(const Call &call)
+{
+    return Reply::json(JsonObject()
+                           .flag("success", false)
+                           .text("message", call.say("Muda wa namba umeisha. Ingia tena.",
+                                                     "The code has expired. Sign in again."))
+                           .flag("expired", true)
+                           .str(),
+                       401);
+}
+
+Reply Business::verifyCode(const Call &call)
+{
+    TwoStep *const pending = codeStep(call);
+    if (!pending)
+        return codeExpired(call);
     if (call.field("code") != emailCode)
         return refused(401, call.say("Namba si sahihi. Iangalie ujaribu tena.",
                                      "That code is not right. Check it and try again."));
-    return signedIn(*it->second.member, call);
+    return signedIn(*pending->member, call);
 }
 
 Reply Business::resendCode(const Call &call)
 {
-    const auto it = _twoStep.find(call.token());
-    if (it == _twoStep.end() || call.now - it->second.started > codeLife) {
-        _twoStep.erase(call.token());
-        return Reply::json(JsonObject()
-                               .flag("success", false)
-                               .text("message", call.say("Muda wa namba umeisha. Ingia tena.",
-                                                         "The code has expired. Sign in again."))
-                               .flag("expired", true)
-                               .str(),
-                           401);
-    }
-    TwoStep &step = it->second;
+    TwoStep *const pending = codeStep(call);
+    if (!pending)
+        return codeExpired(call);
+    TwoStep &step = *pending;
     const auto waited = std::chrono::duration_cast<std::chrono::seconds>(call.now - step.sent);
     if (waited < step.gap) {
         const long long left = (step.gap - waited).count();

@@ -241,6 +241,13 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        // Very large, yet a narrow panel keeps more than a word a line.
+        _headline->setFont(headingFont(qBound(30, width() / 18, 40)));
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);

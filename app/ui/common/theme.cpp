@@ -162,6 +162,10 @@ QFrame[look="siteRow"]:hover, QFrame[look="siteRow"]:focus { background: @hover;
 #brandPanel QLabel[look="brandLead"] { color: rgba(255, 255, 255, 199); }
 #brandPanel QLabel[look="brandSub"] { color: rgba(255, 255, 255, 166); }
 #brandPanel QLabel[look="brandFoot"] { color: rgba(255, 255, 255, 153); }
+#brandPanel QScrollBar:vertical { background: transparent; width: 6px; margin: 0px; }
+#brandPanel QScrollBar::handle:vertical { background: rgba(255, 255, 255, 64); border-radius: 3px; min-height: 24px; }
+#brandPanel QScrollBar::add-line:vertical, #brandPanel QScrollBar::sub-line:vertical { height: 0px; }
+#brandPanel QScrollBar::add-page:vertical, #brandPanel QScrollBar::sub-page:vertical { background: transparent; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".

@@ -438,6 +438,7 @@ private:
     Reply notifications(const Call &call);
     Reply readNotifications(const Call &call);
     Reply payments(const Call &call);
+    Reply changePassword(const Call &call);
 
     void catchUp(Clock::time_point now);
     void addPayment(Clock::time_point at, bool unread);
@@ -455,6 +456,7 @@ private:
     const long long _idEpoch;
     long long _nextPayment = 1;
     long long _nextNote = 1;
+    std::string _password = "neema2024"; // the owner's, as "settings/password" changes it
 };
 
 constexpr std::size_t kept = 500; // oldest payments and notifications beyond this are forgotten
@@ -471,6 +473,7 @@ const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &
         {{"GET", "notifications"}, &Business::notifications},
         {{"POST", "notifications/read"}, &Business::readNotifications},
         {{"GET", "payments"}, &Business::payments},
+        {{"POST", "settings/password"}, &Business::changePassword},
     };
     return table;
 }
@@ -702,6 +705,24 @@ Reply Business::payments(const Call &call)
                 items.push_back(paymentJson(p));
     }
     return ok(JsonObject().raw("items", array(items)));
+}
+
+Reply Business::changePassword(const Call &call)
+{
+    const auto field = [&call](const char *key) {
+        const auto it = call.fields.find(key);
+        return it == call.fields.end() ? std::string() : it->second;
+    };
+    const std::string fresh = field("new");
+    if (field("current") != _password)
+        return refused(422, call.say("Nenosiri la sasa si sahihi.", "The current password is wrong."));
+    if (fresh.size() < 8)
+        return refused(422, call.say("Nenosiri jipya liwe na herufi 8 au zaidi.",
+                                     "The new password needs at least 8 characters."));
+    if (field("confirm") != fresh)
+        return refused(422, call.say("Nenosiri jipya halilingani.", "The new passwords do not match."));
+    _password = fresh;
+    return ok(JsonObject().text("message", call.say("Nenosiri limebadilishwa.", "Your password was changed.")));
 }
 
 } // namespace

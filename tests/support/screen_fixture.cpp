@@ -4,13 +4,17 @@
 #include "ui/common/desk.h"
 #include "ui/common/services.h"
 #include "ui/common/theme.h"
+#include "ui/common/toast.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPushButton>
+#include <QWindow>
 #include <QVBoxLayout>
 
 namespace velmora::test {
@@ -154,6 +158,36 @@ void ScreenFixture::switchLanguage(const QString &lang)
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(window(), &change);
     settle();
+}
+
+Toast *ScreenFixture::shownToast() const
+{
+    if (!window())
+        return nullptr;
+    for (Toast *bar : window()->findChildren<Toast *>())
+        if (bar->isVisible())
+            return bar;
+    return nullptr;
+}
+
+QDialog *ScreenFixture::dialog() const
+{
+    if (!window())
+        return nullptr;
+    for (QDialog *open : window()->findChildren<QDialog *>())
+        if (open->isVisible())
+            return open;
+    return nullptr;
+}
+
+bool ScreenFixture::clickInDialog(const QString &name) const
+{
+    QDialog *open = dialog();
+    QPushButton *button = open ? open->findChild<QPushButton *>(name) : nullptr;
+    if (!button || !open->windowHandle())
+        return false;
+    QTest::mouseClick(open->windowHandle(), Qt::LeftButton, {}, button->mapTo(open, button->rect().center()));
+    return true;
 }
 
 Navigator *ScreenFixture::navigator() const

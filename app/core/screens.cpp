@@ -1,6 +1,7 @@
 #include "core/screens.h"
 
 #include "alerts/notifications_screen.h"
+#include "shell/settings_screen.h"
 #include "shell/two_step.h"
 #include "ui/common/placeholder_page.h"
 
@@ -21,7 +22,7 @@ constexpr ScreenEntry kScreens[] = {
     {"payments", "tab_payments", nullptr},
     {"scan", "tab_qr", nullptr},
     {"withdraw", "withdraw", nullptr},
-    {"settings", "tab_settings", nullptr},
+    {"settings", nullptr, []() -> QWidget * { return new SettingsScreen; }},
     {"profile", "profile", nullptr},
     {"notifications", nullptr, []() -> QWidget * { return new NotificationsScreen; }},
     {"request", "request_payment", nullptr},

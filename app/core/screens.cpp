@@ -1,6 +1,7 @@
 #include "core/screens.h"
 
 #include "alerts/notifications_screen.h"
+#include "shell/profile_screen.h"
 #include "shell/settings_screen.h"
 #include "shell/two_step.h"
 #include "ui/common/placeholder_page.h"
@@ -23,7 +24,7 @@ constexpr ScreenEntry kScreens[] = {
     {"scan", "tab_qr", nullptr},
     {"withdraw", "withdraw", nullptr},
     {"settings", nullptr, []() -> QWidget * { return new SettingsScreen; }},
-    {"profile", "profile", nullptr},
+    {"profile", nullptr, []() -> QWidget * { return new ProfileScreen; }},
     {"notifications", nullptr, []() -> QWidget * { return new NotificationsScreen; }},
     {"request", "request_payment", nullptr},
     {"links", "payment_links", nullptr},

@@ -79,7 +79,7 @@ private slots:
         QTest::newRow("scan") << "scan" << "tab_qr" << "QR";
         QTest::newRow("withdraw") << "withdraw" << "withdraw" << "Withdraw";
         QTest::newRow("settings") << "settings" << "" << "Settings";
-        QTest::newRow("profile") << "profile" << "profile" << "My Profile";
+        QTest::newRow("profile") << "profile" << "" << "My Profile";
         QTest::newRow("notifications") << "notifications" << "" << "Notifications";
         QTest::newRow("shop") << "shop" << "shop" << "Shop";
         QTest::newRow("events") << "events" << "events" << "Event Tickets";
@@ -97,7 +97,8 @@ private slots:
         if (titleKey.isEmpty()) {
             QVERIFY(!placeholder);
             const QHash<QString, QByteArray> own{{"notifications", "velmora::NotificationsScreen"},
-                                                 {"settings", "velmora::SettingsScreen"}};
+                                                 {"settings", "velmora::SettingsScreen"},
+                                                 {"profile", "velmora::ProfileScreen"}};
             QCOMPARE(QByteArray(screen->metaObject()->className()), own.value(id));
             QVERIFY(screen->findChild<QLabel *>(QStringLiteral("appBarTitle")));
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), title);

@@ -33,11 +33,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <optional>
+#include <utility>
 
 namespace velmora {
 
@@ -101,33 +103,56 @@ private:
     QVBoxLayout *_tiles = nullptr;
 };
 
-// This computer's alerts. Off and fixed while the alert service is not
-// ready; on until the stored choice has been read.
-class AlertsSwitch : public SwitchTile {
+// The switch of a choice kept in the store, which it shows on until it has been read.
+class StoredSwitch : public QWidget {
 public:
-    explicit AlertsSwitch(QWidget *parent) : SwitchTile(QStringLiteral("pc_alerts"), QStringLiteral("pc_alerts_text"), parent)
+    StoredSwitch(const QString &titleKey, const QString &subtitleKey, const QString &iconName, QWidget *parent)
+        : QWidget(parent)
     {
-        setObjectName(QStringLiteral("pc_alerts"));
-        setLeading(leadingIcon(QStringLiteral("notifications_active")));
-        connect(toggle(), &SwitchButton::clicked, this, [this](bool on) { _change(on); });
-        _render();
-        _read();
+        _column = new QVBoxLayout(this);
+        _column->setContentsMargins(0, 0, 0, 0);
+        _column->setSpacing(0);
+        _tile = new SwitchTile(titleKey, subtitleKey, this);
+        _tile->setObjectName(titleKey);
+        _tile->setLeading(leadingIcon(iconName));
+        connect(_tile->toggle(), &SwitchButton::clicked, this, [this](bool on) { _change(on); });
+        _column->addWidget(_tile);
     }
 
-private:
-    QCoro::Task<> _read()
+protected:
+    // Keeps what `wanted` reads, while the view lives.
+    QCoro::Task<> _read(QCoro::Task<bool> wanted)
     {
-        PushService *push = PushService::instance();
-        if (!push)
-            co_return;
-        const std::optional<bool> on = co_await whileAlive(this, push->wanted());
+        const std::optional<bool> on = co_await whileAlive(this, std::move(wanted));
         if (!on)
             co_return;
         _wanted = *on;
         _render();
     }
+    virtual void _change(bool on) = 0;
+    virtual void _render() = 0;
 
-    QCoro::Task<> _change(bool on)
+    QVBoxLayout *_column = nullptr;
+    SwitchTile *_tile = nullptr;
+    std::optional<bool> _wanted;
+};
+
+// This computer's alerts. Off and fixed while the alert service is not ready.
+class AlertsSwitch : public StoredSwitch {
+public:
+    explicit AlertsSwitch(QWidget *parent)
+        : StoredSwitch(QStringLiteral("pc_alerts"), QStringLiteral("pc_alerts_text"),
+                       QStringLiteral("notifications_active"), parent)
+    {
+        _render();
+        if (PushService *push = PushService::instance())
+            _read(push->wanted());
+    }
+
+private:
+    void _change(bool on) override { _store(on); }
+
+    QCoro::Task<> _store(bool on)
     {
         PushService *push = PushService::instance();
         if (!push || !push->ready() || _busy || !_wanted) {
@@ -143,67 +168,49 @@ private:
         _render();
     }
 
-    void _render()
+    void _render() override
     {
         const PushService *push = PushService::instance();
         const bool ready = push && push->ready();
-        toggle()->setChecked(ready && _wanted.value_or(true));
-        toggle()->setEnabled(ready && !_busy && _wanted.has_value());
+        _tile->toggle()->setChecked(ready && _wanted.value_or(true));
+        _tile->toggle()->setEnabled(ready && !_busy && _wanted.has_value());
     }
 
-    std::optional<bool> _wanted;
     bool _busy = false;
 };
 
 // Spoken payments, with "Try it" under the switch, which speaks a sample
 // whatever the switch says.
-class VoiceSwitch : public QWidget {
+class VoiceSwitch : public StoredSwitch {
 public:
-    explicit VoiceSwitch(QWidget *parent) : QWidget(parent)
+    explicit VoiceSwitch(QWidget *parent)
+        : StoredSwitch(QStringLiteral("voice_title"), QStringLiteral("voice_text"), QStringLiteral("record_voice_over"),
+                       parent)
     {
         setObjectName(QStringLiteral("voice"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        _tile = new SwitchTile(QStringLiteral("voice_title"), QStringLiteral("voice_text"), this);
-        _tile->setObjectName(QStringLiteral("voice_title"));
-        _tile->setLeading(leadingIcon(QStringLiteral("record_voice_over")));
-        connect(_tile->toggle(), &SwitchButton::clicked, this, [this](bool on) { _change(on); });
-        column->addWidget(_tile);
-
-        _try = new QPushButton(this);
-        _try->setObjectName(QStringLiteral("voice_try"));
-        bindText(_try, QStringLiteral("voice_try"));
-        setButtonKind(_try, ButtonKind::text);
-        _try->setIcon(icon(QStringLiteral("play_arrow"), 20, Tone::primary));
-        connect(_try, &QPushButton::clicked, this, [] {
+        auto *tryIt = new QPushButton(this);
+        tryIt->setObjectName(QStringLiteral("voice_try"));
+        bindText(tryIt, QStringLiteral("voice_try"));
+        setButtonKind(tryIt, ButtonKind::text);
+        tryIt->setIcon(icon(QStringLiteral("play_arrow"), 20, Tone::primary));
+        tryIt->setIconSize(QSize(20, 20));
+        connect(tryIt, &QPushButton::clicked, this, [] {
             if (Voice *voice = Voice::instance())
                 voice->sample(uiLang());
         });
         auto *row = new QHBoxLayout;
         // In line with the switch tile's text: its margin, icon and spacing.
         row->setContentsMargins(16 + 22 + 14 - 12, 0, 0, 8);
-        row->addWidget(_try);
+        row->addWidget(tryIt);
         row->addStretch(1);
-        column->addLayout(row);
+        _column->addLayout(row);
         _render();
-        _read();
+        if (Voice *voice = Voice::instance())
+            _read(voice->wanted());
     }
 
 private:
-    QCoro::Task<> _read()
-    {
-        Voice *voice = Voice::instance();
-        if (!voice)
-            co_return;
-        const std::optional<bool> on = co_await whileAlive(this, voice->wanted());
-        if (!on)
-            co_return;
-        _wanted = *on;
-        _render();
-    }
-
-    void _change(bool on)
+    void _change(bool on) override
     {
         Voice *voice = Voice::instance();
         if (!voice || !_wanted) {
@@ -215,15 +222,11 @@ private:
         voice->setWanted(on);
     }
 
-    void _render()
+    void _render() override
     {
         _tile->toggle()->setChecked(_wanted.value_or(true));
         _tile->toggle()->setEnabled(_wanted.has_value());
     }
-
-    SwitchTile *_tile = nullptr;
-    QPushButton *_try = nullptr;
-    std::optional<bool> _wanted;
 };
 
 // Keeping the app in the tray and starting it at sign-in, as the tray holds them.
@@ -325,7 +328,15 @@ public:
         connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
         column->addWidget(_saveButton);
         _render();
-        _current->setFocus();
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        // After the sheet, which takes the focus as it opens.
+        if (!std::exchange(_focused, true))
+            QTimer::singleShot(0, _current, [field = _current] { field->setFocus(Qt::OtherFocusReason); });
     }
 
 private:
@@ -398,6 +409,7 @@ private:
     SheetHandle _handle;
     Busy *_busy = nullptr;
     bool _shown = false;
+    bool _focused = false;
     std::optional<QString> _error;
     QLineEdit *_current = nullptr;
     QLineEdit *_new = nullptr;

@@ -125,6 +125,7 @@ class TestSettings : public QObject {
     {
         tap(QStringLiteral("change_password"));
         QTRY_VERIFY(sheet());
+        QTRY_VERIFY(field("current_password")->hasFocus());
         field("current_password")->setText(current);
         field("new_password")->setText(fresh);
         field("confirm_password")->setText(confirm);

@@ -1,6 +1,8 @@
 #include "core/screens.h"
 
 #include "alerts/notifications_screen.h"
+#include "shell/profile_screen.h"
+#include "shell/settings_screen.h"
 #include "shell/two_step.h"
 #include "ui/common/placeholder_page.h"
 
@@ -21,8 +23,8 @@ constexpr ScreenEntry kScreens[] = {
     {"payments", "tab_payments", nullptr},
     {"scan", "tab_qr", nullptr},
     {"withdraw", "withdraw", nullptr},
-    {"settings", "tab_settings", nullptr},
-    {"profile", "profile", nullptr},
+    {"settings", nullptr, []() -> QWidget * { return new SettingsScreen; }},
+    {"profile", nullptr, []() -> QWidget * { return new ProfileScreen; }},
     {"notifications", nullptr, []() -> QWidget * { return new NotificationsScreen; }},
     {"request", "request_payment", nullptr},
     {"links", "payment_links", nullptr},

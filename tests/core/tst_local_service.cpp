@@ -531,6 +531,32 @@ private slots:
         QCOMPARE(read("no-such-note").value("success"), QJsonValue(false));
     }
 
+    // The owner's password changes only with the current one, and the new one counts from then on.
+    void samplePasswordChange()
+    {
+        _service->setFallback(velmora::local::sampleBusiness());
+        const auto change = [this](const QByteArray &current, const QByteArray &fresh, const QByteArray &confirm) {
+            const QJsonObject fields{{"current", QString::fromUtf8(current)},
+                                     {"new", QString::fromUtf8(fresh)},
+                                     {"confirm", QString::fromUtf8(confirm)}};
+            const QByteArray body = QJsonDocument(fields).toJson(QJsonDocument::Compact);
+            return send(*_nam, *_service, "POST", "/api/app/settings/password", body, {{"X-Velmora-Lang", "en"}});
+        };
+        const Answer wrong = change("neema2025", "kahawa-tamu", "kahawa-tamu");
+        QCOMPARE(wrong.json().value("success"), QJsonValue(false));
+        QCOMPARE(wrong.json().value("message").toString(), QStringLiteral("The current password is wrong."));
+        QCOMPARE(change("neema2024", "kahawa-tamu", "").json().value("success"), QJsonValue(false));
+        QCOMPARE(change("neema2024", "kahawa", "kahawa").json().value("success"), QJsonValue(false));
+
+        const Answer changed = change("neema2024", "kahawa-tamu", "kahawa-tamu");
+        QCOMPARE(changed.status, 200);
+        QCOMPARE(changed.json().value("message").toString(), QStringLiteral("Your password was changed."));
+        QCOMPARE(change("neema2024", "chai-ya-tangawizi", "chai-ya-tangawizi").json().value("success"),
+                 QJsonValue(false));
+        QCOMPARE(change("kahawa-tamu", "chai-ya-tangawizi", "chai-ya-tangawizi").json().value("success"),
+                 QJsonValue(true));
+    }
+
     // A service started again (a new business) never lists an id that the
     // one before it listed: an app still running has seen those.
     void sampleRestartedNeverRepeatsAnId()

@@ -5,6 +5,7 @@
 #include "local_service.h"
 #include "shell/desk_shell.h"
 #include "shell/desk_sign_in_frame.h"
+#include "shell/profile_screen.h"
 #include "shell/sign_in_screen.h"
 #include "support/await.h"
 #include "support/fakes.h"
@@ -372,7 +373,7 @@ private slots:
 
         // A page, a side sheet and a dialog over the signed-in screens.
         _app->navigator()->pushNamed(QStringLiteral("/profile"));
-        QPointer<PlaceholderPage> profile = screens(_app, "profile").value(0);
+        QPointer<ProfileScreen> profile = _app->findChild<ProfileScreen *>();
         QVERIFY(profile);
         bool sheetEnded = false;
         std::optional<QVariant> sheetValue = QVariant(1);
@@ -437,7 +438,7 @@ private slots:
         QVERIFY(sheetEnded);
         QCOMPARE(_app->home(), Home::signIn);
         QCOMPARE(_app->navigator()->depth(), 1);
-        QCOMPARE(count("profile"), 0);
+        QCOMPARE(count<ProfileScreen>(), 0);
         QCOMPARE(count<DeskShell>(), 0);
         // Sign-in stands inside the signed-out frame.
         QVERIFY(_app->frame());

@@ -166,6 +166,17 @@ QFrame[look="siteRow"]:hover, QFrame[look="siteRow"]:focus { background: @hover;
 #brandPanel QScrollBar::handle:vertical { background: rgba(255, 255, 255, 64); border-radius: 3px; min-height: 24px; }
 #brandPanel QScrollBar::add-line:vertical, #brandPanel QScrollBar::sub-line:vertical { height: 0px; }
 #brandPanel QScrollBar::add-page:vertical, #brandPanel QScrollBar::sub-page:vertical { background: transparent; }
+*[tone="failed"] { color: @failed; }
+QFrame#tile { border-radius: 14px; }
+QFrame#tile[acts="true"]:hover { background: @hover; }
+QLineEdit { lineedit-password-character: 8226; }
+QToolButton[look="segment"] {
+    background: transparent; color: @primary; border: 1px solid @outline; padding: 5px 14px;
+    font-family: "@body"; font-size: 13px; font-weight: 700;
+}
+QToolButton[look="segment"][edge="first"] { border-top-left-radius: 15px; border-bottom-left-radius: 15px; border-right: none; }
+QToolButton[look="segment"][edge="last"] { border-top-right-radius: 15px; border-bottom-right-radius: 15px; }
+QToolButton[look="segment"]:checked { background: @primary; color: @onPrimary; border-color: @primary; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".
@@ -189,6 +200,10 @@ QFrame[look="siteRow"]:hover, QFrame[look="siteRow"]:focus { background: @hover;
     sheet.replace(QLatin1String("@heading"), headingFamily());
     sheet.replace(QLatin1String("@body"), bodyFamily());
     sheet += dialogRules(c);
+    // After the dialog's rules, so that a busy red button hides its label too.
+    sheet += QStringLiteral(R"(
+QPushButton[busy="true"], QPushButton[busy="true"]:disabled, QPushButton[busy="true"][danger="true"]:disabled { color: transparent; }
+)");
     return sheet;
 }
 
@@ -289,7 +304,8 @@ void setTextTone(QWidget *widget, TextTone tone)
 {
     if (!widget)
         return;
-    widget->setProperty("tone", tone == TextTone::done ? QStringLiteral("done") : QString());
+    const char *name = tone == TextTone::done ? "done" : tone == TextTone::failed ? "failed" : "";
+    widget->setProperty("tone", QString::fromLatin1(name));
     repolish(widget);
 }
 

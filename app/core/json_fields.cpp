@@ -1,6 +1,8 @@
 #include "core/json_fields.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
 #include <QJsonValue>
 
 #include <climits>
@@ -38,6 +40,30 @@ QString fieldId(const QJsonObject &object, const char *key)
         return QString::number(number, 'g', 17);
     // Fixed notation, so that no size of number turns into "1e+15"; -0 gives "0".
     return QString::number(number, 'f', 0);
+}
+
+QString textForm(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            return QString();
+        if (number == std::trunc(number) && std::abs(number) < 1e21)
+            return QString::number(number, 'f', 0);
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return QString();
+    }
 }
 
 double fieldNumber(const QJsonObject &object, const char *key, double fallback)

@@ -5,6 +5,7 @@
 // instead. Keys are ASCII.
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 
@@ -20,6 +21,12 @@ QString fieldText(const QJsonObject &object, const char *key);
 // a fraction with its own digits (12.5 -> "12.5"); "" for anything else
 // (absent, null, bool, a list, an object).
 QString fieldId(const QJsonObject &object, const char *key);
+
+// A value's text form, for values shown or sent back as received: a text as
+// it is, a whole number without ".0" (the JSON reader keeps no difference
+// between 2 and 2.0), a fraction in its shortest exact digits (12.5, 0.1),
+// "true" or "false", a list or object as compact JSON; "" for null and absent.
+QString textForm(const QJsonValue &value);
 
 // A JSON number, or a text holding a number (trimmed, "12.5" or " 7 ");
 // `fallback` otherwise, also for a text that is not a number and for

@@ -86,6 +86,32 @@ private slots:
         QCOMPARE(fieldId(object, "f"), expected);
     }
 
+    void textForm_data()
+    {
+        QTest::addColumn<QJsonObject>("object");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text as it is") << withField(R"(" 2.0 ")") << " 2.0 ";
+        QTest::newRow("whole number") << withField("1500") << "1500";
+        QTest::newRow("whole number written 2.0") << withField("2.0") << "2";
+        QTest::newRow("ten digits") << withField("9999999999") << "9999999999";
+        QTest::newRow("fraction, shortest digits") << withField("0.1") << "0.1";
+        QTest::newRow("fraction") << withField("1500.75") << "1500.75";
+        QTest::newRow("huge") << withField("1.5e300") << "1.5e+300";
+        QTest::newRow("true") << withField("true") << "true";
+        QTest::newRow("false") << withField("false") << "false";
+        QTest::newRow("null") << withField("null") << "";
+        QTest::newRow("absent") << withField("") << "";
+        QTest::newRow("list") << withField(R"([1,"a"])") << R"([1,"a"])";
+        QTest::newRow("object") << withField(R"({"a":1})") << R"({"a":1})";
+        QTest::newRow("infinite") << withValue(qInf()) << "";
+    }
+    void textForm()
+    {
+        QFETCH(QJsonObject, object);
+        QFETCH(QString, expected);
+        QCOMPARE(velmora::textForm(object.value(QLatin1String("f"))), expected);
+    }
+
     void number_data()
     {
         QTest::addColumn<QJsonObject>("object");

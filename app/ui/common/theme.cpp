@@ -103,6 +103,7 @@ QLineEdit, QPlainTextEdit, QTextEdit {
 }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 1px solid @primary; }
 QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: @disabledText; }
+QLineEdit { lineedit-password-character: 8226; }
 QPushButton[kind="filled"] {
     background: @primary; color: @onPrimary; border: none; border-radius: 26px;
     min-height: 52px; padding: 0px 24px;
@@ -111,6 +112,8 @@ QPushButton[kind="filled"] {
 QPushButton[kind="filled"]:hover { background: @filledHover; }
 QPushButton[kind="filled"]:pressed { background: @filledPressed; }
 QPushButton[kind="filled"]:disabled { background: @disabledFill; color: @disabledText; }
+QPushButton[kind="filled"][spinning="true"]:disabled { color: transparent; }
+QPushButton[kind="filled"][spinning="true"][danger="true"]:disabled { color: transparent; }
 QPushButton[kind="outlined"] {
     background: transparent; color: @primary; border: 1px solid @outline; border-radius: 20px;
     min-height: 40px; padding: 0px 20px;
@@ -144,6 +147,7 @@ QFrame#toast QLabel { color: @toastText; font-size: 14px; }
 QFrame#toast[error="true"] QLabel { color: white; }
 QFrame#toast QPushButton { background: transparent; border: none; color: @toastAction; font-weight: 700; padding: 6px 10px; }
 *[tone="done"] { color: @done; }
+*[tone="failed"], QPushButton[kind="text"][tone="failed"] { color: @failed; }
 QLabel[look="badge"] { background: @failed; color: white; border-radius: 8px; padding: 0px 4px; }
 QToolButton[look="textButton"] { background: transparent; color: @primary; border: none; border-radius: 18px; padding: 6px 10px; }
 QToolButton[look="textButton"]:hover { background: @hover; }
@@ -276,7 +280,9 @@ void setTextTone(QWidget *widget, TextTone tone)
 {
     if (!widget)
         return;
-    widget->setProperty("tone", tone == TextTone::done ? QStringLiteral("done") : QString());
+    widget->setProperty("tone", tone == TextTone::done     ? QStringLiteral("done")
+                                : tone == TextTone::failed ? QStringLiteral("failed")
+                                                           : QString());
     repolish(widget);
 }
 

@@ -10,7 +10,9 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora::local {
 
@@ -438,6 +440,8 @@ private:
     Reply notifications(const Call &call);
     Reply readNotifications(const Call &call);
     Reply payments(const Call &call);
+    Reply twoFactor(const Call &call);
+    Reply twoFactorAction(const Call &call);
 
     void catchUp(Clock::time_point now);
     void addPayment(Clock::time_point at, bool unread);
@@ -455,6 +459,19 @@ private:
     const long long _idEpoch;
     long long _nextPayment = 1;
     long long _nextNote = 1;
+
+    // The member's password, which the actions that ask for one check.
+    std::string _password = "velmora123";
+    // Two-step sign-in: off at first; "start" picks a way that "enable"
+    // turns on with the sample code, then the backup codes work once each.
+    struct TwoStep {
+        bool active = false;
+        std::string method = "app";
+        std::string pending; // the way started and not yet enabled
+        std::vector<std::string> backup;
+    } _twoStep;
+    std::vector<std::string> newBackupCodes();
+    std::string twoStepTarget(const std::string &method) const;
 };
 
 constexpr std::size_t kept = 500; // oldest payments and notifications beyond this are forgotten
@@ -471,6 +488,8 @@ const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &
         {{"GET", "notifications"}, &Business::notifications},
         {{"POST", "notifications/read"}, &Business::readNotifications},
         {{"GET", "payments"}, &Business::payments},
+        {{"GET", "twofactor"}, &Business::twoFactor},
+        {{"POST", "twofactor/action"}, &Business::twoFactorAction},
     };
     return table;
 }
@@ -702,6 +721,125 @@ Reply Business::payments(const Call &call)
                 items.push_back(paymentJson(p));
     }
     return ok(JsonObject().raw("items", array(items)));
+}
+
+constexpr std::string_view sampleCode = "123456"; // the code every way "sends"
+
+std::vector<std::string> Business::newBackupCodes()
+{
+    static const char digits[] = "0123456789";
+    std::vector<std::string> codes;
+    for (int i = 0; i < 10; ++i) {
+        std::string code;
+        for (int k = 0; k < 8; ++k) {
+            if (k == 4)
+                code += '-';
+            code += digits[_random() % 10];
+        }
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+std::string Business::twoStepTarget(const std::string &method) const
+{
+    if (method == "sms")
+        return "+255 754 *** 387";
+    if (method == "email")
+        return "m***@example.com";
+    return "";
+}
+
+Reply Business::twoFactor(const Call &)
+{
+    return ok(JsonObject()
+                  .flag("active", _twoStep.active)
+                  .text("method", _twoStep.method)
+                  .text("target", _twoStep.active ? twoStepTarget(_twoStep.method) : "")
+                  .number("backup_left", static_cast<long long>(_twoStep.backup.size()))
+                  .flag("required", false)
+                  .flag("feature_on", true)
+                  .flag("has_phone", true)
+                  .flag("has_email", true));
+}
+
+Reply Business::twoFactorAction(const Call &call)
+{
+    const auto field = [&call](const char *key) {
+        const auto it = call.fields.find(key);
+        return it == call.fields.end() ? std::string() : it->second;
+    };
+    const std::string action = field("action");
+    const auto wrongPassword = [&] { return refused(422, call.say("Nenosiri si sahihi.", "Wrong password.")); };
+    const auto wrongCode = [&] { return refused(422, call.say("Namba si sahihi.", "Wrong code.")); };
+    const auto codesJson = [this] {
+        std::vector<std::string> codes;
+        for (const std::string &code : _twoStep.backup)
+            codes.push_back(quoted(code));
+        return array(codes);
+    };
+    const auto sentTo = [&](const std::string &method) {
+        return JsonObject().text("message", call.say("Tumetuma namba kwa ", "We sent a code to ") + twoStepTarget(method));
+    };
+
+    if (action == "start") {
+        if (_twoStep.active)
+            return refused(422, call.say("Hatua mbili tayari zimewashwa.", "Two-step sign-in is already on."));
+        if (field("password") != _password)
+            return wrongPassword();
+        std::string method = field("method");
+        if (method != "sms" && method != "email")
+            method = "app";
+        _twoStep.pending = method;
+        if (method != "app")
+            return ok(sentTo(method).text("method", method));
+        return ok(JsonObject()
+                      .text("method", "app")
+                      .text("uri", "otpauth://totp/Velmora:mama.neema%40example.com?secret=JBSWY3DPEHPK3PXP&issuer=Velmora")
+                      .text("secret", "JBSW Y3DP EHPK 3PXP"));
+    }
+    if (action == "resend") {
+        if (_twoStep.pending.empty() || _twoStep.pending == "app")
+            return refused(422, call.say("Hakuna namba ya kutuma.", "There is no code to send."));
+        return ok(sentTo(_twoStep.pending));
+    }
+    if (action == "enable") {
+        if (_twoStep.pending.empty())
+            return refused(422, call.say("Anza upya.", "Start again."));
+        if (field("code") != sampleCode)
+            return wrongCode();
+        _twoStep.active = true;
+        _twoStep.method = _twoStep.pending;
+        _twoStep.pending.clear();
+        _twoStep.backup = newBackupCodes();
+        return ok(JsonObject()
+                      .text("message", call.say("Hatua mbili zimewashwa.", "Two-step sign-in is on."))
+                      .raw("backup_codes", codesJson()));
+    }
+    if (action == "backup" || action == "off_code" || action == "disable") {
+        if (!_twoStep.active)
+            return refused(422, call.say("Hatua mbili zimezimwa.", "Two-step sign-in is off."));
+        if (field("password") != _password)
+            return wrongPassword();
+    }
+    if (action == "backup") {
+        _twoStep.backup = newBackupCodes();
+        return ok(JsonObject().raw("backup_codes", codesJson()));
+    }
+    if (action == "off_code") {
+        if (_twoStep.method == "app")
+            return refused(422, call.say("Tumia namba ya programu yako.", "Use the code your app shows."));
+        return ok(sentTo(_twoStep.method));
+    }
+    if (action == "disable") {
+        const std::string code = field("code");
+        const auto backup = std::find(_twoStep.backup.begin(), _twoStep.backup.end(), code);
+        if (code != sampleCode && backup == _twoStep.backup.end())
+            return wrongCode();
+        _twoStep = TwoStep{};
+        return ok(JsonObject().text("message", call.say("Hatua mbili zimezimwa.", "Two-step sign-in is off.")));
+    }
+    return refused(422, call.say("Kitendo hakijulikani.", "Unknown action."));
 }
 
 } // namespace

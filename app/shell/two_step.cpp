@@ -254,9 +254,9 @@ TwoStepScreen::TwoStepScreen(QWidget *parent) : QWidget(parent)
     _newCodesButton = new QPushButton(content);
     _newCodesButton->setObjectName(QStringLiteral("newBackupCodes"));
     bindText(_newCodesButton, QStringLiteral("new_backup_codes"));
+    _newCodesButton->setProperty("tall", true); // 50 high
     setButtonKind(_newCodesButton, ButtonKind::outlined);
     _newCodesButton->setIcon(icon(QStringLiteral("key"), 20, Tone::primary));
-    _newCodesButton->setMinimumHeight(50);
     _newCodesBusy = new Busy(this, {_newCodesButton});
     connect(_newCodesButton, &QPushButton::clicked, this, [this] { _newCodes(); });
     column->addWidget(_newCodesButton);
@@ -367,8 +367,7 @@ QCoro::Task<> TwoStepScreen::_newCodes()
     body.emplace_back(QStringLiteral("password"), *password);
     // Waited on the state, not the page: codes made while the page was left
     // are shown all the same, since the old ones no longer work.
-    const auto reply =
-        co_await whileAlive(state, state->api.post(QStringLiteral("twofactor/action"), std::move(body)));
+    const auto reply = co_await whileAlive(state, twoStepAction(state, std::move(body)));
     if (!reply)
         co_return;
     hold.release();

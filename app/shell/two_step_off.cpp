@@ -91,8 +91,7 @@ private:
         _render();
         JsonBody body{{QStringLiteral("action"), QStringLiteral("off_code")},
                       {QStringLiteral("password"), _password->text()}};
-        const auto reply =
-            co_await whileAlive(this, state->api.post(QStringLiteral("twofactor/action"), std::move(body)));
+        const auto reply = co_await whileAlive(this, twoStepAction(state, std::move(body)));
         if (!reply)
             co_return;
         if (reply->ok()) {
@@ -115,8 +114,7 @@ private:
         JsonBody body{{QStringLiteral("action"), QStringLiteral("disable")},
                       {QStringLiteral("password"), _password->text()},
                       {QStringLiteral("code"), _code->text().trimmed()}};
-        const auto reply =
-            co_await whileAlive(this, state->api.post(QStringLiteral("twofactor/action"), std::move(body)));
+        const auto reply = co_await whileAlive(this, twoStepAction(state, std::move(body)));
         if (!reply)
             co_return;
         if (reply->ok()) {

@@ -4,6 +4,7 @@
 // status as the service sends it, the setup page, the turn-off sheet, the
 // backup-codes dialog and what their forms share.
 
+#include "core/app_state.h"
 #include "core/json_fields.h"
 #include "ui/common/sheet.h"
 
@@ -46,6 +47,12 @@ QWidget *newSetupScreen(TwoStepStatus status, std::function<void(QStringList)> o
 // The content of the sheet that turns two-step sign-in off for codes that come
 // by `method`; it closes its sheet with true once the service has done it.
 QWidget *newOffSheet(QString method, SheetHandle handle);
+
+// Posts one action of two-step sign-in ("twofactor/action") with `body`.
+inline QCoro::Task<ApiResult> twoStepAction(AppState *state, JsonBody body)
+{
+    return state->api.post(QStringLiteral("twofactor/action"), std::move(body));
+}
 
 // The texts of the reply's "backup_codes" list; nothing when it is no list.
 std::optional<QStringList> backupCodes(const QJsonObject &reply);

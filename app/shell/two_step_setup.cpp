@@ -165,21 +165,30 @@ public:
     }
 
 private:
+    // The start of the main action: the page busy, no keyboard focus, no
+    // error; an empty hold while the action runs already.
+    Busy::Hold _begin()
+    {
+        Busy::Hold hold = _busy->take();
+        if (hold) {
+            dropFocus(this);
+            _error.reset();
+            _render();
+        }
+        return hold;
+    }
+
     QCoro::Task<> _start()
     {
         AppState *state = AppState::instance();
-        Busy::Hold hold = _busy->take();
+        Busy::Hold hold = _begin();
         if (!state || !hold)
             co_return;
-        dropFocus(this);
-        _error.reset();
-        _render();
         JsonBody body{{QStringLiteral("action"), QStringLiteral("start")},
                       {QStringLiteral("method"), _method},
                       {QStringLiteral("password"), _password->text()},
                       {QStringLiteral("email"), _email->text().trimmed()}};
-        const auto reply =
-            co_await whileAlive(this, state->api.post(QStringLiteral("twofactor/action"), std::move(body)));
+        const auto reply = co_await whileAlive(this, twoStepAction(state, std::move(body)));
         if (!reply)
             co_return;
         if (reply->ok()) {
@@ -198,8 +207,7 @@ private:
         if (!state)
             co_return;
         JsonBody body{{QStringLiteral("action"), QStringLiteral("resend")}};
-        const auto reply =
-            co_await whileAlive(this, state->api.post(QStringLiteral("twofactor/action"), std::move(body)));
+        const auto reply = co_await whileAlive(this, twoStepAction(state, std::move(body)));
         if (reply)
             toastResult(this, *reply);
     }
@@ -207,12 +215,9 @@ private:
     QCoro::Task<> _enable()
     {
         AppState *state = AppState::instance();
-        Busy::Hold hold = _busy->take();
+        Busy::Hold hold = _begin();
         if (!state || !hold)
             co_return;
-        dropFocus(this);
-        _error.reset();
-        _render();
         JsonBody body{{QStringLiteral("action"), QStringLiteral("enable")},
                       {QStringLiteral("code"), _code->text().trimmed()}};
         const QPointer<SetupScreen> self(this);
@@ -220,8 +225,7 @@ private:
         // Waited on the state, not the page: once the service has turned
         // two-step on, its backup codes are shown even if the page was left.
         // Below, members are touched only while `self` still lives.
-        const auto reply =
-            co_await whileAlive(state, state->api.post(QStringLiteral("twofactor/action"), std::move(body)));
+        const auto reply = co_await whileAlive(state, twoStepAction(state, std::move(body)));
         if (!reply)
             co_return;
         if (!reply->ok()) {

@@ -122,6 +122,7 @@ QPushButton[kind="outlined"] {
 QPushButton[kind="outlined"]:hover { background: @hover; }
 QPushButton[kind="outlined"]:pressed { background: @pressed; }
 QPushButton[kind="outlined"]:disabled { color: @disabledText; border-color: @disabledFill; }
+QPushButton[kind="outlined"][tall="true"] { min-height: 48px; border-radius: 25px; }
 QPushButton[kind="text"] {
     background: transparent; color: @primary; border: none; border-radius: 20px;
     min-height: 40px; padding: 0px 12px;

@@ -583,6 +583,52 @@ private slots:
         QVERIFY2(!before.intersects(after), qPrintable(QStringList(before.values()).join(',')));
     }
 
+    // Two-step sign-in keeps its state from call to call: started by a way,
+    // enabled with the sample code, new backup codes, one of them turns it off.
+    void sampleTwoStepKeepsItsState()
+    {
+        _service->setFallback(velmora::local::sampleBusiness());
+        const auto act = [this](const QByteArray &body) {
+            return send(*_nam, *_service, "POST", "/api/app/twofactor/action", body, {{"X-Velmora-Lang", "en"}});
+        };
+        const auto status = [this] { return send(*_nam, *_service, "GET", "/api/app/twofactor").json(); };
+        QCOMPARE(status().value("active"), QJsonValue(false));
+        QCOMPARE(status().value("feature_on"), QJsonValue(true));
+
+        QCOMPARE(act(R"({"action":"start","method":"sms","password":"wrong","email":""})").status, 422);
+        const QJsonObject sms = act(R"({"action":"start","method":"sms","password":"neema2024","email":""})").json();
+        QCOMPARE(sms.value("method").toString(), QStringLiteral("sms"));
+        QVERIFY(sms.value("message").toString().startsWith("We sent a code to"));
+        QCOMPARE(act(R"({"action":"resend"})").json().value("success"), QJsonValue(true));
+        const QJsonObject app = act(R"({"action":"start","method":"app","password":"neema2024","email":""})").json();
+        QVERIFY(app.value("uri").toString().startsWith("otpauth://totp/"));
+        QVERIFY(!app.value("secret").toString().isEmpty());
+        QCOMPARE(act(R"({"action":"resend"})").status, 422);
+
+        QCOMPARE(act(R"({"action":"enable","code":"000000"})").status, 422);
+        const QJsonArray first = act(R"({"action":"enable","code":"123456"})").json().value("backup_codes").toArray();
+        QCOMPARE(first.size(), 10);
+        QCOMPARE(status().value("active"), QJsonValue(true));
+        QCOMPARE(status().value("method").toString(), QStringLiteral("app"));
+        QCOMPARE(status().value("backup_left").toInt(), 10);
+        QCOMPARE(act(R"({"action":"start","method":"app","password":"neema2024","email":""})").status, 422);
+
+        QCOMPARE(act(R"({"action":"backup","password":""})").status, 422);
+        const QJsonArray fresh = act(R"({"action":"backup","password":"neema2024"})").json().value("backup_codes").toArray();
+        QCOMPARE(fresh.size(), 10);
+        QVERIFY(fresh != first);
+        QCOMPARE(act(R"({"action":"off_code","password":"neema2024"})").status, 422); // codes come from the app
+
+        const auto disable = [](const QJsonValue &code) {
+            return QJsonDocument(QJsonObject{{"action", "disable"}, {"password", "neema2024"}, {"code", code}})
+                .toJson(QJsonDocument::Compact);
+        };
+        QCOMPARE(act(disable(first.at(0))).status, 422);
+        QCOMPARE(act(disable(fresh.at(3))).status, 200);
+        QCOMPARE(status().value("active"), QJsonValue(false));
+        QCOMPARE(status().value("backup_left").toInt(), 0);
+    }
+
 private:
     std::unique_ptr<LocalService> _service;
     std::unique_ptr<QNetworkAccessManager> _nam;

@@ -103,6 +103,7 @@ QLineEdit, QPlainTextEdit, QTextEdit {
 }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 1px solid @primary; }
 QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: @disabledText; }
+QLineEdit { lineedit-password-character: 8226; }
 QPushButton[kind="filled"] {
     background: @primary; color: @onPrimary; border: none; border-radius: 26px;
     min-height: 52px; padding: 0px 24px;
@@ -111,6 +112,8 @@ QPushButton[kind="filled"] {
 QPushButton[kind="filled"]:hover { background: @filledHover; }
 QPushButton[kind="filled"]:pressed { background: @filledPressed; }
 QPushButton[kind="filled"]:disabled { background: @disabledFill; color: @disabledText; }
+QPushButton[kind="filled"][spinning="true"]:disabled { color: transparent; }
+QPushButton[kind="filled"][spinning="true"][danger="true"]:disabled { color: transparent; }
 QPushButton[kind="outlined"] {
     background: transparent; color: @primary; border: 1px solid @outline; border-radius: 20px;
     min-height: 40px; padding: 0px 20px;
@@ -119,6 +122,7 @@ QPushButton[kind="outlined"] {
 QPushButton[kind="outlined"]:hover { background: @hover; }
 QPushButton[kind="outlined"]:pressed { background: @pressed; }
 QPushButton[kind="outlined"]:disabled { color: @disabledText; border-color: @disabledFill; }
+QPushButton[kind="outlined"][tall="true"] { min-height: 48px; border-radius: 25px; }
 QPushButton[kind="text"] {
     background: transparent; color: @primary; border: none; border-radius: 20px;
     min-height: 40px; padding: 0px 12px;
@@ -144,6 +148,7 @@ QFrame#toast QLabel { color: @toastText; font-size: 14px; }
 QFrame#toast[error="true"] QLabel { color: white; }
 QFrame#toast QPushButton { background: transparent; border: none; color: @toastAction; font-weight: 700; padding: 6px 10px; }
 *[tone="done"] { color: @done; }
+*[tone="failed"], QPushButton[kind="text"][tone="failed"] { color: @failed; }
 QLabel[look="badge"] { background: @failed; color: white; border-radius: 8px; padding: 0px 4px; }
 QToolButton[look="textButton"] { background: transparent; color: @primary; border: none; border-radius: 18px; padding: 6px 10px; }
 QToolButton[look="textButton"]:hover { background: @hover; }
@@ -202,7 +207,6 @@ QToolButton[look="segment"]:checked { background: @primary; color: @onPrimary; b
     sheet += dialogRules(c);
     // After the dialog's rules, so that a busy red button hides its label too.
     sheet += QStringLiteral(R"(
-QPushButton[busy="true"], QPushButton[busy="true"]:disabled, QPushButton[busy="true"][danger="true"]:disabled { color: transparent; }
 )");
     return sheet;
 }

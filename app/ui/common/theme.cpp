@@ -153,10 +153,21 @@ QLabel[look="lockTitle"] { color: white; }
 QLabel[look="lockText"] { color: @onNavy; }
 QPushButton[look="unlock"] { background: @gold; color: @navy; border: none; border-radius: 25px; padding: 0px 24px; }
 QPushButton[look="unlock"]:disabled { background: @goldDisabled; }
+#deskSidebar QScrollArea, #deskSidebar #qt_scrollarea_viewport, #deskSidebarList { background: transparent; border: none; }
+#deskSidebar QScrollBar:vertical { background: transparent; width: 6px; margin: 0px; }
+#deskSidebar QScrollBar::handle:vertical { background: rgba(255, 255, 255, 46); border-radius: 3px; min-height: 24px; }
+#deskSidebar QScrollBar::add-line, #deskSidebar QScrollBar::sub-line { height: 0px; }
+#deskSidebar QScrollBar::add-page, #deskSidebar QScrollBar::sub-page { background: transparent; }
+#deskSidebar QLabel#deskHeading { color: @sidebarMuted; }
+#deskSidebar QLabel#deskFooter { color: @sidebarMuted; }
+#deskSidebar QFrame#deskRule { background: rgba(255, 255, 255, 26); border: none; }
+QWidget#deskTopBar { background: @surface; border-bottom: 1px solid @cardBorder; }
+#deskTopBar QPushButton[kind="filled"] { min-height: 40px; border-radius: 20px; padding: 0px 18px; font-size: 14px; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".
         {"@unreadSurface", mix(c.surface, rgb(BrandColors::blue), 0.07)},
+        {"@sidebarMuted", rgb(0xFF7F9AB0)},
         {"@filledPressed", filledPressed}, {"@filledHover", filledHover},
         {"@disabledFill", disabledFill}, {"@disabledText", disabledText},
         {"@headerBand", headerBand}, {"@rowLine", rowLine},

@@ -697,6 +697,8 @@ private slots:
         }
         QPointer<QWidget> tabs = page();
         _platform->journal.clear();
+        // The lock screen's own request waits for the test, which sees the lock first.
+        _platform->auth.gate.holding = true;
 
         _platform->window.reportActivity(false);
         _now += std::chrono::seconds(awaySeconds);
@@ -706,6 +708,7 @@ private slots:
         QCOMPARE(_app->home(), locked ? Home::locked : Home::tabs);
         QCOMPARE(bool(tabs), !locked); // the signed-in layout is kept unless locked
         QTRY_COMPARE(_platform->journal.with(QStringLiteral("auth.authenticate")).size(), locked ? 1 : 0);
+        _platform->auth.gate.release();
         if (locked)
             QTRY_COMPARE(_app->home(), Home::tabs);
     }

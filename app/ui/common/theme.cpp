@@ -182,10 +182,21 @@ QToolButton[look="segment"] {
 QToolButton[look="segment"][edge="first"] { border-top-left-radius: 15px; border-bottom-left-radius: 15px; border-right: none; }
 QToolButton[look="segment"][edge="last"] { border-top-right-radius: 15px; border-bottom-right-radius: 15px; }
 QToolButton[look="segment"]:checked { background: @primary; color: @onPrimary; border-color: @primary; }
+#deskSidebar QScrollArea, #deskSidebar #qt_scrollarea_viewport, #deskSidebarList { background: transparent; border: none; }
+#deskSidebar QScrollBar:vertical { background: transparent; width: 6px; margin: 0px; }
+#deskSidebar QScrollBar::handle:vertical { background: rgba(255, 255, 255, 46); border-radius: 3px; min-height: 24px; }
+#deskSidebar QScrollBar::add-line, #deskSidebar QScrollBar::sub-line { height: 0px; }
+#deskSidebar QScrollBar::add-page, #deskSidebar QScrollBar::sub-page { background: transparent; }
+#deskSidebar QLabel#deskHeading { color: @sidebarMuted; }
+#deskSidebar QLabel#deskFooter { color: @sidebarMuted; }
+#deskSidebar QFrame#deskRule { background: rgba(255, 255, 255, 26); border: none; }
+QWidget#deskTopBar { background: @surface; border-bottom: 1px solid @cardBorder; }
+#deskTopBar QPushButton[kind="filled"] { min-height: 40px; border-radius: 20px; padding: 0px 18px; font-size: 14px; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".
         {"@unreadSurface", mix(c.surface, rgb(BrandColors::blue), 0.07)},
+        {"@sidebarMuted", rgb(0xFF7F9AB0)},
         {"@filledPressed", filledPressed}, {"@filledHover", filledHover},
         {"@disabledFill", disabledFill}, {"@disabledText", disabledText},
         {"@headerBand", headerBand}, {"@rowLine", rowLine},

@@ -4,7 +4,7 @@
 #include "core/json_fields.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
-#include "ui/common/busy_spinner.h"
+#include "ui/common/busy_button.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
@@ -292,9 +292,8 @@ QWidget *MyQr::_chooserView()
 
     _field = new HandleField(content);
     column->addWidget(_field);
-    _saveButton = keyButton(QStringLiteral("save"), ButtonKind::filled, QString(), content);
+    _saveButton = new BusyButton(_saving, QStringLiteral("save"), content);
     _saveButton->setObjectName(QStringLiteral("saveHandle"));
-    spinWhileBusy(_saveButton, _saving);
     connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
     column->addWidget(_saveButton);
     _cancelButton = keyButton(QStringLiteral("cancel"), ButtonKind::text, QString(), content);

@@ -1,10 +1,10 @@
-#include "alerts/notifications_screen.h"
 #include "core/app_state.h"
 #include "core/screens.h"
 #include "support/screen_fixture.h"
 #include "ui/common/navigator.h"
 #include "ui/common/placeholder_page.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QSet>
@@ -74,19 +74,18 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("titleKey"); // "" for a screen of its own
         QTest::addColumn<QString>("title");    // the English title shown
-        QTest::addColumn<QString>("own");      // the class of a screen of its own
-        QTest::newRow("home") << "home" << "tab_home" << "Home" << "";
-        QTest::newRow("payments") << "payments" << "tab_payments" << "Payments" << "";
-        QTest::newRow("scan") << "scan" << "" << "Scan" << "velmora::ScanScreen";
-        QTest::newRow("reports") << "reports" << "" << "Reports" << "velmora::ReportsScreen";
-        QTest::newRow("withdraw") << "withdraw" << "withdraw" << "Withdraw" << "";
-        QTest::newRow("settings") << "settings" << "tab_settings" << "Settings" << "";
-        QTest::newRow("profile") << "profile" << "profile" << "My Profile" << "";
-        QTest::newRow("notifications") << "notifications" << "" << "Notifications" << "velmora::NotificationsScreen";
-        QTest::newRow("shop") << "shop" << "shop" << "Shop" << "";
-        QTest::newRow("events") << "events" << "events" << "Event Tickets" << "";
-        QTest::newRow("parts") << "parts" << "parts" << "Pay in Parts" << "";
-        QTest::newRow("payouts") << "payouts" << "bulk_payouts" << "Bulk payouts" << "";
+        QTest::newRow("home") << "home" << "tab_home" << "Home";
+        QTest::newRow("payments") << "payments" << "tab_payments" << "Payments";
+        QTest::newRow("scan") << "scan" << "" << "Scan";
+        QTest::newRow("reports") << "reports" << "" << "Reports";
+        QTest::newRow("withdraw") << "withdraw" << "withdraw" << "Withdraw";
+        QTest::newRow("settings") << "settings" << "" << "Settings";
+        QTest::newRow("profile") << "profile" << "" << "My Profile";
+        QTest::newRow("notifications") << "notifications" << "" << "Notifications";
+        QTest::newRow("shop") << "shop" << "shop" << "Shop";
+        QTest::newRow("events") << "events" << "events" << "Event Tickets";
+        QTest::newRow("parts") << "parts" << "parts" << "Pay in Parts";
+        QTest::newRow("payouts") << "payouts" << "bulk_payouts" << "Bulk payouts";
     }
     void whatEachIdOpens()
     {
@@ -97,9 +96,13 @@ private slots:
         QVERIFY(screen);
         auto *placeholder = qobject_cast<PlaceholderPage *>(screen.get());
         if (titleKey.isEmpty()) {
-            QFETCH(QString, own);
             QVERIFY(!placeholder);
-            QCOMPARE(QString::fromLatin1(screen->metaObject()->className()), own);
+            const QHash<QString, QByteArray> own{{"notifications", "velmora::NotificationsScreen"},
+                                                 {"settings", "velmora::SettingsScreen"},
+                                                 {"profile", "velmora::ProfileScreen"},
+                                                 {"scan", "velmora::ScanScreen"},
+                                                 {"reports", "velmora::ReportsScreen"}};
+            QCOMPARE(QByteArray(screen->metaObject()->className()), own.value(id));
             QVERIFY(screen->findChild<QLabel *>(QStringLiteral("appBarTitle")));
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), title);
             return;

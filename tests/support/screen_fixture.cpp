@@ -160,24 +160,29 @@ void ScreenFixture::switchLanguage(const QString &lang)
     settle();
 }
 
+namespace {
+
+template <typename T>
+T *shownChild(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    for (T *child : window->findChildren<T *>())
+        if (child->isVisible())
+            return child;
+    return nullptr;
+}
+
+} // namespace
+
 Toast *ScreenFixture::shownToast() const
 {
-    if (!window())
-        return nullptr;
-    for (Toast *bar : window()->findChildren<Toast *>())
-        if (bar->isVisible())
-            return bar;
-    return nullptr;
+    return shownChild<Toast>(window());
 }
 
 QDialog *ScreenFixture::dialog() const
 {
-    if (!window())
-        return nullptr;
-    for (QDialog *open : window()->findChildren<QDialog *>())
-        if (open->isVisible())
-            return open;
-    return nullptr;
+    return shownChild<QDialog>(window());
 }
 
 bool ScreenFixture::clickInDialog(const QString &name) const

@@ -10,8 +10,20 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <qcoro/qcorosignal.h>
 
 namespace velmora {
+
+namespace {
+
+// Told, through the event loop, that the page it follows was destroyed.
+class PageWatch : public QObject {
+    Q_OBJECT
+signals:
+    void closed();
+};
+
+} // namespace
 
 Navigator *pushPage(QWidget *context, QWidget *page)
 {
@@ -24,6 +36,15 @@ Navigator *pushPage(QWidget *context, QWidget *page)
     }
     navigator->push(page);
     return navigator;
+}
+
+QCoro::Task<> pageClosed(QWidget *page)
+{
+    if (!page)
+        co_return;
+    PageWatch watch;
+    QObject::connect(page, &QObject::destroyed, &watch, &PageWatch::closed, Qt::QueuedConnection);
+    co_await qCoro(&watch, &PageWatch::closed);
 }
 
 PageBar::PageBar(QString titleKey, QList<QWidget *> actions, QWidget *parent)
@@ -77,3 +98,5 @@ QToolButton *flatIconButton(const QString &iconName, const QString &toolTipKey, 
 }
 
 } // namespace velmora
+
+#include "pages.moc"

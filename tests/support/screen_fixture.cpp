@@ -4,6 +4,7 @@
 #include "ui/common/desk.h"
 #include "ui/common/services.h"
 #include "ui/common/theme.h"
+#include "ui/common/toast.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -137,6 +138,11 @@ void ScreenFixture::reply(const std::string &method, const std::string &target, 
     service.script(method, ScreenFixture::target(target), std::move(reply));
 }
 
+void ScreenFixture::replies(const std::string &method, const std::string &target, std::vector<local::Reply> replies)
+{
+    service.script(method, ScreenFixture::target(target), std::move(replies));
+}
+
 std::vector<local::Request> ScreenFixture::sent(const std::string &method, const std::string &target) const
 {
     return service.requests(method, ScreenFixture::target(target));
@@ -154,6 +160,16 @@ void ScreenFixture::switchLanguage(const QString &lang)
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(window(), &change);
     settle();
+}
+
+Toast *ScreenFixture::shownToast() const
+{
+    if (!window())
+        return nullptr;
+    for (Toast *bar : window()->findChildren<Toast *>())
+        if (bar->isVisible())
+            return bar;
+    return nullptr;
 }
 
 Navigator *ScreenFixture::navigator() const

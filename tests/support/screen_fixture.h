@@ -22,6 +22,10 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+class Toast;
+}
+
 namespace velmora::test {
 
 class ScreenFixture {
@@ -64,6 +68,9 @@ public:
     void reply(const std::string &method, const std::string &target, const QString &json, int status = 200,
                std::chrono::milliseconds delay = {});
     void reply(const std::string &method, const std::string &target, local::Reply reply);
+    // Replies for successive requests, in turn (the last one repeats); each
+    // with its own delay, so that answers can arrive in another order.
+    void replies(const std::string &method, const std::string &target, std::vector<local::Reply> replies);
     // What the app sent to `target` (relative targets as above).
     std::vector<local::Request> sent(const std::string &method, const std::string &target) const;
     static std::string target(const std::string &relative);
@@ -71,6 +78,9 @@ public:
     // Switches the app's language as the settings do and, as the root view
     // does, sends the window one language change.
     void switchLanguage(const QString &lang);
+
+    // The message bar shown over the window now, if any.
+    Toast *shownToast() const;
 
     // Where the layout opens screens: the shell's content navigator when wide.
     Navigator *navigator() const;

@@ -59,6 +59,8 @@ qint64 rounded(double amount)
     return qint64(r);
 }
 
+Voice *current = nullptr;
+
 milliseconds steadyNow()
 {
     return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
@@ -124,9 +126,19 @@ Voice::Voice(SafeStorage &storage, platform::Speech *speech, QObject *parent)
     , _storage(storage)
     , _speech(speech)
 {
+    current = this;
 }
 
-Voice::~Voice() = default;
+Voice::~Voice()
+{
+    if (current == this)
+        current = nullptr;
+}
+
+Voice *Voice::instance()
+{
+    return current;
+}
 
 QCoro::Task<bool> Voice::wanted()
 {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <qcoro/qcorotask.h>
 
 class QWidget;
 
@@ -13,5 +14,9 @@ QWidget *newScreen(const QString &id);
 
 // Every id newScreen knows, in the order of its table.
 QStringList screenIds();
+
+// Opens the counter till over the whole window; completes after it has
+// closed, once the state has been told that data changed.
+QCoro::Task<> openTill(QWidget *context);
 
 } // namespace velmora

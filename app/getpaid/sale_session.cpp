@@ -35,7 +35,11 @@ SaleSession::SaleSession(QWidget *screen, std::chrono::milliseconds period)
     connect(&_poll, &QTimer::timeout, this, [this] { _status(); });
 }
 
-SaleSession::~SaleSession() = default;
+SaleSession::~SaleSession()
+{
+    // The screen is going: the end of a busy time must not redraw it.
+    blockSignals(true);
+}
 
 QString SaleSession::state() const
 {

@@ -1,6 +1,7 @@
 #include "core/screens.h"
 
 #include "alerts/notifications_screen.h"
+#include "getpaid/request_screen.h"
 #include "shell/two_step.h"
 #include "ui/common/placeholder_page.h"
 
@@ -24,7 +25,7 @@ constexpr ScreenEntry kScreens[] = {
     {"settings", "tab_settings", nullptr},
     {"profile", "profile", nullptr},
     {"notifications", nullptr, []() -> QWidget * { return new NotificationsScreen; }},
-    {"request", "request_payment", nullptr},
+    {"request", nullptr, []() -> QWidget * { return new RequestScreen; }},
     {"links", "payment_links", nullptr},
     {"shop", "shop", nullptr},
     {"events", "events", nullptr},

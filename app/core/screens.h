@@ -19,4 +19,9 @@ QStringList screenIds();
 // closed, once the state has been told that data changed.
 QCoro::Task<> openTill(QWidget *context);
 
+// Pushes a payment request page on the navigator of `context`; completes
+// once that page has closed or been replaced, after the state has been told
+// that data changed.
+QCoro::Task<> openRequest(QWidget *context);
+
 } // namespace velmora

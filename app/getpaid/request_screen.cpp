@@ -337,11 +337,8 @@ QWidget *RequestScreen::_form()
     _formError->setObjectName(QStringLiteral("requestFormError"));
     column->addWidget(_formError);
 
-    auto *next = new BusyButton(currentColors().onPrimary, form);
+    auto *next = new BusyButton(_session->busy(), QStringLiteral("continue"), form);
     next->setObjectName(QStringLiteral("requestContinue"));
-    setButtonKind(next, ButtonKind::filled);
-    bindText(next, QStringLiteral("continue"));
-    next->follow(_session->busy());
     connect(next, &QPushButton::clicked, this, [this] { _create(); });
     column->addWidget(next);
 
@@ -398,12 +395,9 @@ QWidget *RequestScreen::_saleView()
     _promptError = errorBox(prompt);
     _promptError->setObjectName(QStringLiteral("requestPromptError"));
     promptColumn->addWidget(_promptError);
-    _send = new BusyButton(currentColors().onPrimary, prompt);
+    _send = new BusyButton(_session->busy(), QStringLiteral("send"), prompt);
     _send->setObjectName(QStringLiteral("requestSend"));
-    setButtonKind(_send, ButtonKind::filled);
     _send->setIcon(icon(QStringLiteral("send"), 20, currentColors().onPrimary));
-    bindText(_send, QStringLiteral("send"));
-    _send->follow(_session->busy());
     connect(_send, &QPushButton::clicked, this, [this] { _prompt(); });
     promptColumn->addWidget(_send);
     actions->addWidget(prompt);

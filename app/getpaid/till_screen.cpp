@@ -41,6 +41,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include <chrono>
 
@@ -56,6 +57,15 @@ constexpr int kBigButton = 58;
 const QColor kNavy = QColor::fromRgb(BrandColors::navy);
 const QColor kGold = QColor::fromRgb(BrandColors::gold);
 const QColor kLightRed = QColor::fromRgb(0xFFFF8A80);
+
+// Gives a busy button one of the till's own looks in place of the filled one.
+void tillLook(BusyButton *button, const QString &look, const QColor &ink)
+{
+    button->setProperty("kind", QVariant());
+    setLook(button, look);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setSpinnerColor(ink);
+}
 
 QPushButton *keyButton(const QString &key, QWidget *parent)
 {
@@ -74,18 +84,18 @@ QPushButton *keyButton(const QString &key, QWidget *parent)
     return button;
 }
 
-// A full-width button of the till's views: its look, an icon and the text of `key`.
+// A full-width button of the till's views in one of its looks, with an
+// icon and the text of `key`; with `busy`, a spinner in the icon's place
+// while it runs.
 BusyButton *bigButton(const QString &look, const QString &iconName, const QColor &ink, const QString &key,
-                      QWidget *parent)
+                      QWidget *parent, Busy *busy = nullptr)
 {
-    auto *button = new BusyButton(ink, parent);
-    setLook(button, look);
-    button->setCursor(Qt::PointingHandCursor);
+    auto *button = new BusyButton(busy, key, parent);
+    tillLook(button, look, ink);
     button->setFocusPolicy(Qt::NoFocus);
     button->setMinimumHeight(kBigButton);
     button->setIcon(icon(iconName, 22, ink));
     button->setIconSize(QSize(22, 22));
-    bindText(button, key);
     return button;
 }
 
@@ -221,9 +231,9 @@ QWidget *TillScreen::_entry()
     }
     column->addLayout(keypad, 1);
 
-    _chargeButton = bigButton(QStringLiteral("gold"), QStringLiteral("qr_code_2"), kNavy, QStringLiteral("charge"), view);
+    _chargeButton = bigButton(QStringLiteral("gold"), QStringLiteral("qr_code_2"), kNavy, QStringLiteral("charge"), view,
+                              _session->busy());
     _chargeButton->setObjectName(QStringLiteral("tillCharge"));
-    _chargeButton->follow(_session->busy());
     connect(_chargeButton, &QPushButton::clicked, this, [this] { _charge(); });
     column->addWidget(_chargeButton);
     return view;
@@ -280,13 +290,11 @@ QWidget *TillScreen::_waiting()
             _prompt();
     });
     row->addWidget(_phone, 1);
-    _send = new BusyButton(kNavy, content);
+    _send = new BusyButton(_session->busy(), QStringLiteral("send"), content);
     _send->setObjectName(QStringLiteral("tillSend"));
-    setLook(_send, QStringLiteral("gold"));
+    tillLook(_send, QStringLiteral("gold"), kNavy);
+    _send->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     _send->setMinimumHeight(52);
-    _send->setCursor(Qt::PointingHandCursor);
-    bindText(_send, QStringLiteral("send"));
-    _send->follow(_session->busy());
     connect(_send, &QPushButton::clicked, this, [this] { _prompt(); });
     row->addWidget(_send);
     column->addLayout(row);

@@ -401,23 +401,75 @@ private slots:
             QVERIFY2(app.value(key).isString(), key);
     }
 
-    void sampleSignsEveryTokenInAsTheOwner()
+    // A token is signed in by a password (the manager with the e-mail code
+    // as well) and signed out again; "app/me" answers by the token.
+    void sampleSignsATokenIn_data()
     {
+        QTest::addColumn<QByteArray>("identifier");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QString>("role"); // "" when refused
+        QTest::addColumn<bool>("code");    // asked for the e-mail code first
+        QTest::newRow("owner by e-mail") << QByteArray("Mama.Neema@example.com") << QByteArray("neema2024") << "owner"
+                                         << false;
+        QTest::newRow("owner by phone") << QByteArray("0754 210 387") << QByteArray("neema2024") << "owner" << false;
+        QTest::newRow("wrong password") << QByteArray("mama.neema@example.com") << QByteArray("neema2025") << ""
+                                        << false;
+        QTest::newRow("manager") << QByteArray("rehema.kweka@example.com") << QByteArray("rehema2024") << "manager"
+                                 << true;
+    }
+    void sampleSignsATokenIn()
+    {
+        QFETCH(QByteArray, identifier);
+        QFETCH(QByteArray, password);
+        QFETCH(QString, role);
+        QFETCH(bool, code);
         _service->setFallback(velmora::local::sampleBusiness());
-        const QJsonObject user =
-            send(*_nam, *_service, "GET", "/api/app/app/me", {}, {{"X-Velmora-Token", "dev-anything"}})
-                .json()
-                .value("user")
-                .toObject();
-        QCOMPARE(user.value("role").toString(), QStringLiteral("owner"));
+        const HeaderList token{{"X-Velmora-Token", "dev-1"}};
+        const auto post = [&](const QByteArray &target, const QByteArray &body) {
+            return send(*_nam, *_service, "POST", target, body, token);
+        };
+        const auto me = [&] { return send(*_nam, *_service, "GET", "/api/app/app/me", {}, token).json(); };
+        QVERIFY(!me().contains("user"));
+
+        const QJsonObject login{{"identifier", QString::fromUtf8(identifier)}, {"password", QString::fromUtf8(password)}};
+        Answer got = post("/api/app/auth/login", QJsonDocument(login).toJson(QJsonDocument::Compact));
+        if (role.isEmpty()) {
+            QCOMPARE(got.json().value("success"), QJsonValue(false));
+            QVERIFY(!me().contains("user"));
+            return;
+        }
+        if (code) {
+            QCOMPARE(got.json().value("two_factor"), QJsonValue(true));
+            QCOMPARE(got.json().value("method").toString(), QStringLiteral("email"));
+            QCOMPARE(got.json().value("gap").toInt(), 30);
+            QVERIFY(!me().contains("user"));
+            const QJsonObject early = post("/api/app/auth/resend_2fa", "{}").json();
+            QCOMPARE(early.value("success"), QJsonValue(false));
+            QVERIFY(early.value("gap").toInt() > 0);
+            const QJsonObject wrong = post("/api/app/auth/verify_2fa", R"({"code":"000000"})").json();
+            QCOMPARE(wrong.value("success"), QJsonValue(false));
+            QVERIFY(!wrong.contains("expired"));
+            got = post("/api/app/auth/verify_2fa", R"({"code":"482913"})");
+            // The code step is over: the same code again has expired.
+            QCOMPARE(post("/api/app/auth/verify_2fa", R"({"code":"482913"})").json().value("expired"), QJsonValue(true));
+        }
+        const QJsonObject user = got.json().value("user").toObject();
+        QCOMPARE(user.value("role").toString(), role);
         QCOMPARE(user.value("type").toString(), QStringLiteral("business"));
         QCOMPARE(user.value("business_name").toString(), QStringLiteral("Duka la Mama Neema"));
+        QCOMPARE(me().value("user").toObject(), user);
         const QJsonObject can = user.value("can").toObject();
         for (const char *key : {"payments.view", "payments.request", "withdraw", "refunds.view", "reports",
-                                "documents", "support", "team", "settings", "links.view", "events.view",
-                                "events.checkin", "invoices.view", "recurring.view", "parts.view", "loyalty.view",
-                                "customers.view", "contributions.view"})
+                                "documents", "support", "settings", "links.view", "events.view", "events.checkin",
+                                "invoices.view", "recurring.view", "parts.view", "loyalty.view", "customers.view",
+                                "contributions.view"})
             QVERIFY2(can.value(key) == QJsonValue(true), key);
+        QCOMPARE(can.value("team") == QJsonValue(true), role == QLatin1String("owner"));
+
+        // Another token is not signed in; signing out ends this one.
+        QVERIFY(!send(*_nam, *_service, "GET", "/api/app/app/me", {}, {{"X-Velmora-Token", "dev-2"}}).json().contains("user"));
+        post("/api/app/app/logout", "{}");
+        QVERIFY(!me().contains("user"));
     }
 
     void sampleRefusesUnknownPaths_data()

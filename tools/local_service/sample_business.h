@@ -2,9 +2,11 @@
 
 // The sample business that velmora-local-service serves: "Duka la Mama Neema",
 // a small shop in Dar es Salaam, as the app sees it under /api/app/.
-// Every device token counts as signed in as its owner. A new completed
-// payment (and an unread notification about it) arrives every
-// `paymentEvery` after the business is made.
+// A device token is signed in once it signs in as a sample member (by
+// password, with the e-mail code when asked, or through the site's stand-in
+// "auth/google" page), until it signs out. A new completed payment (and an
+// unread notification about it) arrives every `paymentEvery` after the
+// business is made.
 //
 // A sale ("request/*") waits for the customer's PIN once a prompt went to
 // their phone and is paid `saleWait` later, as a payment of the business; a

@@ -1,8 +1,11 @@
 #include "ui/common/busy_button.h"
 
 #include "ui/common/spinner.h"
+#include "ui/common/theme.h"
+#include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
+#include <QEvent>
 #include <QPixmap>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -11,52 +14,57 @@ namespace velmora {
 
 namespace {
 
-constexpr int kLabelSpinner = 22;
-constexpr int kIconTextGap = 4; // the styles' room between a button's icon and its label
+constexpr int kTextSpinner = 22;
+constexpr int kIconTextGap = 4; // the styles' room between a button's icon and its text
 
 } // namespace
 
-BusyButton::BusyButton(QColor spinnerColor, QWidget *parent)
-    : QPushButton(parent), _spinner(new Spinner(kLabelSpinner, 2.5, spinnerColor, this))
+BusyButton::BusyButton(Busy *busy, QString textKey, QWidget *parent)
+    : QPushButton(parent), _busy(busy), _key(std::move(textKey))
 {
+    setButtonKind(this, ButtonKind::filled);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    _spinner = new Spinner(kTextSpinner, 2.5, std::nullopt, this);
     _spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     _spinner->hide();
+    if (busy) {
+        busy->add(this);
+        connect(busy, &Busy::changed, this, &BusyButton::_present);
+    }
+    _present();
 }
 
-void BusyButton::setBusy(bool busy)
+void BusyButton::setSpinnerColor(const QColor &color)
 {
-    if (busy == _busy)
-        return;
-    _busy = busy;
+    const bool shown = _spinner->isVisibleTo(this);
+    delete _spinner;
+    _spinner = new Spinner(kTextSpinner, 2.5, color, this);
+    _spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _spinner->setVisible(shown);
+    _placeSpinner();
+}
+
+bool BusyButton::_isBusy() const
+{
+    return _busy && _busy->isBusy();
+}
+
+void BusyButton::_present()
+{
+    // With an icon the text stays and the spinner takes the icon's place.
+    const bool busy = _isBusy();
+    const bool hideText = busy && icon().isNull();
+    setText(hideText ? QString() : QString(uiText(_key)).replace(QLatin1Char('&'), QStringLiteral("&&")));
     _placeSpinner();
     _spinner->setVisible(busy);
     update();
 }
 
-void BusyButton::follow(Busy *busy)
+void BusyButton::changeEvent(QEvent *event)
 {
-    busy->add(this);
-    connect(busy, &Busy::changed, this, [this](bool on) { setBusy(on); });
-    setBusy(busy->isBusy());
-}
-
-void BusyButton::paintEvent(QPaintEvent *)
-{
-    QStylePainter painter(this);
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    if (_busy) {
-        if (option.icon.isNull()) {
-            option.text.clear();
-        } else {
-            // A blank icon of the same size keeps the label where it was.
-            QPixmap blank(option.iconSize * devicePixelRatio());
-            blank.setDevicePixelRatio(devicePixelRatio());
-            blank.fill(Qt::transparent);
-            option.icon = QIcon(blank);
-        }
-    }
-    painter.drawControl(QStyle::CE_PushButton, option);
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        _present();
 }
 
 void BusyButton::resizeEvent(QResizeEvent *event)
@@ -65,14 +73,31 @@ void BusyButton::resizeEvent(QResizeEvent *event)
     _placeSpinner();
 }
 
+void BusyButton::paintEvent(QPaintEvent *event)
+{
+    if (!_isBusy() || icon().isNull()) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    // A blank icon of the same size keeps the text where it was.
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    QPixmap blank(option.iconSize * devicePixelRatio());
+    blank.setDevicePixelRatio(devicePixelRatio());
+    blank.fill(Qt::transparent);
+    option.icon = QIcon(blank);
+    painter.drawControl(QStyle::CE_PushButton, option);
+}
+
 void BusyButton::_placeSpinner()
 {
     if (icon().isNull()) {
-        _spinner->setFixedSize(kLabelSpinner, kLabelSpinner);
-        _spinner->move((width() - kLabelSpinner) / 2, (height() - kLabelSpinner) / 2);
+        _spinner->setFixedSize(kTextSpinner, kTextSpinner);
+        _spinner->move((width() - kTextSpinner) / 2, (height() - kTextSpinner) / 2);
         return;
     }
-    // Where the style draws the icon: icon and label centred together.
+    // Where the style draws the icon: the icon and the text centred together.
     const QSize side = iconSize();
     const int label = text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text()) + kIconTextGap;
     _spinner->setFixedSize(side);

@@ -1,36 +1,42 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QPushButton>
+
+#include <optional>
 
 namespace velmora {
 
 class Busy;
 class Spinner;
 
-// A push button that shows a turning spinner while its action runs: in the
-// place of its icon when it has one, else in the place of its label. The
-// spinner takes `spinnerColor`, which suits the button's look.
+// A button for an action that takes a while (filled unless given another
+// look): while `busy` runs it is disabled and shows a small spinner in place
+// of its text, or in place of its icon when it has one. The text is the
+// key's, again after each language change.
 class BusyButton : public QPushButton {
     Q_OBJECT
 
 public:
-    explicit BusyButton(QColor spinnerColor, QWidget *parent = nullptr);
+    BusyButton(Busy *busy, QString textKey, QWidget *parent = nullptr);
 
-    void setBusy(bool busy);
-    bool isBusy() const { return _busy; }
-    // Busy, and disabled, whenever `busy` is.
-    void follow(Busy *busy);
+    // The spinner's colour; the theme's primary colour unless set.
+    void setSpinnerColor(const QColor &color);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    bool _isBusy() const;
+    void _present();
     void _placeSpinner();
 
-    bool _busy = false;
-    Spinner *_spinner;
+    QPointer<Busy> _busy;
+    QString _key;
+    Spinner *_spinner = nullptr;
 };
 
 } // namespace velmora

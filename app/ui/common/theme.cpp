@@ -228,6 +228,19 @@ QLabel[look="lockTitle"] { color: white; }
 QLabel[look="lockText"] { color: @onNavy; }
 QPushButton[look="unlock"] { background: @gold; color: @navy; border: none; border-radius: 25px; padding: 0px 24px; }
 QPushButton[look="unlock"]:disabled { background: @goldDisabled; }
+QLabel#signInError { color: @failed; background: rgba(192, 57, 43, 26); border-radius: 12px; padding: 12px 14px; }
+QPushButton#googleButton { min-height: 52px; border-radius: 26px; color: @text; font-size: 15px; font-weight: 700; }
+QPushButton#googleButton:disabled { color: @disabledText; }
+QFrame[look="siteRow"] { background: transparent; border: none; border-radius: 14px; }
+QFrame[look="siteRow"]:hover, QFrame[look="siteRow"]:focus { background: @hover; }
+#brandPanel QLabel { color: white; background: transparent; }
+#brandPanel QLabel[look="brandLead"] { color: rgba(255, 255, 255, 199); }
+#brandPanel QLabel[look="brandSub"] { color: rgba(255, 255, 255, 166); }
+#brandPanel QLabel[look="brandFoot"] { color: rgba(255, 255, 255, 153); }
+#brandPanel QScrollBar:vertical { background: transparent; width: 6px; margin: 0px; }
+#brandPanel QScrollBar::handle:vertical { background: rgba(255, 255, 255, 64); border-radius: 3px; min-height: 24px; }
+#brandPanel QScrollBar::add-line:vertical, #brandPanel QScrollBar::sub-line:vertical { height: 0px; }
+#brandPanel QScrollBar::add-page:vertical, #brandPanel QScrollBar::sub-page:vertical { background: transparent; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".

@@ -23,6 +23,7 @@
 #include "ui/common/wait.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -294,7 +295,6 @@ RequestScreen::RequestScreen(QWidget *parent) : QWidget(parent), _session(new Sa
 
     connect(_session, &SaleSession::changed, this, [this] { _render(); });
     _render();
-    _amount->setFocus();
 }
 
 RequestScreen::~RequestScreen() = default;
@@ -403,7 +403,6 @@ QWidget *RequestScreen::_saleView()
     actions->addWidget(prompt);
 
     _qrCard = card(QStringLiteral("qr_code"), QStringLiteral("or_scan"), _actions);
-    _qrCard->setObjectName(QStringLiteral("requestQrCard"));
     auto *qrColumn = static_cast<QVBoxLayout *>(_qrCard->layout());
     _qr = new QrView(QString(), 220, QrLevel::Low, _qrCard);
     _qr->setDark(QColor::fromRgb(BrandColors::navy));
@@ -589,6 +588,14 @@ void RequestScreen::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.fillRect(rect(), kPaidGreen);
+}
+
+void RequestScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The amount takes the keyboard when the form is shown.
+    if (!_session->sale() && !isAncestorOf(QApplication::focusWidget()))
+        _amount->setFocus();
 }
 
 void RequestScreen::changeEvent(QEvent *event)

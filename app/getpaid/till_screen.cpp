@@ -307,13 +307,11 @@ QWidget *TillScreen::_waiting()
     auto *messageLine = new QHBoxLayout(_messageRow);
     messageLine->setContentsMargins(0, 0, 0, 0);
     messageLine->setSpacing(8);
-    messageLine->addStretch(1);
-    messageLine->addWidget(new Spinner(14, 2, QColor(Qt::white), _messageRow), 0, Qt::AlignVCenter);
+    messageLine->addWidget(new Spinner(14, 2, QColor(Qt::white), _messageRow), 0, Qt::AlignTop);
     _message = plainLabel(_messageRow, bodyFont(14));
     _message->setObjectName(QStringLiteral("tillMessage"));
     setLook(_message, QStringLiteral("tillPale"));
-    messageLine->addWidget(_message);
-    messageLine->addStretch(1);
+    messageLine->addWidget(_message, 1);
     column->addWidget(_messageRow);
 
     auto *cancel = new QPushButton(content);
@@ -569,6 +567,13 @@ void TillScreen::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const bool paid = _session->state() == QLatin1String("paid");
     painter.fillRect(rect(), paid ? QColor::fromRgb(StatusColors::done) : kNavy);
+}
+
+void TillScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_views->currentWidget() == _entryView && !isAncestorOf(QApplication::focusWidget()))
+        _entryView->setFocus();
 }
 
 void TillScreen::changeEvent(QEvent *event)

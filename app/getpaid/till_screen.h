@@ -43,6 +43,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     // Keys that no control of the till took reach the entry view's handler.
     void keyPressEvent(QKeyEvent *event) override;

@@ -557,7 +557,8 @@ private slots:
         const QJsonObject sale = saleOf(post("create", {{"amount", "1500"}, {"note", "Sukari"}}));
         const QString id = sale.value("id").toString();
         QCOMPARE(sale.value("state").toString(), QStringLiteral("open"));
-        QCOMPARE(sale.value("charge"), QJsonValue(1500));
+        QCOMPARE(sale.value("charge"), QJsonValue("1,500"));
+        QCOMPARE(sale.value("amount_value"), QJsonValue(1500));
         QCOMPARE(sale.value("note").toString(), QStringLiteral("Sukari"));
         QVERIFY(sale.value("url").toString().startsWith("https://"));
 

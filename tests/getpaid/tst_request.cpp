@@ -113,6 +113,7 @@ private slots:
         QFETCH(QString, shown);
         open();
         auto *amount = find<QLineEdit>("requestAmount");
+        QTRY_VERIFY(amount->hasFocus()); // the form gives it the keyboard
         for (const QString &edit : edits) {
             if (edit.startsWith(QLatin1Char('\b'))) {
                 for (qsizetype i = 0; i < edit.size(); ++i)
@@ -299,7 +300,8 @@ private slots:
         _f.reply("GET", status7, saleReply(opened));
         QTRY_COMPARE(_screen->session()->state(), QStringLiteral("open"));
         QVERIFY(shown("requestSend"));
-        QVERIFY(!shown("requestQrCard"));
+        QVERIFY(!_screen->findChild<QrView *>()->isVisibleTo(_screen));
+        QVERIFY(!shown("requestShareLink"));
     }
 
     // The till action: before a sale only. In the tabs the till takes the

@@ -136,6 +136,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, sent);
         open();
+        QTRY_VERIFY(find("tillEntry")->hasFocus());
         press(keys);
         QCOMPARE(_till->digits(), digits);
         QCOMPARE(amountShown(), shown);

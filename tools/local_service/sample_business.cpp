@@ -1141,8 +1141,8 @@ std::string Business::saleJson(const Sale &sale, const Call &call) const
         .text("state", sale.state)
         .text("url", "https://pay.velmora.co.tz/s/" + sale.id)
         .text("message", message)
-        .number("charge", sale.amount)
-        .number("amount", sale.amount)
+        .text("charge", moneyText(sale.amount).substr(4)) // the service's own grouping, without "TSh "
+        .text("amount", moneyText(sale.amount).substr(4))
         .number("amount_value", sale.amount)
         .flag("fee_on_top", false)
         .text("note", sale.note)

@@ -20,6 +20,8 @@ const char *const ones[] = {"sifuri", "moja", "mbili", "tatu", "nne", "tano", "s
 const char *const tens[] = {"", "kumi", "ishirini", "thelathini", "arobaini",
                             "hamsini", "sitini", "sabini", "themanini", "tisini"};
 
+Voice *current = nullptr;
+
 // The payer of the sample announcement.
 const char *const sampleName = "Asha Juma";
 
@@ -58,8 +60,6 @@ qint64 rounded(double amount)
         return std::numeric_limits<qint64>::min();
     return qint64(r);
 }
-
-Voice *current = nullptr;
 
 milliseconds steadyNow()
 {

@@ -2,6 +2,8 @@
 
 #include "alerts/notifications_screen.h"
 #include "getpaid/request_screen.h"
+#include "shell/profile_screen.h"
+#include "shell/settings_screen.h"
 #include "shell/two_step.h"
 #include "ui/common/placeholder_page.h"
 
@@ -22,8 +24,8 @@ constexpr ScreenEntry kScreens[] = {
     {"payments", "tab_payments", nullptr},
     {"scan", "tab_qr", nullptr},
     {"withdraw", "withdraw", nullptr},
-    {"settings", "tab_settings", nullptr},
-    {"profile", "profile", nullptr},
+    {"settings", nullptr, []() -> QWidget * { return new SettingsScreen; }},
+    {"profile", nullptr, []() -> QWidget * { return new ProfileScreen; }},
     {"notifications", nullptr, []() -> QWidget * { return new NotificationsScreen; }},
     {"request", nullptr, []() -> QWidget * { return new RequestScreen; }},
     {"links", "payment_links", nullptr},

@@ -934,6 +934,9 @@ const TranslationEntry kTranslations[] = {
     {"payment_received", "Malipo yamepokelewa", "Payment received"},
     {"receipt_no", "Namba ya risiti", "Receipt no."},
     {"receipt_check", "Skani kukagua risiti hii kwenye Velmora", "Scan to check this receipt on Velmora"},
+
+    // Two-step sign-in
+    {"backup_codes_missing", "Namba mpya za akiba hazikupatikana. Jaribu tena.", "No new backup codes came back. Try again."},
 };
 
 const std::size_t kTranslationCount = sizeof(kTranslations) / sizeof(kTranslations[0]);

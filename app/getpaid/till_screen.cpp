@@ -8,7 +8,6 @@
 #include "getpaid/sale_look.h"
 #include "getpaid/sale_session.h"
 #include "ui/common/bind_text.h"
-#include "ui/common/busy_button.h"
 #include "ui/common/desk.h"
 #include "ui/common/fit_label.h"
 #include "ui/common/fonts.h"
@@ -41,7 +40,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariant>
 
 #include <chrono>
 
@@ -57,15 +55,6 @@ constexpr int kBigButton = 58;
 const QColor kNavy = QColor::fromRgb(BrandColors::navy);
 const QColor kGold = QColor::fromRgb(BrandColors::gold);
 const QColor kLightRed = QColor::fromRgb(0xFFFF8A80);
-
-// Gives a busy button one of the till's own looks in place of the filled one.
-void tillLook(BusyButton *button, const QString &look, const QColor &ink)
-{
-    button->setProperty("kind", QVariant());
-    setLook(button, look);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setSpinnerColor(ink);
-}
 
 QPushButton *keyButton(const QString &key, QWidget *parent)
 {
@@ -87,15 +76,18 @@ QPushButton *keyButton(const QString &key, QWidget *parent)
 // A full-width button of the till's views in one of its looks, with an
 // icon and the text of `key`; with `busy`, a spinner in the icon's place
 // while it runs.
-BusyButton *bigButton(const QString &look, const QString &iconName, const QColor &ink, const QString &key,
-                      QWidget *parent, Busy *busy = nullptr)
+QPushButton *bigButton(const QString &look, const QString &iconName, const QColor &ink, const QString &key,
+                       QWidget *parent, Busy *busy = nullptr)
 {
-    auto *button = new BusyButton(busy, key, parent);
-    tillLook(button, look, ink);
+    auto *button = new QPushButton(parent);
+    setLook(button, look);
+    button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
     button->setMinimumHeight(kBigButton);
     button->setIcon(icon(iconName, 22, ink));
     button->setIconSize(QSize(22, 22));
+    bindText(button, key);
+    spinWhileBusy(button, busy, ink);
     return button;
 }
 
@@ -160,6 +152,7 @@ QWidget *TillScreen::_bar()
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     auto *title = plainLabel(bar, headingFont(20));
+    title->setObjectName(QStringLiteral("tillTitle"));
     bindText(title, QStringLiteral("till_mode"));
     titles->addWidget(title);
     _business = plainLabel(bar, bodyFont(13));
@@ -290,11 +283,13 @@ QWidget *TillScreen::_waiting()
             _prompt();
     });
     row->addWidget(_phone, 1);
-    _send = new BusyButton(_session->busy(), QStringLiteral("send"), content);
+    _send = new QPushButton(content);
     _send->setObjectName(QStringLiteral("tillSend"));
-    tillLook(_send, QStringLiteral("gold"), kNavy);
-    _send->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setLook(_send, QStringLiteral("gold"));
+    _send->setCursor(Qt::PointingHandCursor);
     _send->setMinimumHeight(52);
+    bindText(_send, QStringLiteral("send"));
+    spinWhileBusy(_send, _session->busy(), kNavy);
     connect(_send, &QPushButton::clicked, this, [this] { _prompt(); });
     row->addWidget(_send);
     column->addLayout(row);
@@ -349,7 +344,7 @@ QWidget *TillScreen::_done()
     _paidAt->setObjectName(QStringLiteral("tillPaidAt"));
     column->addWidget(_paidAt);
     column->addStretch(1);
-    BusyButton *again = bigButton(QStringLiteral("onGreen"), QStringLiteral("add"),
+    QPushButton *again = bigButton(QStringLiteral("onGreen"), QStringLiteral("add"),
                                   QColor::fromRgb(StatusColors::done), QStringLiteral("new_sale"), view);
     again->setObjectName(QStringLiteral("tillNewSale"));
     connect(again, &QPushButton::clicked, this, [this] { _newSale(); });
@@ -374,7 +369,7 @@ QWidget *TillScreen::_ended()
     setLook(_endedMessage, QStringLiteral("tillPale"));
     column->addWidget(_endedMessage);
     column->addStretch(1);
-    BusyButton *again = bigButton(QStringLiteral("gold"), QStringLiteral("add"), kNavy, QStringLiteral("new_sale"), view);
+    QPushButton *again = bigButton(QStringLiteral("gold"), QStringLiteral("add"), kNavy, QStringLiteral("new_sale"), view);
     again->setObjectName(QStringLiteral("tillEndedNewSale"));
     connect(again, &QPushButton::clicked, this, [this] { _newSale(); });
     column->addWidget(again);

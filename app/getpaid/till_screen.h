@@ -17,7 +17,6 @@ class QToolButton;
 
 namespace velmora {
 
-class BusyButton;
 class FitLabel;
 class QrView;
 class SaleSession;
@@ -88,13 +87,13 @@ private:
     QPushButton *_back = nullptr;
     QTimer *_backHeld = nullptr;
     bool _backCleared = false; // the held backspace has cleared the amount
-    BusyButton *_chargeButton = nullptr;
+    QPushButton *_chargeButton = nullptr;
 
     FitLabel *_charged = nullptr;
     QLabel *_feeNote = nullptr;
     QrView *_qr = nullptr;
     QLineEdit *_phone = nullptr;
-    BusyButton *_send = nullptr;
+    QPushButton *_send = nullptr;
     QLabel *_saleError = nullptr;
     QWidget *_messageRow = nullptr;
     QLabel *_message = nullptr;

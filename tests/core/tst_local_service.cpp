@@ -585,6 +585,32 @@ private slots:
         QCOMPARE(send(*_nam, *_service, "GET", "/api/app/request/status?id=nothing").status, 404);
     }
 
+    // The owner's password changes only with the current one, and the new one counts from then on.
+    void samplePasswordChange()
+    {
+        _service->setFallback(velmora::local::sampleBusiness());
+        const auto change = [this](const QByteArray &current, const QByteArray &fresh, const QByteArray &confirm) {
+            const QJsonObject fields{{"current", QString::fromUtf8(current)},
+                                     {"new", QString::fromUtf8(fresh)},
+                                     {"confirm", QString::fromUtf8(confirm)}};
+            const QByteArray body = QJsonDocument(fields).toJson(QJsonDocument::Compact);
+            return send(*_nam, *_service, "POST", "/api/app/settings/password", body, {{"X-Velmora-Lang", "en"}});
+        };
+        const Answer wrong = change("neema2025", "kahawa-tamu", "kahawa-tamu");
+        QCOMPARE(wrong.json().value("success"), QJsonValue(false));
+        QCOMPARE(wrong.json().value("message").toString(), QStringLiteral("The current password is wrong."));
+        QCOMPARE(change("neema2024", "kahawa-tamu", "").json().value("success"), QJsonValue(false));
+        QCOMPARE(change("neema2024", "kahawa", "kahawa").json().value("success"), QJsonValue(false));
+
+        const Answer changed = change("neema2024", "kahawa-tamu", "kahawa-tamu");
+        QCOMPARE(changed.status, 200);
+        QCOMPARE(changed.json().value("message").toString(), QStringLiteral("Your password was changed."));
+        QCOMPARE(change("neema2024", "chai-ya-tangawizi", "chai-ya-tangawizi").json().value("success"),
+                 QJsonValue(false));
+        QCOMPARE(change("kahawa-tamu", "chai-ya-tangawizi", "chai-ya-tangawizi").json().value("success"),
+                 QJsonValue(true));
+    }
+
     // A service started again (a new business) never lists an id that the
     // one before it listed: an app still running has seen those.
     void sampleRestartedNeverRepeatsAnId()
@@ -609,6 +635,52 @@ private slots:
         QCOMPARE(before.size(), listedBefore);
         QCOMPARE(after.size(), listedAfter);
         QVERIFY2(!before.intersects(after), qPrintable(QStringList(before.values()).join(',')));
+    }
+
+    // Two-step sign-in keeps its state from call to call: started by a way,
+    // enabled with the sample code, new backup codes, one of them turns it off.
+    void sampleTwoStepKeepsItsState()
+    {
+        _service->setFallback(velmora::local::sampleBusiness());
+        const auto act = [this](const QByteArray &body) {
+            return send(*_nam, *_service, "POST", "/api/app/twofactor/action", body, {{"X-Velmora-Lang", "en"}});
+        };
+        const auto status = [this] { return send(*_nam, *_service, "GET", "/api/app/twofactor").json(); };
+        QCOMPARE(status().value("active"), QJsonValue(false));
+        QCOMPARE(status().value("feature_on"), QJsonValue(true));
+
+        QCOMPARE(act(R"({"action":"start","method":"sms","password":"wrong","email":""})").status, 422);
+        const QJsonObject sms = act(R"({"action":"start","method":"sms","password":"neema2024","email":""})").json();
+        QCOMPARE(sms.value("method").toString(), QStringLiteral("sms"));
+        QVERIFY(sms.value("message").toString().startsWith("We sent a code to"));
+        QCOMPARE(act(R"({"action":"resend"})").json().value("success"), QJsonValue(true));
+        const QJsonObject app = act(R"({"action":"start","method":"app","password":"neema2024","email":""})").json();
+        QVERIFY(app.value("uri").toString().startsWith("otpauth://totp/"));
+        QVERIFY(!app.value("secret").toString().isEmpty());
+        QCOMPARE(act(R"({"action":"resend"})").status, 422);
+
+        QCOMPARE(act(R"({"action":"enable","code":"000000"})").status, 422);
+        const QJsonArray first = act(R"({"action":"enable","code":"123456"})").json().value("backup_codes").toArray();
+        QCOMPARE(first.size(), 10);
+        QCOMPARE(status().value("active"), QJsonValue(true));
+        QCOMPARE(status().value("method").toString(), QStringLiteral("app"));
+        QCOMPARE(status().value("backup_left").toInt(), 10);
+        QCOMPARE(act(R"({"action":"start","method":"app","password":"neema2024","email":""})").status, 422);
+
+        QCOMPARE(act(R"({"action":"backup","password":""})").status, 422);
+        const QJsonArray fresh = act(R"({"action":"backup","password":"neema2024"})").json().value("backup_codes").toArray();
+        QCOMPARE(fresh.size(), 10);
+        QVERIFY(fresh != first);
+        QCOMPARE(act(R"({"action":"off_code","password":"neema2024"})").status, 422); // codes come from the app
+
+        const auto disable = [](const QJsonValue &code) {
+            return QJsonDocument(QJsonObject{{"action", "disable"}, {"password", "neema2024"}, {"code", code}})
+                .toJson(QJsonDocument::Compact);
+        };
+        QCOMPARE(act(disable(first.at(0))).status, 422);
+        QCOMPARE(act(disable(fresh.at(3))).status, 200);
+        QCOMPARE(status().value("active"), QJsonValue(false));
+        QCOMPARE(status().value("backup_left").toInt(), 0);
     }
 
 private:

@@ -1,10 +1,10 @@
-#include "alerts/notifications_screen.h"
 #include "core/app_state.h"
 #include "core/screens.h"
 #include "support/screen_fixture.h"
 #include "ui/common/navigator.h"
 #include "ui/common/placeholder_page.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QSet>
@@ -78,9 +78,10 @@ private slots:
         QTest::newRow("payments") << "payments" << "tab_payments" << "Payments";
         QTest::newRow("scan") << "scan" << "tab_qr" << "QR";
         QTest::newRow("withdraw") << "withdraw" << "withdraw" << "Withdraw";
-        QTest::newRow("settings") << "settings" << "tab_settings" << "Settings";
-        QTest::newRow("profile") << "profile" << "profile" << "My Profile";
+        QTest::newRow("settings") << "settings" << "" << "Settings";
+        QTest::newRow("profile") << "profile" << "" << "My Profile";
         QTest::newRow("notifications") << "notifications" << "" << "Notifications";
+        QTest::newRow("request") << "request" << "" << "Request payment";
         QTest::newRow("shop") << "shop" << "shop" << "Shop";
         QTest::newRow("events") << "events" << "events" << "Event Tickets";
         QTest::newRow("parts") << "parts" << "parts" << "Pay in Parts";
@@ -96,7 +97,11 @@ private slots:
         auto *placeholder = qobject_cast<PlaceholderPage *>(screen.get());
         if (titleKey.isEmpty()) {
             QVERIFY(!placeholder);
-            QVERIFY(qobject_cast<NotificationsScreen *>(screen.get()));
+            const QHash<QString, QByteArray> own{{"notifications", "velmora::NotificationsScreen"},
+                                                 {"settings", "velmora::SettingsScreen"},
+                                                 {"profile", "velmora::ProfileScreen"},
+                                                 {"request", "velmora::RequestScreen"}};
+            QCOMPARE(QByteArray(screen->metaObject()->className()), own.value(id));
             QVERIFY(screen->findChild<QLabel *>(QStringLiteral("appBarTitle")));
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), title);
             return;

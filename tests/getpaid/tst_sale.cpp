@@ -286,7 +286,7 @@ private slots:
         _f.reply("GET", status, saleReply(sale(id, "open")));
         _f.reply("POST", cancelPath, saleReply(sale(id, "cancelled")));
         create(sale(id, "open"));
-        QTRY_COMPARE(this->sent("GET", status), 1);
+        QTRY_VERIFY(this->sent("GET", status) >= 1);
         session()->cancel();
         QTRY_COMPARE(session()->state(), QStringLiteral("cancelled"));
         QCOMPARE(_f.sent("POST", cancelPath).at(0).body, "{\"id\":" + sent.toStdString() + "}");

@@ -346,7 +346,7 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Return);
         QPushButton *main = button(code ? "confirm" : "signIn");
         QVERIFY(!main->isEnabled());
-        QCOMPARE(main->text(), QString()); // the spinner stands in for it
+        QVERIFY(main->property("spinning").toBool()); // the spinner stands in for its text
         QTest::keyClick(edit, Qt::Key_Return);
         main->click();
         QTRY_COMPARE(errorText(), QStringLiteral("No"));

@@ -9,9 +9,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPushButton>
+#include <QWindow>
 #include <QVBoxLayout>
 
 namespace velmora::test {
@@ -162,14 +165,39 @@ void ScreenFixture::switchLanguage(const QString &lang)
     settle();
 }
 
+namespace {
+
+template <typename T>
+T *shownChild(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    for (T *child : window->findChildren<T *>())
+        if (child->isVisible())
+            return child;
+    return nullptr;
+}
+
+} // namespace
+
 Toast *ScreenFixture::shownToast() const
 {
-    if (!window())
-        return nullptr;
-    for (Toast *bar : window()->findChildren<Toast *>())
-        if (bar->isVisible())
-            return bar;
-    return nullptr;
+    return shownChild<Toast>(window());
+}
+
+QDialog *ScreenFixture::dialog() const
+{
+    return shownChild<QDialog>(window());
+}
+
+bool ScreenFixture::clickInDialog(const QString &name) const
+{
+    QDialog *open = dialog();
+    QPushButton *button = open ? open->findChild<QPushButton *>(name) : nullptr;
+    if (!button || !open->windowHandle())
+        return false;
+    QTest::mouseClick(open->windowHandle(), Qt::LeftButton, {}, button->mapTo(open, button->rect().center()));
+    return true;
 }
 
 Navigator *ScreenFixture::navigator() const

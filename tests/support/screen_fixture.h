@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+class QDialog;
+
 namespace velmora {
 class Toast;
 }
@@ -79,8 +81,13 @@ public:
     // does, sends the window one language change.
     void switchLanguage(const QString &lang);
 
-    // The message bar shown over the window now, if any.
+    // The message bar shown over the window now, or null.
     Toast *shownToast() const;
+    // The dialog open over the window, or null.
+    QDialog *dialog() const;
+    // Clicks the button named `name` of the open dialog through the window
+    // system, as a member does (window modality applies); false without one.
+    bool clickInDialog(const QString &name) const;
 
     // Where the layout opens screens: the shell's content navigator when wide.
     Navigator *navigator() const;

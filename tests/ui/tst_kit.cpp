@@ -434,11 +434,11 @@ private slots:
         QVERIFY(!spinner->isVisibleTo(button));
         Busy::Hold hold = busy->take();
         QVERIFY(!button->isEnabled());
-        QCOMPARE(button->text(), QString());
+        QVERIFY(button->property("spinning").toBool()); // the style hides the label meanwhile
         QVERIFY(spinner->isVisibleTo(button));
         _f.switchLanguage(QStringLiteral("sw"));
-        QCOMPARE(button->text(), QString());
         hold.release();
+        QVERIFY(!button->property("spinning").toBool());
         QVERIFY(button->isEnabled());
         QCOMPARE(button->text(), velmora::tr(QStringLiteral("sw"), QStringLiteral("sign_in")));
         QVERIFY(!spinner->isVisibleTo(button));

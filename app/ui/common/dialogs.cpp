@@ -1,6 +1,7 @@
 #include "ui/common/dialogs.h"
 
 #include "ui/common/bind_text.h"
+#include "ui/common/fonts.h"
 #include "ui/common/theme.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -99,88 +101,39 @@ private:
     std::coroutine_handle<> _waiter;
 };
 
-// The yes/no question. The dialog covers its whole window, dimmed, with the
-// question on a card in the middle: a window-modal dialog's window gets no
-// mouse input at all, so a click beside the card has to land on the dialog.
-class ConfirmDialog : public QDialog {
+// The yes/no question: the message alone on the card, then its two buttons.
+class ConfirmDialog : public CardDialog {
     Q_OBJECT
 
 public:
     ConfirmDialog(QWidget *window, const QString &message, const QString &confirmLabel, bool danger)
-        : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+        : CardDialog(window)
     {
         setObjectName(QStringLiteral("confirmDialog"));
-        setAttribute(Qt::WA_TranslucentBackground);
-
-        _card = new QFrame(this);
-        _card->setObjectName(QStringLiteral("dialogCard"));
-        _card->setAttribute(Qt::WA_StyledBackground);
-        auto *column = new QVBoxLayout(_card);
-        column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-        column->setSpacing(kPadding);
-        _text = new QLabel(message, _card);
+        _text = new QLabel(message, card());
         _text->setObjectName(QStringLiteral("message"));
         _text->setTextFormat(Qt::PlainText);
         _text->setWordWrap(true);
-        column->addWidget(_text);
+        column()->addWidget(_text);
 
-        _actions = new QHBoxLayout;
-        _actions->setSpacing(8);
-        _actions->addStretch(1);
-        auto *cancel = new QPushButton(_card);
+        auto *cancel = new QPushButton(card());
         bindText(cancel, QStringLiteral("cancel"));
         cancel->setObjectName(QStringLiteral("cancel"));
         setButtonKind(cancel, ButtonKind::text);
         // A button reads "&" as the mark of a shortcut letter.
-        auto *confirm = new QPushButton(QString(confirmLabel).replace(QLatin1Char('&'), QLatin1String("&&")), _card);
+        auto *confirm = new QPushButton(QString(confirmLabel).replace(QLatin1Char('&'), QLatin1String("&&")), card());
         confirm->setObjectName(QStringLiteral("confirm"));
         confirm->setProperty("danger", danger);
         setButtonKind(confirm, ButtonKind::filled);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-        _actions->addWidget(cancel);
-        _actions->addWidget(confirm);
-        column->addLayout(_actions);
-
-        auto *place = new QVBoxLayout(this);
-        place->setContentsMargins(0, 0, 0, 0);
-        place->addWidget(_card, 0, Qt::AlignCenter);
-
-        window->installEventFilter(this);
-        _follow();
+        _actions = addActions({cancel, confirm});
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == parentWidget() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
-            _follow();
-        return QDialog::eventFilter(watched, event);
-    }
-
-    void resizeEvent(QResizeEvent *event) override
-    {
-        _card->setFixedWidth(_cardWidth(qMax(0, width() - 2 * kInset)));
-        QDialog::resizeEvent(event);
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 138)); // 54 %
-    }
-
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (!_card->geometry().contains(event->position().toPoint()))
-            reject();
-        event->accept();
-    }
-
-private:
     // As wide as the question on one line and the buttons ask, within bounds
     // and the room the window leaves; a longer question wraps.
-    int _cardWidth(int room) const
+    int cardWidth(int room) const override
     {
         _text->ensurePolished();
         const QFontMetricsF metrics(_text->font());
@@ -191,19 +144,101 @@ private:
         return qMin(qBound(kMinCardWidth, wanted, kMaxCardWidth), room);
     }
 
-    // Lies exactly over the window's inside.
-    void _follow()
-    {
-        const QWidget *window = parentWidget();
-        setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
-    }
-
-    QFrame *_card = nullptr;
+private:
     QLabel *_text = nullptr;
     QHBoxLayout *_actions = nullptr;
 };
 
 } // namespace
+
+CardDialog::CardDialog(QWidget *window, bool dismissible)
+    : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), _dismissible(dismissible)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    _card = new QFrame(this);
+    _card->setObjectName(QStringLiteral("dialogCard"));
+    _card->setAttribute(Qt::WA_StyledBackground);
+    _column = new QVBoxLayout(_card);
+    _column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    _column->setSpacing(kPadding);
+
+    auto *place = new QVBoxLayout(this);
+    place->setContentsMargins(0, 0, 0, 0);
+    place->addWidget(_card, 0, Qt::AlignCenter);
+
+    window->installEventFilter(this);
+    _follow();
+}
+
+QLabel *CardDialog::addTitle(const QString &title)
+{
+    auto *label = new QLabel(title, _card);
+    label->setObjectName(QStringLiteral("dialogTitle"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(headingFont(20));
+    _column->addWidget(label);
+    return label;
+}
+
+QHBoxLayout *CardDialog::addActions(const QList<QWidget *> &buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addStretch(1);
+    for (QWidget *button : buttons)
+        row->addWidget(button);
+    _column->addLayout(row);
+    return row;
+}
+
+int CardDialog::cardWidth(int room) const
+{
+    const int wanted = _preferredWidth > 0 ? _preferredWidth : _column->sizeHint().width();
+    return qMin(qBound(kMinCardWidth, wanted, kMaxCardWidth), room);
+}
+
+bool CardDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        _follow();
+    return QDialog::eventFilter(watched, event);
+}
+
+void CardDialog::resizeEvent(QResizeEvent *event)
+{
+    _card->setFixedWidth(cardWidth(qMax(0, width() - 2 * kInset)));
+    QDialog::resizeEvent(event);
+}
+
+void CardDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 138)); // 54 %
+}
+
+void CardDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (_dismissible && !_card->geometry().contains(event->position().toPoint()))
+        reject();
+    event->accept();
+}
+
+void CardDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (!_dismissible && event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CardDialog::_follow()
+{
+    const QWidget *window = parentWidget();
+    setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+}
 
 QCoro::Task<int> openDialog(QDialog *dialog, QWidget *context)
 {

@@ -16,14 +16,31 @@ namespace velmora {
 
 namespace {
 
-// Told, through the event loop, that the page it follows was destroyed.
+// Reports once, from the event loop, that the page it follows is gone.
 class PageWatch : public QObject {
     Q_OBJECT
+
+public:
+    explicit PageWatch(QWidget *page)
+    {
+        connect(page, &QObject::destroyed, this, [this] {
+            QMetaObject::invokeMethod(this, [this] { emit closed(); }, Qt::QueuedConnection);
+        });
+    }
+
 signals:
     void closed();
 };
 
 } // namespace
+
+QCoro::Task<> pageClosed(QWidget *page)
+{
+    if (!page)
+        co_return;
+    PageWatch watch(page);
+    co_await qCoro(&watch, &PageWatch::closed);
+}
 
 Navigator *pushPage(QWidget *context, QWidget *page)
 {
@@ -36,15 +53,6 @@ Navigator *pushPage(QWidget *context, QWidget *page)
     }
     navigator->push(page);
     return navigator;
-}
-
-QCoro::Task<> pageClosed(QWidget *page)
-{
-    if (!page)
-        co_return;
-    PageWatch watch;
-    QObject::connect(page, &QObject::destroyed, &watch, &PageWatch::closed, Qt::QueuedConnection);
-    co_await qCoro(&watch, &PageWatch::closed);
 }
 
 PageBar::PageBar(QString titleKey, QList<QWidget *> actions, QWidget *parent)

@@ -18,9 +18,9 @@ class Navigator;
 // page is released. Returns the navigator it went to, or null.
 Navigator *pushPage(QWidget *context, QWidget *page);
 
-// Completes once `page` is gone (popped, replaced or deleted by anyone),
-// resumed from the event loop, never inside its destruction; at once for a
-// null page.
+// Completes once `page` is destroyed (a navigator releases a page it pops or
+// replaces with deleteLater), resumed from the event loop after that, never
+// inside the destruction; at once for a null page.
 QCoro::Task<> pageClosed(QWidget *page);
 
 // The bar of a pushed page: a back button while the page is not its

@@ -6,7 +6,11 @@
 
 #include <optional>
 
+class QPushButton;
+
 namespace velmora {
+
+class Busy;
 
 // A small turning arc, turning only while it is shown. Without a colour of
 // its own it takes the theme's primary colour at each paint.
@@ -25,5 +29,12 @@ private:
     int _angle = 0;
     QTimer _timer;
 };
+
+// While `busy` is busy, a small spinner takes the place of the filled
+// button's label (the label keeps its room, and its text follows a language
+// change meanwhile), or of its icon when it has one at that moment (the
+// label then stays); the button becomes one of the controls `busy`
+// disables. The spinner takes `color`, else the theme's primary colour.
+void spinWhileBusy(QPushButton *button, Busy *busy, std::optional<QColor> color = std::nullopt);
 
 } // namespace velmora

@@ -86,9 +86,9 @@ void setButtonKind(QAbstractButton *button, ButtonKind kind);
 // Marks a label (or any widget drawing text) as secondary text.
 void setMuted(QWidget *widget, bool muted = true);
 
-// The colour of a widget's text: the normal text colour, or the status
-// colour of done, completed and money received.
-enum class TextTone { normal, done };
+// The colour of a widget's text: the normal text colour, the status colour
+// of done, completed and money received, or the red of failures and errors.
+enum class TextTone { normal, done, failed };
 void setTextTone(QWidget *widget, TextTone tone);
 
 // One of the named looks of the theme's style sheet: "badge" (the unread

@@ -184,8 +184,6 @@ public:
         update();
     }
 
-    QString text() const { return _text->text(); }
-
 protected:
     void paintEvent(QPaintEvent *) override
     {

@@ -78,26 +78,31 @@ SaleSession::Taken SaleSession::_setSale(const QJsonObject &reply, bool fresh)
     return Taken::taken;
 }
 
-QCoro::Task<> SaleSession::create(QString amount, QString note)
+QCoro::Task<std::optional<ApiResult>> SaleSession::_busyPost(QString path, JsonBody body)
 {
     AppState *state = AppState::instance();
-    if (!state)
-        co_return;
+    if (!state || !_take())
+        co_return std::nullopt;
+    const quint64 round = _round;
+    setError(std::nullopt);
+    auto reply = co_await whileAlive(this, state->api.post(std::move(path), std::move(body)));
+    if (!reply || round != _round)
+        co_return std::nullopt; // gone, or put aside: startAgain ended the busy time
+    co_return std::move(*reply);
+}
+
+QCoro::Task<> SaleSession::create(QString amount, QString note)
+{
     if (amount.isEmpty()) {
         setError(uiText(QStringLiteral("enter_amount")));
         co_return;
     }
-    if (!_take())
-        co_return;
-    const quint64 round = _round;
-    setError(std::nullopt);
-
     JsonBody body;
     body.emplace_back(QStringLiteral("amount"), amount);
     body.emplace_back(QStringLiteral("note"), note);
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("request/create"), std::move(body)));
-    if (!reply || round != _round)
-        co_return; // gone, or put aside: startAgain ended the busy time
+    const std::optional<ApiResult> reply = co_await _busyPost(QStringLiteral("request/create"), std::move(body));
+    if (!reply)
+        co_return;
     const auto done = qScopeGuard([this] { _hold.release(); });
     if (!reply->ok()) {
         if (const std::optional<QString> text = handleApiError(reply->error()))
@@ -129,24 +134,18 @@ QCoro::Task<> SaleSession::_status()
 
 QCoro::Task<> SaleSession::prompt(QString phone)
 {
-    AppState *state = AppState::instance();
-    if (!state || !_sale)
+    if (!_sale)
         co_return;
     const QString number = phone.trimmed();
     if (number.isEmpty()) {
         setError(uiText(QStringLiteral("enter_phone")));
         co_return;
     }
-    if (!_take())
-        co_return;
-    const quint64 round = _round;
-    setError(std::nullopt);
-
     JsonBody body;
     body.emplace_back(QStringLiteral("id"), _sale->value(QLatin1String("id")));
     body.emplace_back(QStringLiteral("phone"), number);
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("request/prompt"), std::move(body)));
-    if (!reply || round != _round)
+    const std::optional<ApiResult> reply = co_await _busyPost(QStringLiteral("request/prompt"), std::move(body));
+    if (!reply)
         co_return;
     const auto done = qScopeGuard([this] { _hold.release(); });
     if (reply->ok()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/velmora_api.h"
 #include "ui/common/wait.h"
 
 #include <QJsonObject>
@@ -78,6 +79,10 @@ private:
     QCoro::Task<> _status();
     // Makes the session busy for a create or a prompt; false when it is already.
     bool _take();
+    // Posts a create or a prompt while busy: its reply, unless the session
+    // was busy already, has gone or put the sale aside meanwhile. The caller
+    // ends the busy time.
+    QCoro::Task<std::optional<ApiResult>> _busyPost(QString path, JsonBody body);
 
     QWidget *_screen;
     std::chrono::milliseconds _period;

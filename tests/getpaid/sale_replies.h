@@ -8,7 +8,15 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <string>
+
 namespace velmora::test {
+
+// The targets of the sale protocol (the sale 7's status among them).
+inline const std::string createPath = "request/create";
+inline const std::string promptPath = "request/prompt";
+inline const std::string cancelPath = "request/cancel";
+inline const std::string status7 = "request/status?id=7";
 
 // A sale with its "id" and "state", and any further fields.
 inline QJsonObject sale(const QJsonValue &id, const QString &state, const QJsonObject &more = {})

@@ -24,16 +24,9 @@
 
 using namespace velmora;
 using namespace std::chrono_literals;
-using velmora::test::body;
-using velmora::test::sale;
-using velmora::test::saleReply;
-using velmora::test::ScreenFixture;
+using namespace velmora::test;
 
 namespace {
-
-const std::string createPath = "request/create";
-const std::string promptPath = "request/prompt";
-const std::string status7 = "request/status?id=7";
 
 // Types `text` into the field, or pastes it when it starts with "paste:".
 void enter(QLineEdit *field, const QString &text)
@@ -63,10 +56,7 @@ class TestRequest : public QObject {
     template <typename T = QWidget>
     T *find(const char *name) const
     {
-        T *found = _screen->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no %s on the screen", name);
-        return found;
+        return ScreenFixture::child<T>(_screen, name);
     }
     bool shown(const char *name) const { return find(name)->isVisibleTo(_screen); }
     // Continues with `amount` and waits for the sale `created`.
@@ -349,7 +339,7 @@ private slots:
         if (!wide)
             return;
         // The action goes while a sale exists and comes back after New sale.
-        _f.reply("POST", "request/cancel", saleReply(sale(7, "cancelled")));
+        _f.reply("POST", cancelPath, saleReply(sale(7, "cancelled")));
         _screen->session()->setPeriod(1s);
         create(sale(7, "open"));
         QVERIFY(!shown("tillMode"));

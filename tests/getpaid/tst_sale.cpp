@@ -15,17 +15,9 @@
 
 using namespace velmora;
 using namespace std::chrono_literals;
-using velmora::test::body;
-using velmora::test::sale;
-using velmora::test::saleReply;
-using velmora::test::ScreenFixture;
+using namespace velmora::test;
 
 namespace {
-
-const std::string createPath = "request/create";
-const std::string promptPath = "request/prompt";
-const std::string cancelPath = "request/cancel";
-const std::string status7 = "request/status?id=7";
 
 // A page that speaks the protocol, as the till and the request screen do.
 class Host : public QWidget {

@@ -28,17 +28,7 @@
 
 using namespace velmora;
 using namespace std::chrono_literals;
-using velmora::test::body;
-using velmora::test::sale;
-using velmora::test::saleReply;
-using velmora::test::ScreenFixture;
-
-namespace {
-
-const std::string createPath = "request/create";
-const std::string status7 = "request/status?id=7";
-
-} // namespace
+using namespace velmora::test;
 
 class TestTill : public QObject {
     Q_OBJECT
@@ -55,10 +45,7 @@ class TestTill : public QObject {
     template <typename T = QWidget>
     T *find(const char *name) const
     {
-        T *found = _till->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no %s in the till", name);
-        return found;
+        return ScreenFixture::child<T>(_till, name);
     }
     QPushButton *key(const QString &name) const { return find<QPushButton>(("key_" + name.toStdString()).c_str()); }
     QString amountShown() const { return find<FitLabel>("tillAmount")->text(); }
@@ -293,7 +280,7 @@ private slots:
         QFETCH(QString, state);
         QFETCH(QString, text);
         _f.reply("GET", status7, saleReply(sale(7, "open")), 200, 1s);
-        _f.reply("POST", "request/cancel", saleReply(sale(7, state, {{"message", "By the member"}})));
+        _f.reply("POST", cancelPath, saleReply(sale(7, state, {{"message", "By the member"}})));
         open();
         charge(sale(7, "open"));
         find<QLineEdit>("tillPhone")->setText(QStringLiteral("0712"));
@@ -381,7 +368,7 @@ private slots:
         const QStringList awake = displayAwake ? QStringList{"wakelock.on"} : QStringList{"wakelock.on", "wakelock.off"};
         QCOMPARE(journal("wakelock"), awake);
         _f.settle();
-        QVERIFY(_f.sent("POST", "request/cancel").empty());
+        QVERIFY(_f.sent("POST", cancelPath).empty());
     }
 
     // Closed while the create is on its way: nothing is polled, felt or said.
@@ -402,7 +389,7 @@ private slots:
 
     void languageSwitchedWhileShown()
     {
-        _f.reply("POST", "request/cancel", saleReply(sale(7, "expired")));
+        _f.reply("POST", cancelPath, saleReply(sale(7, "expired")));
         open();
         charge(sale(7, "open"));
         find<QPushButton>("tillCancel")->click();

@@ -81,6 +81,16 @@ public:
     // does, sends the window one language change.
     void switchLanguage(const QString &lang);
 
+    // The child of `parent` named `name`; the test stops at once when there is none.
+    template <typename T = QWidget>
+    static T *child(const QWidget *parent, const char *name)
+    {
+        T *found = parent ? parent->findChild<T *>(QLatin1String(name)) : nullptr;
+        if (!found)
+            qFatal("no %s in %s", name, parent ? parent->metaObject()->className() : "nothing");
+        return found;
+    }
+
     // The message bar shown over the window now, or null.
     Toast *shownToast() const;
     // The dialog open over the window, or null.

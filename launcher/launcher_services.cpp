@@ -10,12 +10,14 @@
 #ifdef Q_OS_WIN
 #include "launcher_config.h"
 #include "platform/windows/consent_local_auth.h"
+#include "platform/windows/desktop_haptics.h"
 #include "platform/windows/execution_state_wake_lock.h"
 #include "platform/windows/registry_appearance.h"
 #include "platform/windows/run_key_autostart.h"
 #include "platform/windows/toast_notifications.h"
 #else
 #include "platform/linux/dbus_notifications.h"
+#include "platform/linux/desktop_haptics.h"
 #include "platform/linux/polkit_auth.h"
 #include "platform/linux/portal_appearance.h"
 #include "platform/linux/screen_saver_wake_lock.h"
@@ -49,12 +51,14 @@ LauncherServices::LauncherServices(QWidget *window, const QString &dataDir)
     _wakeLock = std::make_unique<platform_windows::ExecutionStateWakeLock>();
     _autostart = std::make_unique<platform_windows::RunKeyAutostart>();
     _appearance = std::make_unique<platform_windows::RegistryAppearance>();
+    _haptics = std::make_unique<platform_windows::DesktopHaptics>();
 #else
     Q_UNUSED(dataDir);
     _notifications = std::make_unique<platform_linux::DbusNotifications>();
     _wakeLock = std::make_unique<platform_linux::ScreenSaverWakeLock>();
     _autostart = std::make_unique<platform_linux::XdgAutostart>();
     _appearance = std::make_unique<platform_linux::PortalAppearance>();
+    _haptics = std::make_unique<platform_linux::DesktopHaptics>();
 #endif
 
     _services.window = _window.get();
@@ -68,6 +72,7 @@ LauncherServices::LauncherServices(QWidget *window, const QString &dataDir)
     _services.wakeLock = _wakeLock.get();
     _services.autostart = _autostart.get();
     _services.appearance = _appearance.get();
+    _services.haptics = _haptics.get();
 }
 
 bool LauncherServices::notificationClicked(const QString &launch)
@@ -86,6 +91,7 @@ bool LauncherServices::notificationClicked(const QString &launch)
 LauncherServices::~LauncherServices()
 {
     // Reverse order of making, stated rather than left to member order.
+    _haptics.reset();
     _appearance.reset();
     _autostart.reset();
     _wakeLock.reset();

@@ -13,7 +13,7 @@ namespace velmora::launcher {
 // native plug-ins are registered: file selection, secure store, speech,
 // local verification, tray, URL opening, window control; then the
 // facilities that are not plug-ins: notifications, wake lock, start at
-// sign-in and appearance. Destroyed in the reverse order, after the app's
+// sign-in, appearance and haptics. Destroyed in the reverse order, after the app's
 // shutdown has returned and before the window goes.
 class LauncherServices {
 public:
@@ -43,6 +43,7 @@ private:
     std::unique_ptr<platform::WakeLock> _wakeLock;
     std::unique_ptr<platform::Autostart> _autostart;
     std::unique_ptr<platform::Appearance> _appearance;
+    std::unique_ptr<platform::Haptics> _haptics;
     platform::PlatformServices _services;
 };
 

@@ -15,10 +15,13 @@ QWidget *newScreen(const QString &id);
 // Every id newScreen knows, in the order of its table.
 QStringList screenIds();
 
-// Opens the till as a page with a close button on the navigator nearest to
-// `context` (from the desktop shell, the root navigator: the whole window)
-// and completes after it has closed, when it also moves the data-change
-// counter so that screens showing money reload.
+// Opens the counter till over the whole window; completes after it has
+// closed, once the state has been told that data changed.
 QCoro::Task<> openTill(QWidget *context);
+
+// Pushes a payment request page on the navigator of `context`; completes
+// once that page has closed or been replaced, after the state has been told
+// that data changed.
+QCoro::Task<> openRequest(QWidget *context);
 
 } // namespace velmora

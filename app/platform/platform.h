@@ -6,6 +6,8 @@
 // everything is called and completes on the UI thread, and an operation that
 // can fail says so in its result.
 
+#include "platform/haptics.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -180,6 +182,7 @@ struct PlatformServices {
     WakeLock *wakeLock = nullptr;
     Autostart *autostart = nullptr;
     Appearance *appearance = nullptr;
+    Haptics *haptics = nullptr;
 };
 
 } // namespace velmora::platform

@@ -532,6 +532,60 @@ private slots:
         QCOMPARE(read("no-such-note").value("success"), QJsonValue(false));
     }
 
+    // A sale waits once prompted and is paid a moment later, as a payment of
+    // the business; the failing number refuses with the failed sale, and a
+    // cancelled sale stays cancelled.
+    void sampleSalesWaitThenPay()
+    {
+        _service->setFallback(velmora::local::sampleBusiness(std::chrono::hours(1), std::chrono::milliseconds(300)));
+        const HeaderList english{{"X-Velmora-Lang", "en"}};
+        const auto post = [&](const QByteArray &path, const QJsonObject &body) {
+            return send(*_nam, *_service, "POST", "/api/app/request/" + path,
+                        QJsonDocument(body).toJson(QJsonDocument::Compact), english);
+        };
+        const auto status = [&](const QString &id) {
+            return send(*_nam, *_service, "GET", "/api/app/request/status?id=" + QUrl::toPercentEncoding(id), {}, english)
+                .json()
+                .value("sale")
+                .toObject();
+        };
+        const auto saleOf = [](const Answer &answer) { return answer.json().value("sale").toObject(); };
+
+        const Answer small = post("create", {{"amount", "50"}, {"note", ""}});
+        QCOMPARE(small.status, 422);
+        QCOMPARE(small.json().value("message").toString(), QStringLiteral("The smallest amount is TSh 100."));
+
+        const QJsonObject sale = saleOf(post("create", {{"amount", "1500"}, {"note", "Sukari"}}));
+        const QString id = sale.value("id").toString();
+        QCOMPARE(sale.value("state").toString(), QStringLiteral("open"));
+        QCOMPARE(sale.value("charge"), QJsonValue("1,500"));
+        QCOMPARE(sale.value("amount_value"), QJsonValue(1500));
+        QCOMPARE(sale.value("note").toString(), QStringLiteral("Sukari"));
+        QVERIFY(sale.value("url").toString().startsWith("https://"));
+
+        const QJsonObject waiting = saleOf(post("prompt", {{"id", id}, {"phone", "0754 318 062"}}));
+        QCOMPARE(waiting.value("state").toString(), QStringLiteral("waiting"));
+        QCOMPARE(waiting.value("phone").toString(), QStringLiteral("0754 318 062"));
+        QTRY_COMPARE_WITH_TIMEOUT(status(id).value("state").toString(), QStringLiteral("paid"), 5000);
+        const QJsonObject paid = status(id);
+        QVERIFY(!paid.value("paid_at").toString().isEmpty());
+        QVERIFY(paid.value("receipt").toObject().value("url").toString().startsWith("https://"));
+        const QJsonObject newest = send(*_nam, *_service, "GET", "/api/app/payments?status=completed")
+                                       .json().value("items").toArray().at(0).toObject();
+        QCOMPARE(newest.value("amount"), QJsonValue(1500));
+        QCOMPARE(newest.value("phone_number").toString(), QStringLiteral("0754 318 062"));
+        QCOMPARE(post("cancel", {{"id", id}}).status, 409);
+
+        const QString other = saleOf(post("create", {{"amount", "2000"}, {"note", ""}})).value("id").toString();
+        const Answer failed = post("prompt", {{"id", other}, {"phone", "0700 000 000"}});
+        QCOMPARE(failed.status, 422);
+        QCOMPARE(failed.json().value("success"), QJsonValue(false));
+        QCOMPARE(saleOf(failed).value("state").toString(), QStringLiteral("failed"));
+        QCOMPARE(saleOf(post("cancel", {{"id", other}})).value("state").toString(), QStringLiteral("cancelled"));
+        QCOMPARE(status(other).value("state").toString(), QStringLiteral("cancelled"));
+        QCOMPARE(send(*_nam, *_service, "GET", "/api/app/request/status?id=nothing").status, 404);
+    }
+
     // The owner's password changes only with the current one, and the new one counts from then on.
     void samplePasswordChange()
     {

@@ -82,6 +82,7 @@ private slots:
         QTest::newRow("settings") << "settings" << "" << "Settings";
         QTest::newRow("profile") << "profile" << "" << "My Profile";
         QTest::newRow("notifications") << "notifications" << "" << "Notifications";
+        QTest::newRow("request") << "request" << "" << "Request payment";
         QTest::newRow("shop") << "shop" << "shop" << "Shop";
         QTest::newRow("events") << "events" << "events" << "Event Tickets";
         QTest::newRow("parts") << "parts" << "parts" << "Pay in Parts";
@@ -100,6 +101,7 @@ private slots:
             const QHash<QString, QByteArray> own{{"notifications", "velmora::NotificationsScreen"},
                                                  {"settings", "velmora::SettingsScreen"},
                                                  {"profile", "velmora::ProfileScreen"},
+                                                 {"request", "velmora::RequestScreen"},
                                                  {"scan", "velmora::ScanScreen"},
                                                  {"reports", "velmora::ReportsScreen"}};
             QCOMPARE(QByteArray(screen->metaObject()->className()), own.value(id));

@@ -327,7 +327,7 @@ private slots:
         // The top bar's request button chooses the request entry.
         child<QPushButton>("request")->click();
         flush();
-        QCOMPARE(shown(), QStringLiteral("request_payment"));
+        QCOMPARE(shown(), QStringLiteral("velmora::RequestScreen"));
         QCOMPARE(selected(), QStringLiteral("request"));
         QCOMPARE(_f.state->tab, QStringLiteral("request"));
         QCOMPARE(changes.size(), 0);
@@ -417,14 +417,14 @@ private slots:
         choose(QStringLiteral("till"));
         QCOMPARE(_f.root->depth(), 2);
         QWidget *till = _f.root->top();
-        QCOMPARE(till->objectName(), QStringLiteral("tillPlaceholder"));
+        QCOMPARE(till->objectName(), QStringLiteral("tillScreen"));
         QTRY_VERIFY(!_shell->isVisible()); // once the page has slid in
         QCOMPARE(till->geometry(), _f.window()->rect());
-        QCOMPARE(till->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), QStringLiteral("Till mode"));
+        QCOMPARE(till->findChild<QLabel *>(QStringLiteral("tillTitle"))->text(), QStringLiteral("Till mode"));
         QCOMPARE(_f.state->tab, QStringLiteral("payments"));
         QCOMPARE(_f.state->version, version);
 
-        till->findChild<QToolButton *>(QStringLiteral("close"))->click();
+        till->findChild<QToolButton *>(QStringLiteral("tillClose"))->click();
         QTRY_COMPARE(_f.state->version, version + 1);
         QCOMPARE(_f.root->depth(), 1);
         QVERIFY(_shell->isVisible());

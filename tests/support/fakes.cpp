@@ -325,6 +325,16 @@ Status FakeAutostart::disable()
     return Status::success();
 }
 
+void FakeHaptics::selectionClick()
+{
+    _journal.add(QStringLiteral("haptics.selection"));
+}
+
+void FakeHaptics::heavyImpact()
+{
+    _journal.add(QStringLiteral("haptics.heavy"));
+}
+
 FakePlatform::FakePlatform()
 {
     services.window = &window;
@@ -338,6 +348,7 @@ FakePlatform::FakePlatform()
     services.wakeLock = &wakeLock;
     services.autostart = &autostart;
     services.appearance = &appearance;
+    services.haptics = &haptics;
 }
 
 } // namespace velmora::test

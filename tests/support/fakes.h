@@ -254,6 +254,17 @@ private:
     std::function<void()> _onChange;
 };
 
+// Journals each request: "haptics.selection", "haptics.heavy".
+class FakeHaptics : public platform::Haptics {
+public:
+    explicit FakeHaptics(Journal &journal) : _journal(journal) {}
+    void selectionClick() override;
+    void heavyImpact() override;
+
+private:
+    Journal &_journal;
+};
+
 // All fakes over one journal, and the services struct that points at them.
 struct FakePlatform {
     FakePlatform();
@@ -269,6 +280,7 @@ struct FakePlatform {
     FakeWakeLock wakeLock{journal};
     FakeAutostart autostart{journal};
     FakeAppearance appearance{journal};
+    FakeHaptics haptics{journal};
     platform::PlatformServices services;
 };
 

@@ -141,6 +141,11 @@ void ScreenFixture::reply(const std::string &method, const std::string &target, 
     service.script(method, ScreenFixture::target(target), std::move(reply));
 }
 
+void ScreenFixture::replies(const std::string &method, const std::string &target, std::vector<local::Reply> replies)
+{
+    service.script(method, ScreenFixture::target(target), std::move(replies));
+}
+
 std::vector<local::Request> ScreenFixture::sent(const std::string &method, const std::string &target) const
 {
     return service.requests(method, ScreenFixture::target(target));

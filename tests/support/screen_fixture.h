@@ -70,6 +70,9 @@ public:
     void reply(const std::string &method, const std::string &target, const QString &json, int status = 200,
                std::chrono::milliseconds delay = {});
     void reply(const std::string &method, const std::string &target, local::Reply reply);
+    // Replies for successive requests, in turn (the last one repeats); each
+    // with its own delay, so that answers can arrive in another order.
+    void replies(const std::string &method, const std::string &target, std::vector<local::Reply> replies);
     // What the app sent to `target` (relative targets as above).
     std::vector<local::Request> sent(const std::string &method, const std::string &target) const;
     static std::string target(const std::string &relative);
@@ -77,6 +80,16 @@ public:
     // Switches the app's language as the settings do and, as the root view
     // does, sends the window one language change.
     void switchLanguage(const QString &lang);
+
+    // The child of `parent` named `name`; the test stops at once when there is none.
+    template <typename T = QWidget>
+    static T *child(const QWidget *parent, const char *name)
+    {
+        T *found = parent ? parent->findChild<T *>(QLatin1String(name)) : nullptr;
+        if (!found)
+            qFatal("no %s in %s", name, parent ? parent->metaObject()->className() : "nothing");
+        return found;
+    }
 
     // The message bar shown over the window now, or null.
     Toast *shownToast() const;

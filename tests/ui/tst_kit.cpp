@@ -1,6 +1,6 @@
 // The screen kit: waiting while alive, busy actions, the load view, pull to
 // refresh with F5, page bars, write results as toasts, data-change reloads,
-// the language switch, the busy main button.
+// the language switch, the busy main button, the counted wake lock.
 
 #include "core/translations.h"
 #include "support/await.h"
@@ -14,6 +14,7 @@
 #include "ui/common/spinner.h"
 #include "ui/common/toast.h"
 #include "ui/common/wait.h"
+#include "ui/common/wake_hold.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -382,6 +383,29 @@ private slots:
         delete owner;
         _f.state->dataChanged();
         QCOMPARE(reloads, 2);
+    }
+
+    // The screen stays awake from the first hold to the end of the last,
+    // whichever ends first; a refusing platform changes nothing of that.
+    void wakeHoldsAreCounted_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("granted") << false;
+        QTest::newRow("refused") << true;
+    }
+    void wakeHoldsAreCounted()
+    {
+        QFETCH(bool, refused);
+        _f.platform->wakeLock.fail = refused;
+        auto till = std::make_unique<WakeHold>();
+        auto display = std::make_unique<WakeHold>();
+        QCOMPARE(WakeHold::count(), 2);
+        till.reset();
+        QCOMPARE(_f.platform->journal.with(QStringLiteral("wakelock")), QStringList{QStringLiteral("wakelock.on")});
+        display.reset();
+        QCOMPARE(_f.platform->journal.with(QStringLiteral("wakelock")),
+                 (QStringList{QStringLiteral("wakelock.on"), QStringLiteral("wakelock.off")}));
+        QCOMPARE(WakeHold::count(), 0);
     }
 
     // The switch names the other language and switches to it.

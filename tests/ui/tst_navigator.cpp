@@ -1,6 +1,7 @@
 #include "core/app_state.h"
 #include "ui/common/desk.h"
 #include "ui/common/navigator.h"
+#include "ui/common/pages.h"
 #include "ui/common/tab_bar.h"
 #include "ui/common/theme.h"
 #include "ui/common/top_actions.h"
@@ -164,6 +165,45 @@ private slots:
         QCOMPARE(_navigator->top(), first);
         QVERIFY(first->isVisible());
         QVERIFY(!_navigator->canPop());
+    }
+
+    // A page replaced in the middle of the stack keeps the pages around it;
+    // whoever waits for its end hears of it from the event loop, once it is
+    // gone, as does the one waiting for a page popped later.
+    void replaceInPlaceAndPageClosed()
+    {
+        auto *first = new QWidget;
+        QPointer<QWidget> second = new QWidget;
+        auto *top = new QWidget;
+        _navigator->push(first);
+        _navigator->push(second);
+        _navigator->push(top);
+        QStringList closed;
+        QCoro::connect(pageClosed(second), this, [&closed] { closed << QStringLiteral("second"); });
+        QCoro::connect(pageClosed(top), this, [&closed] { closed << QStringLiteral("top"); });
+
+        auto *with = new QWidget;
+        QVERIFY(_navigator->replace(second, with));
+        QCOMPARE(_navigator->pages(), (QList<QWidget *>{first, with, top}));
+        QVERIFY(top->isVisible());
+        QVERIFY(!with->isVisible());
+        flushDeletes();
+        QVERIFY(!second);
+        QVERIFY(closed.isEmpty()); // not inside the deletion
+        QTRY_COMPARE(closed, QStringList{QStringLiteral("second")});
+
+        _navigator->pop();
+        QCOMPARE(_navigator->top(), with);
+        QVERIFY(with->isVisible());
+        flushDeletes();
+        QTRY_COMPARE(closed, (QStringList{QStringLiteral("second"), QStringLiteral("top")}));
+
+        QWidget stranger;
+        auto *unused = new QWidget;
+        QVERIFY(!_navigator->replace(&stranger, unused));
+        QCOMPARE(_navigator->depth(), 2);
+        QCOMPARE(unused->parent(), nullptr);
+        delete unused;
     }
 
     void narrowTabBarsGoBackAndCarryTheActions()

@@ -531,6 +531,7 @@ struct Payment {
     long long amount = 0;
     Clock::time_point at;
     Payer payer{};
+    std::string phone; // the number a sale was prompted to, in place of the payer's own
     std::string description;
     std::string reference;
 };
@@ -559,6 +560,19 @@ struct Event {
 };
 
 const Event events[] = {{"ev1", 120}, {"ev2", 60}};
+
+// A sale of the sale protocol. It waits once a prompt went to the
+// customer's phone and is paid the business's sale wait after it; a prompt
+// to `failingPhone` fails; a sale left open past `saleLife` expires.
+struct Sale {
+    std::string id;
+    long long amount = 0;
+    std::string note;
+    std::string state = "open";
+    std::string phone;
+    std::string reference; // of the payment, once paid
+    Clock::time_point created, prompted, paid;
+};
 
 // What one request asks, read once.
 struct Call {
@@ -594,7 +608,7 @@ struct GoogleCode {
 
 class Business {
 public:
-    explicit Business(std::chrono::milliseconds every);
+    Business(std::chrono::milliseconds every, std::chrono::milliseconds saleWait);
     Reply answer(const Request &request);
 
 private:
@@ -613,6 +627,10 @@ private:
     Reply qr(const Call &call);
     Reply saveQr(const Call &call);
     Reply reports(const Call &call);
+    Reply createSale(const Call &call);
+    Reply saleStatus(const Call &call);
+    Reply promptSale(const Call &call);
+    Reply cancelSale(const Call &call);
     Reply login(const Call &call);
     Reply verifyCode(const Call &call);
     Reply resendCode(const Call &call);
@@ -640,7 +658,11 @@ private:
     const Member &callerOf(const Call &call) const;
 
     void catchUp(Clock::time_point now);
-    void addPayment(Clock::time_point at, bool unread);
+    // A payment of a random payer and amount, or of the given ones.
+    Payment &addPayment(Clock::time_point at, bool unread, long long amount = 0, const std::string &phone = {});
+    void advance(Sale &sale, Clock::time_point now);
+    Sale *findSale(const std::string &id);
+    std::string saleJson(const Sale &sale, const Call &call) const;
     int unreadCount() const;
     std::string paymentJson(const Payment &p) const;
     std::string notificationJson(const Notification &n, const Call &call) const;
@@ -659,6 +681,7 @@ private:
     std::mutex _mutex;
     const Clock::time_point _start;
     const std::chrono::milliseconds _every;
+    const std::chrono::milliseconds _saleWait;
     long long _arrived = 0;           // payments made since the start
     std::deque<Payment> _payments;    // newest first
     std::deque<Notification> _notes;  // newest first
@@ -668,6 +691,8 @@ private:
     long long _nextNote = 1;
     std::string _handle;          // the pay address's name; none at start
     std::vector<Ticket> _tickets; // of the business's events
+    long long _nextSale = 1;
+    std::map<std::string, Sale> _sales;
     std::map<std::string, const Member *> _signedIn; // device token to member
     std::map<std::string, TwoStep> _twoStep;         // device token to its code step
     std::map<std::string, GoogleCode> _googleCodes;  // one-time code to what it stands for
@@ -686,6 +711,10 @@ private:
 
 constexpr std::size_t kept = 500; // oldest payments and notifications beyond this are forgotten
 constexpr std::size_t pageSize = 20;
+constexpr std::chrono::minutes saleLife{30};
+constexpr long long smallestSale = 100;
+constexpr long long largestSale = 5000000;
+constexpr std::string_view failingPhone = "0700000000"; // its digits
 
 // Method and path under /api/app/ (without the query) to the member that
 // answers it. A screen that calls a new path adds its line here.
@@ -702,6 +731,10 @@ const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &
         {{"GET", "qr"}, &Business::qr},
         {{"POST", "qr/save"}, &Business::saveQr},
         {{"GET", "reports"}, &Business::reports},
+        {{"POST", "request/create"}, &Business::createSale},
+        {{"GET", "request/status"}, &Business::saleStatus},
+        {{"POST", "request/prompt"}, &Business::promptSale},
+        {{"POST", "request/cancel"}, &Business::cancelSale},
         {{"POST", "auth/login"}, &Business::login},
         {{"POST", "auth/verify_2fa"}, &Business::verifyCode},
         {{"POST", "auth/resend_2fa"}, &Business::resendCode},
@@ -723,8 +756,9 @@ const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &
     return table;
 }
 
-Business::Business(std::chrono::milliseconds every)
-    : _start(Clock::now()), _every(every), _random(std::random_device{}()), _idEpoch(idEpoch())
+Business::Business(std::chrono::milliseconds every, std::chrono::milliseconds saleWait)
+    : _start(Clock::now()), _every(every), _saleWait(saleWait), _random(std::random_device{}()),
+      _idEpoch(idEpoch())
 {
     using namespace std::chrono;
     Notification welcome;
@@ -746,14 +780,15 @@ Business::Business(std::chrono::milliseconds every)
         addPayment(_start - ago[i], i + 1 == std::size(ago)); // the latest one not read yet
 }
 
-void Business::addPayment(Clock::time_point at, bool unread)
+Payment &Business::addPayment(Clock::time_point at, bool unread, long long amount, const std::string &phone)
 {
     static const char refChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     Payment p;
     p.id = numbered(_idEpoch, _nextPayment++);
-    p.amount = amounts[_random() % std::size(amounts)];
+    p.amount = amount > 0 ? amount : amounts[_random() % std::size(amounts)];
     p.at = at;
     p.payer = payers[_random() % std::size(payers)];
+    p.phone = phone;
     p.description = descriptions[_random() % std::size(descriptions)];
     p.reference = "VM";
     for (int i = 0; i < 8; ++i)
@@ -775,6 +810,7 @@ void Business::addPayment(Clock::time_point at, bool unread)
         _payments.pop_back();
     if (_notes.size() > kept)
         _notes.pop_back();
+    return _payments.front();
 }
 
 void Business::catchUp(Clock::time_point now)
@@ -807,7 +843,7 @@ std::string Business::paymentJson(const Payment &p) const
         .text("created_at", iso(p.at - std::chrono::seconds(20)))
         .text("completed_at", iso(p.at))
         .text("customer_name", p.payer.name)
-        .text("phone_number", p.payer.phone)
+        .text("phone_number", p.phone.empty() ? std::string(p.payer.phone) : p.phone)
         .text("description", p.description)
         .text("reference", p.reference)
         .text("origin_system", p.payer.channel)
@@ -1135,6 +1171,136 @@ Reply Business::payments(const Call &call)
                 items.push_back(paymentJson(p));
     }
     return ok(JsonObject().raw("items", array(items)));
+}
+
+// ------------------------------------------------------------------ sales
+
+Sale *Business::findSale(const std::string &id)
+{
+    const auto it = _sales.find(id);
+    return it == _sales.end() ? nullptr : &it->second;
+}
+
+// Moves a sale on to where time has taken it: paid the sale wait after its
+// prompt, expired when left open too long.
+void Business::advance(Sale &sale, Clock::time_point now)
+{
+    if (sale.state == "waiting" && now >= sale.prompted + _saleWait) {
+        sale.state = "paid";
+        sale.paid = sale.prompted + _saleWait;
+        Payment &payment = addPayment(sale.paid, true, sale.amount, sale.phone);
+        if (!sale.note.empty())
+            payment.description = sale.note;
+        sale.reference = payment.reference;
+    } else if ((sale.state == "open" || sale.state == "failed") && now >= sale.created + saleLife) {
+        sale.state = "expired";
+    }
+}
+
+std::string Business::saleJson(const Sale &sale, const Call &call) const
+{
+    std::string message;
+    if (sale.state == "waiting")
+        message = call.say("Tunasubiri mteja aweke PIN yake.", "Waiting for the customer to enter their PIN.");
+    else if (sale.state == "failed")
+        message = call.say("Simu ya mteja haikupokea ombi la malipo.",
+                           "The customer's phone did not take the payment request.");
+    JsonObject out;
+    out.text("id", sale.id)
+        .text("state", sale.state)
+        .text("url", "https://pay.velmora.co.tz/s/" + sale.id)
+        .text("message", message)
+        .text("charge", moneyText(sale.amount).substr(4)) // the service's own grouping, without "TSh "
+        .text("amount", moneyText(sale.amount).substr(4))
+        .number("amount_value", sale.amount)
+        .flag("fee_on_top", false)
+        .text("note", sale.note)
+        .text("phone", sale.phone);
+    if (sale.state == "paid") {
+        out.text("paid_at", whenText(sale.paid, call.now, call.en))
+            .raw("receipt", JsonObject().text("url", "https://velmora.co.tz/r/" + sale.reference).str());
+    }
+    return out.str();
+}
+
+Reply Business::createSale(const Call &call)
+{
+    const auto field = call.fields.find("amount");
+    const std::string digits = field == call.fields.end() ? std::string() : field->second;
+    const bool whole = !digits.empty() && digits.size() <= 12 &&
+                       std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const long long amount = whole ? std::stoll(digits) : 0;
+    if (amount < smallestSale)
+        return refused(422, call.say("Kiasi cha chini ni TSh 100.", "The smallest amount is TSh 100."));
+    if (amount > largestSale)
+        return refused(422, call.say("Kiasi cha juu ni TSh 5,000,000.", "The largest amount is TSh 5,000,000."));
+    Sale sale;
+    sale.id = "S" + numbered(_idEpoch, _nextSale++);
+    sale.amount = amount;
+    if (const auto note = call.fields.find("note"); note != call.fields.end())
+        sale.note = note->second;
+    sale.created = call.now;
+    const std::string json = saleJson(sale, call);
+    _sales[sale.id] = sale;
+    return ok(JsonObject().raw("sale", json));
+}
+
+Reply Business::saleStatus(const Call &call)
+{
+    const auto id = call.query.find("id");
+    Sale *sale = id == call.query.end() ? nullptr : findSale(id->second);
+    if (!sale)
+        return refused(404, call.say("Mauzo haya hayapo.", "There is no such sale."));
+    advance(*sale, call.now);
+    return ok(JsonObject().raw("sale", saleJson(*sale, call)));
+}
+
+Reply Business::promptSale(const Call &call)
+{
+    const auto id = call.fields.find("id");
+    Sale *sale = id == call.fields.end() ? nullptr : findSale(id->second);
+    if (!sale)
+        return refused(404, call.say("Mauzo haya hayapo.", "There is no such sale."));
+    advance(*sale, call.now);
+    const auto phone = call.fields.find("phone");
+    std::string digits;
+    for (const char c : phone == call.fields.end() ? std::string() : phone->second)
+        if (c >= '0' && c <= '9')
+            digits += c;
+    if (sale->state == "paid" || sale->state == "cancelled" || sale->state == "expired")
+        return refused(409, call.say("Mauzo haya yamekwisha.", "This sale is over."));
+    if (digits.size() < 9)
+        return refused(422, call.say("Namba ya simu si sahihi.", "That phone number is not valid."));
+    sale->phone = phone->second;
+    if (digits == failingPhone) {
+        sale->state = "failed";
+        return Reply::json(JsonObject()
+                               .flag("success", false)
+                               .text("message", call.say("Simu ya mteja haipatikani.",
+                                                         "The customer's phone cannot be reached."))
+                               .raw("sale", saleJson(*sale, call))
+                               .str(),
+                           422);
+    }
+    sale->state = "waiting";
+    sale->prompted = call.now;
+    return ok(JsonObject()
+                  .text("message", call.say("Ombi limetumwa kwa ", "Request sent to ") + sale->phone + ".")
+                  .raw("sale", saleJson(*sale, call)));
+}
+
+Reply Business::cancelSale(const Call &call)
+{
+    const auto id = call.fields.find("id");
+    Sale *sale = id == call.fields.end() ? nullptr : findSale(id->second);
+    if (!sale)
+        return refused(404, call.say("Mauzo haya hayapo.", "There is no such sale."));
+    advance(*sale, call.now);
+    if (sale->state == "paid")
+        return refused(409, call.say("Mauzo haya yameshalipwa.", "This sale is paid already."));
+    if (sale->state != "expired")
+        sale->state = "cancelled";
+    return ok(JsonObject().raw("sale", saleJson(*sale, call)));
 }
 
 const Member &Business::callerOf(const Call &call) const
@@ -1566,9 +1732,9 @@ Reply Business::reports(const Call &call)
 
 } // namespace
 
-Fallback sampleBusiness(std::chrono::milliseconds paymentEvery)
+Fallback sampleBusiness(std::chrono::milliseconds paymentEvery, std::chrono::milliseconds saleWait)
 {
-    auto business = std::make_shared<Business>(paymentEvery);
+    auto business = std::make_shared<Business>(paymentEvery, saleWait);
     return [business](const Request &request) { return business->answer(request); };
 }
 

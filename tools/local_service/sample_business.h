@@ -10,6 +10,10 @@
 // tickets include K7Q2M9XW4TRA: the link "<site>/t/K7Q2M9XW4TRA" checks that
 // ticket in once, then says it was used.
 //
+// A sale ("request/*") waits for the customer's PIN once a prompt went to
+// their phone and is paid `saleWait` later, as a payment of the business; a
+// prompt to 0700 000 000 fails, and amounts below TSh 100 are refused.
+//
 // The paths it answers are the route table in sample_business.cpp; a screen
 // that calls a new path adds its route there.
 
@@ -19,6 +23,7 @@
 
 namespace velmora::local {
 
-Fallback sampleBusiness(std::chrono::milliseconds paymentEvery = std::chrono::seconds(40));
+Fallback sampleBusiness(std::chrono::milliseconds paymentEvery = std::chrono::seconds(40),
+                        std::chrono::milliseconds saleWait = std::chrono::seconds(6));
 
 } // namespace velmora::local

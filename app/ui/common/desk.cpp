@@ -21,20 +21,20 @@ void Desk::setNavigator(Navigator *navigator)
 
 namespace {
 
+// Shows its body at most `max` in size: centred at the top, or in the middle
+// with `middle`.
 class NarrowBox : public QWidget {
 public:
-    NarrowBox(QWidget *body, int max) : _body(body), _max(qMax(0, max))
+    NarrowBox(QWidget *body, QSize max, bool middle)
+        : _body(body), _max(max.expandedTo(QSize(0, 0))), _middle(middle)
     {
         body->setParent(this);
         body->show();
     }
 
-    QSize sizeHint() const override { return _body ? _body->sizeHint().boundedTo(QSize(_max, QWIDGETSIZE_MAX)) : QSize(); }
+    QSize sizeHint() const override { return _body ? _body->sizeHint().boundedTo(_max) : QSize(); }
 
-    QSize minimumSizeHint() const override
-    {
-        return _body ? _body->minimumSizeHint().boundedTo(QSize(_max, QWIDGETSIZE_MAX)) : QSize();
-    }
+    QSize minimumSizeHint() const override { return _body ? _body->minimumSizeHint().boundedTo(_max) : QSize(); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -42,13 +42,15 @@ protected:
         QWidget::resizeEvent(event);
         if (!_body)
             return;
-        const int width = qMin(event->size().width(), _max);
-        _body->setGeometry((event->size().width() - width) / 2, 0, width, event->size().height());
+        const QSize size = event->size().boundedTo(_max);
+        const int top = _middle ? (event->size().height() - size.height()) / 2 : 0;
+        _body->setGeometry((event->size().width() - size.width()) / 2, top, size.width(), size.height());
     }
 
 private:
     QPointer<QWidget> _body;
-    int _max;
+    QSize _max;
+    bool _middle;
 };
 
 } // namespace
@@ -57,7 +59,12 @@ QWidget *deskNarrow(QWidget *body, int max)
 {
     if (!body || !Desk::wide)
         return body;
-    return new NarrowBox(body, max);
+    return new NarrowBox(body, QSize(max, QWIDGETSIZE_MAX), false);
+}
+
+QWidget *centredBox(QWidget *body, QSize max)
+{
+    return body ? new NarrowBox(body, max, true) : nullptr;
 }
 
 } // namespace velmora

@@ -31,4 +31,8 @@ private:
 // itself. The box owns the body.
 QWidget *deskNarrow(QWidget *body, int max = 880);
 
+// In every layout a box that shows `body` in the middle of the space offered,
+// at most `max` in size. The box owns the body.
+QWidget *centredBox(QWidget *body, QSize max);
+
 } // namespace velmora

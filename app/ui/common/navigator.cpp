@@ -61,11 +61,8 @@ void Navigator::push(QWidget *page)
         return;
     _finishAnimation();
     QWidget *below = top();
-    page->setParent(this);
-    page->setAutoFillBackground(true);
     _pages.append(page);
-    connect(page, &QObject::destroyed, this, [this, page] { _remove(page); });
-    page->setGeometry(rect());
+    _adopt(page);
     page->show();
     page->raise();
 
@@ -122,13 +119,24 @@ void Navigator::replaceAll(QWidget *page)
         if (gone != page)
             _release(gone);
     }
-    page->setParent(this);
-    page->setAutoFillBackground(true);
     _pages.append(page);
-    connect(page, &QObject::destroyed, this, [this, page] { _remove(page); });
-    page->setGeometry(rect());
+    _adopt(page);
     _showTop();
     emit stackChanged();
+}
+
+bool Navigator::replace(QWidget *page, QWidget *with)
+{
+    const qsizetype at = page && with ? _pages.indexOf(page) : -1;
+    if (at < 0)
+        return false;
+    _finishAnimation();
+    _pages[at] = with;
+    _release(page);
+    _adopt(with);
+    _showTop();
+    emit stackChanged();
+    return true;
 }
 
 void Navigator::setRoute(const QString &name, RouteFactory factory)
@@ -199,6 +207,14 @@ void Navigator::_finishAnimation()
     _slide = nullptr;
     slide->stop(); // deletes it
     _showTop();
+}
+
+void Navigator::_adopt(QWidget *page)
+{
+    page->setParent(this);
+    page->setAutoFillBackground(true);
+    connect(page, &QObject::destroyed, this, [this, page] { _remove(page); });
+    page->setGeometry(rect());
 }
 
 void Navigator::_release(QWidget *page)

@@ -39,6 +39,9 @@ public:
     void popToFirst();
     // Makes `page` the only page, without a transition.
     void replaceAll(QWidget *page);
+    // Puts `with` where `page` is in the stack and releases `page`, without a
+    // transition; false (and `with` left alone) when `page` is not held here.
+    bool replace(QWidget *page, QWidget *with);
 
     void setRoute(const QString &name, RouteFactory factory);
     bool hasRoute(const QString &name) const;
@@ -58,6 +61,8 @@ protected:
 
 private:
     void _finishAnimation();
+    // Takes over a page just put into the stack.
+    void _adopt(QWidget *page);
     void _release(QWidget *page);
     void _remove(QWidget *page);
     void _showTop();

@@ -32,7 +32,9 @@ private:
 
 // While `busy` is busy, a small spinner takes the place of the filled
 // button's label (the label keeps its room, and its text follows a language
-// change meanwhile); the button becomes one of the controls `busy` disables.
-void spinWhileBusy(QPushButton *button, Busy *busy);
+// change meanwhile), or of its icon when it has one at that moment (the
+// label then stays); the button becomes one of the controls `busy`
+// disables. The spinner takes `color`, else the theme's primary colour.
+void spinWhileBusy(QPushButton *button, Busy *busy, std::optional<QColor> color = std::nullopt);
 
 } // namespace velmora

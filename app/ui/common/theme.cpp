@@ -75,6 +75,81 @@ QPushButton[kind="filled"][danger="true"]:disabled { background: %5; color: %6; 
              cssColor(withAlpha(c.text, 0.38)));
 }
 
+// The counter till, always on navy or green, and the payment request's
+// error box and green paid page.
+QString saleRules()
+{
+    const QColor gold = rgb(BrandColors::gold);
+    const QColor navy = rgb(BrandColors::navy);
+    const QColor done = rgb(StatusColors::done);
+    const QColor failed = rgb(StatusColors::failed);
+    const QColor lightRed = rgb(0xFFFF8A80);
+    const QColor white(Qt::white);
+    QString rules = QStringLiteral(R"(
+QWidget#tillScreen QLabel { color: white; }
+QWidget#tillScreen QLabel[look="tillPale"] { color: @onNavy; }
+QWidget#tillScreen QLabel[look="tillZero"] { color: @zero; }
+QWidget#tillScreen QLabel[look="tillError"] { color: @lightRed; }
+QWidget#tillScreen QFrame#tillQrCard { background: white; border: none; border-radius: 20px; }
+QWidget#tillScreen QFrame#tillQrCard QLabel { color: @navy; }
+QWidget#tillScreen QToolButton[flat="true"]:hover { background: @whiteHover; }
+QWidget#tillScreen QToolButton[flat="true"]:pressed { background: @whitePressed; }
+QPushButton[look="tillKey"] {
+    background: @whiteKey; color: white; border: none; border-radius: 16px; min-height: 56px;
+    font-family: "@body"; font-size: 26px; font-weight: 600;
+}
+QPushButton[look="tillKey"]:hover { background: @whiteHover; }
+QPushButton[look="tillKey"]:pressed { background: @whitePressed; }
+QPushButton[look="gold"] {
+    background: @gold; color: @navy; border: none; border-radius: 16px; padding: 0px 20px;
+    font-family: "@body"; font-size: 17px; font-weight: 700;
+}
+QPushButton[look="gold"]:hover { background: @goldHover; }
+QPushButton[look="gold"]:disabled { background: @goldDisabled; color: @navyDisabled; }
+QPushButton[look="onGreen"] {
+    background: white; color: @done; border: none; border-radius: 16px; padding: 0px 20px;
+    font-family: "@body"; font-size: 17px; font-weight: 700;
+}
+QPushButton[look="onGreen"]:pressed { background: @whitePressedSolid; }
+QPushButton[look="outlinedWhite"] {
+    background: transparent; color: white; border: 1px solid white; border-radius: 25px; padding: 0px 20px;
+    font-family: "@body"; font-size: 15px; font-weight: 600;
+}
+QPushButton[look="outlinedWhite"]:pressed { background: @whiteHover; }
+QPushButton[look="tillCancel"], QPushButton[look="danger"] {
+    background: transparent; border: none; border-radius: 20px; min-height: 40px; padding: 0px 12px;
+    font-family: "@body"; font-size: 14px; font-weight: 600;
+}
+QPushButton[look="tillCancel"] { color: @lightRed; }
+QPushButton[look="tillCancel"]:hover { background: @whiteHover; }
+QPushButton[look="danger"] { color: @failed; }
+QPushButton[look="danger"]:hover { background: @failedHover; }
+QLineEdit[look="tillPhone"] {
+    background: white; color: @navy; border: none; border-radius: 14px; padding: 0px 16px; min-height: 52px;
+    font-size: 17px;
+}
+QLabel[look="errorBox"] { color: @failed; background: @failedPale; border-radius: 12px; padding: 12px 14px; }
+QLabel[look="onGreen"], #appBarTitle[look="onGreen"] { color: white; }
+QLabel[look="onGreenPale"] { color: @greenPale; }
+#appBar[look="paid"] { background: @done; }
+)");
+    const std::pair<const char *, QColor> colours[] = {
+        {"@whitePressedSolid", mix(white, done, 0.12)},
+        {"@whitePressed", withAlpha(white, 0.22)}, {"@whiteHover", withAlpha(white, 0.14)},
+        {"@whiteKey", withAlpha(white, 0.08)},
+        {"@goldDisabled", mix(gold, navy, 0.55)}, {"@goldHover", mix(gold, white, 0.12)},
+        {"@navyDisabled", withAlpha(navy, 0.6)},
+        {"@failedHover", withAlpha(failed, 0.08)}, {"@failedPale", withAlpha(failed, 0.08)},
+        {"@greenPale", mix(white, done, 0.2)},
+        {"@lightRed", lightRed}, {"@onNavy", rgb(BrandColors::onNavy)}, {"@zero", rgb(0xFF5F7D93)},
+        {"@gold", gold}, {"@navy", navy}, {"@done", done}, {"@failed", failed},
+    };
+    for (const auto &[name, colour] : colours)
+        rules.replace(QLatin1String(name), cssColor(colour));
+    rules.replace(QLatin1String("@body"), bodyFamily());
+    return rules;
+}
+
 QString styleSheetFor(const ThemeColors &c, bool dark)
 {
     const QColor headerBand = dark ? rgb(0xFF0F2436) : rgb(0xFFF3F7FB);
@@ -223,6 +298,7 @@ QWidget#deskTopBar { background: @surface; border-bottom: 1px solid @cardBorder;
     // After the dialog's rules, so that a busy red button hides its label too.
     sheet += QStringLiteral(R"(
 )");
+    sheet += saleRules();
     return sheet;
 }
 

@@ -1,0 +1,27 @@
+#include "getpaid/sale_look.h"
+
+#include "core/json_fields.h"
+
+#include <QLabel>
+
+namespace velmora {
+
+QString saleMoney(const QJsonObject &sale, const char *key, const char *fallback)
+{
+    QJsonValue value = sale.value(QLatin1String(key));
+    if ((value.isUndefined() || value.isNull()) && fallback)
+        value = sale.value(QLatin1String(fallback));
+    return QStringLiteral("TSh ") + textForm(value);
+}
+
+QLabel *plainLabel(QWidget *parent, const QFont &font, Qt::Alignment alignment)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    label->setAlignment(alignment);
+    return label;
+}
+
+} // namespace velmora

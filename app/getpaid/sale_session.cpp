@@ -1,0 +1,203 @@
+#include "getpaid/sale_session.h"
+
+#include "core/app_state.h"
+#include "core/json_fields.h"
+#include "core/url_value.h"
+#include "ui/common/services.h"
+#include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
+#include "ui/common/wait.h"
+
+#include <QScopeGuard>
+#include <QWidget>
+
+namespace velmora {
+
+namespace {
+
+QString stateOf(const QJsonObject &sale)
+{
+    return fieldText(sale, "state");
+}
+
+} // namespace
+
+bool saleClosed(const QString &state)
+{
+    return state == QLatin1String("paid") || state == QLatin1String("cancelled") ||
+           state == QLatin1String("expired");
+}
+
+SaleSession::SaleSession(QWidget *screen, std::chrono::milliseconds period)
+    : QObject(screen), _screen(screen), _period(period), _busy(new Busy(this))
+{
+    connect(_busy, &Busy::changed, this, &SaleSession::changed);
+    connect(&_poll, &QTimer::timeout, this, [this] { _status(); });
+}
+
+SaleSession::~SaleSession()
+{
+    // The screen is going: the end of a busy time must not redraw it.
+    blockSignals(true);
+}
+
+QString SaleSession::state() const
+{
+    return _sale ? stateOf(*_sale) : QString();
+}
+
+void SaleSession::setError(std::optional<QString> error)
+{
+    _error = std::move(error);
+    emit changed();
+}
+
+SaleSession::Taken SaleSession::_setSale(const QJsonObject &reply, bool fresh)
+{
+    const QJsonValue value = reply.value(QLatin1String("sale"));
+    if (!value.isObject())
+        return Taken::noSale;
+    const QJsonObject sale = value.toObject();
+    const QString before = state();
+    if (!fresh) {
+        if (!_sale || sale.value(QLatin1String("id")) != _sale->value(QLatin1String("id")))
+            return Taken::dropped;
+        if (saleClosed(before) && !saleClosed(stateOf(sale)))
+            return Taken::dropped;
+    }
+    _sale = sale;
+    const QString now = stateOf(sale);
+    if (now == QLatin1String("paid") && before != QLatin1String("paid")) {
+        if (platform::Haptics *haptics = services().haptics)
+            haptics->heavyImpact();
+        emit paid(sale);
+    }
+    if (saleClosed(now))
+        _poll.stop();
+    emit changed();
+    return Taken::taken;
+}
+
+QCoro::Task<std::optional<ApiResult>> SaleSession::_busyPost(QString path, JsonBody body)
+{
+    AppState *state = AppState::instance();
+    if (!state || !_take())
+        co_return std::nullopt;
+    const quint64 round = _round;
+    setError(std::nullopt);
+    auto reply = co_await whileAlive(this, state->api.post(std::move(path), std::move(body)));
+    if (!reply || round != _round)
+        co_return std::nullopt; // gone, or put aside: startAgain ended the busy time
+    co_return std::move(*reply);
+}
+
+QCoro::Task<> SaleSession::create(QString amount, QString note)
+{
+    if (amount.isEmpty()) {
+        setError(uiText(QStringLiteral("enter_amount")));
+        co_return;
+    }
+    JsonBody body;
+    body.emplace_back(QStringLiteral("amount"), amount);
+    body.emplace_back(QStringLiteral("note"), note);
+    const std::optional<ApiResult> reply = co_await _busyPost(QStringLiteral("request/create"), std::move(body));
+    if (!reply)
+        co_return;
+    const auto done = qScopeGuard([this] { _hold.release(); });
+    if (!reply->ok()) {
+        if (const std::optional<QString> text = handleApiError(reply->error()))
+            _error = *text;
+        co_return;
+    }
+    _setSale(reply->value(), true);
+    _poll.start(_period);
+}
+
+QCoro::Task<> SaleSession::_status()
+{
+    AppState *state = AppState::instance();
+    if (!state || !_sale || _asking)
+        co_return;
+    const QString id = textForm(_sale->value(QLatin1String("id")));
+    if (id.isEmpty())
+        co_return;
+    const quint64 round = _round;
+    _asking = true;
+    const auto reply =
+        co_await whileAlive(this, state->api.get(QStringLiteral("request/status?id=") + urlValue(id)));
+    if (!reply || round != _round)
+        co_return;
+    _asking = false;
+    if (reply->ok())
+        _setSale(reply->value(), false);
+}
+
+QCoro::Task<> SaleSession::prompt(QString phone)
+{
+    if (!_sale)
+        co_return;
+    const QString number = phone.trimmed();
+    if (number.isEmpty()) {
+        setError(uiText(QStringLiteral("enter_phone")));
+        co_return;
+    }
+    JsonBody body;
+    body.emplace_back(QStringLiteral("id"), _sale->value(QLatin1String("id")));
+    body.emplace_back(QStringLiteral("phone"), number);
+    const std::optional<ApiResult> reply = co_await _busyPost(QStringLiteral("request/prompt"), std::move(body));
+    if (!reply)
+        co_return;
+    const auto done = qScopeGuard([this] { _hold.release(); });
+    if (reply->ok()) {
+        if (_setSale(reply->value(), false) == Taken::dropped)
+            co_return;
+        const QString message = fieldText(reply->value(), "message");
+        toast(_screen, message.isEmpty() ? uiText(QStringLiteral("prompt_sent")) : message);
+        co_return;
+    }
+    if (const std::optional<QString> text = handleApiError(reply->error()))
+        _error = *text;
+    // A refusal may carry the sale's new state, shown beside the error.
+    _setSale(reply->error().data, false);
+}
+
+QCoro::Task<> SaleSession::cancel()
+{
+    AppState *state = AppState::instance();
+    if (!state || !_sale)
+        co_return;
+    const quint64 round = _round;
+    JsonBody body;
+    body.emplace_back(QStringLiteral("id"), _sale->value(QLatin1String("id")));
+    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("request/cancel"), std::move(body)));
+    if (!reply || round != _round)
+        co_return;
+    if (reply->ok()) {
+        _setSale(reply->value(), false);
+        co_return;
+    }
+    if (const std::optional<QString> text = handleApiError(reply->error()))
+        toast(_screen, *text, true);
+}
+
+bool SaleSession::_take()
+{
+    Busy::Hold hold = _busy->take();
+    if (!hold)
+        return false;
+    _hold = std::move(hold);
+    return true;
+}
+
+void SaleSession::startAgain()
+{
+    _poll.stop();
+    ++_round;
+    _asking = false;
+    _sale.reset();
+    _error.reset();
+    _hold.release(); // a create or prompt still on its way no longer holds the buttons
+    emit changed();
+}
+
+} // namespace velmora

@@ -4,6 +4,7 @@
 #include "core/json_fields.h"
 #include "core/translations.h"
 #include "getpaid/bar_chart.h"
+#include "ui/common/fit_label.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/section_title.h"
@@ -24,31 +25,6 @@
 namespace velmora {
 
 namespace {
-
-// A one-line label whose text shrinks to fit its width rather than being cut.
-class FitLabel : public QLabel {
-public:
-    FitLabel(const QString &value, const QFont &font) : QLabel(value)
-    {
-        setTextFormat(Qt::PlainText);
-        setFont(font);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::sizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        QFont shown = font();
-        const qreal natural = QFontMetricsF(shown).horizontalAdvance(QLabel::text());
-        if (natural > width() && natural > 0)
-            shown.setPixelSize(qMax(1, int(std::floor(QFontInfo(font()).pixelSize() * width() / natural))));
-        painter.setFont(shown);
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(rect(), int(alignment() | Qt::AlignVCenter), QLabel::text());
-    }
-};
 
 // The share of finished payments that went through, on a pale track.
 class RateBar : public QWidget {
@@ -181,7 +157,7 @@ QFrame *statCard(const QString &labelKey, const QString &value, const QString &l
     QFrame *frame = reportCard();
     frame->setProperty("stat", labelKey);
     columnOf(frame)->addWidget(mutedText(uiText(labelKey)));
-    auto *shown = new FitLabel(value, bodyFont(20, QFont::Bold));
+    QLabel *shown = fitLabel(value, bodyFont(20, QFont::Bold));
     shown->setObjectName(QStringLiteral("value"));
     columnOf(frame)->addWidget(shown);
     QLabel *under = mutedText(line);
@@ -310,7 +286,9 @@ QWidget *sectionTitle(const QString &key)
 
 QLabel *fitLabel(const QString &value, const QFont &font)
 {
-    return new FitLabel(value, font);
+    auto *label = new FitLabel(font);
+    label->setText(value);
+    return label;
 }
 
 } // namespace velmora

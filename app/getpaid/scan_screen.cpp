@@ -11,6 +11,7 @@
 #include "ui/common/icons.h"
 #include "ui/common/links.h"
 #include "ui/common/segmented.h"
+#include "ui/common/services.h"
 #include "ui/common/sheet.h"
 #include "ui/common/tab_bar.h"
 #include "ui/common/theme.h"
@@ -375,7 +376,12 @@ QCoro::Task<> showFoundSheet(QWidget *context, QString text, QString closeLabel)
         const std::optional<GateAnswer> answer = co_await checkInTicket(context, link->toString(QUrl::FullyEncoded));
         if (!answer || !caller || !caller->isVisible())
             co_return;
-        // haptic: heavy impact when answer->ok(), else vibrate
+        if (platform::Haptics *haptics = services().haptics) {
+            if (answer->ok())
+                haptics->heavyImpact();
+            else
+                haptics->vibrate();
+        }
         // The builders are named: a temporary closure inside a co_await is
         // destroyed twice by GCC 12.
         SheetBuilder verdict = [answer = *answer, closeLabel](SheetHandle handle) {

@@ -13,6 +13,8 @@ public:
     virtual void selectionClick() = 0;
     // The strong knock of money received.
     virtual void heavyImpact() = 0;
+    // The buzz of a refusal (a ticket not let in).
+    virtual void vibrate() = 0;
 };
 
 } // namespace velmora::platform

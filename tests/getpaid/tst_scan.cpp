@@ -174,6 +174,7 @@ private slots:
         auto *card = sheet()->findChild<GateResultView *>();
         QVERIFY(card);
         QCOMPARE(card->answer().holder, QStringLiteral("Juma"));
+        QCOMPARE(_f.platform->journal.with(QStringLiteral("haptics.")), QStringList{"haptics.heavy"});
         QVERIFY(sheetText("foundTitle").isEmpty());
         const auto sent = _f.sent("POST", checkinPath);
         QCOMPARE(int(sent.size()), 1);
@@ -184,6 +185,27 @@ private slots:
         QTRY_VERIFY(!sheet());
         QCOMPARE(field()->text().trimmed(), site().replace(QStringLiteral("http://"), QStringLiteral("HTTP://")) +
                                                 ticketPath + QStringLiteral("?x=1"));
+    }
+
+    // An answer that is not "ok" is no failure: its verdict is shown, with a buzz.
+    void refusedTicketVibrates_data()
+    {
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("used") << "used" << "ALREADY USED";
+        QTest::newRow("refused") << "wrong_event" << "NOT ALLOWED";
+    }
+    void refusedTicketVibrates()
+    {
+        QFETCH(QString, result);
+        QFETCH(QString, title);
+        _f.reply("POST", checkinPath, QStringLiteral(R"({"success":true,"result":"%1","message":"No"})").arg(result));
+        open();
+        enter(site() + ticketPath);
+        QTRY_VERIFY(sheet());
+        QCOMPARE(sheet()->findChild<QLabel *>(QStringLiteral("gateTitle"))->text(), title);
+        QCOMPARE(_f.platform->journal.with(QStringLiteral("haptics.")), QStringList{"haptics.vibrate"});
+        QVERIFY(!_f.shownToast());
     }
 
     // Without the right, or on a personal account, an own ticket link is a
@@ -251,6 +273,7 @@ private slots:
         QTest::qWait(50);
         QVERIFY(!sheet());
         QVERIFY(!_f.shownToast());
+        QVERIFY(_f.platform->journal.with(QStringLiteral("haptics.")).isEmpty());
     }
 
     // A second press or Enter while a check-in runs sends nothing more, so

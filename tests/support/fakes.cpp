@@ -335,6 +335,11 @@ void FakeHaptics::heavyImpact()
     _journal.add(QStringLiteral("haptics.heavy"));
 }
 
+void FakeHaptics::vibrate()
+{
+    _journal.add(QStringLiteral("haptics.vibrate"));
+}
+
 FakePlatform::FakePlatform()
 {
     services.window = &window;

@@ -254,12 +254,13 @@ private:
     std::function<void()> _onChange;
 };
 
-// Journals each request: "haptics.selection", "haptics.heavy".
+// Journals each request: "haptics.selection", "haptics.heavy", "haptics.vibrate".
 class FakeHaptics : public platform::Haptics {
 public:
     explicit FakeHaptics(Journal &journal) : _journal(journal) {}
     void selectionClick() override;
     void heavyImpact() override;
+    void vibrate() override;
 
 private:
     Journal &_journal;

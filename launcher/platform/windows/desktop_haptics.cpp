@@ -6,4 +6,6 @@ void DesktopHaptics::selectionClick() {}
 
 void DesktopHaptics::heavyImpact() {}
 
+void DesktopHaptics::vibrate() {}
+
 } // namespace velmora::platform_windows

@@ -11,6 +11,7 @@ class DesktopHaptics final : public platform::Haptics {
 public:
     void selectionClick() override;
     void heavyImpact() override;
+    void vibrate() override;
 };
 
 } // namespace velmora::platform_windows

@@ -348,12 +348,16 @@ ApiException VelmoraApi::_noConnection(const QString &language)
                         false, false, {}};
 }
 
+ApiException VelmoraApi::unreadableReply(const QString &language)
+{
+    return ApiException{language == QLatin1String("en") ? QStringLiteral("The server gave an answer that could not be read.")
+                                                    : QStringLiteral("Seva imejibu kitu kisichosomeka."),
+                        false, false, {}};
+}
+
 ApiResult VelmoraApi::_read(int status, const QByteArray &body) const
 {
-    const ApiException unreadable{lang == QLatin1String("en")
-                                      ? QStringLiteral("The server gave an answer that could not be read.")
-                                      : QStringLiteral("Seva imejibu kitu kisichosomeka."),
-                                  false, false, {}};
+    const ApiException unreadable = unreadableReply(lang);
     // Stateless: a sequence cut off at the end of the body is an error too.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(body);

@@ -99,26 +99,22 @@ private:
     std::coroutine_handle<> _waiter;
 };
 
-// The yes/no question. The dialog covers its whole window, dimmed, with the
-// question on a card in the middle: a window-modal dialog's window gets no
-// mouse input at all, so a click beside the card has to land on the dialog.
-class ConfirmDialog : public QDialog {
+// The yes/no question on its card.
+class ConfirmDialog : public OverlayDialog {
     Q_OBJECT
 
 public:
     ConfirmDialog(QWidget *window, const QString &message, const QString &confirmLabel, bool danger)
-        : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+        : OverlayDialog(window)
     {
         setObjectName(QStringLiteral("confirmDialog"));
-        setAttribute(Qt::WA_TranslucentBackground);
-
-        _card = new QFrame(this);
-        _card->setObjectName(QStringLiteral("dialogCard"));
-        _card->setAttribute(Qt::WA_StyledBackground);
-        auto *column = new QVBoxLayout(_card);
+        _frame = new QFrame;
+        _frame->setObjectName(QStringLiteral("dialogCard"));
+        _frame->setAttribute(Qt::WA_StyledBackground);
+        auto *column = new QVBoxLayout(_frame);
         column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
         column->setSpacing(kPadding);
-        _text = new QLabel(message, _card);
+        _text = new QLabel(message, _frame);
         _text->setObjectName(QStringLiteral("message"));
         _text->setTextFormat(Qt::PlainText);
         _text->setWordWrap(true);
@@ -127,12 +123,12 @@ public:
         _actions = new QHBoxLayout;
         _actions->setSpacing(8);
         _actions->addStretch(1);
-        auto *cancel = new QPushButton(_card);
+        auto *cancel = new QPushButton(_frame);
         bindText(cancel, QStringLiteral("cancel"));
         cancel->setObjectName(QStringLiteral("cancel"));
         setButtonKind(cancel, ButtonKind::text);
         // A button reads "&" as the mark of a shortcut letter.
-        auto *confirm = new QPushButton(QString(confirmLabel).replace(QLatin1Char('&'), QLatin1String("&&")), _card);
+        auto *confirm = new QPushButton(QString(confirmLabel).replace(QLatin1Char('&'), QLatin1String("&&")), _frame);
         confirm->setObjectName(QStringLiteral("confirm"));
         confirm->setProperty("danger", danger);
         setButtonKind(confirm, ButtonKind::filled);
@@ -141,40 +137,14 @@ public:
         _actions->addWidget(cancel);
         _actions->addWidget(confirm);
         column->addLayout(_actions);
-
-        auto *place = new QVBoxLayout(this);
-        place->setContentsMargins(0, 0, 0, 0);
-        place->addWidget(_card, 0, Qt::AlignCenter);
-
-        window->installEventFilter(this);
-        _follow();
+        setCard(_frame);
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == parentWidget() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
-            _follow();
-        return QDialog::eventFilter(watched, event);
-    }
-
     void resizeEvent(QResizeEvent *event) override
     {
-        _card->setFixedWidth(_cardWidth(qMax(0, width() - 2 * kInset)));
+        _frame->setFixedWidth(_cardWidth(qMax(0, width() - 2 * kInset)));
         QDialog::resizeEvent(event);
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 138)); // 54 %
-    }
-
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (!_card->geometry().contains(event->position().toPoint()))
-            reject();
-        event->accept();
     }
 
 private:
@@ -191,19 +161,57 @@ private:
         return qMin(qBound(kMinCardWidth, wanted, kMaxCardWidth), room);
     }
 
-    // Lies exactly over the window's inside.
-    void _follow()
-    {
-        const QWidget *window = parentWidget();
-        setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
-    }
-
-    QFrame *_card = nullptr;
+    QFrame *_frame = nullptr;
     QLabel *_text = nullptr;
     QHBoxLayout *_actions = nullptr;
 };
 
 } // namespace
+
+OverlayDialog::OverlayDialog(QWidget *window)
+    : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *place = new QVBoxLayout(this);
+    place->setContentsMargins(0, 0, 0, 0);
+    window->installEventFilter(this);
+    _follow();
+}
+
+void OverlayDialog::setCard(QWidget *card)
+{
+    if (!card || _card)
+        return;
+    _card = card;
+    layout()->addWidget(card);
+    layout()->setAlignment(card, Qt::AlignCenter);
+}
+
+bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        _follow();
+    return QDialog::eventFilter(watched, event);
+}
+
+void OverlayDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 138)); // 54 %
+}
+
+void OverlayDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (!_card || !_card->geometry().contains(event->position().toPoint()))
+        reject();
+    event->accept();
+}
+
+void OverlayDialog::_follow()
+{
+    const QWidget *window = parentWidget();
+    setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+}
 
 QCoro::Task<int> openDialog(QDialog *dialog, QWidget *context)
 {

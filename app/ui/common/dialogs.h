@@ -1,12 +1,38 @@
 #pragma once
 
+#include <QDialog>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-class QDialog;
 class QWidget;
 
 namespace velmora {
+
+// A dialog that covers its whole window, dimmed, with one card in the middle
+// (a window-modal dialog's window gets no mouse input at all, so a click
+// beside the card has to land on the dialog): such a click and Escape reject
+// it. Open it with openDialog.
+class OverlayDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit OverlayDialog(QWidget *window);
+
+    // Puts `card` (which the dialog then owns) in the middle.
+    void setCard(QWidget *card);
+    QWidget *card() const { return _card; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    // Lies exactly over the window's inside.
+    void _follow();
+
+    QWidget *_card = nullptr;
+};
 
 // Opens `dialog` window-modal over the window of `context` (the dialog becomes
 // a child of that window, deleted on close) with open(), never exec(), and

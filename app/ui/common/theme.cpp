@@ -153,10 +153,27 @@ QLabel[look="lockTitle"] { color: white; }
 QLabel[look="lockText"] { color: @onNavy; }
 QPushButton[look="unlock"] { background: @gold; color: @navy; border: none; border-radius: 25px; padding: 0px 24px; }
 QPushButton[look="unlock"]:disabled { background: @goldDisabled; }
+*[tone="failed"] { color: @failed; }
+QFrame[look="infoBand"] { background: @infoBand; border: none; border-radius: 14px; }
+QLineEdit[look="field"], QPlainTextEdit[look="field"] { background: @fieldFill; color: @text; border: 1px solid @fieldBorder; border-radius: 12px; padding: 8px 10px; }
+QLineEdit[look="field"]:focus, QPlainTextEdit[look="field"]:focus { border-color: @primary; }
+QPushButton[look="chip"] { background: transparent; color: @text; border: 1px solid @outline; border-radius: 8px; padding: 6px 12px; }
+QPushButton[look="chip"]:checked { background: @hover; color: @primary; border-color: @primary; font-weight: 700; }
+QPushButton[look="segment"] { background: transparent; color: @text; border: 1px solid @outline; border-radius: 0px; padding: 7px 14px; margin-left: -1px; }
+QPushButton[look="segment"][edge="first"] { border-top-left-radius: 18px; border-bottom-left-radius: 18px; margin-left: 0px; }
+QPushButton[look="segment"][edge="last"] { border-top-right-radius: 18px; border-bottom-right-radius: 18px; }
+QPushButton[look="segment"]:checked { background: @hover; color: @primary; font-weight: 700; }
+QToolButton[look="tonal"] { background: @hover; border: none; border-radius: 20px; padding: 8px; }
+QToolButton[look="tonal"]:hover { background: @pressed; }
+QPushButton[look="fab"] { background: @primary; color: @onPrimary; border: none; border-radius: 16px; min-height: 56px; padding: 0px 20px; font-weight: 700; }
+QPushButton[look="fab"]:hover { background: @filledHover; }
+QPushButton[look="dangerText"] { background: transparent; color: @failed; border: none; border-radius: 20px; min-height: 40px; padding: 0px 12px; font-weight: 600; }
+QPushButton[look="dangerText"]:hover { background: @hover; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".
         {"@unreadSurface", mix(c.surface, rgb(BrandColors::blue), 0.07)},
+        {"@infoBand", withAlpha(rgb(BrandColors::blue), 0.08)},
         {"@filledPressed", filledPressed}, {"@filledHover", filledHover},
         {"@disabledFill", disabledFill}, {"@disabledText", disabledText},
         {"@headerBand", headerBand}, {"@rowLine", rowLine},
@@ -276,7 +293,8 @@ void setTextTone(QWidget *widget, TextTone tone)
 {
     if (!widget)
         return;
-    widget->setProperty("tone", tone == TextTone::done ? QStringLiteral("done") : QString());
+    const char *name = tone == TextTone::done ? "done" : tone == TextTone::failed ? "failed" : "";
+    widget->setProperty("tone", QString::fromLatin1(name));
     repolish(widget);
 }
 

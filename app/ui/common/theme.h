@@ -86,14 +86,16 @@ void setButtonKind(QAbstractButton *button, ButtonKind kind);
 // Marks a label (or any widget drawing text) as secondary text.
 void setMuted(QWidget *widget, bool muted = true);
 
-// The colour of a widget's text: the normal text colour, or the status
-// colour of done, completed and money received.
-enum class TextTone { normal, done };
+// The colour of a widget's text: the normal text colour, the status colour
+// of done, completed and money received, or the red of a failure.
+enum class TextTone { normal, done, failed };
 void setTextTone(QWidget *widget, TextTone tone);
 
 // One of the named looks of the theme's style sheet: "badge" (the unread
 // count), "avatar" (the member's initials), "lockTitle", "lockText" and
-// "unlock" (the lock screen on navy).
+// "unlock" (the lock screen on navy); "field" (a text field), "chip" and
+// "segment" (checkable choice buttons), "tonal" (an icon button on a tint),
+// "fab" (the floating action button), "dangerText" (a red text button).
 void setLook(QWidget *widget, const QString &look);
 
 } // namespace velmora

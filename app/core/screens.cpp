@@ -1,6 +1,8 @@
 #include "core/screens.h"
 
 #include "alerts/notifications_screen.h"
+#include "getpaid/payments_screen.h"
+#include "getpaid/refunds_screen.h"
 #include "shell/two_step.h"
 #include "ui/common/placeholder_page.h"
 
@@ -18,7 +20,7 @@ struct ScreenEntry {
 
 constexpr ScreenEntry kScreens[] = {
     {"home", "tab_home", nullptr},
-    {"payments", "tab_payments", nullptr},
+    {"payments", nullptr, []() -> QWidget * { return new PaymentsScreen; }},
     {"scan", "tab_qr", nullptr},
     {"withdraw", "withdraw", nullptr},
     {"settings", "tab_settings", nullptr},
@@ -35,7 +37,7 @@ constexpr ScreenEntry kScreens[] = {
     {"michango", "michango", nullptr},
     {"spika", "spika", nullptr},
     {"payouts", "bulk_payouts", nullptr},
-    {"refunds", "refunds", nullptr},
+    {"refunds", nullptr, []() -> QWidget * { return new RefundsScreen; }},
     {"complaints", "complaints", nullptr},
     {"customers", "customers", nullptr},
     {"reports", "reports", nullptr},

@@ -934,6 +934,9 @@ const TranslationEntry kTranslations[] = {
     {"payment_received", "Malipo yamepokelewa", "Payment received"},
     {"receipt_no", "Namba ya risiti", "Receipt no."},
     {"receipt_check", "Skani kukagua risiti hii kwenye Velmora", "Scan to check this receipt on Velmora"},
+
+    // Payments list, payment detail, refunds
+    {"refresh", "Pakia upya", "Refresh"},
 };
 
 const std::size_t kTranslationCount = sizeof(kTranslations) / sizeof(kTranslations[0]);

@@ -1,11 +1,14 @@
 #include "alerts/notifications_screen.h"
 #include "core/app_state.h"
 #include "core/screens.h"
+#include "getpaid/payments_screen.h"
+#include "getpaid/refunds_screen.h"
 #include "support/screen_fixture.h"
 #include "ui/common/navigator.h"
 #include "ui/common/placeholder_page.h"
 
 #include <QLabel>
+#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QTest>
@@ -75,7 +78,8 @@ private slots:
         QTest::addColumn<QString>("titleKey"); // "" for a screen of its own
         QTest::addColumn<QString>("title");    // the English title shown
         QTest::newRow("home") << "home" << "tab_home" << "Home";
-        QTest::newRow("payments") << "payments" << "tab_payments" << "Payments";
+        QTest::newRow("payments") << "payments" << "" << "Payments";
+        QTest::newRow("refunds") << "refunds" << "" << "Refunds";
         QTest::newRow("scan") << "scan" << "tab_qr" << "QR";
         QTest::newRow("withdraw") << "withdraw" << "withdraw" << "Withdraw";
         QTest::newRow("settings") << "settings" << "tab_settings" << "Settings";
@@ -96,7 +100,10 @@ private slots:
         auto *placeholder = qobject_cast<PlaceholderPage *>(screen.get());
         if (titleKey.isEmpty()) {
             QVERIFY(!placeholder);
-            QVERIFY(qobject_cast<NotificationsScreen *>(screen.get()));
+            const QMap<QString, const QMetaObject *> kinds{{"notifications", &NotificationsScreen::staticMetaObject},
+                                                           {"payments", &PaymentsScreen::staticMetaObject},
+                                                           {"refunds", &RefundsScreen::staticMetaObject}};
+            QCOMPARE(screen->metaObject(), kinds.value(id));
             QVERIFY(screen->findChild<QLabel *>(QStringLiteral("appBarTitle")));
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), title);
             return;

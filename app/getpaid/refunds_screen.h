@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace velmora {
+
+class LoadView;
+
+// The refunds asked for so far with their state; a tap shows one's detail.
+// Refunds are started from a payment's detail, never here.
+class RefundsScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RefundsScreen(QWidget *parent = nullptr);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    QCoro::Task<> _load();
+    void _render();
+    // Opens the detail of one refund.
+    void _show(const QJsonObject &refund);
+
+    std::optional<QJsonObject> _reply;
+    std::optional<QString> _error;
+    LoadView *_body = nullptr;
+    QWidget *_list = nullptr; // the content under the load view, rebuilt by _render
+};
+
+// Asks for a refund of `payment` (a payment with its "refund" object) in a
+// sheet: yields the service's message once it accepted the request, also
+// when the sheet was closed while the request ran, and nothing when the
+// sheet was closed without an accepted request.
+QCoro::Task<std::optional<QString>> requestRefund(QWidget *context, QJsonObject payment);
+
+} // namespace velmora

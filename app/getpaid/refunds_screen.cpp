@@ -164,8 +164,10 @@ QCoro::Task<ApiResult> postRefund(std::shared_ptr<RefundRequest> request, JsonBo
 {
     request->running = true;
     AppState *state = AppState::instance();
-    ApiResult result = state ? co_await state->api.post(QStringLiteral("refunds/request"), std::move(body))
-                             : ApiResult(VelmoraApi::unreadableReply(QStringLiteral("sw")));
+    std::optional<ApiResult> answer;
+    if (state)
+        answer.emplace(co_await state->api.post(QStringLiteral("refunds/request"), std::move(body)));
+    ApiResult result = answer ? std::move(*answer) : ApiResult(VelmoraApi::unreadableReply(QStringLiteral("sw")));
     request->running = false;
     if (result.ok())
         request->accepted = fieldText(result.value(), "message");

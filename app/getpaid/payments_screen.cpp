@@ -235,6 +235,9 @@ QCoro::Task<> PaymentsScreen::_load()
     if (items) {
         _model->setItems(*items);
         _model->setHasMore(fieldTrue(reply->value(), "has_more"));
+        // The first rows of the answer: a place further down belonged to the rows it replaced.
+        if (_view)
+            _view->scrollToTop();
         const QJsonValue completed = reply->value().value(QStringLiteral("completed"));
         _completed = completed.isObject() ? std::optional(completed.toObject()) : std::nullopt;
         _loading = false;

@@ -2,6 +2,7 @@
 #include "getpaid/payment_detail.h"
 #include "getpaid/payments_screen.h"
 #include "getpaid/payments_table.h"
+#include "sample_business.h"
 #include "support/screen_fixture.h"
 #include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
@@ -423,6 +425,38 @@ private slots:
         QCOMPARE(fieldId(_screen->model()->items().at(0), "id"), QStringLiteral("p40"));
         QVERIFY(!_screen->model()->hasMore());
         QVERIFY(toasts().isEmpty());
+    }
+
+    // Against the sample business: pages to the end of its payments; a page
+    // that the sample answers slowly is overtaken by a search and dropped.
+    void theSampleBusinessPagesToItsEnd()
+    {
+        _f.service.setFallback(local::sampleBusiness(std::chrono::hours(1), [](const local::Request &request) {
+            return request.target.find("q=") == std::string::npos && request.target.find("offset=20") != std::string::npos
+                       ? std::chrono::milliseconds(400)
+                       : std::chrono::milliseconds(0);
+        }));
+        open();
+        QCOMPARE(rows(), 20);
+        QScrollBar *bar = view()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(listQueries().size(), 2);
+        QTest::keyClicks(search(), QStringLiteral("VM"));
+        QTRY_COMPARE(listQueries().size(), 3);
+        _f.settle();
+        QCOMPARE(rows(), 20); // the search's first page; the slow page was dropped
+        for (int i = 0; i < 5 && _screen->model()->hasMore(); ++i) {
+            bar->setValue(bar->maximum());
+            QTRY_VERIFY(listQueries().size() == 4 + i);
+            _f.settle();
+        }
+        QVERIFY(!_screen->model()->hasMore());
+        QVERIFY(rows() >= 40);
+        QStringList ids;
+        for (const QJsonObject &item : _screen->model()->items())
+            ids << fieldId(item, "id");
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), rows());
+        _f.service.setFallback({});
     }
 
     void theTotalsLine_data()

@@ -2,9 +2,13 @@
 
 // The sample business that velmora-local-service serves: "Duka la Mama Neema",
 // a small shop in Dar es Salaam, as the app sees it under /api/app/.
-// Every device token counts as signed in as its owner. A new completed
+// Every device token counts as signed in as its owner, whose password (for
+// refund requests) is samplePassword. About six weeks of payments and three
+// refunds are there from the start, a few of them today; a new completed
 // payment (and an unread notification about it) arrives every
-// `paymentEvery` after the business is made.
+// `paymentEvery` after the business is made. `delay`, when given, holds
+// each answer back for as long as it says (slow answers for tests and for
+// trying the app by hand).
 //
 // The paths it answers are the route table in sample_business.cpp; a screen
 // that calls a new path adds its route there.
@@ -12,9 +16,14 @@
 #include "local_service.h"
 
 #include <chrono>
+#include <functional>
 
 namespace velmora::local {
 
-Fallback sampleBusiness(std::chrono::milliseconds paymentEvery = std::chrono::seconds(40));
+inline constexpr const char *samplePassword = "neema2024";
+
+using Delay = std::function<std::chrono::milliseconds(const Request &)>;
+
+Fallback sampleBusiness(std::chrono::milliseconds paymentEvery = std::chrono::seconds(40), Delay delay = {});
 
 } // namespace velmora::local

@@ -97,6 +97,9 @@ public:
             scroll->setWidgetResizable(true);
             scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             scroll->setWidget(holder);
+            // The panel's or the dialog's own surface shows through.
+            scroll->viewport()->setAutoFillBackground(false);
+            holder->setAutoFillBackground(false);
             content = scroll;
         }
         _body = new LoadView(content, [this] { _load(); });

@@ -319,9 +319,10 @@ void PaymentsScreen::_setFilters(const QString &status, const QString &period)
 {
     _status = status;
     _period = period;
-    // Emptied, so the spinner shows until the filtered rows come.
+    // Emptied, so the spinner shows until the filtered rows come; the totals were those of the rows.
     _model->setHasMore(false);
     _model->setItems({});
+    _completed.reset();
     _load();
 }
 
@@ -544,8 +545,8 @@ QWidget *PaymentsScreen::_table()
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
-    column->addWidget(new PaymentsHeader);
     _view = new PaymentsView(PaymentsView::Face::table, _model);
+    column->addWidget(new PaymentsHeader(_view));
     column->addWidget(_body(_view), 1);
     return card;
 }

@@ -414,8 +414,9 @@ void PaymentsView::resizeEvent(QResizeEvent *event)
     emit resized();
 }
 
-PaymentsHeader::PaymentsHeader(QWidget *parent) : QWidget(parent)
+PaymentsHeader::PaymentsHeader(PaymentsView *view, QWidget *parent) : QWidget(parent), _view(view)
 {
+    connect(view, &PaymentsView::resized, this, [this] { update(); });
     setObjectName(QStringLiteral("paymentsHeader"));
     setProperty("deskBand", QStringLiteral("header"));
     setAttribute(Qt::WA_StyledBackground);
@@ -439,7 +440,12 @@ void PaymentsHeader::paintEvent(QPaintEvent *)
     QPainter painter(this);
     QFont font = bodyFont(12, QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
-    const QList<QRectF> cells = columnSlots(QRectF(rect()).adjusted(kTableAcross, 12, -kTableAcross, -12));
+    QRectF over(rect());
+    if (_view) {
+        const QWidget *rows = _view->viewport();
+        over = QRectF(mapFromGlobal(rows->mapToGlobal(QPoint(0, 0))).x(), 0, rows->width(), height());
+    }
+    const QList<QRectF> cells = columnSlots(over.adjusted(kTableAcross, 12, -kTableAcross, -12));
     const QStringList keys = PaymentsModel::headerKeys();
     for (int i = 0; i < cells.size(); ++i)
         elided(&painter, cells[i], font, currentColors().muted,

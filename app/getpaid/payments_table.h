@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QListView>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -90,17 +91,21 @@ private:
     Face _face;
 };
 
-// The wide table's header band: the column labels in upper case.
+// The wide table's header band: the column labels in upper case, over the
+// columns of `view` (whose scroll bar takes room from its rows).
 class PaymentsHeader : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PaymentsHeader(QWidget *parent = nullptr);
+    explicit PaymentsHeader(PaymentsView *view, QWidget *parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPointer<PaymentsView> _view;
 };
 
 } // namespace velmora

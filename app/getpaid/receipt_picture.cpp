@@ -308,9 +308,17 @@ ReceiptPictureScreen::ReceiptPictureScreen(QJsonObject payment, QWidget *parent)
     page->setSpacing(0);
     page->addWidget(pageBar(QStringLiteral("receipt_picture")));
 
+    // The card, the button and the note share one column at most as wide as the card.
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 20, 16, 24);
+    auto *row = new QHBoxLayout(body);
+    row->setContentsMargins(16, 20, 16, 24);
+    row->addStretch(0);
+    auto *inner = new QWidget;
+    inner->setMaximumWidth(kCardMax + 24); // room for the card's shadow
+    row->addWidget(inner, 1);
+    row->addStretch(0);
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(12, 0, 12, 0);
     column->setSpacing(16);
     _card = new ReceiptCard(_payment);
     column->addWidget(_card, 0, Qt::AlignHCenter);
@@ -320,7 +328,6 @@ ReceiptPictureScreen::ReceiptPictureScreen(QJsonObject payment, QWidget *parent)
     bindText(_shareButton, QStringLiteral("share_picture"));
     setButtonKind(_shareButton, ButtonKind::filled);
     _shareButton->setIcon(icon(QStringLiteral("share"), 18, currentColors().onPrimary));
-    _shareButton->setMaximumWidth(kCardMax);
     auto *spinner = new Spinner(18, 2.5, QColor(Qt::white), _shareButton);
     auto *inside = new QHBoxLayout(_shareButton);
     inside->setContentsMargins(16, 0, 0, 0);
@@ -333,17 +340,15 @@ ReceiptPictureScreen::ReceiptPictureScreen(QJsonObject payment, QWidget *parent)
     });
     connect(_shareButton, &QPushButton::clicked, this, [this] { _share(); });
     column->addWidget(_shareButton);
-    column->setAlignment(_shareButton, Qt::AlignHCenter);
 
     auto *note = new QLabel;
     note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignCenter);
     note->setFont(bodyFont(12.5));
-    note->setMaximumWidth(kCardMax);
     setMuted(note);
     bindText(note, QStringLiteral("receipt_picture_note"));
-    column->addWidget(note, 0, Qt::AlignHCenter);
+    column->addWidget(note);
     column->addStretch(1);
 
     auto *scroll = new QScrollArea;

@@ -298,6 +298,7 @@ private:
                           + QStringLiteral(" · ") + uiText(QStringLiteral("up_to")) + QLatin1Char(' ')
                           + money(fieldNumber(_info, "refundable")));
         _count->setText(QString::number(_reason->toPlainText().size()) + QLatin1Char('/') + QString::number(kReasonMax));
+        _reason->setPlaceholderText(uiText(QStringLiteral("reason_hint")));
         const bool hidden = _password->echoMode() == QLineEdit::Password;
         _eye->setIcon(icon(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), 18, Tone::muted));
         _errorLabel->setText(_error.value_or(QString()));
@@ -487,7 +488,6 @@ void RefundsScreen::_render()
                                      {label("status"), 13}},
                                     rows, [this, refunds](int index) { _show(refunds.value(index)); },
                                     uiText(QStringLiteral("no_refunds")));
-        table->setObjectName(QStringLiteral("refundTable"));
         column->addWidget(table);
     } else {
         auto *card = new QFrame;
@@ -498,8 +498,9 @@ void RefundsScreen::_render()
         for (qsizetype i = 0; i < refunds.size(); ++i) {
             if (i > 0) {
                 auto *divider = new QFrame(card);
-                divider->setFrameShape(QFrame::HLine);
-                divider->setProperty("muted", true);
+                divider->setFixedHeight(1);
+                divider->setAttribute(Qt::WA_StyledBackground);
+                setLook(divider, QStringLiteral("divider"));
                 rows->addWidget(divider);
             }
             const QJsonObject refund = refunds.at(i);

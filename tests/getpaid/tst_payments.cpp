@@ -210,8 +210,10 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, sent);
         QFETCH(bool, dot);
-        _f.reply("GET", opening, page(1, 4, true));
+        _f.reply("GET", opening, page(1, 4, true, R"(,"completed":{"only_completed":true,"amount":5})"));
         open();
+        auto *totals = _screen->findChild<QLabel *>(QStringLiteral("totals"));
+        QVERIFY(totals->isVisibleTo(_screen));
         _f.reply("GET", query(sent), page(9, 1, false), 200, 200ms);
         _screen->findChild<QToolButton *>(QStringLiteral("filters"))->click();
         QTRY_VERIFY(this->button(button));
@@ -220,6 +222,7 @@ private slots:
         this->button(button)->click();
         QTRY_COMPARE(rows(), 0);
         QCOMPARE(body()->phase(), LoadView::Phase::spinner);
+        QVERIFY(!totals->isVisibleTo(_screen)); // the totals went with the rows
         _f.waitLoaded(_screen);
         QCOMPARE(listQueries().last(), sent);
         QCOMPARE(rows(), 1);

@@ -874,8 +874,8 @@ Reply Business::payment(const Call &call)
 std::string Business::refundJson(const Refund &r, const Call &call)
 {
     const Payment *p = find(r.paymentId);
-    const char *sw = r.status == "completed" ? "Imekamilika" : r.status == "rejected" ? "Imekataliwa" : "Inakaguliwa";
-    const char *en = r.status == "completed" ? "Completed" : r.status == "rejected" ? "Rejected" : "Being checked";
+    const char *sw = r.status == "completed" ? "Imekamilika" : r.status == "rejected" ? "Imekataliwa" : "Inasubiri";
+    const char *en = r.status == "completed" ? "Completed" : r.status == "rejected" ? "Rejected" : "Waiting";
     JsonObject out;
     out.text("id", r.id)
         .text("status", r.status)

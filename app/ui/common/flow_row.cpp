@@ -62,11 +62,12 @@ QSize FlowRow::sizeHint() const
 
 QSize FlowRow::minimumSizeHint() const
 {
-    int width = 0;
+    // The height comes from heightForWidth; the least is one line.
+    QSize least;
     for (const QPointer<QWidget> &item : _items)
         if (item && !item->isHidden())
-            width = qMax(width, item->minimumSizeHint().width());
-    return QSize(width, _lay(width, false));
+            least = least.expandedTo(item->minimumSizeHint());
+    return least;
 }
 
 bool FlowRow::event(QEvent *event)

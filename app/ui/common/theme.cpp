@@ -155,6 +155,7 @@ QPushButton[look="unlock"] { background: @gold; color: @navy; border: none; bord
 QPushButton[look="unlock"]:disabled { background: @goldDisabled; }
 *[tone="failed"] { color: @failed; }
 QFrame[look="infoBand"] { background: @infoBand; border: none; border-radius: 14px; }
+QFrame[look="divider"] { background: @cardBorder; border: none; margin: 0px 14px; }
 QLineEdit[look="field"], QPlainTextEdit[look="field"] { background: @fieldFill; color: @text; border: 1px solid @fieldBorder; border-radius: 12px; padding: 8px 10px; }
 QLineEdit[look="field"]:focus, QPlainTextEdit[look="field"]:focus { border-color: @primary; }
 QPushButton[look="chip"] { background: transparent; color: @text; border: 1px solid @outline; border-radius: 8px; padding: 6px 12px; }

@@ -95,7 +95,8 @@ void setTextTone(QWidget *widget, TextTone tone);
 // count), "avatar" (the member's initials), "lockTitle", "lockText" and
 // "unlock" (the lock screen on navy); "field" (a text field), "chip" and
 // "segment" (checkable choice buttons), "tonal" (an icon button on a tint),
-// "fab" (the floating action button), "dangerText" (a red text button).
+// "fab" (the floating action button), "dangerText" (a red text button),
+// "infoBand" (a box tinted blue), "divider" (a line between rows of a card).
 void setLook(QWidget *widget, const QString &look);
 
 } // namespace velmora

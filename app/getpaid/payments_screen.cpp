@@ -127,6 +127,26 @@ QButtonGroup *choices(const char *const (&values)[4], const char *prefix, const 
     return group;
 }
 
+// A face's column under the tab bar.
+QVBoxLayout *faceColumn(QWidget *face, const QString &name)
+{
+    face->setObjectName(name);
+    auto *column = new QVBoxLayout(face);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(tabBar(QStringLiteral("tab_payments")));
+    return column;
+}
+
+QLabel *totalsLabel()
+{
+    auto *label = new QLabel;
+    label->setObjectName(QStringLiteral("totals"));
+    label->setTextFormat(Qt::PlainText);
+    setMuted(label);
+    return label;
+}
+
 QString chosen(const QButtonGroup *group)
 {
     const QAbstractButton *button = group->checkedButton();
@@ -428,11 +448,7 @@ QWidget *PaymentsScreen::_body(QWidget *view)
 QWidget *PaymentsScreen::_list()
 {
     auto *face = new QWidget;
-    face->setObjectName(QStringLiteral("paymentsList"));
-    auto *column = new QVBoxLayout(face);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(tabBar(QStringLiteral("tab_payments")));
+    QVBoxLayout *column = faceColumn(face, QStringLiteral("paymentsList"));
 
     auto *search = new QHBoxLayout;
     search->setContentsMargins(16, 8, 16, 8);
@@ -459,10 +475,7 @@ QWidget *PaymentsScreen::_list()
     _pills->setSpacing(8);
     summary->addLayout(_pills);
     summary->addStretch(1);
-    _totals = new QLabel;
-    _totals->setObjectName(QStringLiteral("totals"));
-    _totals->setTextFormat(Qt::PlainText);
-    setMuted(_totals);
+    _totals = totalsLabel();
     summary->addWidget(_totals);
     column->addWidget(_summary);
 
@@ -487,11 +500,7 @@ QWidget *PaymentsScreen::_list()
 QWidget *PaymentsScreen::_wide()
 {
     auto *face = new QWidget;
-    face->setObjectName(QStringLiteral("paymentsWide"));
-    auto *column = new QVBoxLayout(face);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(tabBar(QStringLiteral("tab_payments")));
+    QVBoxLayout *column = faceColumn(face, QStringLiteral("paymentsWide"));
     _row = new QHBoxLayout;
     _row->setContentsMargins(0, 0, 0, 0);
     _row->setSpacing(0);
@@ -528,10 +537,7 @@ QWidget *PaymentsScreen::_wide()
     filters->add(refresh);
     mainColumn->addWidget(filters);
 
-    _totals = new QLabel;
-    _totals->setObjectName(QStringLiteral("totals"));
-    _totals->setTextFormat(Qt::PlainText);
-    setMuted(_totals);
+    _totals = totalsLabel();
     mainColumn->addWidget(_totals);
     mainColumn->addWidget(_table(), 1);
     _row->addWidget(main, 1);

@@ -208,36 +208,29 @@ void PaymentsModel::append(const QList<QJsonObject> &items)
     endInsertRows();
 }
 
-void PaymentsModel::setHasMore(bool hasMore)
+void PaymentsModel::_toggleRow(bool &flag, bool on, int row)
 {
-    if (hasMore == _hasMore)
+    if (flag == on)
         return;
-    const int row = int(_items.size());
-    if (hasMore) {
+    if (on) {
         beginInsertRows({}, row, row);
-        _hasMore = true;
+        flag = true;
         endInsertRows();
     } else {
         beginRemoveRows({}, row, row);
-        _hasMore = false;
+        flag = false;
         endRemoveRows();
     }
 }
 
+void PaymentsModel::setHasMore(bool hasMore)
+{
+    _toggleRow(_hasMore, hasMore, int(_items.size()));
+}
+
 void PaymentsModel::setFooter(bool footer)
 {
-    if (footer == _footer)
-        return;
-    const int row = int(_items.size()) + (_hasMore ? 1 : 0);
-    if (footer) {
-        beginInsertRows({}, row, row);
-        _footer = true;
-        endInsertRows();
-    } else {
-        beginRemoveRows({}, row, row);
-        _footer = false;
-        endRemoveRows();
-    }
+    _toggleRow(_footer, footer, int(_items.size()) + (_hasMore ? 1 : 0));
 }
 
 void PaymentsModel::setSelectedId(const std::optional<QString> &id)

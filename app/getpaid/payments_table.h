@@ -56,6 +56,9 @@ public:
     static const int *flexes();
 
 private:
+    // Shows or removes the extra row at `row` that `flag` stands for.
+    void _toggleRow(bool &flag, bool on, int row);
+
     QList<QJsonObject> _items;
     bool _hasMore = false;
     bool _footer = false;

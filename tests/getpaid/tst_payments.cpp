@@ -75,13 +75,7 @@ class TestPayments : public QObject {
     PaymentsView *view() const { return _screen->findChild<PaymentsView *>(); }
     QLineEdit *search() const { return _screen->findChild<QLineEdit *>(QStringLiteral("search")); }
     int rows() const { return int(_screen->model()->items().size()); }
-    QStringList toasts() const
-    {
-        QStringList out;
-        for (Toast *toast : _f.window()->findChildren<Toast *>())
-            out << toast->message();
-        return out;
-    }
+    QStringList toasts() const { return _f.toasts(); }
     // Every payments list request the app sent, by query.
     QStringList listQueries() const
     {

@@ -48,13 +48,7 @@ class TestReceiptPicture : public QObject {
         _screen = _f.open(new ReceiptPictureScreen(object(payment)));
         QTRY_VERIFY(_screen->card()->width() > 0);
     }
-    QStringList toasts() const
-    {
-        QStringList out;
-        for (Toast *toast : _f.window()->findChildren<Toast *>())
-            out << toast->message();
-        return out;
-    }
+    QStringList toasts() const { return _f.toasts(); }
 
 private slots:
     void initTestCase()

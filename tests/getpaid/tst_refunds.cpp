@@ -87,13 +87,7 @@ class TestRefunds : public QObject {
         return sheet()->findChild<T *>(QLatin1String(name));
     }
     QPushButton *send() const { return field<QPushButton>("send"); }
-    QStringList toasts() const
-    {
-        QStringList out;
-        for (Toast *toast : _f.window()->findChildren<Toast *>())
-            out << toast->message();
-        return out;
-    }
+    QStringList toasts() const { return _f.toasts(); }
 
 private slots:
     void initTestCase() { QVERIFY(_f.startService()); }

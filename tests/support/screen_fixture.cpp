@@ -4,6 +4,7 @@
 #include "ui/common/desk.h"
 #include "ui/common/services.h"
 #include "ui/common/theme.h"
+#include "ui/common/toast.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -154,6 +155,15 @@ void ScreenFixture::switchLanguage(const QString &lang)
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(window(), &change);
     settle();
+}
+
+QStringList ScreenFixture::toasts() const
+{
+    QStringList out;
+    if (QWidget *host = window())
+        for (Toast *toast : host->findChildren<Toast *>())
+            out << toast->message();
+    return out;
 }
 
 Navigator *ScreenFixture::navigator() const

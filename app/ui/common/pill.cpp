@@ -1,8 +1,10 @@
 #include "ui/common/pill.h"
 
 #include "ui/common/fonts.h"
+#include "ui/common/tint_circle.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QtMath>
 
 namespace velmora {
@@ -30,14 +32,11 @@ QSize Pill::sizeFor(const QString &label)
 
 void Pill::paint(QPainter *painter, const QRectF &box, const QString &label, const QColor &color)
 {
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    QColor tint = color;
-    tint.setAlphaF(0.12f);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(tint);
     const qreal radius = qMin<qreal>(20, box.height() / 2.0);
-    painter->drawRoundedRect(box, radius, radius);
+    QPainterPath shape;
+    shape.addRoundedRect(box, radius, radius);
+    paintTint(painter, shape, color);
+    painter->save();
     const QFont font = bodyFont(12, QFont::Bold);
     painter->setPen(color);
     painter->setFont(font);

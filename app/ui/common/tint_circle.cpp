@@ -3,6 +3,7 @@
 #include "ui/common/icons.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace velmora {
 
@@ -13,17 +14,22 @@ TintCircle::TintCircle(QString icon, QColor color, int diameter, int iconSize, Q
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TintCircle::paint(QPainter *painter, const QRectF &box, const QString &icon, const QColor &color, qreal iconSize)
+void paintTint(QPainter *painter, const QPainterPath &shape, const QColor &color)
 {
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
     QColor tint = color;
     tint.setAlphaF(0.12f);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(tint);
-    painter->drawEllipse(box);
-    paintIcon(painter, box, icon, iconSize, color);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillPath(shape, tint);
     painter->restore();
+}
+
+void TintCircle::paint(QPainter *painter, const QRectF &box, const QString &icon, const QColor &color, qreal iconSize)
+{
+    QPainterPath circle;
+    circle.addEllipse(box);
+    paintTint(painter, circle, color);
+    paintIcon(painter, box, icon, iconSize, color);
 }
 
 void TintCircle::paintEvent(QPaintEvent *)

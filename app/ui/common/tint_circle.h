@@ -4,7 +4,12 @@
 #include <QString>
 #include <QWidget>
 
+class QPainterPath;
+
 namespace velmora {
+
+// Fills `shape` with `color` at 12 % opacity, the tint of badges and chips.
+void paintTint(QPainter *painter, const QPainterPath &shape, const QColor &color);
 
 // A round badge: the colour at 12 % opacity with the icon in that colour.
 class TintCircle : public QWidget {

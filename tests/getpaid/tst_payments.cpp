@@ -4,6 +4,7 @@
 #include "getpaid/payments_table.h"
 #include "sample_business.h"
 #include "support/screen_fixture.h"
+#include "ui/common/desk.h"
 #include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
 #include "ui/common/pill.h"
@@ -614,6 +615,23 @@ private slots:
         QTRY_COMPARE(listQueries().size(), 2);
         QCOMPARE(body()->phase(), LoadView::Phase::content);
         QTRY_COMPARE(rows(), 3);
+    }
+
+    // One state, two faces: the face follows the layout flag at the next update, rows and filters kept.
+    void theFaceFollowsTheLayout()
+    {
+        _f.reply("GET", opening, page(1, 3, false));
+        open();
+        QCOMPARE(view()->face(), PaymentsView::Face::tiles);
+        QTest::keyClicks(search(), QStringLiteral("Pa"));
+        Desk::wide = true;
+        _f.reply("GET", query("status=all&range=all&q=Pa&offset=0"), page(1, 3, false), 200, 200ms);
+        QTRY_COMPARE(listQueries().size(), 2);
+        QTRY_COMPARE(view()->face(), PaymentsView::Face::table);
+        QCOMPARE(rows(), 3);
+        QCOMPARE(body()->phase(), LoadView::Phase::content);
+        QCOMPARE(search()->text(), QStringLiteral("Pa"));
+        QVERIFY(!_screen->findChild<QToolButton *>(QStringLiteral("filters")));
     }
 
     void theRequestButtonNeedsItsPermission_data()

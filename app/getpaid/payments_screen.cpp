@@ -210,6 +210,10 @@ PaymentsScreen::PaymentsScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("paymentsScreen"));
     _model = new PaymentsModel(this);
+    const auto rowsChanged = [this] { _rowsChanged = true; };
+    connect(_model, &QAbstractItemModel::modelReset, this, rowsChanged);
+    connect(_model, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+    connect(_model, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
     _debounce = new QTimer(this);
     _debounce->setSingleShot(true);
     _debounce->setInterval(kDebounceMs);
@@ -307,8 +311,11 @@ void PaymentsScreen::_maybeMore()
     if (!_view || !_view->isVisible() || !_model->hasMore() || _loadingMore || _answered != _generation
         || _model->items().isEmpty())
         return;
-    // The rows of the last reply laid out, so that the scroll range is theirs.
-    _view->doItemsLayout();
+    // Rows the view has not laid out yet are laid out first, so that the scroll range is theirs.
+    if (_rowsChanged) {
+        _rowsChanged = false;
+        _view->doItemsLayout();
+    }
     const QScrollBar *bar = _view->verticalScrollBar();
     if (bar->value() > bar->maximum() - kPagingReach)
         _more();

@@ -74,6 +74,7 @@ private:
     std::optional<QJsonObject> _completed;
     int _generation = 0;
     int _answered = 0; // the newest generation whose reply (or failure) has come
+    bool _rowsChanged = false; // the view may not have laid out the model's rows yet
     QTimer *_debounce = nullptr;
     std::optional<QString> _selectedId;
     QString _search; // the field's text, kept across the faces

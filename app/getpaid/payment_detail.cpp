@@ -5,7 +5,7 @@
 #include "core/json_fields.h"
 #include "core/url_value.h"
 #include "getpaid/receipt_picture.h"
-#include "getpaid/refunds_screen.h"
+#include "getpaid/refund_request.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/dialogs.h"

@@ -7,6 +7,7 @@
 #include "core/url_value.h"
 #include "getpaid/bar_chart.h"
 #include "getpaid/payment_detail.h"
+#include "getpaid/payment_filters.h"
 #include "getpaid/payments_table.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
@@ -49,8 +50,6 @@ constexpr int kPagingReach = 300; // the next page is asked for this far from th
 constexpr int kPanelWidth = 400;
 constexpr int kSearchWidth = 300;
 
-const char *const kStatuses[] = {"all", "completed", "pending", "failed"};
-const char *const kPeriods[] = {"all", "today", "7", "30"};
 
 // Stands in for the request screen's own opener until that is merged.
 void openRequestPage(QWidget *context)
@@ -104,29 +103,6 @@ private:
     int _margin;
 };
 
-// Checkable buttons for the values of one filter, the current one checked.
-QButtonGroup *choices(const char *const (&values)[4], const char *prefix, const QString &current, const QString &look,
-                      QWidget *owner, const std::function<void(QPushButton *)> &place)
-{
-    auto *group = new QButtonGroup(owner);
-    group->setExclusive(true);
-    for (std::size_t i = 0; i < std::size(values); ++i) {
-        const QString value = QLatin1String(values[i]);
-        auto *button = new QPushButton;
-        button->setObjectName(QLatin1String(prefix) + value);
-        button->setCheckable(true);
-        button->setChecked(value == current);
-        button->setProperty("value", value);
-        if (look == QLatin1String("segment"))
-            button->setProperty("edge", i == 0 ? "first" : i + 1 == std::size(values) ? "last" : "");
-        setLook(button, look);
-        bindText(button, QLatin1String(prefix) + value);
-        group->addButton(button);
-        place(button);
-    }
-    return group;
-}
-
 // A face's column under the tab bar.
 QVBoxLayout *faceColumn(QWidget *face, const QString &name)
 {
@@ -145,63 +121,6 @@ QLabel *totalsLabel()
     label->setTextFormat(Qt::PlainText);
     setMuted(label);
     return label;
-}
-
-QString chosen(const QButtonGroup *group)
-{
-    const QAbstractButton *button = group->checkedButton();
-    return button ? button->property("value").toString() : QStringLiteral("all");
-}
-
-QLabel *heading(const QString &key)
-{
-    auto *label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(bodyFont(15, QFont::Bold));
-    bindText(label, key);
-    return label;
-}
-
-// The narrow filter sheet; it closes with (status, period) or nothing.
-QWidget *filterSheet(const QString &status, const QString &period, SheetHandle handle)
-{
-    auto *sheet = new QWidget;
-    sheet->setObjectName(QStringLiteral("filterSheet"));
-    auto *column = new QVBoxLayout(sheet);
-    column->setContentsMargins(24, 8, 24, 24);
-    column->setSpacing(12);
-    column->addWidget(heading(QStringLiteral("status")));
-    auto *statusRow = new FlowRow(8);
-    QButtonGroup *statuses = choices(kStatuses, "f_", status, QStringLiteral("chip"), sheet,
-                                     [statusRow](QPushButton *chip) { statusRow->add(chip); });
-    column->addWidget(statusRow);
-    column->addWidget(heading(QStringLiteral("period")));
-    auto *periodRow = new FlowRow(8);
-    QButtonGroup *periods = choices(kPeriods, "r_", period, QStringLiteral("chip"), sheet,
-                                    [periodRow](QPushButton *chip) { periodRow->add(chip); });
-    column->addWidget(periodRow);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
-    auto *clear = new QPushButton;
-    clear->setObjectName(QStringLiteral("clearFilters"));
-    clear->setMinimumHeight(50);
-    setButtonKind(clear, ButtonKind::outlined);
-    bindText(clear, QStringLiteral("clear"));
-    QObject::connect(clear, &QPushButton::clicked, sheet,
-                     [handle] { handle.close(QStringList{QStringLiteral("all"), QStringLiteral("all")}); });
-    auto *show = new QPushButton;
-    show->setObjectName(QStringLiteral("showFilters"));
-    show->setMinimumHeight(50);
-    setButtonKind(show, ButtonKind::filled);
-    bindText(show, QStringLiteral("show"));
-    QObject::connect(show, &QPushButton::clicked, sheet,
-                     [handle, statuses, periods] { handle.close(QStringList{chosen(statuses), chosen(periods)}); });
-    buttons->addWidget(clear, 1);
-    buttons->addWidget(show, 1);
-    column->addSpacing(8);
-    column->addLayout(buttons);
-    return sheet;
 }
 
 } // namespace
@@ -526,9 +445,9 @@ QWidget *PaymentsScreen::_wide()
         auto *box = new QHBoxLayout(segments);
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(0);
-        QButtonGroup *group = status ? choices(kStatuses, "f_", _status, QStringLiteral("segment"), segments,
+        QButtonGroup *group = status ? filterChoices(statusFilters, "f_", _status, QStringLiteral("segment"), segments,
                                                [box](QPushButton *button) { box->addWidget(button); })
-                                     : choices(kPeriods, "r_", _period, QStringLiteral("segment"), segments,
+                                     : filterChoices(periodFilters, "r_", _period, QStringLiteral("segment"), segments,
                                                [box](QPushButton *button) { box->addWidget(button); });
         group->setObjectName(status ? QStringLiteral("statusSegments") : QStringLiteral("periodSegments"));
         connect(group, &QButtonGroup::buttonClicked, this, [this, status](QAbstractButton *button) {

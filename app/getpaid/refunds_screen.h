@@ -34,10 +34,4 @@ private:
     QWidget *_list = nullptr; // the content under the load view, rebuilt by _render
 };
 
-// Asks for a refund of `payment` (a payment with its "refund" object) in a
-// sheet: yields the service's message once it accepted the request, also
-// when the sheet was closed while the request ran, and nothing when the
-// sheet was closed without an accepted request.
-QCoro::Task<std::optional<QString>> requestRefund(QWidget *context, QJsonObject payment);
-
 } // namespace velmora

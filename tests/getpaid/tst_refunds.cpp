@@ -1,6 +1,7 @@
 #include "getpaid/payment_detail.h"
 #include "getpaid/payments_screen.h"
 #include "getpaid/payments_table.h"
+#include "getpaid/refund_request.h"
 #include "getpaid/refunds_screen.h"
 #include "support/screen_fixture.h"
 #include "ui/common/desk_table.h"

@@ -13,6 +13,13 @@
 #include <QDebug>
 #include <QDir>
 
+#ifdef Q_OS_WIN
+#include "launcher_config.h"
+#include "platform/windows/process_setup.h"
+#include "platform/windows/toast_activator.h"
+#include "platform/windows/toast_registration.h"
+#endif
+
 namespace velmora::launcher {
 
 QStringList argumentsFrom(int argc, char **argv)
@@ -51,6 +58,10 @@ int Launcher::run()
         _instance->askRunningCopy(_startupToken);
         return 0;
     }
+    _instance->setClicked([this](const QString &launch) { return clicked(launch); });
+#ifdef Q_OS_WIN
+    takeToastClicks();
+#endif
 
     const QString dataDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
 
@@ -98,8 +109,10 @@ int Launcher::run()
 
 void Launcher::release()
 {
-    if (_instance)
+    if (_instance) {
         _instance->setComeForward({});
+        _instance->setClicked({});
+    }
     _services.reset();
     if (_window) {
         QObject::disconnect(_window.data(), &QObject::destroyed, QCoreApplication::instance(), nullptr);
@@ -140,5 +153,48 @@ bool Launcher::comeForward(const QString &token)
     window->focus(token);
     return true;
 }
+
+bool Launcher::clicked(const QString &launch)
+{
+    // Clicks wait in the notifications until the app has set its callback.
+    return _services && _services->notificationClicked(launch);
+}
+
+#ifdef Q_OS_WIN
+namespace {
+
+QString hresult(long value)
+{
+    return QStringLiteral("0x%1").arg(static_cast<quint32>(value), 8, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+void Launcher::takeToastClicks()
+{
+    const std::optional<windows::ClassId> classId = windows::ParseClassId(kToastActivatorId);
+    if (!classId)
+        return; // the build accepts only a class id
+    _clickContext = std::make_unique<QObject>();
+    QObject *context = _clickContext.get();
+    _activator = std::make_unique<windows::ToastActivator>(*classId, [this, context](const std::wstring &arguments) {
+        // Only handed over: the activator's lock keeps the context alive
+        // until this returns.
+        const QString launch = QString::fromStdWString(arguments);
+        QMetaObject::invokeMethod(context, [this, launch] { clicked(launch); }, Qt::QueuedConnection);
+    });
+    const long registered = _activator->Register();
+    if (registered < 0)
+        qWarning().noquote() << "Launcher: notification clicks not registered (" + hresult(registered) + ")";
+
+    const std::wstring program = QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdWString();
+    if (!windows::RegisterToastServer(*classId, windows::ToastServerCommand(program)))
+        qWarning().noquote() << "Launcher: clicks after the program's end not registered";
+    const windows::ShortcutValues shortcut{program, windows::kAppUserModelId, classId};
+    const long written = windows::EnsureStartMenuShortcut(L"Velmora", shortcut);
+    if (written < 0)
+        qWarning().noquote() << "Launcher: Start-menu shortcut not written (" + hresult(written) + ")";
+}
+#endif
 
 } // namespace velmora::launcher

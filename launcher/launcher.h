@@ -5,6 +5,12 @@
 
 #include <memory>
 
+#ifdef Q_OS_WIN
+namespace velmora::windows {
+class ToastActivator;
+}
+#endif
+
 namespace velmora::launcher {
 
 class LauncherServices;
@@ -41,6 +47,15 @@ private:
     static void firstLayoutDone(void *context);
     void layoutDone();
     bool comeForward(const QString &token);
+    // A click on one of the app's notifications, with the toast's launch
+    // arguments; true when the notifications took it.
+    bool clicked(const QString &launch);
+#ifdef Q_OS_WIN
+    // The toast activator: registered for this process, its local server
+    // entry and the Start-menu shortcut, so that clicks reach the app also
+    // after a toast's pop-up has gone or the program has ended.
+    void takeToastClicks();
+#endif
     // The app has shut down (or never started): services, then the window.
     void release();
 
@@ -51,6 +66,13 @@ private:
     std::unique_ptr<SingleInstance> _instance;
     QPointer<MainWindow> _window;
     std::unique_ptr<LauncherServices> _services;
+#ifdef Q_OS_WIN
+    // Clicks come on the thread that COM calls on and are passed on from the
+    // event loop through this object; the activator, declared after it, goes
+    // first, so no click is handed over once the context is gone.
+    std::unique_ptr<QObject> _clickContext;
+    std::unique_ptr<windows::ToastActivator> _activator;
+#endif
 };
 
 } // namespace velmora::launcher

@@ -8,6 +8,7 @@
 #include "platform/linux/widget_window_control.h"
 
 #ifdef Q_OS_WIN
+#include "launcher_config.h"
 #include "platform/windows/consent_local_auth.h"
 #include "platform/windows/execution_state_wake_lock.h"
 #include "platform/windows/registry_appearance.h"
@@ -43,7 +44,8 @@ LauncherServices::LauncherServices(QWidget *window, const QString &dataDir)
 #ifdef Q_OS_WIN
     // The notifications carry no icon of their own.
     Q_UNUSED(dataDir);
-    _notifications = std::make_unique<platform_windows::ToastNotifications>(QString());
+    _notifications = std::make_unique<platform_windows::ToastNotifications>(
+        QString(), QString::fromWCharArray(kToastActivatorId));
     _wakeLock = std::make_unique<platform_windows::ExecutionStateWakeLock>();
     _autostart = std::make_unique<platform_windows::RunKeyAutostart>();
     _appearance = std::make_unique<platform_windows::RegistryAppearance>();
@@ -66,6 +68,19 @@ LauncherServices::LauncherServices(QWidget *window, const QString &dataDir)
     _services.wakeLock = _wakeLock.get();
     _services.autostart = _autostart.get();
     _services.appearance = _appearance.get();
+}
+
+bool LauncherServices::notificationClicked(const QString &launch)
+{
+#ifdef Q_OS_WIN
+    // The notifications made above are always toasts here.
+    static_cast<platform_windows::ToastNotifications *>(_notifications.get())->activated(launch);
+    return true;
+#else
+    // Desktop notifications on Linux report their own clicks.
+    Q_UNUSED(launch);
+    return false;
+#endif
 }
 
 LauncherServices::~LauncherServices()

@@ -26,6 +26,11 @@ public:
     // Stays valid, with every pointer set, as long as this object.
     const platform::PlatformServices &services() const { return _services; }
 
+    // A click on one of the app's notifications that the launcher was told
+    // of (by the toast activator or another copy), with the clicked toast's
+    // launch arguments; true when the notifications took it (on Windows).
+    bool notificationClicked(const QString &launch);
+
 private:
     std::unique_ptr<platform::FileDialogs> _files;
     std::unique_ptr<platform::SecureStore> _store;

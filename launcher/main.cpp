@@ -4,20 +4,34 @@
 #include <QApplication>
 
 #ifdef Q_OS_WIN
+#include "launcher_config.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/single_instance_mutex.h"
 #include "platform/windows/debug_console.h"
 #include "platform/windows/process_setup.h"
+#include "platform/windows/toast_activator.h"
 #endif
 
 int main(int argc, char **argv)
 {
 #ifdef Q_OS_WIN
     // One copy at a time comes first: a second copy does nothing else before
-    // it asks the running one to come forward.
+    // it asks the running one to come forward, or passes on the click that
+    // Windows started it for.
     if (!velmora::windows::EnsureSingleInstance()) {
         QCoreApplication handover(argc, argv);
-        velmora::launcher::SingleInstance().askRunningCopy();
+        const velmora::launcher::SingleInstance running;
+        const std::optional<velmora::windows::ClassId> activator =
+            velmora::windows::ParseClassId(velmora::launcher::kToastActivatorId);
+        if (activator && velmora::windows::StartedForToast(velmora::windows::CommandLineArgumentsUtf8())) {
+            // Windows started this copy for a click and reports it here: the
+            // click goes to the running copy, whose window does not come
+            // forward for it.
+            if (const auto launch = velmora::windows::AwaitToastActivation(*activator, 10000))
+                running.passClick(QString::fromStdWString(*launch));
+            return 0;
+        }
+        running.askRunningCopy();
         return 0;
     }
     velmora::windows::AttachConsoleForDebugOutput();

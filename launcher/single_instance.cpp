@@ -1,5 +1,7 @@
 #include "single_instance.h"
 
+#include "platform/windows/toast_activation.h"
+
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
@@ -80,6 +82,24 @@ std::optional<QString> SingleInstance::tokenOf(const QByteArray &line)
     return QString::fromLatin1(line.sliced(prefix.size()));
 }
 
+QByteArray SingleInstance::clickRequest(const QString &launch)
+{
+    if (!windows::IsToastLaunch(launch.toStdWString()))
+        return {};
+    return QByteArray(kClick) + ' ' + launch.toLatin1();
+}
+
+std::optional<QString> SingleInstance::launchOf(const QByteArray &line)
+{
+    const QByteArray prefix = QByteArray(kClick) + ' ';
+    if (!line.startsWith(prefix))
+        return std::nullopt;
+    const QString launch = QString::fromLatin1(line.sliced(prefix.size()));
+    if (!windows::IsToastLaunch(launch.toStdWString()))
+        return std::nullopt;
+    return launch;
+}
+
 QString SingleInstance::startupToken()
 {
     const QString activation = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
@@ -154,6 +174,11 @@ void SingleInstance::setComeForward(std::function<bool(const QString &token)> co
     _comeForward = std::move(comeForward);
 }
 
+void SingleInstance::setClicked(std::function<bool(const QString &launch)> clicked)
+{
+    _clicked = std::move(clicked);
+}
+
 void SingleInstance::accept()
 {
     while (QLocalSocket *peer = _server->nextPendingConnection()) {
@@ -189,18 +214,35 @@ void SingleInstance::answer(QLocalSocket *peer, const std::shared_ptr<QByteArray
         }
         return;
     }
-    const std::optional<QString> token = tokenOf(received->left(end));
-    if (!token) {
+    const QByteArray line = received->left(end);
+    QByteArray reply;
+    if (const std::optional<QString> token = tokenOf(line)) {
+        const bool shown = _comeForward && _comeForward(*token);
+        reply = shown ? kShown : kNotReady;
+    } else if (const std::optional<QString> launch = launchOf(line)) {
+        const bool taken = _clicked && _clicked(*launch);
+        reply = taken ? kTaken : kNotReady;
+    } else {
         peer->abort();
         peer->deleteLater();
         return;
     }
-    const bool shown = _comeForward && _comeForward(*token);
-    peer->write(QByteArray(shown ? kShown : kNotReady) + '\n');
+    peer->write(reply + '\n');
     peer->disconnectFromServer();
 }
 
 QByteArray SingleInstance::askRunningCopy(const QString &token, int timeoutMs) const
+{
+    return exchange(request(token), timeoutMs);
+}
+
+QByteArray SingleInstance::passClick(const QString &launch, int timeoutMs) const
+{
+    const QByteArray line = clickRequest(launch);
+    return line.isEmpty() ? QByteArray() : exchange(line, timeoutMs);
+}
+
+QByteArray SingleInstance::exchange(const QByteArray &line, int timeoutMs) const
 {
     if (_channel.isEmpty())
         return {};
@@ -211,10 +253,11 @@ QByteArray SingleInstance::askRunningCopy(const QString &token, int timeoutMs) c
         return {};
 #ifdef Q_OS_WIN
     // Windows lets the program in front hand the foreground on; without
-    // this the running copy could only flash its taskbar button.
+    // this the running copy could only flash its taskbar button (a click
+    // while the app is locked brings its window up).
     windows::AllowPipeServerToComeForward(reinterpret_cast<void *>(socket.socketDescriptor()));
 #endif
-    socket.write(request(token) + '\n');
+    socket.write(line + '\n');
     if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
         return {};
     QByteArray reply;

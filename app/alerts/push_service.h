@@ -54,6 +54,8 @@ public:
     static PushService *instance();
 
     QCoro::Task<> init();
+    // init has run: the poll can be started and switched.
+    bool ready() const { return _ready; }
     void start();
     void stop();
     QCoro::Task<bool> wanted();

@@ -20,6 +20,8 @@ const char *const ones[] = {"sifuri", "moja", "mbili", "tatu", "nne", "tano", "s
 const char *const tens[] = {"", "kumi", "ishirini", "thelathini", "arobaini",
                             "hamsini", "sitini", "sabini", "themanini", "tisini"};
 
+Voice *current = nullptr;
+
 // The payer of the sample announcement.
 const char *const sampleName = "Asha Juma";
 
@@ -124,9 +126,19 @@ Voice::Voice(SafeStorage &storage, platform::Speech *speech, QObject *parent)
     , _storage(storage)
     , _speech(speech)
 {
+    current = this;
 }
 
-Voice::~Voice() = default;
+Voice::~Voice()
+{
+    if (current == this)
+        current = nullptr;
+}
+
+Voice *Voice::instance()
+{
+    return current;
+}
 
 QCoro::Task<bool> Voice::wanted()
 {

@@ -29,6 +29,9 @@ public:
     Voice(SafeStorage &storage, platform::Speech *speech, QObject *parent = nullptr);
     ~Voice() override;
 
+    // The voice that lives now (made in the app's start, gone after its shutdown).
+    static Voice *instance();
+
     // Completes when the sentence has been spoken (or its wait ended), or at
     // once when nothing is spoken. `id` may be empty; the till passes
     // "sale:" and the sale id.

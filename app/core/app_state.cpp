@@ -317,6 +317,11 @@ void AppState::goTab(const QString &id)
     emit changed();
 }
 
+void AppState::setTabQuietly(const QString &id)
+{
+    tab = id;
+}
+
 void AppState::setUnread(int count)
 {
     if (count == unread)

@@ -70,6 +70,9 @@ public:
     QString role() const;
     bool isPersonal() const;
     void goTab(const QString &id);
+    // Sets the current tab without notifying the listeners: for the desktop
+    // shell, which shows the chosen entry itself.
+    void setTabQuietly(const QString &id);
     void setUnread(int count);
     void dataChanged();
     QString t(const QString &key) const;

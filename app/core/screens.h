@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <qcoro/qcorotask.h>
 
 class QWidget;
 
@@ -13,5 +14,11 @@ QWidget *newScreen(const QString &id);
 
 // Every id newScreen knows, in the order of its table.
 QStringList screenIds();
+
+// Opens the till as a page with a close button on the navigator nearest to
+// `context` (from the desktop shell, the root navigator: the whole window)
+// and completes after it has closed, when it also moves the data-change
+// counter so that screens showing money reload.
+QCoro::Task<> openTill(QWidget *context);
 
 } // namespace velmora

@@ -935,6 +935,9 @@ const TranslationEntry kTranslations[] = {
     {"receipt_no", "Namba ya risiti", "Receipt no."},
     {"receipt_check", "Skani kukagua risiti hii kwenye Velmora", "Scan to check this receipt on Velmora"},
 
+    // Two-step sign-in
+    {"backup_codes_missing", "Namba mpya za akiba hazikupatikana. Jaribu tena.", "No new backup codes came back. Try again."},
+
     // Payments list, payment detail, refunds
     {"refresh", "Pakia upya", "Refresh"},
 };

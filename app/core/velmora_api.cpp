@@ -348,25 +348,26 @@ ApiException VelmoraApi::_noConnection(const QString &language)
                         false, false, {}};
 }
 
-ApiException VelmoraApi::unreadableReply(const QString &language)
+ApiException VelmoraApi::unreadable(const QString &language)
 {
-    return ApiException{language == QLatin1String("en") ? QStringLiteral("The server gave an answer that could not be read.")
-                                                    : QStringLiteral("Seva imejibu kitu kisichosomeka."),
+    return ApiException{language == QLatin1String("en")
+                            ? QStringLiteral("The server gave an answer that could not be read.")
+                            : QStringLiteral("Seva imejibu kitu kisichosomeka."),
                         false, false, {}};
 }
 
 ApiResult VelmoraApi::_read(int status, const QByteArray &body) const
 {
-    const ApiException unreadable = unreadableReply(lang);
+    const ApiException cannotRead = unreadable(lang);
     // Stateless: a sequence cut off at the end of the body is an error too.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(body);
     if (body.isEmpty() || decoder.hasError())
-        return unreadable;
+        return cannotRead;
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return unreadable;
+        return cannotRead;
 
     const QJsonObject reply = document.object();
     if (fieldTrue(reply, "success"))

@@ -73,8 +73,8 @@ public:
 
     // The body text of a JSON post.
     static QByteArray encodeBody(const JsonBody &body);
-    // The failure of a reply that is no JSON object, or lacks what the caller needs.
-    static ApiException unreadableReply(const QString &language);
+    // The failure of a reply that could not be read, in `language`.
+    static ApiException unreadable(const QString &language);
 
 private:
     enum class Kind { Get, Post, Upload };

@@ -45,6 +45,7 @@ namespace {
 
 constexpr int kDialogWidth = 460;
 constexpr int kDialogHeight = 640;
+constexpr int kDialogInset = 6; // above and below the panel on the dialog's card
 constexpr int kLoadingHeight = 260;
 
 // The main window of a view, also from inside a dialog over it.
@@ -136,7 +137,7 @@ private:
         } else {
             // A sign-out may take this view with it.
             const std::optional<QString> message =
-                handleApiError(reply->ok() ? VelmoraApi::unreadableReply(state->api.lang) : reply->error());
+                handleApiError(reply->ok() ? VelmoraApi::unreadable(state->api.lang) : reply->error());
             if (!self)
                 co_return;
             _error = message;
@@ -239,7 +240,8 @@ private:
             auto *button = new QPushButton(view);
             button->setObjectName(QStringLiteral("requestRefund"));
             bindText(button, QStringLiteral("request_refund"));
-            setLook(button, QStringLiteral("dangerText"));
+            setButtonKind(button, ButtonKind::text);
+            setTextTone(button, TextTone::failed);
             button->setIcon(icon(QStringLiteral("undo"), 18, QColor::fromRgb(StatusColors::failed)));
             _refunding->add(button);
             connect(button, &QPushButton::clicked, this, [this] { _refund(this); });
@@ -309,17 +311,11 @@ private:
     Busy *_refunding = nullptr;
 };
 
-// The dialog's card: 460 by 640, smaller only in a smaller window.
-class DetailCard : public QFrame {
+// What the dialog's card holds: it asks for 460 by 640, and the card gives it
+// less only in a smaller window.
+class DetailBody : public QWidget {
 public:
-    DetailCard()
-    {
-        setObjectName(QStringLiteral("dialogCard"));
-        setAttribute(Qt::WA_StyledBackground);
-        setMaximumSize(kDialogWidth, kDialogHeight);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    }
-    QSize sizeHint() const override { return QSize(kDialogWidth, kDialogHeight); }
+    QSize sizeHint() const override { return QSize(kDialogWidth, kDialogHeight - 2 * kDialogInset); }
 };
 
 } // namespace
@@ -360,17 +356,19 @@ QCoro::Task<> showPayment(QWidget *context, QString id)
         co_await showSheet(std::move(builder), context, true);
         co_return;
     }
-    auto *dialog = new OverlayDialog(window);
+    auto *dialog = new CardDialog(window);
     dialog->setObjectName(QStringLiteral("paymentDialog"));
-    auto *card = new DetailCard;
-    auto *box = new QVBoxLayout(card);
-    box->setContentsMargins(0, 6, 0, 6);
+    dialog->setPreferredWidth(kDialogWidth);
+    dialog->column()->setContentsMargins(0, kDialogInset, 0, kDialogInset);
+    auto *body = new DetailBody;
+    auto *box = new QVBoxLayout(body);
+    box->setContentsMargins(0, 0, 0, 0);
     const QPointer<QDialog> shown(dialog);
     box->addWidget(new PaymentPanel(id, [shown] {
         if (shown)
             shown->reject();
     }));
-    dialog->setCard(card);
+    dialog->column()->addWidget(body);
     co_await openDialog(dialog, context);
 }
 

@@ -1,7 +1,7 @@
 #include "getpaid/payment_filters.h"
 
 #include "ui/common/bind_text.h"
-#include "ui/common/flow_row.h"
+#include "ui/common/flow_layout.h"
 #include "ui/common/fonts.h"
 #include "ui/common/theme.h"
 
@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -33,19 +34,21 @@ QLabel *heading(const QString &key)
 } // namespace
 
 QButtonGroup *filterChoices(const char *const (&values)[4], const char *prefix, const QString &current,
-                            const QString &look, QWidget *owner, const std::function<void(QPushButton *)> &place)
+                            const QString &look, QWidget *owner, const std::function<void(QAbstractButton *)> &place)
 {
     auto *group = new QButtonGroup(owner);
     group->setExclusive(true);
+    const bool segment = look == QLatin1String("segment");
     for (std::size_t i = 0; i < std::size(values); ++i) {
         const QString value = QLatin1String(values[i]);
-        auto *button = new QPushButton;
+        // The theme draws segments on tool buttons and chips on push buttons.
+        QAbstractButton *button = segment ? static_cast<QAbstractButton *>(new QToolButton) : new QPushButton;
         button->setObjectName(QLatin1String(prefix) + value);
         button->setCheckable(true);
         button->setChecked(value == current);
         button->setProperty("value", value);
-        if (look == QLatin1String("segment"))
-            button->setProperty("edge", i == 0 ? "first" : i + 1 == std::size(values) ? "last" : "");
+        if (segment)
+            button->setProperty("edge", i == 0 ? "first" : i + 1 == std::size(values) ? "last" : "middle");
         setLook(button, look);
         bindText(button, QLatin1String(prefix) + value);
         group->addButton(button);
@@ -62,14 +65,16 @@ QWidget *filterSheet(const QString &status, const QString &period, SheetHandle h
     column->setContentsMargins(24, 8, 24, 24);
     column->setSpacing(12);
     column->addWidget(heading(QStringLiteral("status")));
-    auto *statusRow = new FlowRow(8);
+    auto *statusRow = new QWidget;
+    auto *statusFlow = new FlowLayout(8, 8, statusRow);
     QButtonGroup *statuses = filterChoices(statusFilters, "f_", status, QStringLiteral("chip"), sheet,
-                                     [statusRow](QPushButton *chip) { statusRow->add(chip); });
+                                     [statusFlow](QAbstractButton *chip) { statusFlow->addWidget(chip); });
     column->addWidget(statusRow);
     column->addWidget(heading(QStringLiteral("period")));
-    auto *periodRow = new FlowRow(8);
+    auto *periodRow = new QWidget;
+    auto *periodFlow = new FlowLayout(8, 8, periodRow);
     QButtonGroup *periods = filterChoices(periodFilters, "r_", period, QStringLiteral("chip"), sheet,
-                                    [periodRow](QPushButton *chip) { periodRow->add(chip); });
+                                    [periodFlow](QAbstractButton *chip) { periodFlow->addWidget(chip); });
     column->addWidget(periodRow);
 
     auto *buttons = new QHBoxLayout;

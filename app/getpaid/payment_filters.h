@@ -6,8 +6,8 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QButtonGroup;
-class QPushButton;
 class QWidget;
 
 namespace velmora {
@@ -21,7 +21,7 @@ inline constexpr const char *periodFilters[] = {"all", "today", "7", "30"};
 // look given ("chip" or "segment"), the current value checked and only one
 // checked at a time; `place` puts each button where it goes.
 QButtonGroup *filterChoices(const char *const (&values)[4], const char *prefix, const QString &current,
-                            const QString &look, QWidget *owner, const std::function<void(QPushButton *)> &place);
+                            const QString &look, QWidget *owner, const std::function<void(QAbstractButton *)> &place);
 
 // The narrow list's filter sheet: status and period chips, "clear" and
 // "show". It closes its sheet with the pair (status, period) as a string

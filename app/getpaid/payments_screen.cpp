@@ -11,7 +11,7 @@
 #include "getpaid/payments_table.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
-#include "ui/common/flow_row.h"
+#include "ui/common/flow_layout.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
@@ -190,7 +190,7 @@ QCoro::Task<> PaymentsScreen::_load()
     }
     const QPointer<PaymentsScreen> self(this);
     const std::optional<QString> message =
-        handleApiError(reply->ok() ? VelmoraApi::unreadableReply(state->api.lang) : reply->error());
+        handleApiError(reply->ok() ? VelmoraApi::unreadable(state->api.lang) : reply->error());
     if (!self)
         co_return;
     _error = message;
@@ -216,7 +216,7 @@ QCoro::Task<> PaymentsScreen::_more()
         reply->ok() ? fieldObjectsStrict(reply->value(), "items") : std::nullopt;
     if (!items) {
         // The rows stay; scrolling again asks again.
-        toastResult(this, reply->ok() ? ApiResult(VelmoraApi::unreadableReply(state->api.lang)) : *reply);
+        toastResult(this, reply->ok() ? ApiResult(VelmoraApi::unreadable(state->api.lang)) : *reply);
         co_return;
     }
     _model->append(*items);
@@ -436,32 +436,33 @@ QWidget *PaymentsScreen::_wide()
     auto *mainColumn = new QVBoxLayout(main);
     mainColumn->setContentsMargins(24, 8, 24, 20);
     mainColumn->setSpacing(12);
-    auto *filters = new FlowRow(12);
+    auto *filterRow = new QWidget;
+    auto *filters = new FlowLayout(12, 12, filterRow);
     QWidget *search = _searchField(false);
     search->setFixedWidth(kSearchWidth);
-    filters->add(search);
+    filters->addWidget(search);
     for (const bool status : {true, false}) {
         auto *segments = new QWidget;
         auto *box = new QHBoxLayout(segments);
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(0);
         QButtonGroup *group = status ? filterChoices(statusFilters, "f_", _status, QStringLiteral("segment"), segments,
-                                               [box](QPushButton *button) { box->addWidget(button); })
+                                               [box](QAbstractButton *button) { box->addWidget(button); })
                                      : filterChoices(periodFilters, "r_", _period, QStringLiteral("segment"), segments,
-                                               [box](QPushButton *button) { box->addWidget(button); });
+                                               [box](QAbstractButton *button) { box->addWidget(button); });
         group->setObjectName(status ? QStringLiteral("statusSegments") : QStringLiteral("periodSegments"));
         connect(group, &QButtonGroup::buttonClicked, this, [this, status](QAbstractButton *button) {
             const QString value = button->property("value").toString();
             if (value != (status ? _status : _period))
                 _setFilters(status ? value : _status, status ? _period : value);
         });
-        filters->add(segments);
+        filters->addWidget(segments);
     }
     QToolButton *refresh = flatIconButton(QStringLiteral("refresh"), QStringLiteral("refresh"));
     refresh->setObjectName(QStringLiteral("refresh"));
     connect(refresh, &QToolButton::clicked, this, [this] { _load(); });
-    filters->add(refresh);
-    mainColumn->addWidget(filters);
+    filters->addWidget(refresh);
+    mainColumn->addWidget(filterRow);
 
     _totals = totalsLabel();
     mainColumn->addWidget(_totals);

@@ -4,10 +4,10 @@
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "ui/common/bind_text.h"
+#include "ui/common/busy_button.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
 #include "ui/common/sheet.h"
-#include "ui/common/spinner.h"
 #include "ui/common/theme.h"
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
@@ -61,7 +61,7 @@ QCoro::Task<ApiResult> postRefund(std::shared_ptr<RefundRequest> request, JsonBo
     std::optional<ApiResult> answer;
     if (state)
         answer.emplace(co_await state->api.post(QStringLiteral("refunds/request"), std::move(body)));
-    ApiResult result = answer ? std::move(*answer) : ApiResult(VelmoraApi::unreadableReply(QStringLiteral("sw")));
+    ApiResult result = answer ? std::move(*answer) : ApiResult(VelmoraApi::unreadable(QStringLiteral("sw")));
     request->running = false;
     if (result.ok())
         request->accepted = fieldText(result.value(), "message");
@@ -144,16 +144,11 @@ public:
         setTextTone(_errorLabel, TextTone::failed);
         column->addWidget(_errorLabel);
 
-        _button = new QPushButton;
-        _button->setObjectName(QStringLiteral("send"));
-        setButtonKind(_button, ButtonKind::filled);
-        _spinner = new Spinner(18, 2.5, QColor(Qt::white), _button);
-        auto *centre = new QHBoxLayout(_button);
-        centre->addWidget(_spinner, 0, Qt::AlignCenter);
-        _busy = new Busy(this, {_button});
-        connect(_busy, &Busy::changed, this, [this] { _render(); });
-        connect(_button, &QPushButton::clicked, this, [this] { _send(); });
-        column->addWidget(_button);
+        _busy = new Busy(this, {});
+        auto *button = new BusyButton(_busy, QStringLiteral("request_refund"));
+        button->setObjectName(QStringLiteral("send"));
+        connect(button, &QPushButton::clicked, this, [this] { _send(); });
+        column->addWidget(button);
         _render();
     }
 
@@ -197,9 +192,6 @@ private:
         _eye->setIcon(icon(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), 18, Tone::muted));
         _errorLabel->setText(_error.value_or(QString()));
         _errorLabel->setVisible(_error.has_value());
-        const bool busy = _busy->isBusy();
-        _spinner->setVisible(busy);
-        _button->setText(busy ? QString() : uiText(QStringLiteral("request_refund")));
     }
 
     QCoro::Task<> _send()
@@ -250,8 +242,6 @@ private:
     QLineEdit *_password = nullptr;
     QAction *_eye = nullptr;
     QLabel *_errorLabel = nullptr;
-    QPushButton *_button = nullptr;
-    Spinner *_spinner = nullptr;
 };
 
 } // namespace

@@ -1,20 +1,572 @@
 #include "shell/sign_in_screen.h"
 
+#include "core/app_state.h"
+#include "core/json_fields.h"
+#include "core/translations.h"
+#include "shell/desk_google.h"
+#include "shell/open_account_sheet.h"
 #include "ui/common/bind_text.h"
+#include "ui/common/brand.h"
+#include "ui/common/busy_button.h"
+#include "ui/common/fonts.h"
+#include "ui/common/icons.h"
+#include "ui/common/language_switch.h"
+#include "ui/common/links.h"
+#include "ui/common/sheet.h"
+#include "ui/common/spinner.h"
+#include "ui/common/theme.h"
+#include "ui/common/ui_text.h"
+#include "ui/common/wait.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace velmora {
 
+namespace {
+
+// The frame's brand panel shows the logo from this window width on.
+constexpr int kBrandPanelFrom = 900;
+
+// A "gap" in whole seconds; `absent` when the field is missing or unreadable.
+int gapOf(const QJsonObject &data, double absent)
+{
+    return int(qBound(0.0, std::trunc(fieldNumber(data, "gap", absent)), 86400.0));
+}
+
+QLabel *plainLabel(QWidget *parent, qreal size, int weight = QFont::Medium)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(bodyFont(size, weight));
+    return label;
+}
+
+QPushButton *textButton(const QString &name, const QString &key, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(name);
+    bindText(button, key);
+    setButtonKind(button, ButtonKind::text);
+    return button;
+}
+
+// A thin horizontal line in the card border's colour.
+class Rule : public QWidget {
+public:
+    explicit Rule(QWidget *parent) : QWidget(parent)
+    {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), currentColors().fieldBorder); }
+};
+
+// The bold "G" in Google's blue.
+QIcon googleMark()
+{
+    const qreal ratio = 2;
+    QPixmap picture(QSize(20, 20) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(bodyFont(18, QFont::Bold));
+    painter.setPen(QColor::fromRgb(0xFF4285F4));
+    painter.drawText(QRectF(0, 0, 20, 20), Qt::AlignCenter, QStringLiteral("G"));
+    return QIcon(picture);
+}
+
+QLineEdit *field(const QString &name, const QString &iconName, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setFont(bodyFont(15));
+    if (!iconName.isEmpty())
+        edit->addAction(icon(iconName, 20, Tone::muted), QLineEdit::LeadingPosition);
+    return edit;
+}
+
+// A field's caption above it.
+QLabel *caption(const QString &key, QWidget *buddy, QWidget *parent)
+{
+    auto *label = plainLabel(parent, 13, QFont::DemiBold);
+    bindText(label, key);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
 SignInScreen::SignInScreen(QWidget *parent) : QWidget(parent)
 {
-    auto *title = new QLabel(this);
-    title->setTextFormat(Qt::PlainText);
-    bindText(title, QStringLiteral("sign_in"));
-    title->setAlignment(Qt::AlignCenter);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(title);
+    _busy = new Busy(this);
+    _resending = new Busy(this);
+    _ticker = new QTimer(this);
+    _ticker->setObjectName(QStringLiteral("resendTicker"));
+    _ticker->setInterval(1000);
+    connect(_ticker, &QTimer::timeout, this, [this] {
+        --_gap;
+        if (_gap <= 0)
+            _ticker->stop();
+        _render();
+    });
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(12, 10, 12, 0);
+    top->addStretch(1);
+    top->addWidget(_language());
+    page->addLayout(top);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *area = new QWidget;
+    area->setAutoFillBackground(false);
+    auto *centre = new QVBoxLayout(area);
+    centre->setContentsMargins(32, 16, 32, 32);
+    _column = area;
+    auto *form = new QWidget(area);
+    form->setMaximumWidth(400);
+    form->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // No alignment on the form: its wrapped texts need the height for its
+    // width, which an aligned item would not be given.
+    auto *middle = new QHBoxLayout;
+    middle->addStretch(1);
+    middle->addWidget(form, 100);
+    middle->addStretch(1);
+    centre->addStretch(1);
+    centre->addLayout(middle);
+    centre->addStretch(1);
+    scroll->setWidget(area);
+    page->addWidget(scroll, 1);
+
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    _brand = new Brand(48, form);
+    column->addWidget(_brand, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+    _title = new QLabel(form);
+    _title->setObjectName(QStringLiteral("signInTitle"));
+    _title->setTextFormat(Qt::PlainText);
+    _title->setWordWrap(true);
+    _title->setFont(headingFont(26));
+    column->addWidget(_title);
+    _subtitle = plainLabel(form, 14.5);
+    _subtitle->setObjectName(QStringLiteral("signInSubtitle"));
+    setMuted(_subtitle);
+    column->addWidget(_subtitle);
+    _errorBox = plainLabel(form, 14, QFont::DemiBold);
+    _errorBox->setObjectName(QStringLiteral("signInError"));
+    column->addWidget(_errorBox);
+    column->addSpacing(4);
+
+    // The credentials step.
+    _credentials = new QWidget(form);
+    auto *credentials = new QVBoxLayout(_credentials);
+    credentials->setContentsMargins(0, 0, 0, 0);
+    credentials->setSpacing(8);
+    _identifier = field(QStringLiteral("identifier"), QStringLiteral("person_outline"), _credentials);
+    _identifier->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+    connect(_identifier, &QLineEdit::returnPressed, this, [this] { _password->setFocus(); });
+    credentials->addWidget(caption(QStringLiteral("identifier"), _identifier, _credentials));
+    credentials->addWidget(_identifier);
+    credentials->addSpacing(6);
+    _password = field(QStringLiteral("password"), QStringLiteral("lock_outline"), _credentials);
+    _eye = _password->addAction(QIcon(), QLineEdit::TrailingPosition);
+    _eye->setObjectName(QStringLiteral("togglePassword"));
+    connect(_eye, &QAction::triggered, this, [this] {
+        _hidden = !_hidden;
+        _render();
+    });
+    connect(_password, &QLineEdit::returnPressed, this, [this] { _signIn(); });
+    credentials->addWidget(caption(QStringLiteral("password"), _password, _credentials));
+    credentials->addWidget(_password);
+    auto *forgot = textButton(QStringLiteral("forgotPassword"), QStringLiteral("forgot_password"), _credentials);
+    connect(forgot, &QPushButton::clicked, this, [] { openSite(QStringLiteral("forgot-password")); });
+    credentials->addWidget(forgot, 0, Qt::AlignRight);
+    _signInButton = new BusyButton(_busy, QStringLiteral("sign_in"), _credentials);
+    _signInButton->setObjectName(QStringLiteral("signIn"));
+    connect(_signInButton, &QPushButton::clicked, this, [this] { _signIn(); });
+    credentials->addWidget(_signInButton);
+
+    _googleBlock = new QWidget(_credentials);
+    auto *google = new QVBoxLayout(_googleBlock);
+    google->setContentsMargins(0, 8, 0, 0);
+    google->setSpacing(12);
+    auto *divider = new QHBoxLayout;
+    divider->setSpacing(12);
+    auto *orLabel = plainLabel(_googleBlock, 13);
+    orLabel->setWordWrap(false);
+    bindText(orLabel, QStringLiteral("or"));
+    setMuted(orLabel);
+    divider->addWidget(new Rule(_googleBlock), 1, Qt::AlignVCenter);
+    divider->addWidget(orLabel);
+    divider->addWidget(new Rule(_googleBlock), 1, Qt::AlignVCenter);
+    google->addLayout(divider);
+    _googleButton = new QPushButton(_googleBlock);
+    _googleButton->setObjectName(QStringLiteral("googleButton"));
+    setButtonKind(_googleButton, ButtonKind::outlined);
+    _googleButton->setIcon(googleMark());
+    _googleButton->setIconSize(QSize(20, 20));
+    bindText(_googleButton, QStringLiteral("continue_google"));
+    connect(_googleButton, &QPushButton::clicked, this, [this] { _google(); });
+    google->addWidget(_googleButton);
+    _googleWaiting = new QWidget(_googleBlock);
+    _googleWaiting->setObjectName(QStringLiteral("googleWaiting"));
+    auto *waiting = new QHBoxLayout(_googleWaiting);
+    waiting->setContentsMargins(0, 0, 0, 0);
+    waiting->setSpacing(10);
+    waiting->addWidget(new Spinner(16, 2, std::nullopt, _googleWaiting), 0, Qt::AlignVCenter);
+    auto *inBrowser = plainLabel(_googleWaiting, 13);
+    bindText(inBrowser, QStringLiteral("google_in_browser"));
+    setMuted(inBrowser);
+    waiting->addWidget(inBrowser, 1);
+    auto *cancel = textButton(QStringLiteral("googleCancel"), QStringLiteral("cancel"), _googleWaiting);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (_attempt)
+            _attempt->cancel();
+    });
+    waiting->addWidget(cancel, 0, Qt::AlignVCenter);
+    google->addWidget(_googleWaiting);
+    credentials->addWidget(_googleBlock);
+
+    auto *noAccount = new QHBoxLayout;
+    noAccount->setContentsMargins(0, 8, 0, 0);
+    noAccount->setSpacing(2);
+    noAccount->addStretch(1);
+    auto *noAccountText = plainLabel(_credentials, 14);
+    noAccountText->setWordWrap(false);
+    bindText(noAccountText, QStringLiteral("no_account"));
+    setMuted(noAccountText);
+    noAccount->addWidget(noAccountText);
+    auto *open = textButton(QStringLiteral("openAccount"), QStringLiteral("open_account"), _credentials);
+    connect(open, &QPushButton::clicked, this, [this] { _openAccount(); });
+    noAccount->addWidget(open);
+    noAccount->addStretch(1);
+    credentials->addLayout(noAccount);
+    column->addWidget(_credentials);
+
+    // The code step.
+    _codeStep = new QWidget(form);
+    auto *codeStep = new QVBoxLayout(_codeStep);
+    codeStep->setContentsMargins(0, 0, 0, 0);
+    codeStep->setSpacing(8);
+    _code = field(QStringLiteral("code"), QString(), _codeStep);
+    _code->setMaxLength(12);
+    _code->setAlignment(Qt::AlignCenter);
+    QFont codeFont = bodyFont(24, QFont::Bold);
+    codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    _code->setFont(codeFont);
+    connect(_code, &QLineEdit::returnPressed, this, [this] { _verify(); });
+    codeStep->addWidget(caption(QStringLiteral("code"), _code, _codeStep));
+    codeStep->addWidget(_code);
+    codeStep->addSpacing(8);
+    _confirmButton = new BusyButton(_busy, QStringLiteral("confirm"), _codeStep);
+    _confirmButton->setObjectName(QStringLiteral("confirm"));
+    connect(_confirmButton, &QPushButton::clicked, this, [this] { _verify(); });
+    codeStep->addWidget(_confirmButton);
+    _resendButton = new QPushButton(_codeStep);
+    _resendButton->setObjectName(QStringLiteral("resend"));
+    setButtonKind(_resendButton, ButtonKind::text);
+    connect(_resendButton, &QPushButton::clicked, this, [this] { _resend(); });
+    codeStep->addWidget(_resendButton, 0, Qt::AlignHCenter);
+    auto *back = textButton(QStringLiteral("back"), QStringLiteral("back"), _codeStep);
+    connect(back, &QPushButton::clicked, this, [this] {
+        _method.reset();
+        _error.reset();
+        _render();
+    });
+    codeStep->addWidget(back, 0, Qt::AlignHCenter);
+    column->addWidget(_codeStep);
+
+    connect(_busy, &Busy::changed, this, [this] { _render(); });
+    connect(_resending, &Busy::changed, this, [this] { _render(); });
+    // The state's news re-translate the screen and bring the Google button
+    // when the app information arrives late.
+    if (AppState *state = AppState::instance())
+        connect(state, &AppState::changed, this, &SignInScreen::_render);
+    _render();
+}
+
+SignInScreen::~SignInScreen()
+{
+    _ticker->stop();
+    if (_attempt)
+        _attempt->cancel();
+}
+
+QWidget *SignInScreen::_language()
+{
+    return new LanguageSwitch(this);
+}
+
+void SignInScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        _render();
+}
+
+void SignInScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _render();
+}
+
+void SignInScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    _render();
+}
+
+void SignInScreen::_dropFocus()
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused))
+        focused->clearFocus();
+}
+
+QCoro::Task<> SignInScreen::_signIn()
+{
+    AppState *state = AppState::instance();
+    if (!state || _busy->isBusy())
+        co_return; // Enter obeys the busy flag as the button does
+    _dropFocus();
+    const QString identifier = _identifier->text().trimmed();
+    const QString password = _password->text();
+    if (identifier.isEmpty() || password.isEmpty()) {
+        _error = Message{QStringLiteral("fill_both"), {}};
+        _render();
+        co_return;
+    }
+    Busy::Hold hold = _busy->take();
+    _error.reset();
+    _render();
+
+    JsonBody body{{QStringLiteral("identifier"), identifier}, {QStringLiteral("password"), password}};
+    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("auth/login"), std::move(body)));
+    if (!reply)
+        co_return;
+    if (reply->ok()) {
+        _accept(reply->value());
+    } else if (fieldTrue(reply->error().data, "two_factor")) {
+        _enterCodeStep(reply->error());
+    } else {
+        // Nobody is signed in here: the refusal's words are all there is to show.
+        _error = Message{{}, reply->error().message};
+        _render();
+    }
+}
+
+QCoro::Task<> SignInScreen::_verify()
+{
+    AppState *state = AppState::instance();
+    if (!state || _busy->isBusy())
+        co_return;
+    _dropFocus();
+    const QString code = _code->text().trimmed();
+    if (code.isEmpty())
+        co_return;
+    Busy::Hold hold = _busy->take();
+    _error.reset();
+    _render();
+
+    JsonBody body{{QStringLiteral("code"), code}};
+    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("auth/verify_2fa"), std::move(body)));
+    if (!reply)
+        co_return;
+    if (reply->ok()) {
+        _accept(reply->value());
+        co_return;
+    }
+    _error = Message{{}, reply->error().message};
+    if (fieldTrue(reply->error().data, "expired"))
+        _method.reset();
+    _render();
+}
+
+QCoro::Task<> SignInScreen::_resend()
+{
+    AppState *state = AppState::instance();
+    Busy::Hold hold = _resending->take();
+    if (!state || !hold)
+        co_return;
+    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("auth/resend_2fa")));
+    if (!reply)
+        co_return;
+    if (reply->ok()) {
+        if (reply->value().value(QLatin1String("message")).isString())
+            _message = fieldText(reply->value(), "message");
+        _countdown(gapOf(reply->value(), 60));
+        co_return;
+    }
+    _error = Message{{}, reply->error().message};
+    if (fieldTrue(reply->error().data, "expired"))
+        _method.reset();
+    _countdown(gapOf(reply->error().data, 0));
+}
+
+void SignInScreen::_countdown(int seconds)
+{
+    _ticker->stop();
+    _gap = qMax(0, seconds);
+    if (_gap > 0)
+        _ticker->start();
+    _render();
+}
+
+void SignInScreen::_enterCodeStep(const ApiException &refusal)
+{
+    const QString method = fieldText(refusal.data, "method");
+    _method = method.isEmpty() ? QStringLiteral("email") : method;
+    _message = refusal.message;
+    _code->clear();
+    _countdown(gapOf(refusal.data, 0));
+    _code->setFocus();
+}
+
+void SignInScreen::_accept(const ApiReply &reply)
+{
+    AppState *state = AppState::instance();
+    const QJsonValue user = reply.value(QLatin1String("user"));
+    if (!state || !user.isObject()) {
+        _error = Message{{}, VelmoraApi::unreadable(uiLang()).message};
+        _render();
+        return;
+    }
+    // The root replaces this screen by the signed-in layout.
+    state->signedInAs(user.toObject());
+}
+
+void SignInScreen::_openAccount()
+{
+    showSheet(openAccountSheet, this);
+}
+
+void SignInScreen::_google()
+{
+    _googleDesk();
+}
+
+QCoro::Task<> SignInScreen::_googleDesk()
+{
+    if (_attempt || _busy->isBusy())
+        co_return;
+    auto *attempt = new DeskGoogle(this);
+    _attempt = attempt;
+    _error.reset();
+    _render();
+
+    const auto end = co_await whileAlive(this, attempt->run());
+    if (!end)
+        co_return; // closed: the attempt was cancelled with it
+    attempt->deleteLater();
+    if (end->kind == DeskGoogleEnd::Kind::failure) {
+        _error = Message{QStringLiteral("google_failed"), {}};
+    } else if (end->kind == DeskGoogleEnd::Kind::answer) {
+        const DeskGoogleAnswer &answer = end->answer;
+        if (answer.signup) {
+            _error = Message{QStringLiteral("google_finish_signup"), {}};
+        } else if (!answer.code) {
+            const QString error = answer.error.value_or(QString());
+            _error = Message{error == QLatin1String("cancelled") ? QStringLiteral("google_cancelled")
+                             : error == QLatin1String("timeout") ? QStringLiteral("google_timeout")
+                                                                  : QStringLiteral("google_failed"),
+                             {}};
+        } else {
+            _attempt = nullptr;
+            Busy::Hold hold = _busy->take();
+            JsonBody body{{QStringLiteral("code"), *answer.code}, {QStringLiteral("verifier"), answer.verifier}};
+            if (!co_await whileAlive(this, _googleTrade(std::move(body))))
+                co_return;
+        }
+    }
+    _attempt = nullptr;
+    _render();
+}
+
+QCoro::Task<> SignInScreen::_googleTrade(JsonBody body)
+{
+    AppState *state = AppState::instance();
+    if (!state)
+        co_return;
+    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("auth/google_code"), std::move(body)));
+    if (!reply)
+        co_return;
+    if (reply->ok()) {
+        _accept(reply->value());
+        co_return;
+    }
+    const ApiException &refusal = reply->error();
+    if (fieldTrue(refusal.data, "two_factor")) {
+        _enterCodeStep(refusal);
+        co_return;
+    }
+    _error = Message{{}, refusal.message};
+    _render();
+    if (fieldTrue(refusal.data, "signup"))
+        _openAccount();
+}
+
+void SignInScreen::_render()
+{
+    const AppState *state = AppState::instance();
+    const auto text = [](const char *key) { return uiText(QLatin1String(key)); };
+    const bool codeStep = _method.has_value();
+    const bool app = codeStep && *_method == QLatin1String("app");
+    const bool busy = _busy->isBusy();
+
+    const QWidget *top = window();
+    const bool panel = top && top != this && top->width() >= kBrandPanelFrom;
+    _brand->setVisible(!panel);
+    const int side = panel ? 48 : 32;
+    if (QLayout *layout = _column->layout())
+        layout->setContentsMargins(side, 16, side, 32);
+
+    _title->setText(text(codeStep ? "code_title" : "sign_in_title"));
+    _subtitle->setText(!codeStep ? text("sign_in_sub") : app ? text("code_app") : _message);
+    _subtitle->setVisible(!_subtitle->text().isEmpty());
+    _errorBox->setVisible(_error.has_value());
+    if (_error)
+        _errorBox->setText(_error->key.isEmpty() ? _error->text : uiText(_error->key));
+
+    _credentials->setVisible(!codeStep);
+    _codeStep->setVisible(codeStep);
+    _password->setEchoMode(_hidden ? QLineEdit::Password : QLineEdit::Normal);
+    _eye->setIcon(icon(_hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), 20, Tone::muted));
+
+    const bool googleAvailable = state && !fieldId(state->appInfo, "google_client_id").isEmpty();
+    _googleBlock->setVisible(googleAvailable);
+    _googleButton->setEnabled(!busy && !_attempt);
+    _googleWaiting->setVisible(bool(_attempt));
+
+    _code->setInputMethodHints(app ? Qt::ImhPreferNumbers | Qt::ImhNoPredictiveText
+                                   : Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+    _resendButton->setVisible(codeStep && !app);
+    _resendButton->setEnabled(_gap <= 0 && !_resending->isBusy());
+    _resendButton->setText(_gap > 0 ? fill(text("resend_in"), {{QStringLiteral("n"), QString::number(_gap)}})
+                                    : text("resend_code"));
 }
 
 } // namespace velmora

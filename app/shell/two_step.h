@@ -1,25 +1,66 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
 
+class QLabel;
+class QPushButton;
+
 namespace velmora {
 
-// The two-step sign-in page: its state, turning it on and off, backup codes.
-// For now a page with its title.
+class Busy;
+class GlyphView;
+class LoadView;
+
+// The two-step sign-in page: whether it is on, turning it on (the setup
+// page), new backup codes, and turning it off (the turn-off sheet).
 class TwoStepScreen : public QWidget {
     Q_OBJECT
 
 public:
     explicit TwoStepScreen(QWidget *parent = nullptr);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    QCoro::Task<> _load();
+    void _turnOn();
+    QCoro::Task<> _newCodes();
+    QCoro::Task<> _turnOff();
+    void _render();
+
+    // After a finished setup: the codes over the window, then the page's
+    // reload while it is still there, then the member's record in every case.
+    static QCoro::Task<> _afterSetup(QPointer<QWidget> window, QPointer<TwoStepScreen> page, QStringList codes);
+
+    std::optional<QJsonObject> _status; // the reply of GET "twofactor", as received
+    std::optional<QString> _error;
+    bool _loading = true;
+
+    Busy *_newCodesBusy = nullptr;
+    LoadView *_body = nullptr;
+    GlyphView *_onIcon = nullptr;
+    QLabel *_offIcon = nullptr;
+    QLabel *_heading = nullptr;
+    QLabel *_line = nullptr;
+    QLabel *_required = nullptr;
+    QLabel *_unavailable = nullptr;
+    QPushButton *_turnOnButton = nullptr;
+    QPushButton *_newCodesButton = nullptr;
+    QPushButton *_turnOffButton = nullptr;
 };
 
 // Asks the signed-in member for the account password in a small dialog over
 // the whole window: the text as typed (possibly empty) on "continue" or Enter,
-// nothing when cancelled. It checks nothing; the caller sends it on.
+// nothing on "cancel", Escape or a click beside the dialog. It checks nothing;
+// the caller sends it on. Each call starts with an empty field.
 QCoro::Task<std::optional<QString>> askPassword(QWidget *context, QString title);
 
 } // namespace velmora

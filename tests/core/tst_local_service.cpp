@@ -403,23 +403,75 @@ private slots:
             QVERIFY2(app.value(key).isString(), key);
     }
 
-    void sampleSignsEveryTokenInAsTheOwner()
+    // A token is signed in by a password (the manager with the e-mail code
+    // as well) and signed out again; "app/me" answers by the token.
+    void sampleSignsATokenIn_data()
     {
+        QTest::addColumn<QByteArray>("identifier");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QString>("role"); // "" when refused
+        QTest::addColumn<bool>("code");    // asked for the e-mail code first
+        QTest::newRow("owner by e-mail") << QByteArray("Mama.Neema@example.com") << QByteArray("neema2024") << "owner"
+                                         << false;
+        QTest::newRow("owner by phone") << QByteArray("0754 210 387") << QByteArray("neema2024") << "owner" << false;
+        QTest::newRow("wrong password") << QByteArray("mama.neema@example.com") << QByteArray("neema2025") << ""
+                                        << false;
+        QTest::newRow("manager") << QByteArray("rehema.kweka@example.com") << QByteArray("rehema2024") << "manager"
+                                 << true;
+    }
+    void sampleSignsATokenIn()
+    {
+        QFETCH(QByteArray, identifier);
+        QFETCH(QByteArray, password);
+        QFETCH(QString, role);
+        QFETCH(bool, code);
         _service->setFallback(velmora::local::sampleBusiness());
-        const QJsonObject user =
-            send(*_nam, *_service, "GET", "/api/app/app/me", {}, {{"X-Velmora-Token", "dev-anything"}})
-                .json()
-                .value("user")
-                .toObject();
-        QCOMPARE(user.value("role").toString(), QStringLiteral("owner"));
+        const HeaderList token{{"X-Velmora-Token", "dev-1"}};
+        const auto post = [&](const QByteArray &target, const QByteArray &body) {
+            return send(*_nam, *_service, "POST", target, body, token);
+        };
+        const auto me = [&] { return send(*_nam, *_service, "GET", "/api/app/app/me", {}, token).json(); };
+        QVERIFY(!me().contains("user"));
+
+        const QJsonObject login{{"identifier", QString::fromUtf8(identifier)}, {"password", QString::fromUtf8(password)}};
+        Answer got = post("/api/app/auth/login", QJsonDocument(login).toJson(QJsonDocument::Compact));
+        if (role.isEmpty()) {
+            QCOMPARE(got.json().value("success"), QJsonValue(false));
+            QVERIFY(!me().contains("user"));
+            return;
+        }
+        if (code) {
+            QCOMPARE(got.json().value("two_factor"), QJsonValue(true));
+            QCOMPARE(got.json().value("method").toString(), QStringLiteral("email"));
+            QCOMPARE(got.json().value("gap").toInt(), 30);
+            QVERIFY(!me().contains("user"));
+            const QJsonObject early = post("/api/app/auth/resend_2fa", "{}").json();
+            QCOMPARE(early.value("success"), QJsonValue(false));
+            QVERIFY(early.value("gap").toInt() > 0);
+            const QJsonObject wrong = post("/api/app/auth/verify_2fa", R"({"code":"000000"})").json();
+            QCOMPARE(wrong.value("success"), QJsonValue(false));
+            QVERIFY(!wrong.contains("expired"));
+            got = post("/api/app/auth/verify_2fa", R"({"code":"482913"})");
+            // The code step is over: the same code again has expired.
+            QCOMPARE(post("/api/app/auth/verify_2fa", R"({"code":"482913"})").json().value("expired"), QJsonValue(true));
+        }
+        const QJsonObject user = got.json().value("user").toObject();
+        QCOMPARE(user.value("role").toString(), role);
         QCOMPARE(user.value("type").toString(), QStringLiteral("business"));
         QCOMPARE(user.value("business_name").toString(), QStringLiteral("Duka la Mama Neema"));
+        QCOMPARE(me().value("user").toObject(), user);
         const QJsonObject can = user.value("can").toObject();
         for (const char *key : {"payments.view", "payments.request", "withdraw", "refunds.view", "reports",
-                                "documents", "support", "team", "settings", "links.view", "events.view",
-                                "events.checkin", "invoices.view", "recurring.view", "parts.view", "loyalty.view",
-                                "customers.view", "contributions.view"})
+                                "documents", "support", "settings", "links.view", "events.view", "events.checkin",
+                                "invoices.view", "recurring.view", "parts.view", "loyalty.view", "customers.view",
+                                "contributions.view"})
             QVERIFY2(can.value(key) == QJsonValue(true), key);
+        QCOMPARE(can.value("team") == QJsonValue(true), role == QLatin1String("owner"));
+
+        // Another token is not signed in; signing out ends this one.
+        QVERIFY(!send(*_nam, *_service, "GET", "/api/app/app/me", {}, {{"X-Velmora-Token", "dev-2"}}).json().contains("user"));
+        post("/api/app/app/logout", "{}");
+        QVERIFY(!me().contains("user"));
     }
 
     void sampleRefusesUnknownPaths_data()
@@ -479,6 +531,32 @@ private slots:
         QVERIFY(!stillUnread);
         QCOMPARE(read("").value("unread").toInt(), 0);
         QCOMPARE(read("no-such-note").value("success"), QJsonValue(false));
+    }
+
+    // The owner's password changes only with the current one, and the new one counts from then on.
+    void samplePasswordChange()
+    {
+        _service->setFallback(velmora::local::sampleBusiness());
+        const auto change = [this](const QByteArray &current, const QByteArray &fresh, const QByteArray &confirm) {
+            const QJsonObject fields{{"current", QString::fromUtf8(current)},
+                                     {"new", QString::fromUtf8(fresh)},
+                                     {"confirm", QString::fromUtf8(confirm)}};
+            const QByteArray body = QJsonDocument(fields).toJson(QJsonDocument::Compact);
+            return send(*_nam, *_service, "POST", "/api/app/settings/password", body, {{"X-Velmora-Lang", "en"}});
+        };
+        const Answer wrong = change("neema2025", "kahawa-tamu", "kahawa-tamu");
+        QCOMPARE(wrong.json().value("success"), QJsonValue(false));
+        QCOMPARE(wrong.json().value("message").toString(), QStringLiteral("The current password is wrong."));
+        QCOMPARE(change("neema2024", "kahawa-tamu", "").json().value("success"), QJsonValue(false));
+        QCOMPARE(change("neema2024", "kahawa", "kahawa").json().value("success"), QJsonValue(false));
+
+        const Answer changed = change("neema2024", "kahawa-tamu", "kahawa-tamu");
+        QCOMPARE(changed.status, 200);
+        QCOMPARE(changed.json().value("message").toString(), QStringLiteral("Your password was changed."));
+        QCOMPARE(change("neema2024", "chai-ya-tangawizi", "chai-ya-tangawizi").json().value("success"),
+                 QJsonValue(false));
+        QCOMPARE(change("kahawa-tamu", "chai-ya-tangawizi", "chai-ya-tangawizi").json().value("success"),
+                 QJsonValue(true));
     }
 
     // A service started again (a new business) never lists an id that the
@@ -621,10 +699,10 @@ private slots:
         const Answer wrong = ask(id, "1", "not-it");
         QCOMPARE(wrong.status, 403);
         QCOMPARE(wrong.json().value("message").toString(), QStringLiteral("The password is not correct."));
-        QCOMPARE(ask(id, QByteArray::number(refundable + 1), velmora::local::samplePassword).status, 400);
-        QCOMPARE(ask(id, "", velmora::local::samplePassword).status, 400);
+        QCOMPARE(ask(id, QByteArray::number(refundable + 1), "neema2024").status, 400);
+        QCOMPARE(ask(id, "", "neema2024").status, 400);
 
-        const Answer accepted = ask(id, "1", velmora::local::samplePassword);
+        const Answer accepted = ask(id, "1", "neema2024");
         QCOMPARE(accepted.json().value("success"), QJsonValue(true));
         QVERIFY(!accepted.json().value("message").toString().isEmpty());
         const QJsonArray after = get("refunds").value("items").toArray();
@@ -648,6 +726,52 @@ private slots:
         timer.restart();
         send(*_nam, *_service, "GET", "/api/app/payments?status=all&range=all&offset=0");
         QVERIFY(timer.elapsed() < 290);
+    }
+
+    // Two-step sign-in keeps its state from call to call: started by a way,
+    // enabled with the sample code, new backup codes, one of them turns it off.
+    void sampleTwoStepKeepsItsState()
+    {
+        _service->setFallback(velmora::local::sampleBusiness());
+        const auto act = [this](const QByteArray &body) {
+            return send(*_nam, *_service, "POST", "/api/app/twofactor/action", body, {{"X-Velmora-Lang", "en"}});
+        };
+        const auto status = [this] { return send(*_nam, *_service, "GET", "/api/app/twofactor").json(); };
+        QCOMPARE(status().value("active"), QJsonValue(false));
+        QCOMPARE(status().value("feature_on"), QJsonValue(true));
+
+        QCOMPARE(act(R"({"action":"start","method":"sms","password":"wrong","email":""})").status, 422);
+        const QJsonObject sms = act(R"({"action":"start","method":"sms","password":"neema2024","email":""})").json();
+        QCOMPARE(sms.value("method").toString(), QStringLiteral("sms"));
+        QVERIFY(sms.value("message").toString().startsWith("We sent a code to"));
+        QCOMPARE(act(R"({"action":"resend"})").json().value("success"), QJsonValue(true));
+        const QJsonObject app = act(R"({"action":"start","method":"app","password":"neema2024","email":""})").json();
+        QVERIFY(app.value("uri").toString().startsWith("otpauth://totp/"));
+        QVERIFY(!app.value("secret").toString().isEmpty());
+        QCOMPARE(act(R"({"action":"resend"})").status, 422);
+
+        QCOMPARE(act(R"({"action":"enable","code":"000000"})").status, 422);
+        const QJsonArray first = act(R"({"action":"enable","code":"123456"})").json().value("backup_codes").toArray();
+        QCOMPARE(first.size(), 10);
+        QCOMPARE(status().value("active"), QJsonValue(true));
+        QCOMPARE(status().value("method").toString(), QStringLiteral("app"));
+        QCOMPARE(status().value("backup_left").toInt(), 10);
+        QCOMPARE(act(R"({"action":"start","method":"app","password":"neema2024","email":""})").status, 422);
+
+        QCOMPARE(act(R"({"action":"backup","password":""})").status, 422);
+        const QJsonArray fresh = act(R"({"action":"backup","password":"neema2024"})").json().value("backup_codes").toArray();
+        QCOMPARE(fresh.size(), 10);
+        QVERIFY(fresh != first);
+        QCOMPARE(act(R"({"action":"off_code","password":"neema2024"})").status, 422); // codes come from the app
+
+        const auto disable = [](const QJsonValue &code) {
+            return QJsonDocument(QJsonObject{{"action", "disable"}, {"password", "neema2024"}, {"code", code}})
+                .toJson(QJsonDocument::Compact);
+        };
+        QCOMPARE(act(disable(first.at(0))).status, 422);
+        QCOMPARE(act(disable(fresh.at(3))).status, 200);
+        QCOMPARE(status().value("active"), QJsonValue(false));
+        QCOMPARE(status().value("backup_left").toInt(), 0);
     }
 
 private:

@@ -1,14 +1,11 @@
-#include "alerts/notifications_screen.h"
 #include "core/app_state.h"
 #include "core/screens.h"
-#include "getpaid/payments_screen.h"
-#include "getpaid/refunds_screen.h"
 #include "support/screen_fixture.h"
 #include "ui/common/navigator.h"
 #include "ui/common/placeholder_page.h"
 
+#include <QHash>
 #include <QLabel>
-#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QTest>
@@ -82,8 +79,8 @@ private slots:
         QTest::newRow("refunds") << "refunds" << "" << "Refunds";
         QTest::newRow("scan") << "scan" << "tab_qr" << "QR";
         QTest::newRow("withdraw") << "withdraw" << "withdraw" << "Withdraw";
-        QTest::newRow("settings") << "settings" << "tab_settings" << "Settings";
-        QTest::newRow("profile") << "profile" << "profile" << "My Profile";
+        QTest::newRow("settings") << "settings" << "" << "Settings";
+        QTest::newRow("profile") << "profile" << "" << "My Profile";
         QTest::newRow("notifications") << "notifications" << "" << "Notifications";
         QTest::newRow("shop") << "shop" << "shop" << "Shop";
         QTest::newRow("events") << "events" << "events" << "Event Tickets";
@@ -100,10 +97,12 @@ private slots:
         auto *placeholder = qobject_cast<PlaceholderPage *>(screen.get());
         if (titleKey.isEmpty()) {
             QVERIFY(!placeholder);
-            const QMap<QString, const QMetaObject *> kinds{{"notifications", &NotificationsScreen::staticMetaObject},
-                                                           {"payments", &PaymentsScreen::staticMetaObject},
-                                                           {"refunds", &RefundsScreen::staticMetaObject}};
-            QCOMPARE(screen->metaObject(), kinds.value(id));
+            const QHash<QString, QByteArray> own{{"notifications", "velmora::NotificationsScreen"},
+                                                 {"payments", "velmora::PaymentsScreen"},
+                                                 {"refunds", "velmora::RefundsScreen"},
+                                                 {"settings", "velmora::SettingsScreen"},
+                                                 {"profile", "velmora::ProfileScreen"}};
+            QCOMPARE(QByteArray(screen->metaObject()->className()), own.value(id));
             QVERIFY(screen->findChild<QLabel *>(QStringLiteral("appBarTitle")));
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), title);
             return;

@@ -263,8 +263,8 @@ private slots:
         open();
         if (!sent.isEmpty())
             _f.reply("GET", query(sent), page(9, 2, false), 200, 200ms);
-        _screen->findChild<QPushButton *>(segment)->click();
-        QVERIFY(_screen->findChild<QPushButton *>(segment)->isChecked());
+        _screen->findChild<QAbstractButton *>(segment)->click();
+        QVERIFY(_screen->findChild<QAbstractButton *>(segment)->isChecked());
         if (sent.isEmpty()) {
             _f.settle();
             QCOMPARE(rows(), 4);

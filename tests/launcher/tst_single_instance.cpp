@@ -1,5 +1,6 @@
 // The channel between copies of the program: the request line with the
-// desktop's token, in both directions, and what the running copy drops.
+// desktop's token and the click line with a toast's launch arguments, in
+// both directions, and what the running copy drops.
 
 #include "single_instance.h"
 
@@ -9,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 using velmora::launcher::SingleInstance;
 
@@ -153,6 +156,108 @@ private slots:
         });
         QCOMPARE(send(first, line), answer);
         QCOMPARE(heard, tokens);
+    }
+
+    void clickLines_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<std::optional<QString>>("launch");
+        QTest::newRow("alerts' payload") << QByteArray("toast pnote")
+                                         << std::optional<QString>(QStringLiteral("pnote"));
+        QTest::newRow("no payload") << QByteArray("toast n") << std::optional<QString>(QStringLiteral("n"));
+        QTest::newRow("nothing after") << QByteArray("toast ") << std::optional<QString>();
+        QTest::newRow("two blanks") << QByteArray("toast  pnote") << std::optional<QString>();
+        QTest::newRow("two words") << QByteArray("toast pnote x") << std::optional<QString>();
+        QTest::newRow("carriage return") << QByteArray("toast pnote\r") << std::optional<QString>();
+        QTest::newRow("eight bit") << QByteArray("toast pnot\xc3\xa9") << std::optional<QString>();
+        QTest::newRow("other form") << QByteArray("toast note") << std::optional<QString>();
+        QTest::newRow("payload too long") << QByteArray("toast p") + QByteArray(33, 'a') << std::optional<QString>();
+        QTest::newRow("other word") << QByteArray("toasts pnote") << std::optional<QString>();
+        QTest::newRow("activation") << QByteArray("activate pnote") << std::optional<QString>();
+    }
+
+    void clickLines()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(std::optional<QString>, launch);
+        QCOMPARE(SingleInstance::launchOf(line), launch);
+        // The second copy writes exactly the lines that the first takes.
+        if (launch)
+            QCOMPARE(SingleInstance::clickRequest(*launch), line);
+    }
+
+    void aClickNotOfAToastIsNotSent()
+    {
+        QCOMPARE(SingleInstance::clickRequest(QStringLiteral("pnote\nactivate")), QByteArray());
+        QCOMPARE(SingleInstance().passClick(QStringLiteral("open file:///etc/passwd"), 100), QByteArray());
+    }
+
+    void theClickReachesTheApp_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QStringList>("launches");
+        QTest::newRow("payload") << QByteArray("toast pnote\n") << QByteArray("taken\n")
+                                 << QStringList{QStringLiteral("pnote")};
+        QTest::newRow("none") << QByteArray("toast n\n") << QByteArray("taken\n") << QStringList{QStringLiteral("n")};
+        QTest::newRow("in pieces") << QByteArray("toa") + QByteArray("st pnote\n") << QByteArray("taken\n")
+                                   << QStringList{QStringLiteral("pnote")};
+        // Not a click: the window comes forward, the app hears nothing.
+        QTest::newRow("activation") << QByteArray("activate\n") << QByteArray("shown\n") << QStringList();
+        // Dropped: the peer is hung up on without an answer.
+        QTest::newRow("malformed") << QByteArray("toast pNote\n") << QByteArray() << QStringList();
+        QTest::newRow("long line") << QByteArray("toast p") + QByteArray(4096, 'a') + '\n' << QByteArray()
+                                   << QStringList();
+        QTest::newRow("long, no line end") << QByteArray("toast p") + QByteArray(4096, 'a') << QByteArray()
+                                           << QStringList();
+    }
+
+    void theClickReachesTheApp()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, launches);
+        SingleInstance first;
+        QVERIFY(first.claim());
+        first.setComeForward([](const QString &) { return true; });
+        QStringList heard;
+        first.setClicked([&heard](const QString &launch) {
+            heard.append(launch);
+            return true;
+        });
+        QCOMPARE(send(first, line), answer);
+        QCOMPARE(heard, launches);
+    }
+
+    void aSecondCopyPassesItsClickOn()
+    {
+        SingleInstance first;
+        QVERIFY(first.claim());
+        QStringList heard;
+        first.setClicked([&heard](const QString &launch) {
+            heard.append(launch);
+            return true;
+        });
+        // The second copy's calls wait on the channel, so it has a thread of
+        // its own while this one answers.
+        std::atomic<bool> done = false;
+        QByteArray answer;
+        std::thread second([&] {
+            answer = SingleInstance().passClick(QStringLiteral("pnote"));
+            done = true;
+        });
+        const bool ended = QTest::qWaitFor([&] { return done.load(); }, 10000);
+        second.join();
+        QVERIFY(ended);
+        QCOMPARE(answer, QByteArray("taken"));
+        QCOMPARE(heard, QStringList{QStringLiteral("pnote")});
+    }
+
+    void aClickBeforeTheAppIsNotTaken()
+    {
+        SingleInstance first;
+        QVERIFY(first.claim());
+        QCOMPARE(send(first, "toast pnote\n"), QByteArray("not-ready\n"));
     }
 
     void notReadyWithoutAWindow()

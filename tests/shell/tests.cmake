@@ -1,4 +1,4 @@
-# The root's tests run on a screen as wide as a desktop's, where a window
-# shown maximised gets the wide layout.
-set_tests_properties(shell-root PROPERTIES
+# The root's and the shell's tests run on a screen as wide as a desktop's,
+# where a window shown maximised gets the wide layout.
+set_tests_properties(shell-root shell-desk_shell PROPERTIES
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/shell/desktop_screen.json;VELMORA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")

@@ -5,6 +5,7 @@
 #include "local_service.h"
 #include "shell/desk_shell.h"
 #include "shell/desk_sign_in_frame.h"
+#include "shell/profile_screen.h"
 #include "shell/sign_in_screen.h"
 #include "support/await.h"
 #include "support/fakes.h"
@@ -372,7 +373,7 @@ private slots:
 
         // A page, a side sheet and a dialog over the signed-in screens.
         _app->navigator()->pushNamed(QStringLiteral("/profile"));
-        QPointer<PlaceholderPage> profile = screens(_app, "profile").value(0);
+        QPointer<ProfileScreen> profile = _app->findChild<ProfileScreen *>();
         QVERIFY(profile);
         bool sheetEnded = false;
         std::optional<QVariant> sheetValue = QVariant(1);
@@ -437,7 +438,7 @@ private slots:
         QVERIFY(sheetEnded);
         QCOMPARE(_app->home(), Home::signIn);
         QCOMPARE(_app->navigator()->depth(), 1);
-        QCOMPARE(count("profile"), 0);
+        QCOMPARE(count<ProfileScreen>(), 0);
         QCOMPARE(count<DeskShell>(), 0);
         // Sign-in stands inside the signed-out frame.
         QVERIFY(_app->frame());
@@ -696,6 +697,8 @@ private slots:
         }
         QPointer<QWidget> tabs = page();
         _platform->journal.clear();
+        // The lock screen's own request waits for the test, which sees the lock first.
+        _platform->auth.gate.holding = true;
 
         _platform->window.reportActivity(false);
         _now += std::chrono::seconds(awaySeconds);
@@ -705,6 +708,7 @@ private slots:
         QCOMPARE(_app->home(), locked ? Home::locked : Home::tabs);
         QCOMPARE(bool(tabs), !locked); // the signed-in layout is kept unless locked
         QTRY_COMPARE(_platform->journal.with(QStringLiteral("auth.authenticate")).size(), locked ? 1 : 0);
+        _platform->auth.gate.release();
         if (locked)
             QTRY_COMPARE(_app->home(), Home::tabs);
     }

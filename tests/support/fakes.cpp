@@ -218,6 +218,8 @@ QCoro::Task<bool> FakeAuth::authenticate(QString reason)
 QCoro::Task<bool> FakeUrls::openExternal(QString url)
 {
     _journal.add(QStringLiteral("urls.external ") + url);
+    if (!externalWorks)
+        co_return false;
     opened << QStringLiteral("external ") + url;
     co_return true;
 }

@@ -165,6 +165,7 @@ public:
     QCoro::Task<bool> openInApp(QString url) override;
 
     bool inAppWorks = false;
+    bool externalWorks = true; // false: the system reports it opened nothing
     QStringList opened; // "external <url>" / "inapp <url>"
 
 private:

@@ -9,9 +9,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPushButton>
+#include <QWindow>
 #include <QVBoxLayout>
 
 namespace velmora::test {
@@ -157,13 +160,54 @@ void ScreenFixture::switchLanguage(const QString &lang)
     settle();
 }
 
+namespace {
+
+template <typename T>
+QList<T *> shownChildren(QWidget *window)
+{
+    QList<T *> shown;
+    if (window)
+        for (T *child : window->findChildren<T *>())
+            if (child->isVisible())
+                shown << child;
+    return shown;
+}
+
+template <typename T>
+T *shownChild(QWidget *window)
+{
+    const QList<T *> shown = shownChildren<T>(window);
+    return shown.isEmpty() ? nullptr : shown.first();
+}
+
+} // namespace
+
 QStringList ScreenFixture::toasts() const
 {
     QStringList out;
-    if (QWidget *host = window())
-        for (Toast *toast : host->findChildren<Toast *>())
-            out << toast->message();
+    for (const Toast *toast : shownChildren<Toast>(window()))
+        out << toast->message();
     return out;
+}
+
+Toast *ScreenFixture::shownToast() const
+{
+    return shownChild<Toast>(window());
+}
+
+QDialog *ScreenFixture::dialog() const
+{
+    return shownChild<QDialog>(window());
+}
+
+bool ScreenFixture::clickInDialog(const QString &name) const
+{
+    QDialog *open = dialog();
+    QPushButton *button = open ? open->findChild<QPushButton *>(name) : nullptr;
+    if (!button || !open->windowHandle())
+        return false;
+    QTest::mouseClick(open->windowHandle(), Qt::LeftButton, {}, button->mapTo(open, button->rect().center()));
+    return true;
 }
 
 Navigator *ScreenFixture::navigator() const

@@ -22,6 +22,12 @@
 #include <string>
 #include <vector>
 
+class QDialog;
+
+namespace velmora {
+class Toast;
+}
+
 namespace velmora::test {
 
 class ScreenFixture {
@@ -68,12 +74,20 @@ public:
     std::vector<local::Request> sent(const std::string &method, const std::string &target) const;
     static std::string target(const std::string &relative);
 
-    // The messages of the bars shown over the window now.
+    // The messages of the bars shown over the window now (shownToast is the first).
     QStringList toasts() const;
 
     // Switches the app's language as the settings do and, as the root view
     // does, sends the window one language change.
     void switchLanguage(const QString &lang);
+
+    // The message bar shown over the window now, or null.
+    Toast *shownToast() const;
+    // The dialog open over the window, or null.
+    QDialog *dialog() const;
+    // Clicks the button named `name` of the open dialog through the window
+    // system, as a member does (window modality applies); false without one.
+    bool clickInDialog(const QString &name) const;
 
     // Where the layout opens screens: the shell's content navigator when wide.
     Navigator *navigator() const;

@@ -1,15 +1,17 @@
 // The screen kit: waiting while alive, busy actions, the load view, pull to
 // refresh with F5, page bars, write results as toasts, data-change reloads,
-// the language switch.
+// the language switch, the busy main button.
 
 #include "core/translations.h"
 #include "support/await.h"
 #include "support/screen_fixture.h"
+#include "ui/common/busy_button.h"
 #include "ui/common/desk.h"
 #include "ui/common/language_switch.h"
 #include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
 #include "ui/common/pages.h"
+#include "ui/common/spinner.h"
 #include "ui/common/toast.h"
 #include "ui/common/wait.h"
 
@@ -394,6 +396,28 @@ private slots:
         button.click();
         QTRY_COMPARE(_f.state->api.lang, QStringLiteral("sw"));
         QTRY_COMPARE(button.text(), QStringLiteral("English"));
+    }
+
+    // A main button shows a spinner in place of its text while its action runs.
+    void busyButton()
+    {
+        auto *page = new QWidget;
+        auto *busy = new Busy(page);
+        auto *button = new BusyButton(busy, QStringLiteral("sign_in"), page);
+        _f.navigator()->push(page);
+        auto *spinner = button->findChild<Spinner *>();
+        QCOMPARE(button->text(), QStringLiteral("Sign in"));
+        QVERIFY(!spinner->isVisibleTo(button));
+        Busy::Hold hold = busy->take();
+        QVERIFY(!button->isEnabled());
+        QVERIFY(button->property("spinning").toBool()); // the style hides the label meanwhile
+        QVERIFY(spinner->isVisibleTo(button));
+        _f.switchLanguage(QStringLiteral("sw"));
+        hold.release();
+        QVERIFY(!button->property("spinning").toBool());
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->text(), velmora::tr(QStringLiteral("sw"), QStringLiteral("sign_in")));
+        QVERIFY(!spinner->isVisibleTo(button));
     }
 };
 

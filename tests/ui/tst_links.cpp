@@ -62,7 +62,8 @@ private slots:
     {
         QFETCH(QString, link);
         QFETCH(QString, opened);
-        test::await(openUri(link));
+        // It says whether the link went to the browser.
+        QCOMPARE(test::await(openUri(link)), !opened.isEmpty());
         test::await(openInApp(link));
         if (opened.isEmpty()) {
             QVERIFY2(_platform.journal.entries.isEmpty(), qPrintable(_platform.journal.entries.join(u'\n')));
@@ -70,6 +71,13 @@ private slots:
             QCOMPARE(_platform.journal.entries,
                      QStringList({"urls.external " + opened, "urls.inapp " + opened, "urls.external " + opened}));
         }
+    }
+
+    void openUriSaysWhenTheSystemOpenedNothing()
+    {
+        _platform.urls.externalWorks = false;
+        QVERIFY(!test::await(openUri(QStringLiteral("https://velmora.co.tz/help"))));
+        _platform.urls.externalWorks = true;
     }
 
     void openInAppFallsBackToTheBrowserOnlyWhenRefused()

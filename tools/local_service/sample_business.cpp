@@ -1,5 +1,7 @@
 #include "sample_business.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -10,7 +12,9 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora::local {
 
@@ -394,6 +398,133 @@ const char *const permissions[] = {
     "loyalty.view",  "customers.view",   "contributions.view",
 };
 
+// Who can sign in, by password or by the stand-in Google page. The manager
+// is asked for the e-mail code every time.
+struct Member {
+    const char *key; // the stand-in Google page's name for the account
+    const char *firstName;
+    const char *lastName;
+    const char *email;
+    const char *phone;
+    const char *password;
+    const char *role;
+    bool askedForCode;
+};
+
+const Member members[] = {
+    {"neema", "Neema", "Mushi", "mama.neema@example.com", "255754210387", "neema2024", "owner", false},
+    {"rehema", "Rehema", "Kweka", "rehema.kweka@example.com", "255713480265", "rehema2024", "manager", true},
+};
+
+// The e-mail code the sample "sends"; valid for ten minutes after sign-in.
+constexpr std::string_view emailCode = "482913";
+constexpr auto codeLife = std::chrono::minutes(10);
+constexpr auto firstGap = std::chrono::seconds(30);
+constexpr auto resendGap = std::chrono::seconds(60);
+
+// A phone number as digits in the international form: "0754 210 387" and
+// "+255754210387" are both "255754210387".
+std::string phoneDigits(std::string_view text)
+{
+    std::string digits;
+    for (const char c : text)
+        if (std::isdigit(static_cast<unsigned char>(c)))
+            digits += c;
+    if (digits.size() == 10 && digits[0] == '0')
+        digits = "255" + digits.substr(1);
+    return digits;
+}
+
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+// "r•••@example.com": where a code went, as the service says it.
+std::string masked(std::string_view email)
+{
+    const std::size_t at = email.find('@');
+    if (at == std::string_view::npos || at == 0)
+        return "•••";
+    return std::string(email.substr(0, 1)) + "•••" + std::string(email.substr(at));
+}
+
+const Member *memberByKey(std::string_view key)
+{
+    for (const Member &m : members)
+        if (key == m.key)
+            return &m;
+    return nullptr;
+}
+
+const Member *memberByIdentifier(std::string_view identifier)
+{
+    const std::string email = lowered(identifier);
+    const std::string phone = phoneDigits(identifier);
+    for (const Member &m : members)
+        if (email == m.email || (!phone.empty() && phone == m.phone))
+            return &m;
+    return nullptr;
+}
+
+// base64url without "=", as the app sends its verifier's challenge.
+std::string base64url(const unsigned char *data, std::size_t size)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    for (std::size_t i = 0; i < size; i += 3) {
+        const std::uint32_t chunk = (std::uint32_t(data[i]) << 16) | (i + 1 < size ? std::uint32_t(data[i + 1]) << 8 : 0) |
+                                    (i + 2 < size ? std::uint32_t(data[i + 2]) : 0);
+        out += alphabet[(chunk >> 18) & 63];
+        out += alphabet[(chunk >> 12) & 63];
+        if (i + 1 < size)
+            out += alphabet[(chunk >> 6) & 63];
+        if (i + 2 < size)
+            out += alphabet[chunk & 63];
+    }
+    return out;
+}
+
+// The S256 challenge of a verifier.
+std::string challengeOf(std::string_view verifier)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(verifier.data(), verifier.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        return {};
+    return base64url(digest, length);
+}
+
+bool isChallenge(std::string_view text)
+{
+    return text.size() == 43 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+               return std::isalnum(c) || c == '-' || c == '_';
+           });
+}
+
+Reply redirect(const std::string &location)
+{
+    Reply reply;
+    reply.status = 302;
+    reply.contentType = "text/plain";
+    reply.headers = {{"Location", location}, {"Cache-Control", "no-store"}};
+    return reply;
+}
+
+// A small page of the site, for the browser.
+Reply page(int status, std::string_view title, const std::string &bodyHtml)
+{
+    Reply reply;
+    reply.status = status;
+    reply.contentType = "text/html; charset=utf-8";
+    reply.body = "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + std::string(title) +
+                 "</title></head><body style=\"font-family:sans-serif;max-width:32em;margin:3em auto\"><h1>" +
+                 std::string(title) + "</h1>" + bodyHtml + "</body></html>";
+    return reply;
+}
+
 struct Payment {
     std::string id;
     long long amount = 0;
@@ -432,6 +563,27 @@ struct Call {
     Clock::time_point now;
 
     std::string say(std::string_view sw, std::string_view english) const { return std::string(en ? english : sw); }
+    std::string token() const { return request.header("X-Velmora-Token").value_or(""); }
+    std::string field(const std::string &name) const
+    {
+        const auto it = fields.find(name);
+        return it == fields.end() ? std::string() : it->second;
+    }
+};
+
+// A sign-in waiting for its e-mail code, by device token.
+struct TwoStep {
+    const Member *member = nullptr;
+    Clock::time_point started;
+    Clock::time_point sent;
+    std::chrono::seconds gap{0};
+};
+
+// A code the stand-in Google page handed out, bound to the app's challenge.
+struct GoogleCode {
+    const Member *member = nullptr;
+    std::string challenge;
+    Clock::time_point made;
 };
 
 class Business {
@@ -442,6 +594,7 @@ public:
 private:
     using Route = Reply (Business::*)(const Call &);
     static const std::map<std::pair<std::string_view, std::string_view>, Route> &routes();
+    static const std::map<std::pair<std::string_view, std::string_view>, Route> &sitePages();
 
     // Routes, by path under /api/app/.
     Reply hello(const Call &call);
@@ -453,6 +606,31 @@ private:
     Reply payment(const Call &call);
     Reply refunds(const Call &call);
     Reply requestRefund(const Call &call);
+    Reply login(const Call &call);
+    Reply verifyCode(const Call &call);
+    Reply resendCode(const Call &call);
+    Reply googleCode(const Call &call);
+
+    // Pages of the site outside /api/app/, for the browser.
+    Reply googlePage(const Call &call);
+    Reply getStarted(const Call &call);
+
+    std::string userJson(const Member &member, const Call &call) const;
+    Reply signedIn(const Member &member, const Call &call);
+    Reply askForCode(const Member &member, const Call &call);
+    // The token's code step while its code is still good, else none.
+    TwoStep *codeStep(const Call &call);
+    static Reply codeExpired(const Call &call);
+    Reply changePassword(const Call &call);
+    std::string passwordOf(const Member &member) const
+    {
+        const auto changed = _passwords.find(member.key);
+        return changed == _passwords.end() ? std::string(member.password) : changed->second;
+    }
+    Reply twoFactor(const Call &call);
+    Reply twoFactorAction(const Call &call);
+    // The member the call's token signed in; the owner for a token the sample did not sign in (a test's).
+    const Member &callerOf(const Call &call) const;
 
     void catchUp(Clock::time_point now);
     // A payment that arrives now: completed, with its notification.
@@ -478,6 +656,20 @@ private:
     long long _nextPayment = 1;
     long long _nextNote = 1;
     long long _nextRefund = 1;
+    std::map<std::string, const Member *> _signedIn; // device token to member
+    std::map<std::string, TwoStep> _twoStep;         // device token to its code step
+    std::map<std::string, GoogleCode> _googleCodes;  // one-time code to what it stands for
+    std::map<std::string, std::string> _passwords; // member key to a password changed by "settings/password"
+    // Two-step sign-in: off at first; "start" picks a way that "enable"
+    // turns on with the sample code, then the backup codes work once each.
+    struct TwoFactor {
+        bool active = false;
+        std::string method = "app";
+        std::string pending; // the way started and not yet enabled
+        std::vector<std::string> backup;
+    } _twoFactor;
+    std::vector<std::string> newBackupCodes();
+    std::string twoStepTarget(const std::string &method) const;
 };
 
 constexpr std::size_t kept = 500; // oldest payments and notifications beyond this are forgotten
@@ -497,6 +689,23 @@ const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &
         {{"GET", "payments/view"}, &Business::payment},
         {{"GET", "refunds"}, &Business::refunds},
         {{"POST", "refunds/request"}, &Business::requestRefund},
+        {{"POST", "auth/login"}, &Business::login},
+        {{"POST", "auth/verify_2fa"}, &Business::verifyCode},
+        {{"POST", "auth/resend_2fa"}, &Business::resendCode},
+        {{"POST", "auth/google_code"}, &Business::googleCode},
+        {{"POST", "settings/password"}, &Business::changePassword},
+        {{"GET", "twofactor"}, &Business::twoFactor},
+        {{"POST", "twofactor/action"}, &Business::twoFactorAction},
+    };
+    return table;
+}
+
+// Method and path of a site page (without the leading "/") to its member.
+const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &Business::sitePages()
+{
+    static const std::map<std::pair<std::string_view, std::string_view>, Route> table = {
+        {{"GET", "auth/google"}, &Business::googlePage},
+        {{"GET", "get-started"}, &Business::getStarted},
     };
     return table;
 }
@@ -681,11 +890,11 @@ std::string Business::notificationJson(const Notification &n, const Call &call) 
 Reply Business::answer(const Request &request)
 {
     static constexpr std::string_view prefix = "/api/app/";
-    if (request.path.rfind(prefix, 0) != 0)
-        return refused(404, "Not found");
-    const std::string path = percentDecoded(std::string_view(request.path).substr(prefix.size()));
-    const auto route = routes().find({request.method, path});
-    if (route == routes().end())
+    const bool api = request.path.rfind(prefix, 0) == 0;
+    const std::string path = percentDecoded(std::string_view(request.path).substr(api ? prefix.size() : 1));
+    const auto &table = api ? routes() : sitePages();
+    const auto route = table.find({request.method, path});
+    if (route == table.end())
         return refused(404, "Not found");
 
     const std::size_t mark = request.target.find('?');
@@ -695,6 +904,9 @@ Reply Business::answer(const Request &request)
               FieldReader(request.body).fields(),
               request.header("X-Velmora-Lang").value_or("") == "en",
               Clock::now()};
+    // The browser says its language in the page's query.
+    if (!api)
+        call.en = call.query.count("lang") && call.query.at("lang") == "en";
 
     std::lock_guard lock(_mutex);
     catchUp(call.now);
@@ -707,7 +919,7 @@ Reply Business::hello(const Call &call)
     app.number("min_build", 5)
         .text("support_phone", "+255 22 290 0100")
         .text("support_email", "support@velmora.co.tz")
-        .text("google_client_id", ""); // no Google sign-in against the local service
+        .text("google_client_id", "local-google-client.apps.example"); // the stand-in "auth/google" page
 
     JsonObject reply;
     if (!call.request.header("X-Velmora-Token")) {
@@ -721,32 +933,210 @@ Reply Business::hello(const Call &call)
     return ok(reply);
 }
 
-Reply Business::me(const Call &call)
+std::string Business::userJson(const Member &member, const Call &call) const
 {
+    // The manager runs the shop but not its team.
     JsonObject can;
     for (const char *key : permissions)
-        can.flag(key, true);
-    JsonObject user;
-    user.text("first_name", "Neema")
-        .text("last_name", "Mushi")
+        if (member.role == std::string_view("owner") || key != std::string_view("team"))
+            can.flag(key, true);
+    return JsonObject()
+        .text("first_name", member.firstName)
+        .text("last_name", member.lastName)
         .text("business_name", "Duka la Mama Neema")
         .text("merchant_code", "582914")
-        .text("phone", "255754210387")
-        .text("email", "mama.neema@example.com")
+        .text("phone", member.phone)
+        .text("email", member.email)
         .text("type", "business")
-        .text("role", "owner")
+        .text("role", member.role)
         .raw("can", can.str())
         .text("kyc_status", "verified")
         .text("kyc_label", call.say("Imethibitishwa", "Verified"))
         .flag("two_factor_setup_needed", false)
         .flag("must_change_password", false)
-        .flag("needs_id", false);
-    return ok(JsonObject().raw("user", user.str()));
+        .flag("needs_id", false)
+        .str();
+}
+
+Reply Business::me(const Call &call)
+{
+    // A token that has not signed in gets no "user".
+    const auto it = _signedIn.find(call.token());
+    if (it == _signedIn.end())
+        return ok(JsonObject());
+    return ok(JsonObject().raw("user", userJson(*it->second, call)));
 }
 
 Reply Business::logout(const Call &call)
 {
+    _signedIn.erase(call.token());
+    _twoStep.erase(call.token());
     return ok(JsonObject().text("message", call.say("Umetoka.", "You are signed out.")));
+}
+
+Reply Business::signedIn(const Member &member, const Call &call)
+{
+    _twoStep.erase(call.token());
+    _signedIn[call.token()] = &member;
+    return ok(JsonObject().raw("user", userJson(member, call)));
+}
+
+Reply Business::askForCode(const Member &member, const Call &call)
+{
+    _twoStep[call.token()] = TwoStep{&member, call.now, call.now, firstGap};
+    return Reply::json(JsonObject()
+                           .flag("success", false)
+                           .text("message", call.say("Tumetuma namba kwenda " + masked(member.email) + ". Iandike hapa.",
+                                                     "We sent a code to " + masked(member.email) + ". Type it here."))
+                           .flag("two_factor", true)
+                           .text("method", "email")
+                           .number("gap", firstGap.count())
+                           .str(),
+                       401);
+}
+
+Reply Business::login(const Call &call)
+{
+    const Member *member = memberByIdentifier(call.field("identifier"));
+    if (!member || call.field("password") != passwordOf(*member))
+        return refused(401, call.say("Barua pepe, namba ya simu au nenosiri si sahihi.",
+                                     "The email, phone number or password is not right."));
+    return member->askedForCode ? askForCode(*member, call) : signedIn(*member, call);
+}
+
+TwoStep *Business::codeStep(const Call &call)
+{
+    const auto it = _twoStep.find(call.token());
+    if (it == _twoStep.end())
+        return nullptr;
+    if (call.now - it->second.started > codeLife) {
+        _twoStep.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+Reply Business::codeExpired(const Call &call)
+{
+    return Reply::json(JsonObject()
+                           .flag("success", false)
+                           .text("message", call.say("Muda wa namba umeisha. Ingia tena.",
+                                                     "The code has expired. Sign in again."))
+                           .flag("expired", true)
+                           .str(),
+                       401);
+}
+
+Reply Business::verifyCode(const Call &call)
+{
+    TwoStep *const pending = codeStep(call);
+    if (!pending)
+        return codeExpired(call);
+    if (call.field("code") != emailCode)
+        return refused(401, call.say("Namba si sahihi. Iangalie ujaribu tena.",
+                                     "That code is not right. Check it and try again."));
+    return signedIn(*pending->member, call);
+}
+
+Reply Business::resendCode(const Call &call)
+{
+    TwoStep *const pending = codeStep(call);
+    if (!pending)
+        return codeExpired(call);
+    TwoStep &step = *pending;
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(call.now - step.sent);
+    if (waited < step.gap) {
+        const long long left = (step.gap - waited).count();
+        return Reply::json(JsonObject()
+                               .flag("success", false)
+                               .text("message", call.say("Subiri sekunde " + std::to_string(left) +
+                                                             " kabla ya kuomba namba mpya.",
+                                                         "Wait " + std::to_string(left) +
+                                                             " s before asking for a new code."))
+                               .number("gap", left)
+                               .str(),
+                           429);
+    }
+    step.sent = call.now;
+    step.gap = resendGap;
+    // Without a "gap": the app then waits its own 60 seconds.
+    const std::string to = masked(step.member->email);
+    return ok(JsonObject().text("message", call.say("Tumetuma namba mpya kwenda " + to + ".",
+                                                    "We sent a new code to " + to + ".")));
+}
+
+Reply Business::googleCode(const Call &call)
+{
+    const auto it = _googleCodes.find(call.field("code"));
+    const bool known = it != _googleCodes.end();
+    const GoogleCode bound = known ? it->second : GoogleCode{};
+    if (known)
+        _googleCodes.erase(it); // a code is good for one exchange
+    if (!known || call.now - bound.made > std::chrono::minutes(5) || challengeOf(call.field("verifier")) != bound.challenge)
+        return refused(401, call.say("Kuingia kwa Google hakukufaulu. Jaribu tena.",
+                                     "Signing in with Google did not work. Try again."));
+    return bound.member->askedForCode ? askForCode(*bound.member, call) : signedIn(*bound.member, call);
+}
+
+Reply Business::googlePage(const Call &call)
+{
+    const auto value = [&call](const char *name) {
+        const auto it = call.query.find(name);
+        return it == call.query.end() ? std::string() : it->second;
+    };
+    const std::string lang = call.en ? "en" : "sw";
+    const std::string done = value("app_done");
+    if (!done.empty()) {
+        const std::string text = done == "ok" ? call.say("Umeingia. Rudi kwenye programu ya Velmora.",
+                                                          "You are signed in. Go back to the Velmora app.")
+                                 : done == "cancelled"
+                                     ? call.say("Kuingia kwa Google kumesitishwa.", "Signing in with Google was cancelled.")
+                                     : call.say("Kuingia kwa Google hakukufaulu.", "Signing in with Google did not work.");
+        return page(200, "Velmora", "<p>" + text + "</p>");
+    }
+
+    // The app's listener, on the port it named; the challenge binds the code.
+    const std::string port = value("port");
+    const std::string challenge = value("challenge");
+    const bool portOk = !port.empty() && port.size() <= 5 &&
+                        std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }) &&
+                        std::stol(port) > 0 && std::stol(port) <= 65535;
+    if (value("app") != "1" || !portOk || !isChallenge(challenge))
+        return page(400, "Velmora", "<p>" + call.say("Kiungo hiki cha kuingia hakijakamilika.",
+                                                      "This sign-in link is not complete.") + "</p>");
+    const std::string back = "http://127.0.0.1:" + port + "/velmora";
+
+    const std::string account = value("account");
+    if (account == "cancel")
+        return redirect(back + "?error=cancelled");
+    if (account == "new")
+        return redirect(back + "?signup=1");
+    if (const Member *member = memberByKey(account)) {
+        static const char hex[] = "0123456789abcdef";
+        std::string code;
+        for (int i = 0; i < 48; ++i)
+            code += hex[_random() % 16];
+        _googleCodes[code] = GoogleCode{member, challenge, call.now};
+        return redirect(back + "?code=" + code);
+    }
+
+    // The account chooser.
+    const std::string self = "/auth/google?app=1&amp;port=" + port + "&amp;challenge=" + challenge + "&amp;lang=" + lang;
+    std::string links = "<ul>";
+    for (const Member &m : members)
+        links += "<li><a href=\"" + self + "&amp;account=" + m.key + "\">" + m.firstName + " " + m.lastName + " (" +
+                 m.email + ")</a></li>";
+    links += "<li><a href=\"" + self + "&amp;account=new\">" +
+             call.say("Akaunti ya Google isiyo na Velmora", "A Google account without Velmora") + "</a></li></ul>";
+    links += "<p><a href=\"" + self + "&amp;account=cancel\">" + call.say("Ghairi", "Cancel") + "</a></p>";
+    return page(200, call.say("Chagua akaunti", "Choose an account"), links);
+}
+
+Reply Business::getStarted(const Call &call)
+{
+    return page(200, call.say("Fungua akaunti ya Velmora", "Open your Velmora account"),
+                "<p>" + call.say("Hii ni huduma ya majaribio: hakuna akaunti mpya inayofunguliwa hapa.",
+                                 "This is the local service: no new account is opened here.") + "</p>");
 }
 
 Reply Business::notifications(const Call &call)
@@ -921,7 +1311,7 @@ Reply Business::requestRefund(const Call &call)
         return refused(400, call.say("Andika kiasi cha kurudisha.", "Type the amount to refund."));
     if (amount > refundable)
         return refused(400, call.say("Unaweza kurudisha hadi ", "You can refund at most ") + moneyText(refundable) + ".");
-    if (field("password") != samplePassword)
+    if (field("password") != passwordOf(callerOf(call)))
         return refused(403, call.say("Nenosiri si sahihi.", "The password is not correct."));
 
     p->refunded += amount;
@@ -935,6 +1325,150 @@ Reply Business::requestRefund(const Call &call)
     _refunds.push_front(r);
     return ok(JsonObject().text("message", call.say("Ombi la kurudisha " + moneyText(amount) + " limepokelewa.",
                                                     "The refund of " + moneyText(amount) + " was asked for.")));
+}
+
+const Member &Business::callerOf(const Call &call) const
+{
+    const auto signedIn = _signedIn.find(call.token());
+    return signedIn == _signedIn.end() ? members[0] : *signedIn->second;
+}
+
+Reply Business::changePassword(const Call &call)
+{
+    const auto field = [&call](const char *key) {
+        const auto it = call.fields.find(key);
+        return it == call.fields.end() ? std::string() : it->second;
+    };
+    const Member &member = callerOf(call);
+    const std::string fresh = field("new");
+    if (field("current") != passwordOf(member))
+        return refused(422, call.say("Nenosiri la sasa si sahihi.", "The current password is wrong."));
+    if (fresh.size() < 8)
+        return refused(422, call.say("Nenosiri jipya liwe na herufi 8 au zaidi.",
+                                     "The new password needs at least 8 characters."));
+    if (field("confirm") != fresh)
+        return refused(422, call.say("Nenosiri jipya halilingani.", "The new passwords do not match."));
+    _passwords[member.key] = fresh;
+    return ok(JsonObject().text("message", call.say("Nenosiri limebadilishwa.", "Your password was changed.")));
+}
+
+constexpr std::string_view sampleCode = "123456"; // the code every way "sends"
+
+std::vector<std::string> Business::newBackupCodes()
+{
+    static const char digits[] = "0123456789";
+    std::vector<std::string> codes;
+    for (int i = 0; i < 10; ++i) {
+        std::string code;
+        for (int k = 0; k < 8; ++k) {
+            if (k == 4)
+                code += '-';
+            code += digits[_random() % 10];
+        }
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+std::string Business::twoStepTarget(const std::string &method) const
+{
+    if (method == "sms")
+        return "+255 754 *** 387";
+    if (method == "email")
+        return "m***@example.com";
+    return "";
+}
+
+Reply Business::twoFactor(const Call &)
+{
+    return ok(JsonObject()
+                  .flag("active", _twoFactor.active)
+                  .text("method", _twoFactor.method)
+                  .text("target", _twoFactor.active ? twoStepTarget(_twoFactor.method) : "")
+                  .number("backup_left", static_cast<long long>(_twoFactor.backup.size()))
+                  .flag("required", false)
+                  .flag("feature_on", true)
+                  .flag("has_phone", true)
+                  .flag("has_email", true));
+}
+
+Reply Business::twoFactorAction(const Call &call)
+{
+    const auto field = [&call](const char *key) {
+        const auto it = call.fields.find(key);
+        return it == call.fields.end() ? std::string() : it->second;
+    };
+    const std::string action = field("action");
+    const auto wrongPassword = [&] { return refused(422, call.say("Nenosiri si sahihi.", "Wrong password.")); };
+    const auto wrongCode = [&] { return refused(422, call.say("Namba si sahihi.", "Wrong code.")); };
+    const auto codesJson = [this] {
+        std::vector<std::string> codes;
+        for (const std::string &code : _twoFactor.backup)
+            codes.push_back(quoted(code));
+        return array(codes);
+    };
+    const auto sentTo = [&](const std::string &method) {
+        return JsonObject().text("message", call.say("Tumetuma namba kwa ", "We sent a code to ") + twoStepTarget(method));
+    };
+
+    if (action == "start") {
+        if (_twoFactor.active)
+            return refused(422, call.say("Hatua mbili tayari zimewashwa.", "Two-step sign-in is already on."));
+        if (field("password") != passwordOf(callerOf(call)))
+            return wrongPassword();
+        std::string method = field("method");
+        if (method != "sms" && method != "email")
+            method = "app";
+        _twoFactor.pending = method;
+        if (method != "app")
+            return ok(sentTo(method).text("method", method));
+        return ok(JsonObject()
+                      .text("method", "app")
+                      .text("uri", "otpauth://totp/Velmora:mama.neema%40example.com?secret=JBSWY3DPEHPK3PXP&issuer=Velmora")
+                      .text("secret", "JBSW Y3DP EHPK 3PXP"));
+    }
+    if (action == "resend") {
+        if (_twoFactor.pending.empty() || _twoFactor.pending == "app")
+            return refused(422, call.say("Hakuna namba ya kutuma.", "There is no code to send."));
+        return ok(sentTo(_twoFactor.pending));
+    }
+    if (action == "enable") {
+        if (_twoFactor.pending.empty())
+            return refused(422, call.say("Anza upya.", "Start again."));
+        if (field("code") != sampleCode)
+            return wrongCode();
+        _twoFactor.active = true;
+        _twoFactor.method = _twoFactor.pending;
+        _twoFactor.pending.clear();
+        _twoFactor.backup = newBackupCodes();
+        return ok(JsonObject()
+                      .text("message", call.say("Hatua mbili zimewashwa.", "Two-step sign-in is on."))
+                      .raw("backup_codes", codesJson()));
+    }
+    if (action == "backup" || action == "off_code" || action == "disable") {
+        if (!_twoFactor.active)
+            return refused(422, call.say("Hatua mbili zimezimwa.", "Two-step sign-in is off."));
+        if (field("password") != passwordOf(callerOf(call)))
+            return wrongPassword();
+    }
+    if (action == "backup") {
+        _twoFactor.backup = newBackupCodes();
+        return ok(JsonObject().raw("backup_codes", codesJson()));
+    }
+    if (action == "off_code") {
+        if (_twoFactor.method == "app")
+            return refused(422, call.say("Tumia namba ya programu yako.", "Use the code your app shows."));
+        return ok(sentTo(_twoFactor.method));
+    }
+    if (action == "disable") {
+        const std::string code = field("code");
+        const auto backup = std::find(_twoFactor.backup.begin(), _twoFactor.backup.end(), code);
+        if (code != sampleCode && backup == _twoFactor.backup.end())
+            return wrongCode();
+        _twoFactor = TwoFactor{};
+        return ok(JsonObject().text("message", call.say("Hatua mbili zimezimwa.", "Two-step sign-in is off.")));
+    }
+    return refused(422, call.say("Kitendo hakijulikani.", "Unknown action."));
 }
 
 } // namespace

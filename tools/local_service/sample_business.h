@@ -2,10 +2,11 @@
 
 // The sample business that velmora-local-service serves: "Duka la Mama Neema",
 // a small shop in Dar es Salaam, as the app sees it under /api/app/.
-// Every device token counts as signed in as its owner, whose password (for
-// refund requests) is samplePassword. About six weeks of payments and three
-// refunds are there from the start, a few of them today; a new completed
-// payment (and an unread notification about it) arrives every
+// A device token is signed in once it signs in as a sample member (by
+// password, with the e-mail code when asked, or through the site's stand-in
+// "auth/google" page), until it signs out. About six weeks of payments and
+// three refunds are there from the start, a few of them today; a new
+// completed payment (and an unread notification about it) arrives every
 // `paymentEvery` after the business is made. `delay`, when given, holds
 // each answer back for as long as it says (slow answers for tests and for
 // trying the app by hand).
@@ -19,8 +20,6 @@
 #include <functional>
 
 namespace velmora::local {
-
-inline constexpr const char *samplePassword = "neema2024";
 
 using Delay = std::function<std::chrono::milliseconds(const Request &)>;
 

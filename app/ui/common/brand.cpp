@@ -27,8 +27,23 @@ QFont Brand::nameFont() const
     return headingFont(_size * 0.5);
 }
 
+void Brand::setOnDark(bool onDark)
+{
+    _onDark = onDark;
+    update();
+}
+
+void Brand::setNameShown(bool shown)
+{
+    _nameShown = shown;
+    updateGeometry();
+    update();
+}
+
 QSize Brand::sizeHint() const
 {
+    if (!_nameShown)
+        return QSize(_size, _size);
     const QFontMetricsF metrics(nameFont());
     const qreal width = _size + _size * 0.25 + metrics.horizontalAdvance(kVelm + kOra);
     return QSize(qCeil(width), qMax(_size, qCeil(metrics.height())));
@@ -54,7 +69,9 @@ void Brand::paintEvent(QPaintEvent *)
     if (!_mark.isNull())
         painter.drawPixmap(box.adjusted(margin, margin, -margin, -margin), _mark, QRectF(_mark.rect()));
 
-    const bool dark = isDarkTheme();
+    if (!_nameShown)
+        return;
+    const bool dark = _onDark || isDarkTheme();
     const QFont font = nameFont();
     const QFontMetricsF metrics(font);
     painter.setFont(font);

@@ -16,6 +16,11 @@ public:
     int logoSize() const { return _size; }
     QFont nameFont() const;
 
+    // The name in white and light blue, as on a dark background, whatever the theme.
+    void setOnDark(bool onDark);
+    // The mark's box alone, without the name.
+    void setNameShown(bool shown);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -25,6 +30,8 @@ protected:
 private:
     int _size;
     QPixmap _mark;
+    bool _onDark = false;
+    bool _nameShown = true;
 };
 
 } // namespace velmora

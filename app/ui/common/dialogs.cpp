@@ -1,6 +1,7 @@
 #include "ui/common/dialogs.h"
 
 #include "ui/common/bind_text.h"
+#include "ui/common/fonts.h"
 #include "ui/common/theme.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -99,58 +101,39 @@ private:
     std::coroutine_handle<> _waiter;
 };
 
-// The yes/no question on its card.
-class ConfirmDialog : public OverlayDialog {
+// The yes/no question: the message alone on the card, then its two buttons.
+class ConfirmDialog : public CardDialog {
     Q_OBJECT
 
 public:
     ConfirmDialog(QWidget *window, const QString &message, const QString &confirmLabel, bool danger)
-        : OverlayDialog(window)
+        : CardDialog(window)
     {
         setObjectName(QStringLiteral("confirmDialog"));
-        _frame = new QFrame;
-        _frame->setObjectName(QStringLiteral("dialogCard"));
-        _frame->setAttribute(Qt::WA_StyledBackground);
-        auto *column = new QVBoxLayout(_frame);
-        column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-        column->setSpacing(kPadding);
-        _text = new QLabel(message, _frame);
+        _text = new QLabel(message, card());
         _text->setObjectName(QStringLiteral("message"));
         _text->setTextFormat(Qt::PlainText);
         _text->setWordWrap(true);
-        column->addWidget(_text);
+        column()->addWidget(_text);
 
-        _actions = new QHBoxLayout;
-        _actions->setSpacing(8);
-        _actions->addStretch(1);
-        auto *cancel = new QPushButton(_frame);
+        auto *cancel = new QPushButton(card());
         bindText(cancel, QStringLiteral("cancel"));
         cancel->setObjectName(QStringLiteral("cancel"));
         setButtonKind(cancel, ButtonKind::text);
         // A button reads "&" as the mark of a shortcut letter.
-        auto *confirm = new QPushButton(QString(confirmLabel).replace(QLatin1Char('&'), QLatin1String("&&")), _frame);
+        auto *confirm = new QPushButton(QString(confirmLabel).replace(QLatin1Char('&'), QLatin1String("&&")), card());
         confirm->setObjectName(QStringLiteral("confirm"));
         confirm->setProperty("danger", danger);
         setButtonKind(confirm, ButtonKind::filled);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-        _actions->addWidget(cancel);
-        _actions->addWidget(confirm);
-        column->addLayout(_actions);
-        setCard(_frame);
+        _actions = addActions({cancel, confirm});
     }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        _frame->setFixedWidth(_cardWidth(qMax(0, width() - 2 * kInset)));
-        QDialog::resizeEvent(event);
-    }
-
-private:
     // As wide as the question on one line and the buttons ask, within bounds
     // and the room the window leaves; a longer question wraps.
-    int _cardWidth(int room) const
+    int cardWidth(int room) const override
     {
         _text->ensurePolished();
         const QFontMetricsF metrics(_text->font());
@@ -161,53 +144,97 @@ private:
         return qMin(qBound(kMinCardWidth, wanted, kMaxCardWidth), room);
     }
 
-    QFrame *_frame = nullptr;
+private:
     QLabel *_text = nullptr;
     QHBoxLayout *_actions = nullptr;
 };
 
 } // namespace
 
-OverlayDialog::OverlayDialog(QWidget *window)
-    : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+CardDialog::CardDialog(QWidget *window, bool dismissible)
+    : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), _dismissible(dismissible)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+
+    _card = new QFrame(this);
+    _card->setObjectName(QStringLiteral("dialogCard"));
+    _card->setAttribute(Qt::WA_StyledBackground);
+    _column = new QVBoxLayout(_card);
+    _column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    _column->setSpacing(kPadding);
+
     auto *place = new QVBoxLayout(this);
     place->setContentsMargins(0, 0, 0, 0);
+    place->addWidget(_card, 0, Qt::AlignCenter);
+
     window->installEventFilter(this);
     _follow();
 }
 
-void OverlayDialog::setCard(QWidget *card)
+QLabel *CardDialog::addTitle(const QString &title)
 {
-    if (!card || _card)
-        return;
-    _card = card;
-    layout()->addWidget(card);
-    layout()->setAlignment(card, Qt::AlignCenter);
+    auto *label = new QLabel(title, _card);
+    label->setObjectName(QStringLiteral("dialogTitle"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(headingFont(20));
+    _column->addWidget(label);
+    return label;
 }
 
-bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)
+QHBoxLayout *CardDialog::addActions(const QList<QWidget *> &buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addStretch(1);
+    for (QWidget *button : buttons)
+        row->addWidget(button);
+    _column->addLayout(row);
+    return row;
+}
+
+int CardDialog::cardWidth(int room) const
+{
+    const int wanted = _preferredWidth > 0 ? _preferredWidth : _column->sizeHint().width();
+    return qMin(qBound(kMinCardWidth, wanted, kMaxCardWidth), room);
+}
+
+bool CardDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         _follow();
     return QDialog::eventFilter(watched, event);
 }
 
-void OverlayDialog::paintEvent(QPaintEvent *)
+void CardDialog::resizeEvent(QResizeEvent *event)
+{
+    _card->setFixedWidth(cardWidth(qMax(0, width() - 2 * kInset)));
+    QDialog::resizeEvent(event);
+}
+
+void CardDialog::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 138)); // 54 %
 }
 
-void OverlayDialog::mousePressEvent(QMouseEvent *event)
+void CardDialog::mousePressEvent(QMouseEvent *event)
 {
-    if (!_card || !_card->geometry().contains(event->position().toPoint()))
+    if (_dismissible && !_card->geometry().contains(event->position().toPoint()))
         reject();
     event->accept();
 }
 
-void OverlayDialog::_follow()
+void CardDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (!_dismissible && event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CardDialog::_follow()
 {
     const QWidget *window = parentWidget();
     setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));

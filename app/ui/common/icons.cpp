@@ -118,6 +118,8 @@ QColor toneColor(Tone tone)
         return colours.muted;
     case Tone::primary:
         return colours.primary;
+    case Tone::onPrimary:
+        return colours.onPrimary;
     case Tone::text:
         break;
     }

@@ -12,7 +12,7 @@ namespace velmora {
 
 // Colours that follow the theme: an icon given a tone is drawn in the tone's
 // colour of the theme that is current when it is painted.
-enum class Tone { text, muted, primary };
+enum class Tone { text, muted, primary, onPrimary };
 
 QColor toneColor(Tone tone);
 

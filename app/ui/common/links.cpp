@@ -27,13 +27,13 @@ std::optional<QUrl> allowedLink(const QString &text)
     return std::nullopt;
 }
 
-QCoro::Task<> openUri(QString url)
+QCoro::Task<bool> openUri(QString url)
 {
     const std::optional<QUrl> link = allowedLink(url);
     platform::UrlOpener *opener = services().urls;
     if (!link || !opener)
-        co_return;
-    co_await opener->openExternal(link->toString(QUrl::FullyEncoded));
+        co_return false;
+    co_return co_await opener->openExternal(link->toString(QUrl::FullyEncoded));
 }
 
 QUrl siteUrl(const QString &path)

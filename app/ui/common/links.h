@@ -13,8 +13,9 @@ namespace velmora {
 // custom scheme, a text that is no URL) is ignored without a message.
 std::optional<QUrl> allowedLink(const QString &text);
 
-// Opens the link with the system's handler; completes when the platform has answered.
-QCoro::Task<> openUri(QString url);
+// Opens the link with the system's handler; yields whether the platform
+// reports it opened (false for a link that is not allowed).
+QCoro::Task<bool> openUri(QString url);
 
 // The page of the service's site at `path` (which may carry its own query)
 // with "lang" set to the app's language.

@@ -10,8 +10,37 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <qcoro/qcorosignal.h>
 
 namespace velmora {
+
+namespace {
+
+// Reports once, from the event loop, that the page it follows is gone.
+class PageWatch : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PageWatch(QWidget *page)
+    {
+        connect(page, &QObject::destroyed, this, [this] {
+            QMetaObject::invokeMethod(this, [this] { emit closed(); }, Qt::QueuedConnection);
+        });
+    }
+
+signals:
+    void closed();
+};
+
+} // namespace
+
+QCoro::Task<> pageClosed(QWidget *page)
+{
+    if (!page)
+        co_return;
+    PageWatch watch(page);
+    co_await qCoro(&watch, &PageWatch::closed);
+}
 
 Navigator *pushPage(QWidget *context, QWidget *page)
 {
@@ -77,3 +106,5 @@ QToolButton *flatIconButton(const QString &iconName, const QString &toolTipKey, 
 }
 
 } // namespace velmora
+
+#include "pages.moc"

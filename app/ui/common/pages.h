@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 class QLabel;
 class QToolButton;
@@ -16,6 +17,11 @@ class Navigator;
 // content navigator, in the tabs the root navigator). With no navigator the
 // page is released. Returns the navigator it went to, or null.
 Navigator *pushPage(QWidget *context, QWidget *page);
+
+// Completes once `page` is destroyed (a navigator releases a page it pops or
+// replaces with deleteLater), resumed from the event loop after that, never
+// inside the destruction; at once for a null page.
+QCoro::Task<> pageClosed(QWidget *page);
 
 // The bar of a pushed page: a back button while the page is not its
 // navigator's first (in both layouts), the title, then `actions` at the end.

@@ -1,8 +1,12 @@
 #include "ui/common/spinner.h"
 
 #include "ui/common/theme.h"
+#include "ui/common/wait.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QPushButton>
+#include <QStyle>
 
 namespace velmora {
 
@@ -36,6 +40,27 @@ void Spinner::paintEvent(QPaintEvent *)
     painter.setPen(pen);
     const qreal inset = _stroke / 2 + 1;
     painter.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -_angle * 16, 270 * 16);
+}
+
+void spinWhileBusy(QPushButton *button, Busy *busy)
+{
+    if (!button || !busy)
+        return;
+    busy->add(button);
+    auto *spinner = new Spinner(20, 2.5, std::nullopt, button);
+    spinner->setObjectName(QStringLiteral("busySpinner"));
+    spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *box = new QHBoxLayout(button);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(spinner, 0, Qt::AlignCenter);
+    const auto show = [button, spinner](bool spinning) {
+        spinner->setVisible(spinning);
+        button->setProperty("spinning", spinning);
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    };
+    show(busy->isBusy());
+    QObject::connect(busy, &Busy::changed, button, show);
 }
 
 } // namespace velmora

@@ -6,7 +6,11 @@
 
 #include <optional>
 
+class QPushButton;
+
 namespace velmora {
+
+class Busy;
 
 // A small turning arc, turning only while it is shown. Without a colour of
 // its own it takes the theme's primary colour at each paint.
@@ -25,5 +29,10 @@ private:
     int _angle = 0;
     QTimer _timer;
 };
+
+// While `busy` is busy, a small spinner takes the place of the filled
+// button's label (the label keeps its room, and its text follows a language
+// change meanwhile); the button becomes one of the controls `busy` disables.
+void spinWhileBusy(QPushButton *button, Busy *busy);
 
 } // namespace velmora

@@ -103,6 +103,7 @@ QLineEdit, QPlainTextEdit, QTextEdit {
 }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 1px solid @primary; }
 QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: @disabledText; }
+QLineEdit { lineedit-password-character: 8226; }
 QPushButton[kind="filled"] {
     background: @primary; color: @onPrimary; border: none; border-radius: 26px;
     min-height: 52px; padding: 0px 24px;
@@ -111,6 +112,8 @@ QPushButton[kind="filled"] {
 QPushButton[kind="filled"]:hover { background: @filledHover; }
 QPushButton[kind="filled"]:pressed { background: @filledPressed; }
 QPushButton[kind="filled"]:disabled { background: @disabledFill; color: @disabledText; }
+QPushButton[kind="filled"][spinning="true"]:disabled { color: transparent; }
+QPushButton[kind="filled"][spinning="true"][danger="true"]:disabled { color: transparent; }
 QPushButton[kind="outlined"] {
     background: transparent; color: @primary; border: 1px solid @outline; border-radius: 20px;
     min-height: 40px; padding: 0px 20px;
@@ -119,6 +122,7 @@ QPushButton[kind="outlined"] {
 QPushButton[kind="outlined"]:hover { background: @hover; }
 QPushButton[kind="outlined"]:pressed { background: @pressed; }
 QPushButton[kind="outlined"]:disabled { color: @disabledText; border-color: @disabledFill; }
+QPushButton[kind="outlined"][tall="true"] { min-height: 48px; border-radius: 25px; }
 QPushButton[kind="text"] {
     background: transparent; color: @primary; border: none; border-radius: 20px;
     min-height: 40px; padding: 0px 12px;
@@ -144,6 +148,7 @@ QFrame#toast QLabel { color: @toastText; font-size: 14px; }
 QFrame#toast[error="true"] QLabel { color: white; }
 QFrame#toast QPushButton { background: transparent; border: none; color: @toastAction; font-weight: 700; padding: 6px 10px; }
 *[tone="done"] { color: @done; }
+*[tone="failed"], QPushButton[kind="text"][tone="failed"] { color: @failed; }
 QLabel[look="badge"] { background: @failed; color: white; border-radius: 8px; padding: 0px 4px; }
 QToolButton[look="textButton"] { background: transparent; color: @primary; border: none; border-radius: 18px; padding: 6px 10px; }
 QToolButton[look="textButton"]:hover { background: @hover; }
@@ -153,28 +158,55 @@ QLabel[look="lockTitle"] { color: white; }
 QLabel[look="lockText"] { color: @onNavy; }
 QPushButton[look="unlock"] { background: @gold; color: @navy; border: none; border-radius: 25px; padding: 0px 24px; }
 QPushButton[look="unlock"]:disabled { background: @goldDisabled; }
-*[tone="failed"] { color: @failed; }
+QLabel#signInError { color: @failed; background: rgba(192, 57, 43, 26); border-radius: 12px; padding: 12px 14px; }
+QPushButton#googleButton { min-height: 52px; border-radius: 26px; color: @text; font-size: 15px; font-weight: 700; }
+QPushButton#googleButton:disabled { color: @disabledText; }
+QFrame[look="siteRow"] { background: transparent; border: none; border-radius: 14px; }
+QFrame[look="siteRow"]:hover, QFrame[look="siteRow"]:focus { background: @hover; }
+#brandPanel QLabel { color: white; background: transparent; }
+#brandPanel QLabel[look="brandLead"] { color: rgba(255, 255, 255, 199); }
+#brandPanel QLabel[look="brandSub"] { color: rgba(255, 255, 255, 166); }
+#brandPanel QLabel[look="brandFoot"] { color: rgba(255, 255, 255, 153); }
+#brandPanel QScrollBar:vertical { background: transparent; width: 6px; margin: 0px; }
+#brandPanel QScrollBar::handle:vertical { background: rgba(255, 255, 255, 64); border-radius: 3px; min-height: 24px; }
+#brandPanel QScrollBar::add-line:vertical, #brandPanel QScrollBar::sub-line:vertical { height: 0px; }
+#brandPanel QScrollBar::add-page:vertical, #brandPanel QScrollBar::sub-page:vertical { background: transparent; }
+QFrame#tile { border-radius: 14px; }
+QFrame#tile[acts="true"]:hover { background: @hover; }
+QToolButton[look="segment"] {
+    background: transparent; color: @primary; border: 1px solid @outline; padding: 5px 14px;
+    font-family: "@body"; font-size: 13px; font-weight: 700;
+}
+QToolButton[look="segment"][edge="first"] { border-top-left-radius: 15px; border-bottom-left-radius: 15px; border-right: none; }
+QToolButton[look="segment"][edge="middle"] { border-right: none; }
+QToolButton[look="segment"][edge="last"] { border-top-right-radius: 15px; border-bottom-right-radius: 15px; }
+QToolButton[look="segment"]:checked { background: @primary; color: @onPrimary; border-color: @primary; }
+#deskSidebar QScrollArea, #deskSidebar #qt_scrollarea_viewport, #deskSidebarList { background: transparent; border: none; }
+#deskSidebar QScrollBar:vertical { background: transparent; width: 6px; margin: 0px; }
+#deskSidebar QScrollBar::handle:vertical { background: rgba(255, 255, 255, 46); border-radius: 3px; min-height: 24px; }
+#deskSidebar QScrollBar::add-line, #deskSidebar QScrollBar::sub-line { height: 0px; }
+#deskSidebar QScrollBar::add-page, #deskSidebar QScrollBar::sub-page { background: transparent; }
+#deskSidebar QLabel#deskHeading { color: @sidebarMuted; }
+#deskSidebar QLabel#deskFooter { color: @sidebarMuted; }
+#deskSidebar QFrame#deskRule { background: rgba(255, 255, 255, 26); border: none; }
+QWidget#deskTopBar { background: @surface; border-bottom: 1px solid @cardBorder; }
+#deskTopBar QPushButton[kind="filled"] { min-height: 40px; border-radius: 20px; padding: 0px 18px; font-size: 14px; }
 QFrame[look="infoBand"] { background: @infoBand; border: none; border-radius: 14px; }
 QFrame[look="divider"] { background: @cardBorder; border: none; margin: 0px 14px; }
 QLineEdit[look="field"], QPlainTextEdit[look="field"] { background: @fieldFill; color: @text; border: 1px solid @fieldBorder; border-radius: 12px; padding: 8px 10px; }
 QLineEdit[look="field"]:focus, QPlainTextEdit[look="field"]:focus { border-color: @primary; }
 QPushButton[look="chip"] { background: transparent; color: @text; border: 1px solid @outline; border-radius: 8px; padding: 6px 12px; }
 QPushButton[look="chip"]:checked { background: @hover; color: @primary; border-color: @primary; font-weight: 700; }
-QPushButton[look="segment"] { background: transparent; color: @text; border: 1px solid @outline; border-radius: 0px; padding: 7px 14px; margin-left: -1px; }
-QPushButton[look="segment"][edge="first"] { border-top-left-radius: 18px; border-bottom-left-radius: 18px; margin-left: 0px; }
-QPushButton[look="segment"][edge="last"] { border-top-right-radius: 18px; border-bottom-right-radius: 18px; }
-QPushButton[look="segment"]:checked { background: @hover; color: @primary; font-weight: 700; }
 QToolButton[look="tonal"] { background: @hover; border: none; border-radius: 20px; padding: 8px; }
 QToolButton[look="tonal"]:hover { background: @pressed; }
 QPushButton[look="fab"] { background: @primary; color: @onPrimary; border: none; border-radius: 16px; min-height: 56px; padding: 0px 20px; font-weight: 700; }
 QPushButton[look="fab"]:hover { background: @filledHover; }
-QPushButton[look="dangerText"] { background: transparent; color: @failed; border: none; border-radius: 20px; min-height: 40px; padding: 0px 12px; font-weight: 600; }
-QPushButton[look="dangerText"]:hover { background: @hover; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".
         {"@unreadSurface", mix(c.surface, rgb(BrandColors::blue), 0.07)},
         {"@infoBand", withAlpha(rgb(BrandColors::blue), 0.08)},
+        {"@sidebarMuted", rgb(0xFF7F9AB0)},
         {"@filledPressed", filledPressed}, {"@filledHover", filledHover},
         {"@disabledFill", disabledFill}, {"@disabledText", disabledText},
         {"@headerBand", headerBand}, {"@rowLine", rowLine},
@@ -194,6 +226,9 @@ QPushButton[look="dangerText"]:hover { background: @hover; }
     sheet.replace(QLatin1String("@heading"), headingFamily());
     sheet.replace(QLatin1String("@body"), bodyFamily());
     sheet += dialogRules(c);
+    // After the dialog's rules, so that a busy red button hides its label too.
+    sheet += QStringLiteral(R"(
+)");
     return sheet;
 }
 

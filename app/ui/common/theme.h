@@ -87,16 +87,17 @@ void setButtonKind(QAbstractButton *button, ButtonKind kind);
 void setMuted(QWidget *widget, bool muted = true);
 
 // The colour of a widget's text: the normal text colour, the status colour
-// of done, completed and money received, or the red of a failure.
+// of done, completed and money received, or the red of failures and errors.
 enum class TextTone { normal, done, failed };
 void setTextTone(QWidget *widget, TextTone tone);
 
 // One of the named looks of the theme's style sheet: "badge" (the unread
 // count), "avatar" (the member's initials), "lockTitle", "lockText" and
-// "unlock" (the lock screen on navy); "field" (a text field), "chip" and
-// "segment" (checkable choice buttons), "tonal" (an icon button on a tint),
-// "fab" (the floating action button), "dangerText" (a red text button),
-// "infoBand" (a box tinted blue), "divider" (a line between rows of a card).
+// "unlock" (the lock screen on navy); "field" (a text field), "chip" (a
+// checkable push button), "segment" (a tool button in a row of choices, its
+// "edge" "first", "middle" or "last"), "tonal" (an icon button on a tint),
+// "fab" (the floating action button), "infoBand" (a box tinted blue),
+// "divider" (a line between rows of a card).
 void setLook(QWidget *widget, const QString &look);
 
 } // namespace velmora

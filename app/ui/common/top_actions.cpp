@@ -51,6 +51,33 @@ QString TopActions::initials(const QString &firstName, const QString &lastName)
     return letters.isEmpty() ? QStringLiteral("?") : letters;
 }
 
+QLabel *TopActions::newBadge(QToolButton *bell)
+{
+    auto *badge = new QLabel(bell);
+    badge->setObjectName(QStringLiteral("badge"));
+    badge->setTextFormat(Qt::PlainText);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFont(bodyFont(10, QFont::Bold));
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge->hide();
+    setLook(badge, QStringLiteral("badge"));
+    return badge;
+}
+
+void TopActions::setBadge(QLabel *badge, int unread)
+{
+    const QString count = badgeText(unread);
+    badge->setText(count);
+    badge->setVisible(!count.isEmpty());
+    if (count.isEmpty())
+        return;
+    const QWidget *bell = badge->parentWidget();
+    const QSize size(qMax(16, badge->sizeHint().width()), 16);
+    badge->resize(size);
+    badge->move(qMax(0, bell->sizeHint().width() - size.width() - 2), 2);
+    badge->raise();
+}
+
 TopActions::TopActions(QWidget *parent) : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
@@ -62,13 +89,7 @@ TopActions::TopActions(QWidget *parent) : QWidget(parent)
     connect(_bell, &QToolButton::clicked, this, [this] { pushRoute(this, QStringLiteral("/notifications")); });
     row->addWidget(_bell);
 
-    _badge = new QLabel(_bell);
-    _badge->setObjectName(QStringLiteral("badge"));
-    _badge->setTextFormat(Qt::PlainText);
-    _badge->setAlignment(Qt::AlignCenter);
-    _badge->setFont(bodyFont(10, QFont::Bold));
-    _badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setLook(_badge, QStringLiteral("badge"));
+    _badge = newBadge(_bell);
 
     row->addSpacing(2);
     _avatar = new QToolButton(this);
@@ -89,16 +110,7 @@ TopActions::TopActions(QWidget *parent) : QWidget(parent)
 void TopActions::_refresh()
 {
     const AppState *state = AppState::instance();
-    const QString count = badgeText(state ? state->unread : 0);
-    _badge->setText(count);
-    _badge->setVisible(!count.isEmpty());
-    if (!count.isEmpty()) {
-        _badge->adjustSize();
-        const QSize size(qMax(16, _badge->sizeHint().width()), 16);
-        _badge->resize(size);
-        _badge->move(qMax(0, _bell->sizeHint().width() - size.width() - 2), 2);
-        _badge->raise();
-    }
+    setBadge(_badge, state ? state->unread : 0);
     QString letters = state ? initials(state->userText(QStringLiteral("first_name")),
                                        state->userText(QStringLiteral("last_name")))
                             : QStringLiteral("?");

@@ -21,6 +21,11 @@ public:
     // The first letters of the first and last name, upper-cased; "?" without names.
     static QString initials(const QString &firstName, const QString &lastName);
 
+    // The red unread badge at the top right corner of `bell`, hidden until set.
+    static QLabel *newBadge(QToolButton *bell);
+    // Shows badgeText(unread) on the badge, or hides it when that is empty.
+    static void setBadge(QLabel *badge, int unread);
+
     QToolButton *bell() const { return _bell; }
     QLabel *badge() const { return _badge; }
     QToolButton *avatar() const { return _avatar; }

@@ -41,6 +41,9 @@ void Busy::add(QWidget *control)
 {
     if (!control)
         return;
+    for (const QPointer<QWidget> &known : _controls)
+        if (known == control)
+            return;
     _controls.append(control);
     if (_busy)
         control->setEnabled(false);

@@ -21,7 +21,10 @@ platform::Status fromResult(long result, const char *what)
 
 } // namespace
 
-ToastNotifications::ToastNotifications(QString iconPath) : _iconPath(std::move(iconPath)) {}
+ToastNotifications::ToastNotifications(QString iconPath, QString activatorId)
+    : _iconPath(std::move(iconPath)), _activatorId(std::move(activatorId))
+{
+}
 
 ToastNotifications::~ToastNotifications()
 {
@@ -42,7 +45,7 @@ std::optional<QString> ToastNotifications::payloadOf(const QString &launch)
 
 QCoro::Task<platform::Status> ToastNotifications::init(std::function<void(std::optional<QString> payload)> onClick)
 {
-    _onClick = std::move(onClick);
+    _clicks.setCallback([onClick = std::move(onClick)](const QString &launch) { onClick(payloadOf(launch)); });
     QObject *context = _context.get();
     _notifier = std::make_unique<windows::ToastNotifier>(
         std::wstring(windows::kAppUserModelId), [this, context](const std::wstring &arguments) {
@@ -50,9 +53,11 @@ QCoro::Task<platform::Status> ToastNotifications::init(std::function<void(std::o
             // this object and the context alive until the call returns.
             const QString launch = QString::fromStdWString(arguments);
             QMetaObject::invokeMethod(
-                context, [this, launch] { clicked(launch); }, Qt::QueuedConnection);
+                context, [this, launch] { activated(launch); }, Qt::QueuedConnection);
         });
-    co_return fromResult(_notifier->Init(L"Velmora", _iconPath.toStdWString()), "notifications not ready");
+    co_return fromResult(_notifier->Init(L"Velmora", _iconPath.toStdWString(),
+                                         windows::ParseClassId(_activatorId.toStdWString())),
+                         "notifications not ready");
 }
 
 QCoro::Task<platform::Status> ToastNotifications::show(platform::DesktopNotification note)
@@ -71,10 +76,9 @@ QCoro::Task<platform::Status> ToastNotifications::removeAll()
     co_return fromResult(_notifier->ClearAll(), "notifications not removed");
 }
 
-void ToastNotifications::clicked(const QString &launch)
+void ToastNotifications::activated(const QString &launch)
 {
-    if (const auto onClick = _onClick)
-        onClick(payloadOf(launch));
+    _clicks.arrive(launch);
 }
 
 } // namespace velmora::platform_windows

@@ -147,7 +147,8 @@ ToastNotifier::~ToastNotifier()
     _state->sink->close();
 }
 
-long ToastNotifier::Init(const std::wstring &displayName, const std::wstring &iconPath)
+long ToastNotifier::Init(const std::wstring &displayName, const std::wstring &iconPath,
+                         const std::optional<ClassId> &activator)
 {
     HKEY key = nullptr;
     const std::wstring path = L"Software\\Classes\\AppUserModelId\\" + _state->appId;
@@ -156,6 +157,9 @@ long ToastNotifier::Init(const std::wstring &displayName, const std::wstring &ic
         writeText(key, L"DisplayName", displayName);
         if (!iconPath.empty())
             writeText(key, L"IconUri", iconPath);
+        // Where Windows reports a click after the toast's own handler is gone.
+        if (activator)
+            writeText(key, L"CustomActivator", ClassIdText(*activator));
         RegCloseKey(key);
     }
 

@@ -2,8 +2,11 @@
 
 // Plain C++ over the Win32 API and the Windows Runtime's ABI; no Qt.
 
+#include "platform/windows/toast_activation.h"
+
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace velmora::windows {
@@ -28,8 +31,10 @@ public:
 
     // Gives the app user model id a display name (and an icon, when a path
     // is given) in the current user's registry, which Windows needs for
-    // toasts of a program that has no package, and makes the notifier.
-    long Init(const std::wstring &displayName, const std::wstring &iconPath);
+    // toasts of a program that has no package, names the toast activator's
+    // class id there when one is given, and makes the notifier.
+    long Init(const std::wstring &displayName, const std::wstring &iconPath,
+              const std::optional<ClassId> &activator = std::nullopt);
     // Shows one toast document (BuildToastXml).
     long Show(const std::wstring &xml);
     // Removes this app's toasts from the screen and the notification centre.

@@ -1,0 +1,59 @@
+#include "ui/common/text_field.h"
+
+#include "ui/common/bind_text.h"
+#include "ui/common/fonts.h"
+#include "ui/common/icons.h"
+#include "ui/common/theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+TextField::TextField(QString labelKey, QWidget *parent) : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    _label = new QLabel(this);
+    _label->setTextFormat(Qt::PlainText);
+    _label->setFont(bodyFont(13, QFont::DemiBold));
+    bindText(_label, labelKey);
+    _edit = new QLineEdit(this);
+    _label->setBuddy(_edit);
+    column->addWidget(_label);
+    column->addWidget(_edit);
+    setFocusProxy(_edit);
+}
+
+QString TextField::text() const
+{
+    return _edit->text();
+}
+
+void TextField::setObscured(bool obscured)
+{
+    // The character itself comes from the theme's style sheet.
+    _edit->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void TextField::setLeadingIcon(const QString &name)
+{
+    _edit->addAction(icon(name, 20, Tone::muted), QLineEdit::LeadingPosition);
+}
+
+void TextField::setHelperKey(const QString &key)
+{
+    if (!_helper) {
+        _helper = new QLabel(this);
+        _helper->setTextFormat(Qt::PlainText);
+        _helper->setWordWrap(true);
+        _helper->setFont(bodyFont(12.5));
+        setMuted(_helper);
+        layout()->addWidget(_helper);
+    }
+    bindText(_helper, key);
+}
+
+} // namespace velmora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+namespace velmora {
+
+// A one-line text field under its label (the text of `labelKey`, again after
+// each language change), with an optional muted line under the field.
+class TextField : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TextField(QString labelKey, QWidget *parent = nullptr);
+
+    QLineEdit *edit() const { return _edit; }
+    QLabel *label() const { return _label; }
+    QString text() const;
+
+    // Shows "•" for each character typed.
+    void setObscured(bool obscured);
+    // An icon of the icon font at the field's start.
+    void setLeadingIcon(const QString &name);
+    // The muted line under the field, the text of `key`.
+    void setHelperKey(const QString &key);
+
+private:
+    QLabel *_label = nullptr;
+    QLineEdit *_edit = nullptr;
+    QLabel *_helper = nullptr;
+};
+
+} // namespace velmora

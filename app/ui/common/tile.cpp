@@ -1,0 +1,119 @@
+#include "ui/common/tile.h"
+
+#include "ui/common/bind_text.h"
+#include "ui/common/fonts.h"
+#include "ui/common/switch_button.h"
+#include "ui/common/theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+Tile::Tile(const QString &titleKey, const QString &subtitleKey, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("tile"));
+    _row = new QHBoxLayout(this);
+    _row->setContentsMargins(16, 12, 12, 12);
+    _row->setSpacing(14);
+
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    _title = new QLabel(this);
+    _title->setTextFormat(Qt::PlainText);
+    _title->setWordWrap(true);
+    _title->setFont(bodyFont(15, QFont::DemiBold));
+    texts->addWidget(_title);
+    _subtitle = new QLabel(this);
+    _subtitle->setTextFormat(Qt::PlainText);
+    _subtitle->setWordWrap(true);
+    _subtitle->setFont(bodyFont(13));
+    setMuted(_subtitle);
+    texts->addWidget(_subtitle);
+    _row->addLayout(texts, 1);
+
+    if (!titleKey.isEmpty())
+        bindText(_title, titleKey);
+    if (subtitleKey.isEmpty())
+        _subtitle->hide();
+    else
+        bindText(_subtitle, subtitleKey);
+}
+
+void Tile::setLeading(QWidget *view)
+{
+    delete _leading;
+    _leading = view;
+    if (view)
+        _row->insertWidget(0, view, 0, Qt::AlignVCenter);
+}
+
+void Tile::setTrailing(QWidget *view)
+{
+    delete _trailing;
+    _trailing = view;
+    if (view)
+        _row->addWidget(view, 0, Qt::AlignVCenter);
+}
+
+void Tile::setSubtitle(const QString &text)
+{
+    _subtitle->setText(text);
+    _subtitle->setVisible(!text.isEmpty());
+}
+
+void Tile::setAction(std::function<void()> action)
+{
+    _action = std::move(action);
+    const bool acting = bool(_action);
+    setCursor(acting ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(acting ? Qt::StrongFocus : Qt::NoFocus);
+    setProperty("acts", acting);
+    style()->unpolish(this);
+    style()->polish(this);
+}
+
+void Tile::mousePressEvent(QMouseEvent *event)
+{
+    _pressedAt = event->globalPosition().toPoint();
+    QFrame::mousePressEvent(event);
+}
+
+void Tile::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A drag (scrolling the list) is no tap.
+    const bool moved = (event->globalPosition().toPoint() - _pressedAt).manhattanLength() > 12;
+    if (event->button() == Qt::LeftButton && !moved && rect().contains(event->position().toPoint()) && _action) {
+        // The action may close the page that holds the tile.
+        const std::function<void()> action = _action;
+        action();
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+void Tile::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && _action) {
+        const std::function<void()> action = _action;
+        action();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+SwitchTile::SwitchTile(const QString &titleKey, const QString &subtitleKey, QWidget *parent)
+    : Tile(titleKey, subtitleKey, parent)
+{
+    _toggle = new SwitchButton;
+    setTrailing(_toggle);
+    setAction([this] { _toggle->click(); });
+}
+
+} // namespace velmora

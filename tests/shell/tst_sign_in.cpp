@@ -1,0 +1,475 @@
+// Password sign-in and the two-step code against the local service.
+
+#include "core/translations.h"
+#include "shell/sign_in_screen.h"
+#include "support/screen_fixture.h"
+#include "ui/common/language_switch.h"
+#include "ui/common/sheet.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+using velmora::test::ScreenFixture;
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+const std::string login = "auth/login";
+const std::string verify = "auth/verify_2fa";
+const std::string resend = "auth/resend_2fa";
+const QString member = QStringLiteral(R"("user":{"first_name":"Neema","last_name":"Mushi"})");
+
+QString en(const char *key)
+{
+    return velmora::tr(QStringLiteral("en"), QLatin1String(key));
+}
+
+} // namespace
+
+class TestSignIn : public QObject {
+    Q_OBJECT
+
+    ScreenFixture _f;
+    QPointer<SignInScreen> _screen;
+
+    void open() { _screen = _f.open(new SignInScreen); }
+    QLineEdit *field(const char *name) const { return _screen->findChild<QLineEdit *>(QLatin1String(name)); }
+    QPushButton *button(const char *name) const { return _screen->findChild<QPushButton *>(QLatin1String(name)); }
+    QLabel *label(const char *name) const { return _screen->findChild<QLabel *>(QLatin1String(name)); }
+    bool shown(QWidget *widget) const { return widget && widget->isVisibleTo(_screen); }
+    QString errorText() const { return shown(label("signInError")) ? label("signInError")->text() : QString(); }
+    bool codeStep() const { return shown(field("code")); }
+    QTimer *ticker() const { return _screen->findChild<QTimer *>(QStringLiteral("resendTicker")); }
+    // One second of the countdown, on the test's own clock.
+    void tick() const { QMetaObject::invokeMethod(ticker(), "timeout"); }
+
+    // Types the two fields and presses "Sign in".
+    void signIn(const QString &identifier = QStringLiteral("neema@example.com"),
+                const QString &password = QStringLiteral("siri"))
+    {
+        field("identifier")->setText(identifier);
+        field("password")->setText(password);
+        button("signIn")->click();
+    }
+    // Signs in into the code step that `refusal` asks for.
+    void intoTheCodeStep(const QString &refusal)
+    {
+        _f.reply("POST", login, refusal, 401);
+        open();
+        signIn();
+        QTRY_VERIFY(codeStep());
+    }
+    QString body(const std::string &target, int index = 0) const
+    {
+        return QString::fromStdString(_f.sent("POST", target).at(index).body);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(_f.startService()); }
+    void init() { _f.setUp(); }
+    void cleanup() { _f.tearDown(); }
+
+    // The identifier goes without the blanks around it, the password exactly
+    // as typed; the reply's member is signed in.
+    void signingInSendsTheFields()
+    {
+        _f.reply("POST", login, "{\"success\":true," + member + "}");
+        open();
+        QCOMPARE(label("signInTitle")->text(), en("sign_in_title"));
+        signIn(QStringLiteral("  neema@example.com \t"), QStringLiteral("  siri ya  "));
+        QTRY_VERIFY(_f.state->user.has_value());
+        QCOMPARE(body(login), QStringLiteral(R"({"identifier":"neema@example.com","password":"  siri ya  "})"));
+        QCOMPARE(_f.state->userText(QStringLiteral("first_name")), QStringLiteral("Neema"));
+        QCOMPARE(_f.state->tab, QStringLiteral("home"));
+    }
+
+    void bothFieldsAreNeeded_data()
+    {
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("nothing") << "" << "" << false;
+        QTest::newRow("no identifier") << "" << "siri" << false;
+        QTest::newRow("identifier of blanks") << "   " << "siri" << false;
+        QTest::newRow("no password") << "neema@example.com" << "" << false;
+        QTest::newRow("password of blanks") << "neema@example.com" << "   " << true;
+    }
+    void bothFieldsAreNeeded()
+    {
+        QFETCH(QString, identifier);
+        QFETCH(QString, password);
+        QFETCH(bool, sent);
+        _f.reply("POST", login, R"({"success":false,"message":"Nenosiri si sahihi"})", 401);
+        open();
+        signIn(identifier, password);
+        _f.settle();
+        QCOMPARE(int(_f.sent("POST", login).size()), sent ? 1 : 0);
+        QTRY_COMPARE(errorText(), sent ? QStringLiteral("Nenosiri si sahihi") : en("fill_both"));
+        // The fields keep what was typed.
+        QCOMPARE(field("identifier")->text(), identifier);
+        QCOMPARE(field("password")->text(), password);
+        QVERIFY(!codeStep());
+    }
+
+    // What each answer of "auth/login" leads to.
+    void theLoginAnswer_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");    // the error box; "" for none
+        QTest::addColumn<QString>("subtitle"); // of the code step; "" when it is not shown
+        QTest::addColumn<bool>("resend");      // the resend button shows
+        QTest::newRow("refused") << R"({"success":false,"message":"Nenosiri si sahihi"})" << 401
+                                 << "Nenosiri si sahihi" << "" << false;
+        QTest::newRow("two-step without a method")
+            << R"({"success":false,"message":"We sent a code to n•••@example.com","two_factor":true})" << 401 << ""
+            << "We sent a code to n•••@example.com" << true;
+        QTest::newRow("two-step by sms") << R"({"success":false,"message":"Code sent","two_factor":true,"method":"sms"})"
+                                         << 401 << "" << "Code sent" << true;
+        QTest::newRow("two-step by app") << R"({"success":false,"message":"Code?","two_factor":true,"method":"app"})"
+                                         << 401 << "" << en("code_app") << false;
+        QTest::newRow("two_factor not true") << R"({"success":false,"message":"No","two_factor":1})" << 401 << "No"
+                                             << "" << false;
+        QTest::newRow("accepted without a user") << R"({"success":true,"message":"Karibu"})" << 200
+                                                 << "The server gave an answer that could not be read." << "" << false;
+        QTest::newRow("user that is no object") << R"({"success":true,"user":"Neema"})" << 200
+                                                << "The server gave an answer that could not be read." << "" << false;
+        QTest::newRow("not JSON") << "<html>" << 502 << "The server gave an answer that could not be read." << ""
+                                  << false;
+    }
+    void theLoginAnswer()
+    {
+        QFETCH(QString, reply);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        QFETCH(QString, subtitle);
+        QFETCH(bool, resend);
+        _f.reply("POST", login, reply, status);
+        open();
+        signIn();
+        _f.settle();
+        QTRY_VERIFY(button("signIn")->isEnabled());
+        QCOMPARE(errorText(), error);
+        QCOMPARE(codeStep(), !subtitle.isEmpty());
+        QVERIFY(!_f.state->user);
+        if (!codeStep()) {
+            QCOMPARE(label("signInTitle")->text(), en("sign_in_title"));
+            QCOMPARE(field("password")->text(), QStringLiteral("siri"));
+            return;
+        }
+        QCOMPARE(label("signInTitle")->text(), en("code_title"));
+        QCOMPARE(label("signInSubtitle")->text(), subtitle);
+        QCOMPARE(shown(button("resend")), resend);
+        const bool app = !resend;
+        QCOMPARE(bool(field("code")->inputMethodHints() & Qt::ImhPreferNumbers), app);
+        if (resend) {
+            QVERIFY(button("resend")->isEnabled());
+            QCOMPARE(button("resend")->text(), en("resend_code"));
+        }
+        QVERIFY(field("code")->hasFocus());
+    }
+
+    void noConnection()
+    {
+        _f.reply("POST", login, local::Reply::drop());
+        open();
+        signIn();
+        QTRY_COMPARE(errorText(), QStringLiteral("No connection. Check your internet."));
+        QVERIFY(button("signIn")->isEnabled());
+    }
+
+    // A gap of 30 counts down once a second and then enables the button.
+    void theResendCountdown()
+    {
+        intoTheCodeStep(R"({"success":false,"message":"Sent","two_factor":true,"gap":30.9})");
+        QCOMPARE(button("resend")->text(), QStringLiteral("Send again in 30 s"));
+        QVERIFY(!button("resend")->isEnabled());
+        QCOMPARE(ticker()->interval(), 1000);
+        QVERIFY(ticker()->isActive());
+        tick();
+        QCOMPARE(button("resend")->text(), QStringLiteral("Send again in 29 s"));
+        tick();
+        QCOMPARE(button("resend")->text(), QStringLiteral("Send again in 28 s"));
+        for (int i = 0; i < 27; ++i)
+            tick();
+        QCOMPARE(button("resend")->text(), QStringLiteral("Send again in 1 s"));
+        QVERIFY(!button("resend")->isEnabled());
+        tick();
+        QCOMPARE(button("resend")->text(), en("resend_code"));
+        QVERIFY(button("resend")->isEnabled());
+        QVERIFY(!ticker()->isActive());
+    }
+
+    void askingForANewCode_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("resendText");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("stillCodeStep");
+        QTest::newRow("sent, without a gap") << R"({"success":true,"message":"New code sent"})" << 200
+                                             << "Send again in 60 s" << "New code sent" << "" << true;
+        QTest::newRow("sent, with a gap") << R"({"success":true,"gap":15})" << 200 << "Send again in 15 s" << "Sent"
+                                          << "" << true;
+        QTest::newRow("refused, without a gap") << R"({"success":false,"message":"Slow down"})" << 429
+                                                << en("resend_code") << "Sent" << "Slow down" << true;
+        QTest::newRow("refused, with a gap") << R"({"success":false,"message":"Wait","gap":20})" << 429
+                                             << "Send again in 20 s" << "Sent" << "Wait" << true;
+        QTest::newRow("expired") << R"({"success":false,"message":"Expired, sign in again","expired":true})" << 401
+                                 << "" << "" << "Expired, sign in again" << false;
+    }
+    void askingForANewCode()
+    {
+        QFETCH(QString, reply);
+        QFETCH(int, status);
+        QFETCH(QString, resendText);
+        QFETCH(QString, subtitle);
+        QFETCH(QString, error);
+        QFETCH(bool, stillCodeStep);
+        intoTheCodeStep(R"({"success":false,"message":"Sent","two_factor":true})");
+        _f.reply("POST", resend, reply, status);
+        button("resend")->click();
+        _f.settle();
+        QTRY_COMPARE(int(_f.sent("POST", resend).size()), 1);
+        QCOMPARE(body(resend), QStringLiteral("{}"));
+        QTRY_COMPARE(errorText(), error);
+        QCOMPARE(codeStep(), stillCodeStep);
+        if (!stillCodeStep) {
+            QCOMPARE(field("identifier")->text(), QStringLiteral("neema@example.com"));
+            return;
+        }
+        QCOMPARE(label("signInSubtitle")->text(), subtitle);
+        QCOMPARE(button("resend")->text(), resendText);
+        QCOMPARE(button("resend")->isEnabled(), resendText == en("resend_code"));
+    }
+
+    void checkingTheCode_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sent"); // "" for nothing sent
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("stillCodeStep");
+        const QString accepted = "{\"success\":true," + member + "}";
+        QTest::newRow("accepted") << " 123456 " << "123456" << accepted << "" << true;
+        QTest::newRow("a backup code") << "ab12-cd34" << "ab12-cd34" << accepted << "" << true;
+        QTest::newRow("13 characters") << "1234567890123" << "123456789012" << accepted << "" << true;
+        QTest::newRow("empty") << "   " << "" << accepted << "" << true;
+        QTest::newRow("wrong") << "111111" << "111111" << R"({"success":false,"message":"Wrong code"})"
+                               << "Wrong code" << true;
+        QTest::newRow("expired") << "111111" << "111111"
+                                 << R"({"success":false,"message":"Sign in again","expired":true})" << "Sign in again"
+                                 << false;
+    }
+    void checkingTheCode()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, sent);
+        QFETCH(QString, reply);
+        QFETCH(QString, error);
+        QFETCH(bool, stillCodeStep);
+        intoTheCodeStep(R"({"success":false,"message":"Sent","two_factor":true})");
+        _f.reply("POST", verify, reply, reply.contains("true,") ? 200 : 401);
+        QTest::keyClicks(field("code"), typed);
+        QTest::keyClick(field("code"), Qt::Key_Return);
+        _f.settle();
+        if (sent.isEmpty()) {
+            QVERIFY(_f.sent("POST", verify).empty());
+            QCOMPARE(errorText(), QString());
+            return;
+        }
+        QCOMPARE(body(verify), QStringLiteral(R"({"code":"%1"})").arg(sent));
+        if (error.isEmpty()) {
+            QTRY_VERIFY(_f.state->user.has_value());
+            return;
+        }
+        QTRY_COMPARE(errorText(), error);
+        QCOMPARE(codeStep(), stillCodeStep);
+        QVERIFY(!_f.state->user);
+        if (!stillCodeStep)
+            QCOMPARE(field("password")->text(), QStringLiteral("siri"));
+    }
+
+    // "Back" keeps the fields; the next two-step answer clears the code and
+    // restarts the countdown from its own gap.
+    void backDuringTheCountdown()
+    {
+        intoTheCodeStep(R"({"success":false,"message":"Sent","two_factor":true,"gap":30})");
+        tick();
+        field("code")->setText(QStringLiteral("12"));
+        button("back")->click();
+        QVERIFY(!codeStep());
+        QCOMPARE(field("identifier")->text(), QStringLiteral("neema@example.com"));
+        QCOMPARE(field("password")->text(), QStringLiteral("siri"));
+        QVERIFY(ticker()->isActive());
+
+        _f.reply("POST", login, R"({"success":false,"message":"Sent again","two_factor":true,"gap":10})", 401);
+        button("signIn")->click();
+        QTRY_VERIFY(codeStep());
+        QCOMPARE(field("code")->text(), QString());
+        QCOMPARE(button("resend")->text(), QStringLiteral("Send again in 10 s"));
+        QCOMPARE(label("signInSubtitle")->text(), QStringLiteral("Sent again"));
+    }
+
+    // Enter obeys the busy flag as the buttons do: a second Enter while the
+    // first request runs sends nothing.
+    void aDoubleEnterSendsOnce_data()
+    {
+        QTest::addColumn<bool>("code");
+        QTest::newRow("password field") << false;
+        QTest::newRow("code field") << true;
+    }
+    void aDoubleEnterSendsOnce()
+    {
+        QFETCH(bool, code);
+        const QString refused = R"({"success":false,"message":"No"})";
+        if (code)
+            intoTheCodeStep(R"({"success":false,"message":"Sent","two_factor":true})");
+        else
+            open();
+        const std::string target = code ? verify : login;
+        _f.reply("POST", target, refused, 401, 200ms);
+        QLineEdit *edit = field(code ? "code" : "password");
+        if (!code)
+            field("identifier")->setText(QStringLiteral("neema@example.com"));
+        edit->setText(QStringLiteral("123456"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QPushButton *main = button(code ? "confirm" : "signIn");
+        QVERIFY(!main->isEnabled());
+        QVERIFY(main->property("spinning").toBool()); // the spinner stands in for its text
+        QTest::keyClick(edit, Qt::Key_Return);
+        main->click();
+        QTRY_COMPARE(errorText(), QStringLiteral("No"));
+        _f.settle();
+        QCOMPARE(int(_f.sent("POST", target).size()), 1);
+        QVERIFY(main->isEnabled());
+        QCOMPARE(main->text(), en(code ? "confirm" : "sign_in"));
+    }
+
+    // A reply that comes after the screen closed changes nothing.
+    void closedDuringTheRequest_data()
+    {
+        QTest::addColumn<std::string>("target");
+        QTest::newRow("sign-in") << login;
+        QTest::newRow("code") << verify;
+        QTest::newRow("new code") << resend;
+    }
+    void closedDuringTheRequest()
+    {
+        QFETCH(std::string, target);
+        const QString accepted = "{\"success\":true,\"message\":\"Sent\"," + member + "}";
+        if (target == login) {
+            open();
+            _f.reply("POST", login, accepted, 200, 150ms);
+            signIn();
+        } else {
+            intoTheCodeStep(R"({"success":false,"message":"Sent","two_factor":true})");
+            _f.reply("POST", target, accepted, 200, 150ms);
+            field("code")->setText(QStringLiteral("123456"));
+            button(target == verify ? "confirm" : "resend")->click();
+        }
+        QTRY_COMPARE(int(_f.sent("POST", target).size()), 1);
+        const int changes = _f.state->version;
+        _f.closeTop();
+        QVERIFY(_screen.isNull());
+        _f.settle();
+        QTest::qWait(50);
+        QVERIFY(!_f.state->user);
+        QCOMPARE(_f.state->version, changes);
+    }
+
+    void languageSwitchedWhileShown()
+    {
+        open();
+        signIn(QString(), QString());
+        auto *language = _screen->findChild<LanguageSwitch *>();
+        QCOMPARE(language->text(), QStringLiteral("Kiswahili"));
+        _f.switchLanguage(QStringLiteral("sw"));
+        const auto sw = [](const char *key) { return velmora::tr(QStringLiteral("sw"), QLatin1String(key)); };
+        QCOMPARE(label("signInTitle")->text(), sw("sign_in_title"));
+        QCOMPARE(errorText(), sw("fill_both"));
+        QCOMPARE(button("signIn")->text(), sw("sign_in"));
+        QCOMPARE(language->text(), QStringLiteral("English"));
+    }
+
+    // The Google block shows only with a client id in the app information,
+    // also when that arrives after the screen.
+    void googleOnlyWithAClientId_data()
+    {
+        QTest::addColumn<QJsonObject>("app");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("absent") << QJsonObject{{"min_build", 5}} << false;
+        QTest::newRow("empty") << QJsonObject{{"google_client_id", ""}} << false;
+        QTest::newRow("given") << QJsonObject{{"google_client_id", "12-abc.apps.example"}} << true;
+    }
+    void googleOnlyWithAClientId()
+    {
+        QFETCH(QJsonObject, app);
+        QFETCH(bool, shown);
+        open();
+        QVERIFY(!this->shown(button("googleButton")));
+        _f.state->appInfo = app;
+        _f.state->dataChanged(); // any news of the state
+        QCOMPARE(this->shown(button("googleButton")), shown);
+    }
+
+    void thePasswordShowsOnlyWhenAsked()
+    {
+        open();
+        auto *eye = _screen->findChild<QAction *>(QStringLiteral("togglePassword"));
+        QCOMPARE(field("password")->echoMode(), QLineEdit::Password);
+        eye->trigger();
+        QCOMPARE(field("password")->echoMode(), QLineEdit::Normal);
+        eye->trigger();
+        QCOMPARE(field("password")->echoMode(), QLineEdit::Password);
+    }
+
+    // The links open the site's pages in the member's language; the
+    // open-account sheet is a side panel in the wide layout.
+    void thePagesOfTheSite_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<QString>("row"); // "" for the password reset
+        QTest::addColumn<QString>("page");
+        QTest::newRow("forgot password") << false << "" << "forgot-password?lang=en";
+        QTest::newRow("business, narrow") << false << "openBusiness" << "register?lang=en";
+        QTest::newRow("personal, wide") << true << "openPersonal" << "personal/register?lang=en";
+    }
+    void thePagesOfTheSite()
+    {
+        QFETCH(bool, wide);
+        QFETCH(QString, row);
+        QFETCH(QString, page);
+        if (wide) {
+            _f.tearDown();
+            _f.setUp(ScreenFixture::Layout::wide);
+        }
+        open();
+        if (row.isEmpty()) {
+            button("forgotPassword")->click();
+        } else {
+            button("openAccount")->click();
+            auto *sheet = _f.window()->findChild<Sheet *>();
+            QVERIFY(sheet);
+            QCOMPARE(sheet->isWide(), wide);
+            QTRY_VERIFY(sheet->findChild<QWidget *>(row)->isVisible());
+            QTest::mouseClick(sheet->findChild<QWidget *>(row), Qt::LeftButton);
+            QTRY_VERIFY(!_f.window()->findChild<Sheet *>());
+        }
+        QTRY_COMPARE(_f.platform->urls.opened,
+                     QStringList{"external " + QString::fromStdString(_f.service.baseUrl()) + page});
+    }
+};
+
+QTEST_MAIN(TestSignIn)
+#include "tst_sign_in.moc"

@@ -11,6 +11,7 @@
 #include "ui/common/navigator.h"
 #include "ui/common/pages.h"
 #include "ui/common/payment_look.h"
+#include "ui/common/qr_view.h"
 #include "ui/common/share.h"
 #include "ui/common/spinner.h"
 #include "ui/common/theme.h"
@@ -34,7 +35,7 @@
 #include <QtMath>
 #include <qcoro/qcorosignal.h>
 
-#include <qrcodegen/qrcodegen.hpp>
+#include <optional>
 
 namespace velmora {
 
@@ -74,16 +75,17 @@ CardText cardText(const QJsonObject &payment)
     return out;
 }
 
-// Square dark modules filling `box`.
+// Square dark modules filling `box`; nothing for a text no code holds.
 void paintQr(QPainter *painter, const QRectF &box, const QString &text)
 {
-    const qrcodegen::QrCode code = qrcodegen::QrCode::encodeText(text.toUtf8().constData(), qrcodegen::QrCode::Ecc::MEDIUM);
-    const int size = code.getSize();
-    const qreal module = box.width() / size;
+    const std::optional<QrModules> code = qrModules(text, QrLevel::Medium);
+    if (!code)
+        return;
+    const qreal module = box.width() / code->size;
     QPainterPath dark;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            if (code.getModule(x, y))
+    for (int y = 0; y < code->size; ++y)
+        for (int x = 0; x < code->size; ++x)
+            if (code->at(x, y))
                 dark.addRect(QRectF(box.x() + x * module, box.y() + y * module, module, module));
     painter->fillPath(dark, navy);
 }

@@ -91,6 +91,22 @@ private slots:
         QVERIFY(_screen->shareButton()->isEnabled());
     }
 
+    // A receipt address no QR code holds leaves the code out; the card is still drawn and saved.
+    void anAddressTooLongForACodeLeavesItOut()
+    {
+        QString payment = paid;
+        payment.replace(QStringLiteral("R-0042\"}"), QStringLiteral("R-0042?") + QString(8000, QLatin1Char('a')) + QStringLiteral("\"}"));
+        QVERIFY(payment != paid);
+        open(payment);
+        const QString path = _dir.filePath(QStringLiteral("long"));
+        _f.platform->files.answer = path;
+        _screen->shareButton()->click();
+        QTRY_VERIFY(QFile::exists(path + QStringLiteral(".png")));
+        QImage picture;
+        QVERIFY(picture.load(path + QStringLiteral(".png"), "PNG"));
+        QCOMPARE(picture.width(), 1080);
+    }
+
     void theProposedFileName_data()
     {
         QTest::addColumn<QString>("payment");

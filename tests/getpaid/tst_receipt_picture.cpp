@@ -49,6 +49,15 @@ class TestReceiptPicture : public QObject {
         QTRY_VERIFY(_screen->card()->width() > 0);
     }
     QStringList toasts() const { return _f.toasts(); }
+    // Shares the picture, saved as `name` in the temporary folder; the file written.
+    QString saved(const QString &name)
+    {
+        const QString path = _dir.filePath(name);
+        _f.platform->files.answer = path;
+        _screen->shareButton()->click();
+        [&] { QTRY_VERIFY(QFile::exists(path + QStringLiteral(".png"))); }();
+        return path + QStringLiteral(".png");
+    }
 
 private slots:
     void initTestCase()
@@ -76,18 +85,15 @@ private slots:
         open();
         _screen->card()->setFixedWidth(width);
         QTRY_COMPARE(_screen->card()->width(), width);
-        const QString path = _dir.filePath(QStringLiteral("card-%1").arg(width));
-        _f.platform->files.answer = path;
-        _screen->shareButton()->click();
-        QTRY_VERIFY(QFile::exists(path + QStringLiteral(".png")));
+        const QString file = saved(QStringLiteral("card-%1").arg(width));
         QImage picture;
-        QVERIFY(picture.load(path + QStringLiteral(".png"), "PNG"));
+        QVERIFY(picture.load(file, "PNG"));
         QCOMPARE(picture.width(), 1080);
         QCOMPARE(picture.height(), qCeil(_screen->card()->height() * 1080.0 / width));
         // Drawn, not blank: the navy header at the top, white below it.
         QCOMPARE(picture.pixelColor(540, 10), QColor::fromRgb(0xFF082433));
         QCOMPARE(_f.platform->files.lastExtension, QStringLiteral("png"));
-        QTRY_COMPARE(toasts(), QStringList{QStringLiteral("Saved: ") + path + QStringLiteral(".png")});
+        QTRY_COMPARE(toasts(), QStringList{QStringLiteral("Saved: ") + file});
         QVERIFY(_screen->shareButton()->isEnabled());
     }
 
@@ -98,12 +104,8 @@ private slots:
         payment.replace(QStringLiteral("R-0042\"}"), QStringLiteral("R-0042?") + QString(8000, QLatin1Char('a')) + QStringLiteral("\"}"));
         QVERIFY(payment != paid);
         open(payment);
-        const QString path = _dir.filePath(QStringLiteral("long"));
-        _f.platform->files.answer = path;
-        _screen->shareButton()->click();
-        QTRY_VERIFY(QFile::exists(path + QStringLiteral(".png")));
         QImage picture;
-        QVERIFY(picture.load(path + QStringLiteral(".png"), "PNG"));
+        QVERIFY(picture.load(saved(QStringLiteral("long")), "PNG"));
         QCOMPARE(picture.width(), 1080);
     }
 

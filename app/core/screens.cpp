@@ -1,6 +1,9 @@
 #include "core/screens.h"
 
 #include "alerts/notifications_screen.h"
+#include "core/app_state.h"
+#include "getpaid/payments_screen.h"
+#include "getpaid/refunds_screen.h"
 #include "getpaid/reports_screen.h"
 #include "getpaid/request_screen.h"
 #include "getpaid/scan_screen.h"
@@ -23,7 +26,7 @@ struct ScreenEntry {
 
 constexpr ScreenEntry kScreens[] = {
     {"home", "tab_home", nullptr},
-    {"payments", "tab_payments", nullptr},
+    {"payments", nullptr, []() -> QWidget * { return new PaymentsScreen; }},
     {"scan", nullptr, []() -> QWidget * { return new ScanScreen; }},
     {"withdraw", "withdraw", nullptr},
     {"settings", nullptr, []() -> QWidget * { return new SettingsScreen; }},
@@ -40,7 +43,7 @@ constexpr ScreenEntry kScreens[] = {
     {"michango", "michango", nullptr},
     {"spika", "spika", nullptr},
     {"payouts", "bulk_payouts", nullptr},
-    {"refunds", "refunds", nullptr},
+    {"refunds", nullptr, []() -> QWidget * { return new RefundsScreen; }},
     {"complaints", "complaints", nullptr},
     {"customers", "customers", nullptr},
     {"reports", nullptr, []() -> QWidget * { return new ReportsScreen; }},

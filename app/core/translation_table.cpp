@@ -938,7 +938,7 @@ const TranslationEntry kTranslations[] = {
     // Two-step sign-in
     {"backup_codes_missing", "Namba mpya za akiba hazikupatikana. Jaribu tena.", "No new backup codes came back. Try again."},
 
-    // Reports
+    // Reports, payments list, payment detail, refunds
     {"refresh", "Onyesha upya", "Refresh"},
 };
 

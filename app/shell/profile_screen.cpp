@@ -63,24 +63,6 @@ private:
     QString _letters;
 };
 
-// A box tinted with the brand blue at 8 %.
-class TintBox : public QFrame {
-public:
-    explicit TintBox(QWidget *parent) : QFrame(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor tint = QColor::fromRgb(BrandColors::blue);
-        tint.setAlphaF(0.08f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tint);
-        painter.drawRoundedRect(QRectF(rect()), 14, 14);
-    }
-};
-
 QFrame *card(QWidget *parent, QVBoxLayout **rows, const QMargins &margins = QMargins(4, 4, 4, 4))
 {
     auto *frame = new QFrame(parent);
@@ -220,8 +202,9 @@ QWidget *ProfileScreen::_build()
     column->addWidget(verification);
     column->addSpacing(8);
 
-    auto *note = new TintBox(content);
+    auto *note = new QFrame(content);
     note->setObjectName(QStringLiteral("detailsFixed"));
+    setLook(note, QStringLiteral("infoBand"));
     auto *noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(14, 12, 14, 12);
     noteRow->setSpacing(12);

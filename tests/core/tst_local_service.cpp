@@ -4,6 +4,8 @@
 #include "local_service.h"
 #include "sample_business.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHttpMultiPart>
 #include <QJsonArray>
@@ -636,6 +638,149 @@ private slots:
         QCOMPARE(before.size(), listedBefore);
         QCOMPARE(after.size(), listedAfter);
         QVERIFY2(!before.intersects(after), qPrintable(QStringList(before.values()).join(',')));
+    }
+
+    // About 45 payments, in pages of 20 that end without "has_more"; an
+    // absent offset counts as 0, as the alert poll sends it.
+    void samplePaymentsComeInPages()
+    {
+        _service->setFallback(velmora::local::sampleBusiness());
+        const auto get = [this](const QByteArray &query) {
+            return send(*_nam, *_service, "GET", "/api/app/payments?" + query).json();
+        };
+        QStringList ids;
+        QList<bool> more;
+        for (int offset = 0; offset < 100; offset += 20) {
+            const QJsonObject page = get("status=all&range=all&offset=" + QByteArray::number(offset));
+            for (const QJsonValue item : page.value("items").toArray())
+                ids << item.toObject().value("id").toString();
+            more << page.value("has_more").toBool();
+            if (!page.value("has_more").toBool())
+                break;
+        }
+        QVERIFY2(ids.size() >= 40 && ids.size() <= 50, qPrintable(QString::number(ids.size())));
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+        QCOMPARE(more, (QList<bool>{true, true, false}));
+        QCOMPARE(get("status=all&range=all").value("items").toArray().size(), 20);
+        QCOMPARE(get("status=all&range=all&offset=").value("items").toArray().first().toObject().value("id").toString(),
+                 ids.first());
+    }
+
+    void samplePaymentsHonourTheFilters_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QString>("status"); // every item's; "" for any
+        QTest::addColumn<int>("maxDays");    // every item at most this old; 0 for any
+        QTest::addColumn<bool>("onlyCompleted");
+        QTest::newRow("completed") << QByteArray("status=completed&range=all") << "completed" << 0 << true;
+        QTest::newRow("failed") << QByteArray("status=failed&range=all") << "failed" << 0 << false;
+        QTest::newRow("pending") << QByteArray("status=pending&range=all") << "pending" << 0 << false;
+        QTest::newRow("7 days") << QByteArray("status=all&range=7") << "" << 7 << false;
+        QTest::newRow("30 days, completed") << QByteArray("status=completed&range=30") << "completed" << 30 << true;
+        QTest::newRow("today, as the alert poll asks") << QByteArray("status=completed&range=today") << "completed" << 1
+                                                       << true;
+    }
+    void samplePaymentsHonourTheFilters()
+    {
+        QFETCH(QByteArray, query);
+        QFETCH(QString, status);
+        QFETCH(int, maxDays);
+        QFETCH(bool, onlyCompleted);
+        _service->setFallback(velmora::local::sampleBusiness());
+        const QJsonObject page = send(*_nam, *_service, "GET", "/api/app/payments?" + query).json();
+        const QJsonArray items = page.value("items").toArray();
+        if (status != "pending")
+            QVERIFY(!items.isEmpty());
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const QJsonValue value : items) {
+            const QJsonObject item = value.toObject();
+            if (!status.isEmpty())
+                QCOMPARE(item.value("status").toString(), status);
+            const QDateTime at = QDateTime::fromString(item.value("created_at").toString(), Qt::ISODate);
+            if (maxDays > 0)
+                QVERIFY(at.secsTo(now) <= qint64(maxDays) * 86400);
+            QCOMPARE(item.contains("receipt"), item.value("status") == "completed");
+        }
+        const QJsonObject completed = page.value("completed").toObject();
+        QCOMPARE(completed.value("only_completed").toBool(), onlyCompleted);
+        QVERIFY(completed.value("count").toInt() >= (onlyCompleted ? items.size() : 0));
+    }
+
+    // "q" matches name, phone, reference and description, whatever the case, "+" as a blank.
+    void samplePaymentsAreSearched()
+    {
+        _service->setFallback(velmora::local::sampleBusiness());
+        const auto get = [this](const QByteArray &query) {
+            return send(*_nam, *_service, "GET", "/api/app/payments?status=all&range=all&" + query).json();
+        };
+        const QJsonObject first = get("offset=0").value("items").toArray().first().toObject();
+        const QByteArray reference = first.value("reference").toString().toLower().toUtf8();
+        const QJsonArray byReference = get("q=" + reference + "&offset=0").value("items").toArray();
+        QCOMPARE(byReference.size(), 1);
+        QCOMPARE(byReference.first().toObject().value("id"), first.value("id"));
+
+        const QString name = first.value("customer_name").toString();
+        const QJsonArray byName = get("q=" + name.toUpper().toUtf8().replace(' ', '+') + "&offset=0").value("items").toArray();
+        QVERIFY(!byName.isEmpty());
+        for (const QJsonValue item : byName)
+            QCOMPARE(item.toObject().value("customer_name").toString(), name);
+        QVERIFY(get("q=no+such+payer&offset=0").value("items").toArray().isEmpty());
+    }
+
+    void sampleRefunds()
+    {
+        _service->setFallback(velmora::local::sampleBusiness());
+        const auto get = [this](const QByteArray &target) {
+            return send(*_nam, *_service, "GET", "/api/app/" + target, {}, {{"X-Velmora-Lang", "en"}}).json();
+        };
+        const auto ask = [this](const QString &id, const QByteArray &amount, const QByteArray &password) {
+            const QByteArray body = "{\"payment\":\"" + id.toUtf8() + "\",\"amount\":\"" + amount +
+                                    "\",\"reason\":\"Returned\",\"password\":\"" + password + "\"}";
+            return send(*_nam, *_service, "POST", "/api/app/refunds/request", body, {{"X-Velmora-Lang", "en"}});
+        };
+        const QJsonArray before = get("refunds").value("items").toArray();
+        QCOMPARE(before.size(), 3);
+        QCOMPARE(get("refunds").value("enabled"), QJsonValue(true));
+
+        const QJsonObject listed = get("payments?status=completed&range=all&offset=0").value("items").toArray().first().toObject();
+        const QString id = listed.value("id").toString();
+        const QJsonObject shown = get("payments/view?id=" + id.toUtf8()).value("payment").toObject();
+        QCOMPARE(shown, listed);
+        const int refundable = shown.value("refund").toObject().value("refundable").toInt();
+        QVERIFY(refundable > 0);
+        QVERIFY(!shown.value("receipt").toObject().value("url").toString().isEmpty());
+        QCOMPARE(get("payments/view?id=nothing").value("message").toString(), QStringLiteral("There is no such payment."));
+
+        const Answer wrong = ask(id, "1", "not-it");
+        QCOMPARE(wrong.status, 403);
+        QCOMPARE(wrong.json().value("message").toString(), QStringLiteral("The password is not correct."));
+        QCOMPARE(ask(id, QByteArray::number(refundable + 1), "neema2024").status, 400);
+        QCOMPARE(ask(id, "", "neema2024").status, 400);
+
+        const Answer accepted = ask(id, "1", "neema2024");
+        QCOMPARE(accepted.json().value("success"), QJsonValue(true));
+        QVERIFY(!accepted.json().value("message").toString().isEmpty());
+        const QJsonArray after = get("refunds").value("items").toArray();
+        QCOMPARE(after.size(), 4);
+        QCOMPARE(after.first().toObject().value("status").toString(), QStringLiteral("pending"));
+        QCOMPARE(after.first().toObject().value("amount").toInt(), 1);
+        QCOMPARE(get("payments/view?id=" + id.toUtf8()).value("payment").toObject().value("refund").toObject().value("refundable").toInt(),
+                 refundable - 1);
+    }
+
+    void sampleAnswersWaitAsTheDelaySays()
+    {
+        _service->setFallback(velmora::local::sampleBusiness(std::chrono::seconds(40), std::chrono::seconds(6), [](const Request &request) {
+            return request.target.find("q=slow") != std::string::npos ? std::chrono::milliseconds(300)
+                                                                        : std::chrono::milliseconds(0);
+        }));
+        QElapsedTimer timer;
+        timer.start();
+        send(*_nam, *_service, "GET", "/api/app/payments?status=all&range=all&q=slow&offset=0");
+        QVERIFY(timer.elapsed() >= 290);
+        timer.restart();
+        send(*_nam, *_service, "GET", "/api/app/payments?status=all&range=all&offset=0");
+        QVERIFY(timer.elapsed() < 290);
     }
 
     // Two-step sign-in keeps its state from call to call: started by a way,

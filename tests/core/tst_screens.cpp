@@ -75,7 +75,8 @@ private slots:
         QTest::addColumn<QString>("titleKey"); // "" for a screen of its own
         QTest::addColumn<QString>("title");    // the English title shown
         QTest::newRow("home") << "home" << "tab_home" << "Home";
-        QTest::newRow("payments") << "payments" << "tab_payments" << "Payments";
+        QTest::newRow("payments") << "payments" << "" << "Payments";
+        QTest::newRow("refunds") << "refunds" << "" << "Refunds";
         QTest::newRow("scan") << "scan" << "" << "Scan";
         QTest::newRow("reports") << "reports" << "" << "Reports";
         QTest::newRow("withdraw") << "withdraw" << "withdraw" << "Withdraw";
@@ -99,6 +100,8 @@ private slots:
         if (titleKey.isEmpty()) {
             QVERIFY(!placeholder);
             const QHash<QString, QByteArray> own{{"notifications", "velmora::NotificationsScreen"},
+                                                 {"payments", "velmora::PaymentsScreen"},
+                                                 {"refunds", "velmora::RefundsScreen"},
                                                  {"settings", "velmora::SettingsScreen"},
                                                  {"profile", "velmora::ProfileScreen"},
                                                  {"request", "velmora::RequestScreen"},

@@ -344,7 +344,7 @@ private slots:
 
         choose(QStringLiteral("payments"));
         QCOMPARE(content()->depth(), 1);
-        QCOMPARE(shown(), QStringLiteral("tab_payments"));
+        QCOMPARE(shown(), QStringLiteral("velmora::PaymentsScreen"));
         QVERIFY(content()->top() != payments.data());
         QVERIFY(!payments); // released
         QCOMPARE(selected(), QStringLiteral("payments"));

@@ -307,39 +307,39 @@ private slots:
     {
         open(800);
         QCOMPARE(count("tab_home"), 1);
-        QCOMPARE(count("tab_payments"), 0);
+        QCOMPARE(count("withdraw"), 0);
 
-        choose(QStringLiteral("payments"));
-        QCOMPARE(_state->tab, QStringLiteral("payments"));
-        QCOMPARE(selectedTab(), QStringLiteral("payments"));
-        QPointer<PlaceholderPage> payments = screen("tab_payments");
-        QVERIFY(payments && payments->isVisible());
+        choose(QStringLiteral("withdraw"));
+        QCOMPARE(_state->tab, QStringLiteral("withdraw"));
+        QCOMPARE(selectedTab(), QStringLiteral("withdraw"));
+        QPointer<PlaceholderPage> withdraw = screen("withdraw");
+        QVERIFY(withdraw && withdraw->isVisible());
 
         choose(QStringLiteral("home"));
-        QVERIFY(!payments->isVisible());
-        choose(QStringLiteral("payments"));
-        QCOMPARE(screen("tab_payments"), payments.data());
-        QCOMPARE(count("tab_payments"), 1);
+        QVERIFY(!withdraw->isVisible());
+        choose(QStringLiteral("withdraw"));
+        QCOMPARE(screen("withdraw"), withdraw.data());
+        QCOMPARE(count("withdraw"), 1);
         QCOMPARE(count("tab_home"), 1);
         QCOMPARE(count("tab_qr"), 0); // never chosen
 
         // Rail to bar and back keeps the screens.
         resize(700);
         QCOMPARE(layoutKind(), QStringLiteral("bar"));
-        QCOMPARE(screen("tab_payments"), payments.data());
-        QVERIFY(payments->isVisible());
+        QCOMPARE(screen("withdraw"), withdraw.data());
+        QVERIFY(withdraw->isVisible());
     }
 
     void crossingTheShellWidth()
     {
         open(800);
-        choose(QStringLiteral("payments"));
-        QPointer<PlaceholderPage> payments = screen("tab_payments");
+        choose(QStringLiteral("withdraw"));
+        QPointer<PlaceholderPage> withdraw = screen("withdraw");
 
         resize(1000);
         QCOMPARE(layoutKind(), QStringLiteral("shell"));
         QVERIFY(Desk::wide);
-        QVERIFY(!payments);
+        QVERIFY(!withdraw);
         QCOMPARE(count("tab_home"), 0);
 
         // Back to narrow: the tabs visited before are all there at once.
@@ -347,10 +347,10 @@ private slots:
         QCOMPARE(layoutKind(), QStringLiteral("rail"));
         QVERIFY(!Desk::wide);
         QCOMPARE(count<DeskShell>(), 0);
-        QCOMPARE(count("tab_payments"), 1);
+        QCOMPARE(count("withdraw"), 1);
         QCOMPARE(count("tab_home"), 1);
         QCOMPARE(count("tab_qr"), 0);
-        QVERIFY(screen("tab_payments")->isVisible());
+        QVERIFY(screen("withdraw")->isVisible());
 
         // Under a pushed page the width still decides the layout state.
         _app->navigator()->pushNamed(QStringLiteral("/profile"));
@@ -368,7 +368,7 @@ private slots:
         open(800);
         _state->lockEnabled = true;
         QVERIFY(_state->lockAvailable);
-        choose(QStringLiteral("payments"));
+        choose(QStringLiteral("withdraw"));
         QPointer<QWidget> tabs = page();
 
         // A page, a side sheet and a dialog over the signed-in screens.
@@ -416,8 +416,8 @@ private slots:
         QTRY_COMPARE(_app->home(), Home::tabs);
         flush();
         QVERIFY(page() != tabs.data());
-        QCOMPARE(count("tab_payments"), 1); // the state's tab, in a new layout
-        QCOMPARE(selectedTab(), QStringLiteral("payments"));
+        QCOMPARE(count("withdraw"), 1); // the state's tab, in a new layout
+        QCOMPARE(selectedTab(), QStringLiteral("withdraw"));
     }
 
     void signOutClearsWhatWasOpened()

@@ -168,17 +168,32 @@ void ScreenFixture::switchLanguage(const QString &lang)
 namespace {
 
 template <typename T>
+QList<T *> shownChildren(QWidget *window)
+{
+    QList<T *> shown;
+    if (window)
+        for (T *child : window->findChildren<T *>())
+            if (child->isVisible())
+                shown << child;
+    return shown;
+}
+
+template <typename T>
 T *shownChild(QWidget *window)
 {
-    if (!window)
-        return nullptr;
-    for (T *child : window->findChildren<T *>())
-        if (child->isVisible())
-            return child;
-    return nullptr;
+    const QList<T *> shown = shownChildren<T>(window);
+    return shown.isEmpty() ? nullptr : shown.first();
 }
 
 } // namespace
+
+QStringList ScreenFixture::toasts() const
+{
+    QStringList out;
+    for (const Toast *toast : shownChildren<Toast>(window()))
+        out << toast->message();
+    return out;
+}
 
 Toast *ScreenFixture::shownToast() const
 {

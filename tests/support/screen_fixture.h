@@ -77,6 +77,9 @@ public:
     std::vector<local::Request> sent(const std::string &method, const std::string &target) const;
     static std::string target(const std::string &relative);
 
+    // The messages of the bars shown over the window now (shownToast is the first).
+    QStringList toasts() const;
+
     // Switches the app's language as the settings do and, as the root view
     // does, sends the window one language change.
     void switchLanguage(const QString &lang);

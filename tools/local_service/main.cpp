@@ -1,7 +1,8 @@
-// velmora-local-service [--port N] [--https] [--cert-out FILE]
+// velmora-local-service [--port N] [--https] [--cert-out FILE] [--delay MS]
 //
 // Serves the sample business on 127.0.0.1 until SIGINT or SIGTERM, so that
-// the app can be run against it.
+// the app can be run against it; --delay holds every answer back MS
+// milliseconds (a slow service).
 
 #include "local_service.h"
 #include "sample_business.h"
@@ -9,6 +10,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +23,7 @@ namespace {
 int usage(const char *message)
 {
     std::cerr << "velmora-local-service: " << message << "\n"
-              << "usage: velmora-local-service [--port N] [--https] [--cert-out FILE]\n";
+              << "usage: velmora-local-service [--port N] [--https] [--cert-out FILE] [--delay MS]\n";
     return 2;
 }
 
@@ -30,19 +32,26 @@ int usage(const char *message)
 int main(int argc, char **argv)
 {
     int port = 0;
+    long delayMs = 0;
     bool https = false;
     std::string certOut;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--https") {
             https = true;
-        } else if ((arg == "--port" || arg == "--cert-out") && i + 1 < argc) {
+        } else if ((arg == "--port" || arg == "--cert-out" || arg == "--delay") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--cert-out") {
                 certOut = value;
                 continue;
             }
             char *end = nullptr;
+            if (arg == "--delay") {
+                delayMs = std::strtol(value.c_str(), &end, 10);
+                if (value.empty() || *end != '\0' || delayMs < 0 || delayMs > 600000)
+                    return usage("--delay takes milliseconds from 0 to 600000");
+                continue;
+            }
             const long n = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end != '\0' || n < 0 || n > 65535)
                 return usage("--port takes a number from 0 to 65535");
@@ -68,7 +77,10 @@ int main(int argc, char **argv)
 
     using velmora::local::LocalService;
     LocalService service(https ? LocalService::Scheme::Https : LocalService::Scheme::Http);
-    service.setFallback(velmora::local::sampleBusiness());
+    velmora::local::Delay delay;
+    if (delayMs > 0)
+        delay = [delayMs](const velmora::local::Request &) { return std::chrono::milliseconds(delayMs); };
+    service.setFallback(velmora::local::sampleBusiness(std::chrono::seconds(40), std::chrono::seconds(6), std::move(delay)));
 
     if (!certOut.empty()) {
         std::ofstream out(certOut, std::ios::binary | std::ios::trunc);

@@ -534,6 +534,18 @@ struct Payment {
     std::string phone; // the number a sale was prompted to, in place of the payer's own
     std::string description;
     std::string reference;
+    std::string status = "completed"; // or "pending", "failed", "cancelled"
+    long long refunded = 0;           // asked back so far
+};
+
+struct Refund {
+    std::string id;
+    std::string paymentId;
+    long long amount = 0;
+    std::string reason;
+    Clock::time_point at;
+    std::string status; // "pending", "completed", "rejected"
+    std::string noteSw, noteEn;
 };
 
 struct Notification {
@@ -631,6 +643,9 @@ private:
     Reply saleStatus(const Call &call);
     Reply promptSale(const Call &call);
     Reply cancelSale(const Call &call);
+    Reply payment(const Call &call);
+    Reply refunds(const Call &call);
+    Reply requestRefund(const Call &call);
     Reply login(const Call &call);
     Reply verifyCode(const Call &call);
     Reply resendCode(const Call &call);
@@ -658,13 +673,19 @@ private:
     const Member &callerOf(const Call &call) const;
 
     void catchUp(Clock::time_point now);
-    // A payment of a random payer and amount, or of the given ones.
+    // A payment that arrives now: completed, with its notification; of a
+    // random payer and amount, or of the given ones.
     Payment &addPayment(Clock::time_point at, bool unread, long long amount = 0, const std::string &phone = {});
+    // The payments and refunds of the weeks before the service started.
+    void addHistory();
+    Payment newPayment(Clock::time_point at, long long amount = 0, const std::string &phone = {});
+    Payment *find(const std::string &id);
+    std::string refundJson(const Refund &r, const Call &call);
     void advance(Sale &sale, Clock::time_point now);
     Sale *findSale(const std::string &id);
     std::string saleJson(const Sale &sale, const Call &call) const;
     int unreadCount() const;
-    std::string paymentJson(const Payment &p) const;
+    std::string paymentJson(const Payment &p, const Call &call) const;
     std::string notificationJson(const Notification &n, const Call &call) const;
     JsonObject qrFields(const Call &call) const;
 
@@ -685,6 +706,7 @@ private:
     long long _arrived = 0;           // payments made since the start
     std::deque<Payment> _payments;    // newest first
     std::deque<Notification> _notes;  // newest first
+    std::deque<Refund> _refunds;      // newest first
     std::mt19937 _random;
     const long long _idEpoch;
     long long _nextPayment = 1;
@@ -693,6 +715,7 @@ private:
     std::vector<Ticket> _tickets; // of the business's events
     long long _nextSale = 1;
     std::map<std::string, Sale> _sales;
+    long long _nextRefund = 1;
     std::map<std::string, const Member *> _signedIn; // device token to member
     std::map<std::string, TwoStep> _twoStep;         // device token to its code step
     std::map<std::string, GoogleCode> _googleCodes;  // one-time code to what it stands for
@@ -735,6 +758,9 @@ const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &
         {{"GET", "request/status"}, &Business::saleStatus},
         {{"POST", "request/prompt"}, &Business::promptSale},
         {{"POST", "request/cancel"}, &Business::cancelSale},
+        {{"GET", "payments/view"}, &Business::payment},
+        {{"GET", "refunds"}, &Business::refunds},
+        {{"POST", "refunds/request"}, &Business::requestRefund},
         {{"POST", "auth/login"}, &Business::login},
         {{"POST", "auth/verify_2fa"}, &Business::verifyCode},
         {{"POST", "auth/resend_2fa"}, &Business::resendCode},
@@ -775,12 +801,13 @@ Business::Business(std::chrono::milliseconds every, std::chrono::milliseconds sa
                 {"P3N8D5LH2VZE", "Amina Said", "Kawaida", "Regular", "ev1"},
                 {"B6R4T8YC3MQJ", "Baraka Massawe", "Kawaida", "Regular", "ev2"}};
 
+    addHistory();
     const minutes ago[] = {minutes(190), minutes(115), minutes(48), minutes(17)};
     for (std::size_t i = 0; i < std::size(ago); ++i)
         addPayment(_start - ago[i], i + 1 == std::size(ago)); // the latest one not read yet
 }
 
-Payment &Business::addPayment(Clock::time_point at, bool unread, long long amount, const std::string &phone)
+Payment Business::newPayment(Clock::time_point at, long long amount, const std::string &phone)
 {
     static const char refChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     Payment p;
@@ -793,6 +820,58 @@ Payment &Business::addPayment(Clock::time_point at, bool unread, long long amoun
     p.reference = "VM";
     for (int i = 0; i < 8; ++i)
         p.reference += refChars[_random() % (sizeof refChars - 1)];
+    return p;
+}
+
+void Business::addHistory()
+{
+    using namespace std::chrono;
+    // About six weeks, one or two a day, oldest first; every few one that
+    // did not go through. Today stays for the few that follow.
+    constexpr int days = 41;
+    for (int i = days; i >= 1; --i) {
+        Payment p = newPayment(_start - hours(24 * i) + minutes(int(_random() % 600)) - minutes(300));
+        if (i % 7 == 3)
+            p.status = "failed";
+        else if (i % 11 == 5)
+            p.status = "cancelled";
+        else if (i % 13 == 1)
+            p.status = "pending";
+        _payments.push_front(p);
+    }
+    // Refunds asked for on three of them.
+    const struct {
+        int age; // the payment, counted from the newest of the history
+        const char *status;
+        const char *reason;
+        const char *noteSw;
+        const char *noteEn;
+    } asked[] = {
+        {30, "rejected", "Mteja alibadilisha mawazo", "Malipo yamepita siku 21.", "The payment is older than 21 days."},
+        {12, "completed", "Bidhaa imerudishwa", "Pesa zimetumwa kwa simu ya mteja.", "The money was sent to the customer's phone."},
+        {2, "pending", "Amelipa mara mbili", "", ""},
+    };
+    for (const auto &a : asked) {
+        Payment &p = _payments[std::size_t(a.age)];
+        p.status = "completed";
+        Refund r;
+        r.id = "RF" + numbered(_idEpoch, _nextRefund++);
+        r.paymentId = p.id;
+        r.amount = p.amount / 2;
+        r.reason = a.reason;
+        r.at = p.at + std::chrono::hours(3);
+        r.status = a.status;
+        r.noteSw = a.noteSw;
+        r.noteEn = a.noteEn;
+        if (r.status != "rejected")
+            p.refunded += r.amount;
+        _refunds.push_front(r);
+    }
+}
+
+Payment &Business::addPayment(Clock::time_point at, bool unread, long long amount, const std::string &phone)
+{
+    const Payment p = newPayment(at, amount, phone);
     _payments.push_front(p);
 
     Notification n;
@@ -832,25 +911,47 @@ int Business::unreadCount() const
     return n;
 }
 
-std::string Business::paymentJson(const Payment &p) const
+Payment *Business::find(const std::string &id)
 {
-    const long long fee = (p.amount + 50) / 100; // 1%, to the shilling
-    return JsonObject()
-        .text("id", p.id)
-        .text("status", "completed")
+    for (Payment &p : _payments)
+        if (p.id == id)
+            return &p;
+    return nullptr;
+}
+
+std::string Business::paymentJson(const Payment &p, const Call &call) const
+{
+    const bool completed = p.status == "completed";
+    JsonObject out;
+    out.text("id", p.id)
+        .text("status", p.status)
         .number("amount", p.amount)
         .text("currency", "TZS")
-        .text("created_at", iso(p.at - std::chrono::seconds(20)))
-        .text("completed_at", iso(p.at))
-        .text("customer_name", p.payer.name)
+        .text("created_at", iso(p.at - std::chrono::seconds(20)));
+    if (completed)
+        out.text("completed_at", iso(p.at));
+    out.text("customer_name", p.payer.name)
         .text("phone_number", p.phone.empty() ? std::string(p.payer.phone) : p.phone)
         .text("description", p.description)
         .text("reference", p.reference)
         .text("origin_system", p.payer.channel)
-        .text("origin_label", "Lipa Namba")
-        .number("fee", fee)
+        .text("origin_label", "Lipa Namba");
+    if (p.status == "failed")
+        out.text("failure", call.say("Salio la mteja halitoshi.", "The customer's balance was too low."));
+    if (!completed)
+        return out.str();
+    const long long fee = (p.amount + 50) / 100; // 1%, to the shilling
+    const std::string code = "RC" + p.id.substr(p.id.size() - 6);
+    const std::string url = "http://" + call.request.header("Host").value_or("127.0.0.1") + "/r/" + code;
+    const std::string message =
+        call.en ? "Receipt from Duka la Mama Neema: " + moneyText(p.amount) + ", reference " + p.reference + ". Check it: " + url
+                : "Risiti kutoka Duka la Mama Neema: " + moneyText(p.amount) + ", kumbukumbu " + p.reference + ". Ikague: " + url;
+    out.number("fee", fee)
         .number("net_amount", p.amount - fee)
-        .str();
+        .raw("receipt", JsonObject().text("url", url).text("message", message).text("code", code).str());
+    if (p.refunded < p.amount)
+        out.raw("refund", JsonObject().number("refundable", p.amount - p.refunded).str());
+    return out.str();
 }
 
 std::string Business::notificationJson(const Notification &n, const Call &call) const
@@ -1157,20 +1258,152 @@ Reply Business::readNotifications(const Call &call)
     return ok(JsonObject().number("unread", unreadCount()));
 }
 
+std::string lower(std::string text)
+{
+    for (char &c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string queryValue(const Call &call, const char *key)
+{
+    const auto it = call.query.find(key);
+    return it == call.query.end() ? std::string() : it->second;
+}
+
 Reply Business::payments(const Call &call)
 {
-    const auto status = call.query.find("status");
-    const auto range = call.query.find("range");
-    const bool todayOnly = range != call.query.end() && range->second == "today";
-    const std::tm today = darTime(call.now);
-    std::vector<std::string> items;
-    // Every payment of the sample is completed.
-    if (status == call.query.end() || status->second.empty() || status->second == "completed") {
-        for (const Payment &p : _payments)
-            if (!todayOnly || sameDay(darTime(p.at), today))
-                items.push_back(paymentJson(p));
+    // status: "all" (or none), "completed", "failed", "cancelled"; "pending" is anything else.
+    const std::string status = queryValue(call, "status");
+    const std::string range = queryValue(call, "range");
+    const std::string q = lower(queryValue(call, "q"));
+    long long offset = 0;
+    try {
+        offset = std::max(0LL, std::stoll(queryValue(call, "offset")));
+    } catch (...) {
+        offset = 0; // absent, as the alert poll asks
     }
-    return ok(JsonObject().raw("items", array(items)));
+    const std::tm today = darTime(call.now);
+    const auto inRange = [&](const Payment &p) {
+        if (range == "today")
+            return sameDay(darTime(p.at), today);
+        if (range == "7" || range == "30")
+            return p.at >= call.now - std::chrono::hours(24 * std::stoi(range));
+        return true;
+    };
+    const auto hasStatus = [&](const Payment &p) {
+        if (status.empty() || status == "all")
+            return true;
+        if (status == "pending")
+            return p.status != "completed" && p.status != "failed" && p.status != "cancelled";
+        return p.status == status;
+    };
+    const auto matches = [&](const Payment &p) {
+        if (q.empty())
+            return true;
+        for (const std::string &text : {std::string(p.payer.name), std::string(p.payer.phone), p.reference, p.description})
+            if (lower(text).find(q) != std::string::npos)
+                return true;
+        return false;
+    };
+
+    std::vector<std::string> items;
+    long long matched = 0;
+    long long completedAmount = 0;
+    long long completedCount = 0;
+    for (const Payment &p : _payments) {
+        if (!hasStatus(p) || !inRange(p) || !matches(p))
+            continue;
+        if (matched >= offset && items.size() < pageSize)
+            items.push_back(paymentJson(p, call));
+        ++matched;
+        if (p.status == "completed") {
+            completedAmount += p.amount;
+            ++completedCount;
+        }
+    }
+    return ok(JsonObject()
+                  .raw("items", array(items))
+                  .flag("has_more", offset + (long long)items.size() < matched)
+                  .raw("completed", JsonObject()
+                                        .flag("only_completed", status == "completed")
+                                        .number("amount", completedAmount)
+                                        .number("count", completedCount)
+                                        .str()));
+}
+
+Reply Business::payment(const Call &call)
+{
+    const Payment *p = find(queryValue(call, "id"));
+    if (!p)
+        return refused(404, call.say("Malipo haya hayapo.", "There is no such payment."));
+    return ok(JsonObject().raw("payment", paymentJson(*p, call)));
+}
+
+std::string Business::refundJson(const Refund &r, const Call &call)
+{
+    const Payment *p = find(r.paymentId);
+    const char *sw = r.status == "completed" ? "Imekamilika" : r.status == "rejected" ? "Imekataliwa" : "Inasubiri";
+    const char *en = r.status == "completed" ? "Completed" : r.status == "rejected" ? "Rejected" : "Waiting";
+    JsonObject out;
+    out.text("id", r.id)
+        .text("status", r.status)
+        .text("status_label", call.say(sw, en))
+        .number("amount", r.amount)
+        .text("customer_name", p ? p->payer.name : "")
+        .text("created_at", iso(r.at));
+    if (p)
+        out.text("payment_reference", p->reference).number("payment_amount", p->amount);
+    out.text("reason", r.reason);
+    if (!r.noteEn.empty())
+        out.text("note", call.say(r.noteSw, r.noteEn));
+    return out.str();
+}
+
+Reply Business::refunds(const Call &call)
+{
+    std::vector<std::string> items;
+    for (const Refund &r : _refunds)
+        items.push_back(refundJson(r, call));
+    return ok(JsonObject().flag("enabled", true).raw("items", array(items)));
+}
+
+Reply Business::requestRefund(const Call &call)
+{
+    const auto field = [&call](const char *key) {
+        const auto it = call.fields.find(key);
+        return it == call.fields.end() ? std::string() : it->second;
+    };
+    Payment *p = find(field("payment"));
+    if (!p)
+        return refused(404, call.say("Malipo haya hayapo.", "There is no such payment."));
+    const long long refundable = p->amount - p->refunded;
+    if (p->status != "completed" || refundable <= 0)
+        return refused(400, call.say("Malipo haya hayawezi kurudishwa.", "This payment cannot be refunded."));
+    const std::string digits = field("amount");
+    long long amount = 0;
+    const bool number = !digits.empty() && digits.size() < 12 &&
+                        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (number)
+        amount = std::stoll(digits);
+    if (amount <= 0)
+        return refused(400, call.say("Andika kiasi cha kurudisha.", "Type the amount to refund."));
+    if (amount > refundable)
+        return refused(400, call.say("Unaweza kurudisha hadi ", "You can refund at most ") + moneyText(refundable) + ".");
+    if (field("password") != passwordOf(callerOf(call)))
+        return refused(403, call.say("Nenosiri si sahihi.", "The password is not correct."));
+
+    p->refunded += amount;
+    Refund r;
+    r.id = "RF" + numbered(_idEpoch, _nextRefund++);
+    r.paymentId = p->id;
+    r.amount = amount;
+    r.reason = field("reason");
+    r.at = call.now;
+    r.status = "pending";
+    _refunds.push_front(r);
+    return ok(JsonObject().text("message", call.say("Ombi la kurudisha " + moneyText(amount) + " limepokelewa.",
+                                                    "The refund of " + moneyText(amount) + " was asked for.")));
 }
 
 // ------------------------------------------------------------------ sales
@@ -1732,10 +1965,15 @@ Reply Business::reports(const Call &call)
 
 } // namespace
 
-Fallback sampleBusiness(std::chrono::milliseconds paymentEvery, std::chrono::milliseconds saleWait)
+Fallback sampleBusiness(std::chrono::milliseconds paymentEvery, std::chrono::milliseconds saleWait, Delay delay)
 {
     auto business = std::make_shared<Business>(paymentEvery, saleWait);
-    return [business](const Request &request) { return business->answer(request); };
+    return [business, delay = std::move(delay)](const Request &request) {
+        Reply reply = business->answer(request);
+        if (delay)
+            reply.delay = delay(request);
+        return reply;
+    };
 }
 
 } // namespace velmora::local

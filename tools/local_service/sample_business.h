@@ -14,16 +14,23 @@
 // their phone and is paid `saleWait` later, as a payment of the business; a
 // prompt to 0700 000 000 fails, and amounts below TSh 100 are refused.
 //
+// About six weeks of payments and three refunds are there from the start, a
+// few of them today. `delay`, when given, holds each answer back for as long
+// as it says (slow answers for tests and for trying the app by hand).
+//
 // The paths it answers are the route table in sample_business.cpp; a screen
 // that calls a new path adds its route there.
 
 #include "local_service.h"
 
 #include <chrono>
+#include <functional>
 
 namespace velmora::local {
 
+using Delay = std::function<std::chrono::milliseconds(const Request &)>;
+
 Fallback sampleBusiness(std::chrono::milliseconds paymentEvery = std::chrono::seconds(40),
-                        std::chrono::milliseconds saleWait = std::chrono::seconds(6));
+                        std::chrono::milliseconds saleWait = std::chrono::seconds(6), Delay delay = {});
 
 } // namespace velmora::local

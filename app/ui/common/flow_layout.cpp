@@ -78,7 +78,8 @@ int FlowLayout::_arrange(const QRect &rect, bool apply) const
     for (QLayoutItem *item : _items) {
         if (item->isEmpty())
             continue;
-        const QSize size = item->sizeHint();
+        // An item wider than the whole row gets the row's width.
+        const QSize size(qMin(item->sizeHint().width(), qMax(1, area.width())), item->sizeHint().height());
         if (x > area.x() && x + size.width() > area.right() + 1) {
             x = area.x();
             y += rowHeight + _rowSpacing;

@@ -7,6 +7,7 @@
 #include "ui/common/icons.h"
 #include "ui/common/payment_look.h"
 #include "ui/common/theme.h"
+#include "ui/common/tint_circle.h"
 #include "ui/common/ui_text.h"
 
 #include <QEvent>
@@ -21,31 +22,6 @@ namespace velmora {
 namespace {
 
 constexpr int kCircle = 40;
-
-// The status circle: the look's colour at 12 % with its icon.
-class StatusCircle : public QWidget {
-public:
-    StatusCircle(PaymentLook look, QWidget *parent) : QWidget(parent), _look(std::move(look))
-    {
-        setFixedSize(kCircle, kCircle);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor tint = _look.color;
-        tint.setAlphaF(0.12f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tint);
-        painter.drawEllipse(rect());
-        paintIcon(&painter, rect(), _look.icon, 22, _look.color);
-    }
-
-private:
-    PaymentLook _look;
-};
 
 } // namespace
 
@@ -74,7 +50,7 @@ PaymentRow::PaymentRow(QJsonObject payment, std::function<void()> onTap, QWidget
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 2, 14, 2);
     row->setSpacing(16);
-    row->addWidget(new StatusCircle(look, this), 0, Qt::AlignVCenter);
+    row->addWidget(new TintCircle(look.icon, look.color, kCircle, 22, this), 0, Qt::AlignVCenter);
 
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);

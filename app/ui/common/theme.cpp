@@ -250,15 +250,14 @@ QFrame[look="siteRow"]:hover, QFrame[look="siteRow"]:focus { background: @hover;
 #brandPanel QScrollBar::handle:vertical { background: rgba(255, 255, 255, 64); border-radius: 3px; min-height: 24px; }
 #brandPanel QScrollBar::add-line:vertical, #brandPanel QScrollBar::sub-line:vertical { height: 0px; }
 #brandPanel QScrollBar::add-page:vertical, #brandPanel QScrollBar::sub-page:vertical { background: transparent; }
-*[tone="failed"] { color: @failed; }
 QFrame#tile { border-radius: 14px; }
 QFrame#tile[acts="true"]:hover { background: @hover; }
-QLineEdit { lineedit-password-character: 8226; }
 QToolButton[look="segment"] {
     background: transparent; color: @primary; border: 1px solid @outline; padding: 5px 14px;
     font-family: "@body"; font-size: 13px; font-weight: 700;
 }
 QToolButton[look="segment"][edge="first"] { border-top-left-radius: 15px; border-bottom-left-radius: 15px; border-right: none; }
+QToolButton[look="segment"][edge="middle"] { border-right: none; }
 QToolButton[look="segment"][edge="last"] { border-top-right-radius: 15px; border-bottom-right-radius: 15px; }
 QToolButton[look="segment"]:checked { background: @primary; color: @onPrimary; border-color: @primary; }
 #deskSidebar QScrollArea, #deskSidebar #qt_scrollarea_viewport, #deskSidebarList { background: transparent; border: none; }
@@ -271,10 +270,21 @@ QToolButton[look="segment"]:checked { background: @primary; color: @onPrimary; b
 #deskSidebar QFrame#deskRule { background: rgba(255, 255, 255, 26); border: none; }
 QWidget#deskTopBar { background: @surface; border-bottom: 1px solid @cardBorder; }
 #deskTopBar QPushButton[kind="filled"] { min-height: 40px; border-radius: 20px; padding: 0px 18px; font-size: 14px; }
+QFrame[look="infoBand"] { background: @infoBand; border: none; border-radius: 14px; }
+QFrame[look="divider"] { background: @cardBorder; border: none; margin: 0px 14px; }
+QLineEdit[look="field"], QPlainTextEdit[look="field"] { background: @fieldFill; color: @text; border: 1px solid @fieldBorder; border-radius: 12px; padding: 8px 10px; }
+QLineEdit[look="field"]:focus, QPlainTextEdit[look="field"]:focus { border-color: @primary; }
+QPushButton[look="chip"] { background: transparent; color: @text; border: 1px solid @outline; border-radius: 8px; padding: 6px 12px; }
+QPushButton[look="chip"]:checked { background: @hover; color: @primary; border-color: @primary; font-weight: 700; }
+QToolButton[look="tonal"] { background: @hover; border: none; border-radius: 20px; padding: 8px; }
+QToolButton[look="tonal"]:hover { background: @pressed; }
+QPushButton[look="fab"] { background: @primary; color: @onPrimary; border: none; border-radius: 16px; min-height: 56px; padding: 0px 20px; font-weight: 700; }
+QPushButton[look="fab"]:hover { background: @filledHover; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".
         {"@unreadSurface", mix(c.surface, rgb(BrandColors::blue), 0.07)},
+        {"@infoBand", withAlpha(rgb(BrandColors::blue), 0.08)},
         {"@sidebarMuted", rgb(0xFF7F9AB0)},
         {"@filledPressed", filledPressed}, {"@filledHover", filledHover},
         {"@disabledFill", disabledFill}, {"@disabledText", disabledText},

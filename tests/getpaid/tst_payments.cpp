@@ -9,7 +9,6 @@
 #include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
 #include "ui/common/pill.h"
-#include "ui/common/placeholder_page.h"
 #include "ui/common/sheet.h"
 #include "ui/common/toast.h"
 

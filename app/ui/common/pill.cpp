@@ -22,10 +22,34 @@ Pill::Pill(QString label, QColor color, QWidget *parent)
     setAccessibleName(_label);
 }
 
+QSize Pill::sizeFor(const QString &label)
+{
+    const QFontMetricsF metrics(bodyFont(12, QFont::Bold));
+    return QSize(qCeil(metrics.horizontalAdvance(label)) + 2 * kAcross, qCeil(metrics.height()) + 2 * kDown);
+}
+
+void Pill::paint(QPainter *painter, const QRectF &box, const QString &label, const QColor &color)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QColor tint = color;
+    tint.setAlphaF(0.12f);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(tint);
+    const qreal radius = qMin<qreal>(20, box.height() / 2.0);
+    painter->drawRoundedRect(box, radius, radius);
+    const QFont font = bodyFont(12, QFont::Bold);
+    painter->setPen(color);
+    painter->setFont(font);
+    // Drawn as plain text, whatever the label holds.
+    const QString shown = QFontMetricsF(font).elidedText(label, Qt::ElideRight, box.width() - 2 * kAcross);
+    painter->drawText(box.adjusted(kAcross, kDown, -kAcross, -kDown), Qt::AlignCenter | Qt::TextSingleLine, shown);
+    painter->restore();
+}
+
 QSize Pill::sizeHint() const
 {
-    const QFontMetricsF metrics(font());
-    return QSize(qCeil(metrics.horizontalAdvance(_label)) + 2 * kAcross, qCeil(metrics.height()) + 2 * kDown);
+    return sizeFor(_label);
 }
 
 QSize Pill::minimumSizeHint() const
@@ -36,18 +60,7 @@ QSize Pill::minimumSizeHint() const
 void Pill::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor tint = _color;
-    tint.setAlphaF(0.12f);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(tint);
-    const qreal radius = qMin<qreal>(20, height() / 2.0);
-    painter.drawRoundedRect(QRectF(rect()), radius, radius);
-    painter.setPen(_color);
-    painter.setFont(font());
-    // Drawn as plain text, whatever the label holds.
-    const QString shown = fontMetrics().elidedText(_label, Qt::ElideRight, width() - 2 * kAcross);
-    painter.drawText(rect().adjusted(kAcross, kDown, -kAcross, -kDown), Qt::AlignCenter | Qt::TextSingleLine, shown);
+    paint(&painter, QRectF(rect()), _label, _color);
 }
 
 } // namespace velmora

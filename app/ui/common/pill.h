@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 namespace velmora {
 
 // A status chip: the label in its colour on a light tint of that colour.
@@ -14,6 +16,11 @@ public:
 
     QString label() const { return _label; }
     QColor color() const { return _color; }
+
+    // The chip's size for a label, and the chip drawn into `box` (also by
+    // views that paint rows without widgets).
+    static QSize sizeFor(const QString &label);
+    static void paint(QPainter *painter, const QRectF &box, const QString &label, const QColor &color);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -192,6 +192,20 @@ QToolButton[look="segment"]:checked { background: @primary; color: @onPrimary; b
 #deskSidebar QFrame#deskRule { background: rgba(255, 255, 255, 26); border: none; }
 QWidget#deskTopBar { background: @surface; border-bottom: 1px solid @cardBorder; }
 #deskTopBar QPushButton[kind="filled"] { min-height: 40px; border-radius: 20px; padding: 0px 18px; font-size: 14px; }
+QPushButton[look="choiceChip"] { background: transparent; color: @text; border: 1px solid @outline; border-radius: 8px; padding: 6px 12px; font-family: "@body"; font-size: 13px; font-weight: 600; }
+QPushButton[look="choiceChip"]:hover { background: @hover; }
+QPushButton[look="choiceChip"]:checked { background: @pressed; color: @primary; border-color: @primary; }
+QComboBox { background: @fieldFill; color: @text; border: 1px solid @fieldBorder; border-radius: 14px; padding: 12px 16px; min-height: 24px; }
+QComboBox:focus { border: 1px solid @primary; }
+QComboBox::drop-down { border: none; width: 32px; }
+QFrame#divider { background: @cardBorder; border: none; }
+QFrame#balanceCard { background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 #082433, stop: 1 #0E3A56); border: none; border-radius: 20px; }
+QFrame#balanceCard QLabel { color: white; background: transparent; }
+QFrame#balanceCard QLabel[look="balanceLabel"] { color: @onNavy; }
+QLabel[look="waitingText"] { color: @waiting; }
+QPushButton[look="fab"] { background: @primary; color: @onPrimary; border: none; border-radius: 16px; min-height: 56px; padding: 0px 20px; font-weight: 700; }
+QPushButton[look="fab"]:hover { background: @filledHover; }
+QListView#payoutLines { background: transparent; border: none; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".
@@ -208,6 +222,7 @@ QWidget#deskTopBar { background: @surface; border-bottom: 1px solid @cardBorder;
         {"@outline", outline}, {"@pressed", pressed}, {"@hover", hover},
         {"@goldDisabled", mix(rgb(BrandColors::gold), rgb(BrandColors::navy), 0.4)}, {"@gold", rgb(BrandColors::gold)},
         {"@navy", rgb(BrandColors::navy)}, {"@onNavy", rgb(BrandColors::onNavy)}, {"@blue", rgb(BrandColors::blue)},
+        {"@waiting", rgb(StatusColors::waiting)},
         {"@failed", rgb(StatusColors::failed)}, {"@done", rgb(StatusColors::done)}, {"@muted", c.muted},
         {"@page", c.page}, {"@text", c.text},
     };
@@ -216,6 +231,9 @@ QWidget#deskTopBar { background: @surface; border-bottom: 1px solid @cardBorder;
     sheet.replace(QLatin1String("@heading"), headingFamily());
     sheet.replace(QLatin1String("@body"), bodyFamily());
     sheet += dialogRules(c);
+    // The legend of a bulk payout's status bar.
+    sheet += QStringLiteral("QLabel[look=\"legendText\"] { color: %1; }\n")
+                 .arg(cssColor(dark ? rgb(0xFFB0C8DB) : rgb(0xFF4A6A85)));
     // After the dialog's rules, so that a busy red button hides its label too.
     sheet += QStringLiteral(R"(
 )");

@@ -2,6 +2,7 @@
 
 #include "alerts/notifications_screen.h"
 #include "core/app_state.h"
+#include "money/withdraw_screen.h"
 #include "shell/profile_screen.h"
 #include "shell/settings_screen.h"
 #include "shell/two_step.h"
@@ -32,7 +33,7 @@ constexpr ScreenEntry kScreens[] = {
     {"home", "tab_home", nullptr},
     {"payments", "tab_payments", nullptr},
     {"scan", "tab_qr", nullptr},
-    {"withdraw", "withdraw", nullptr},
+    {"withdraw", nullptr, []() -> QWidget * { return new WithdrawScreen; }},
     {"settings", nullptr, []() -> QWidget * { return new SettingsScreen; }},
     {"profile", nullptr, []() -> QWidget * { return new ProfileScreen; }},
     {"notifications", nullptr, []() -> QWidget * { return new NotificationsScreen; }},

@@ -77,7 +77,7 @@ private slots:
         QTest::newRow("home") << "home" << "tab_home" << "Home";
         QTest::newRow("payments") << "payments" << "tab_payments" << "Payments";
         QTest::newRow("scan") << "scan" << "tab_qr" << "QR";
-        QTest::newRow("withdraw") << "withdraw" << "withdraw" << "Withdraw";
+        QTest::newRow("withdraw") << "withdraw" << "" << "Withdraw";
         QTest::newRow("settings") << "settings" << "" << "Settings";
         QTest::newRow("profile") << "profile" << "" << "My Profile";
         QTest::newRow("notifications") << "notifications" << "" << "Notifications";
@@ -98,7 +98,8 @@ private slots:
             QVERIFY(!placeholder);
             const QHash<QString, QByteArray> own{{"notifications", "velmora::NotificationsScreen"},
                                                  {"settings", "velmora::SettingsScreen"},
-                                                 {"profile", "velmora::ProfileScreen"}};
+                                                 {"profile", "velmora::ProfileScreen"},
+                                                 {"withdraw", "velmora::WithdrawScreen"}};
             QCOMPARE(QByteArray(screen->metaObject()->className()), own.value(id));
             QVERIFY(screen->findChild<QLabel *>(QStringLiteral("appBarTitle")));
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), title);

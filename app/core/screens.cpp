@@ -2,6 +2,7 @@
 
 #include "alerts/notifications_screen.h"
 #include "core/app_state.h"
+#include "money/payouts_screen.h"
 #include "money/withdraw_screen.h"
 #include "shell/profile_screen.h"
 #include "shell/settings_screen.h"
@@ -47,7 +48,7 @@ constexpr ScreenEntry kScreens[] = {
     {"recurring", "recurring", nullptr},
     {"michango", "michango", nullptr},
     {"spika", "spika", nullptr},
-    {"payouts", "bulk_payouts", nullptr},
+    {"payouts", nullptr, []() -> QWidget * { return new PayoutsScreen; }},
     {"refunds", "refunds", nullptr},
     {"complaints", "complaints", nullptr},
     {"customers", "customers", nullptr},

@@ -84,7 +84,7 @@ private slots:
         QTest::newRow("shop") << "shop" << "shop" << "Shop";
         QTest::newRow("events") << "events" << "events" << "Event Tickets";
         QTest::newRow("parts") << "parts" << "parts" << "Pay in Parts";
-        QTest::newRow("payouts") << "payouts" << "bulk_payouts" << "Bulk payouts";
+        QTest::newRow("payouts") << "payouts" << "" << "Bulk payouts";
     }
     void whatEachIdOpens()
     {
@@ -99,7 +99,8 @@ private slots:
             const QHash<QString, QByteArray> own{{"notifications", "velmora::NotificationsScreen"},
                                                  {"settings", "velmora::SettingsScreen"},
                                                  {"profile", "velmora::ProfileScreen"},
-                                                 {"withdraw", "velmora::WithdrawScreen"}};
+                                                 {"withdraw", "velmora::WithdrawScreen"},
+                                                 {"payouts", "velmora::PayoutsScreen"}};
             QCOMPARE(QByteArray(screen->metaObject()->className()), own.value(id));
             QVERIFY(screen->findChild<QLabel *>(QStringLiteral("appBarTitle")));
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), title);

@@ -197,7 +197,8 @@ QPushButton[look="choiceChip"]:hover { background: @hover; }
 QPushButton[look="choiceChip"]:checked { background: @pressed; color: @primary; border-color: @primary; }
 QComboBox { background: @fieldFill; color: @text; border: 1px solid @fieldBorder; border-radius: 14px; padding: 12px 16px; min-height: 24px; }
 QComboBox:focus { border: 1px solid @primary; }
-QComboBox::drop-down { border: none; width: 32px; }
+QComboBox::drop-down { border: none; width: 40px; }
+QComboBox::down-arrow { image: none; }
 QFrame#divider { background: @cardBorder; border: none; }
 QFrame#balanceCard { background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 #082433, stop: 1 #0E3A56); border: none; border-radius: 20px; }
 QFrame#balanceCard QLabel { color: white; background: transparent; }

@@ -6,6 +6,7 @@
 #include "ui/common/bind_text.h"
 #include "ui/common/busy_button.h"
 #include "ui/common/choice_chips.h"
+#include "ui/common/drop_down.h"
 #include "ui/common/field_prefix.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
@@ -104,7 +105,7 @@ public:
         dayColumn->setContentsMargins(0, 0, 0, 0);
         dayColumn->setSpacing(6);
         dayColumn->addWidget(fieldLabel(QStringLiteral("day"), _dayBox));
-        _day = new QComboBox(_dayBox);
+        _day = new DropDown(_dayBox);
         _day->setObjectName(QStringLiteral("weekday"));
         for (const QJsonObject &day : fieldObjects(_auto, "weekdays"))
             _day->addItem(fieldText(day, "name"), int(std::trunc(fieldNumber(day, "n"))));
@@ -237,12 +238,7 @@ QCoro::Task<> AutoPayoutCard::_open()
     SheetBuilder builder = [autoPayouts, hasSaved](SheetHandle handle) -> QWidget * {
         return new AutoSheet(autoPayouts, hasSaved, handle);
     };
-    const auto closed = co_await whileAlive(this, showSheet(std::move(builder), this, true));
-    if (!closed || !*closed)
-        co_return;
-    toast(this, (**closed).toString());
-    if (_changed)
-        _changed();
+    co_await changeInSheet(this, std::move(builder), _changed);
 }
 
 } // namespace velmora::withdraw

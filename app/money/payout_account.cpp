@@ -14,7 +14,6 @@
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
-#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,49 +66,23 @@ public:
         });
         column->addWidget(_chips);
 
-        _phone = new TextField(QStringLiteral("mobile_number"), this);
-        _phone->setObjectName(QStringLiteral("phone"));
+        _phone = phoneField(this);
         _phone->setLeadingIcon(QStringLiteral("phone"));
-        _phone->edit()->setPlaceholderText(QStringLiteral("0712 345 678"));
-        _phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
         column->addWidget(_phone);
-        _bankBox = new QWidget(this);
-        auto *bankColumn = new QVBoxLayout(_bankBox);
-        bankColumn->setContentsMargins(0, 0, 0, 0);
-        bankColumn->setSpacing(12);
-        auto *bankLine = new QVBoxLayout;
-        bankLine->setSpacing(6);
-        bankLine->addWidget(fieldLabel(QStringLiteral("bank"), _bankBox));
-        _bank = new QComboBox(_bankBox);
-        _bank->setObjectName(QStringLiteral("bank"));
-        connect(_bank, &QComboBox::activated, this, [this](int index) { _bankCode = _bank->itemData(index).toString(); });
-        bankLine->addWidget(_bank);
-        bankColumn->addLayout(bankLine);
-        _accountNumber = new TextField(QStringLiteral("account_number"), _bankBox);
-        _accountNumber->setObjectName(QStringLiteral("accountNumber"));
-        _accountNumber->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
-        bankColumn->addWidget(_accountNumber);
-        _accountName = new TextField(QStringLiteral("account_name"), _bankBox);
-        _accountName->setObjectName(QStringLiteral("accountName"));
-        bankColumn->addWidget(_accountName);
-        column->addWidget(_bankBox);
+        _bank = new BankFields(this);
+        _bank->setObjectName(QStringLiteral("bankFields"));
+        column->addWidget(_bank);
 
-        _password = new PasswordField(QStringLiteral("your_password"), this);
-        _password->setObjectName(QStringLiteral("password"));
-        connect(_password->edit(), &QLineEdit::returnPressed, this, [this] { _save(); });
-        column->addWidget(_password);
-        _errorLine = errorLine(this);
-        column->addWidget(_errorLine);
-        auto *save = new BusyButton(_busy, remove ? QStringLiteral("remove") : QStringLiteral("save"), this);
-        save->setObjectName(QStringLiteral("save"));
-        save->setAutoDefault(false);
+        const PasswordEnd end =
+            addPasswordEnd(column, _busy, remove ? QStringLiteral("remove") : QStringLiteral("save"), [this] { _save(); });
+        _password = end.password;
+        _errorLine = end.error;
+        end.button->setObjectName(QStringLiteral("save"));
         if (remove) {
-            save->setProperty("danger", true);
-            save->style()->unpolish(save);
-            save->style()->polish(save);
+            end.button->setProperty("danger", true);
+            end.button->style()->unpolish(end.button);
+            end.button->style()->polish(end.button);
         }
-        connect(save, &QPushButton::clicked, this, [this] { _save(); });
-        column->addWidget(save);
         column->addStretch(1);
         _render();
     }
@@ -118,28 +91,23 @@ private:
     QCoro::Task<> _save()
     {
         AppState *state = AppState::instance();
-        // Enter while the request runs is held back as the button is.
         if (!state || _busy->isBusy())
             co_return;
         if (QWidget *focused = focusWidget())
             focused->clearFocus();
-        const QString password = _password->text();
-        if (password.isEmpty()) {
-            _error = uiText(QStringLiteral("enter_password"));
-            _render();
-            co_return;
-        }
-        Busy::Hold hold = _busy->take();
-        _error.reset();
+        QString password;
+        Busy::Hold hold = beginWithPassword(_busy, _password, _error, password);
         _render();
+        if (!hold)
+            co_return;
         // A removal sends the four details empty.
         const auto detail = [this](const QString &text) { return _remove ? QString() : text; };
         JsonBody body;
         body.emplace_back(QStringLiteral("type"), _remove ? QStringLiteral("remove") : _type);
         body.emplace_back(QStringLiteral("phone"), detail(_phone->text().trimmed()));
-        body.emplace_back(QStringLiteral("bank_code"), detail(_bankCode));
-        body.emplace_back(QStringLiteral("account_number"), detail(_accountNumber->text().trimmed()));
-        body.emplace_back(QStringLiteral("account_name"), detail(_accountName->text().trimmed()));
+        body.emplace_back(QStringLiteral("bank_code"), detail(_bank->code()));
+        body.emplace_back(QStringLiteral("account_number"), detail(_bank->number()));
+        body.emplace_back(QStringLiteral("account_name"), detail(_bank->name()));
         body.emplace_back(QStringLiteral("password"), password);
         const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("payout/account"), std::move(body)));
         if (!reply)
@@ -158,25 +126,20 @@ private:
         _chips->setVisible(!_remove);
         _chips->setSelected(_type);
         _phone->setVisible(!_remove && _type == kMobile);
-        _bankBox->setVisible(!_remove && _type == kBank);
-        fillBanks(_bank, _reply, _bankCode);
-        _bank->setPlaceholderText(uiText(QStringLiteral("bank")));
-        showError(_errorLine, _error);
+        _bank->setVisible(!_remove && _type == kBank);
+        _bank->present(_reply);
+            showError(_errorLine, _error);
     }
 
     QJsonObject _reply;
     bool _remove;
     SheetHandle _handle;
     QString _type;
-    QString _bankCode;
     Busy *_busy = nullptr;
     std::optional<QString> _error;
     ChoiceChips *_chips = nullptr;
     TextField *_phone = nullptr;
-    QWidget *_bankBox = nullptr;
-    QComboBox *_bank = nullptr;
-    TextField *_accountNumber = nullptr;
-    TextField *_accountName = nullptr;
+    BankFields *_bank = nullptr;
     PasswordField *_password = nullptr;
     QLabel *_errorLine = nullptr;
 };
@@ -253,12 +216,7 @@ QCoro::Task<> PayoutAccountCard::_edit(bool remove)
     SheetBuilder builder = [reply, remove](SheetHandle handle) -> QWidget * {
         return new PayoutSheet(reply, remove, handle);
     };
-    const auto closed = co_await whileAlive(this, showSheet(std::move(builder), this, true));
-    if (!closed || !*closed)
-        co_return;
-    toast(this, (**closed).toString());
-    if (_changed)
-        _changed();
+    co_await changeInSheet(this, std::move(builder), _changed);
 }
 
 } // namespace velmora::withdraw

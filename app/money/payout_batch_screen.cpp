@@ -7,9 +7,9 @@
 #include "core/url_value.h"
 #include "money/payouts_screen.h"
 #include "ui/common/bind_text.h"
-#include "ui/common/desk.h"
 #include "ui/common/fonts.h"
 #include "ui/common/info_line.h"
+#include "ui/common/list_page.h"
 #include "ui/common/load_view.h"
 #include "ui/common/pages.h"
 #include "ui/common/pill.h"
@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
-#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -194,18 +193,6 @@ protected:
 PayoutBatchScreen::PayoutBatchScreen(QString id, QString title, QWidget *parent)
     : QWidget(parent), _id(std::move(id)), _title(std::move(title))
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    PageBar *bar = pageBar(QString());
-    bar->setTitle(_title);
-    page->addWidget(bar);
-
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("batchList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 4, 16, 24);
@@ -237,10 +224,9 @@ PayoutBatchScreen::PayoutBatchScreen(QString id, QString title, QWidget *parent)
     linesColumn->addWidget(_noLines);
     column->addWidget(linesCard);
     column->addStretch(1);
-    scroll->setWidget(content);
-    new PullRefresh(scroll, [this] { _load(); });
-    _body = new LoadView(scroll, [this] { _load(); });
-    page->addWidget(deskNarrow(_body), 1);
+    PageBar *bar = pageBar(QString());
+    bar->setTitle(_title);
+    _body = setUpListPage(this, bar, QStringLiteral("batchList"), content, [this] { _load(); });
 
     _render();
     _load();
@@ -263,23 +249,17 @@ QCoro::Task<> PayoutBatchScreen::_load()
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("payouts/view?id=") + urlValue(_id)));
     if (!reply)
         co_return;
-    _loading = false;
-    if (reply->ok()) {
-        _data = reply->value();
-        _error.reset();
-    } else {
-        _error = handleApiError(reply->error()).value_or(QString());
-    }
+    _loaded.take(*reply);
     _render();
 }
 
 void PayoutBatchScreen::_render()
 {
-    _body->present(_loading, _error, _data.has_value());
-    if (!_data)
+    _loaded.present(_body);
+    if (!_loaded.data)
         return;
-    const QJsonObject batch = _data->value(QLatin1String("batch")).toObject();
-    const QList<QJsonObject> lines = fieldObjects(*_data, "lines");
+    const QJsonObject batch = _loaded.data->value(QLatin1String("batch")).toObject();
+    const QList<QJsonObject> lines = fieldObjects(*_loaded.data, "lines");
 
     for (QWidget *line : _info->findChildren<InfoLine *>(QString(), Qt::FindDirectChildrenOnly))
         delete line;

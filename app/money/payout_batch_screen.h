@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/list_page.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QWidget>
@@ -39,7 +41,7 @@ public:
     PayoutBatchScreen(QString id, QString title, QWidget *parent = nullptr);
     ~PayoutBatchScreen() override;
 
-    const std::optional<QJsonObject> &data() const { return _data; }
+    const std::optional<QJsonObject> &data() const { return _loaded.data; }
     // The people, a row each.
     QListView *lineView() const { return _lineView; }
 
@@ -52,9 +54,7 @@ private:
 
     QString _id;
     QString _title;
-    std::optional<QJsonObject> _data;
-    std::optional<QString> _error;
-    bool _loading = true;
+    LoadedReply _loaded;
 
     LoadView *_body = nullptr;
     QWidget *_info = nullptr;

@@ -6,7 +6,6 @@
 #include "core/translations.h"
 #include "money/payout_batch_screen.h"
 #include "ui/common/bind_text.h"
-#include "ui/common/desk.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/fit_label.h"
 #include "ui/common/flow_layout.h"
@@ -14,21 +13,20 @@
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
 #include "ui/common/links.h"
+#include "ui/common/list_page.h"
 #include "ui/common/load_view.h"
 #include "ui/common/pages.h"
+#include "ui/common/tap_frame.h"
 #include "ui/common/theme.h"
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -136,18 +134,17 @@ private:
 };
 
 // One batch summary; a tap (or Enter) opens the batch.
-class BatchCard : public QFrame {
+class BatchCard : public TapFrame {
 public:
-    BatchCard(const QJsonObject &batch, QWidget *parent) : QFrame(parent)
+    BatchCard(const QJsonObject &batch, QWidget *parent) : TapFrame(parent)
     {
         setObjectName(QStringLiteral("card"));
         setProperty("batch", fieldId(batch, "id"));
-        _id = fieldId(batch, "id");
-        _title = fieldText(batch, "title");
-        if (!_id.isEmpty()) {
-            setCursor(Qt::PointingHandCursor);
-            setFocusPolicy(Qt::StrongFocus);
-        }
+        // A summary without an id has no page to open.
+        const QString id = fieldId(batch, "id");
+        const QString title = fieldText(batch, "title");
+        if (!id.isEmpty())
+            setAction([this, id, title] { pushPage(this, new PayoutBatchScreen(id, title)); });
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(16, 14, 16, 14);
         column->setSpacing(8);
@@ -155,11 +152,11 @@ public:
         row->setSpacing(12);
         auto *start = new QVBoxLayout;
         start->setSpacing(2);
-        auto *title = plainLabel(this, 15, QFont::ExtraBold);
-        title->setObjectName(QStringLiteral("title"));
-        title->setWordWrap(true);
-        title->setText(_title);
-        start->addWidget(title);
+        auto *heading = plainLabel(this, 15, QFont::ExtraBold);
+        heading->setObjectName(QStringLiteral("title"));
+        heading->setWordWrap(true);
+        heading->setText(title);
+        start->addWidget(heading);
         auto *code = plainLabel(this, 12);
         code->setObjectName(QStringLiteral("code"));
         setMuted(code);
@@ -208,44 +205,6 @@ public:
         }
         column->addWidget(legend);
     }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        _pressedAt = event->globalPosition().toPoint();
-        QFrame::mousePressEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        // A drag (pulling the list down) is no tap.
-        const bool moved = (event->globalPosition().toPoint() - _pressedAt).manhattanLength() > 12;
-        if (event->button() == Qt::LeftButton && !moved && rect().contains(event->position().toPoint())) {
-            _open();
-            return;
-        }
-        QFrame::mouseReleaseEvent(event);
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        const int key = event->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-            _open();
-            return;
-        }
-        QFrame::keyPressEvent(event);
-    }
-
-private:
-    // A summary without an id has no page to open.
-    void _open()
-    {
-        if (!_id.isEmpty())
-            pushPage(this, new PayoutBatchScreen(_id, _title));
-    }
-
-    QString _id;
-    QString _title;
-    QPoint _pressedAt;
 };
 
 } // namespace
@@ -289,16 +248,6 @@ QList<PayoutSegment> payoutSegments(const QJsonObject &batch, qreal width)
 
 PayoutsScreen::PayoutsScreen(QWidget *parent) : QWidget(parent)
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(pageBar(QStringLiteral("bulk_payouts")));
-
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("payoutsList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     // 96 below, so that the floating button covers nothing.
@@ -324,10 +273,8 @@ PayoutsScreen::PayoutsScreen(QWidget *parent) : QWidget(parent)
     _cardSlot->setSpacing(10);
     column->addLayout(_cardSlot);
     column->addStretch(1);
-    scroll->setWidget(content);
-    new PullRefresh(scroll, [this] { _load(); });
-    _body = new LoadView(scroll, [this] { _load(); });
-    page->addWidget(deskNarrow(_body), 1);
+    _body = setUpListPage(this, pageBar(QStringLiteral("bulk_payouts")), QStringLiteral("payoutsList"), content,
+                          [this] { _load(); });
 
     _newBatch = new QPushButton(this);
     _newBatch->setObjectName(QStringLiteral("newBatch"));
@@ -374,24 +321,18 @@ QCoro::Task<> PayoutsScreen::_load()
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("payouts")));
     if (!reply)
         co_return;
-    _loading = false;
-    if (reply->ok()) {
-        _data = reply->value();
-        _error.reset();
-    } else {
-        _error = handleApiError(reply->error()).value_or(QString());
-    }
+    _loaded.take(*reply);
     _render();
 }
 
 void PayoutsScreen::_render()
 {
-    _body->present(_loading, _error, _data.has_value());
-    _newBatch->setVisible(_data.has_value());
+    _loaded.present(_body);
+    _newBatch->setVisible(_loaded.data.has_value());
     _placeButton();
-    if (!_data)
+    if (!_loaded.data)
         return;
-    const QJsonObject &reply = *_data;
+    const QJsonObject &reply = *_loaded.data;
     const std::pair<const char *, const char *> figures[] = {
         {"available", "available"}, {"paid_this_month", "paid_month"}, {"on_the_way", "on_the_way"}};
     const QList<FigureTile *> tiles = _tiles->findChildren<FigureTile *>(QString(), Qt::FindDirectChildrenOnly);

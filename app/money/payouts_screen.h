@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/list_page.h"
+
 #include <QColor>
 #include <QJsonObject>
 #include <QList>
@@ -44,7 +46,7 @@ public:
     ~PayoutsScreen() override;
 
     // The last reply of GET "payouts"; nothing until a load succeeded.
-    const std::optional<QJsonObject> &data() const { return _data; }
+    const std::optional<QJsonObject> &data() const { return _loaded.data; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -55,9 +57,7 @@ private:
     void _render();
     void _placeButton();
 
-    std::optional<QJsonObject> _data;
-    std::optional<QString> _error;
-    bool _loading = true;
+    LoadedReply _loaded;
 
     LoadView *_body = nullptr;
     QWidget *_tiles = nullptr;

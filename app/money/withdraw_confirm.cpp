@@ -222,17 +222,10 @@ Confirm::Confirm(double amount, double fee, QString label, JsonBody request, boo
     }
     column->addWidget(lines);
 
-    _password = new PasswordField(QStringLiteral("your_password"), this);
-    _password->setObjectName(QStringLiteral("password"));
-    connect(_password->edit(), &QLineEdit::returnPressed, this, [this] { _send(); });
-    column->addWidget(_password);
-    _errorLine = errorLine(this);
-    column->addWidget(_errorLine);
-    auto *confirm = new BusyButton(_busy, QStringLiteral("confirm"), this);
-    confirm->setObjectName(QStringLiteral("confirm"));
-    confirm->setAutoDefault(false);
-    connect(confirm, &QPushButton::clicked, this, [this] { _send(); });
-    column->addWidget(confirm);
+    const PasswordEnd end = addPasswordEnd(column, _busy, QStringLiteral("confirm"), [this] { _send(); });
+    _password = end.password;
+    _errorLine = end.error;
+    end.button->setObjectName(QStringLiteral("confirm"));
     column->addStretch(1);
     _render();
 }
@@ -251,15 +244,11 @@ QCoro::Task<> Confirm::_send()
     // Enter while the request runs is held back as the button is.
     if (!state || _busy->isBusy())
         co_return;
-    const QString password = _password->text();
-    if (password.isEmpty()) {
-        _error = uiText(QStringLiteral("enter_password"));
-        _render();
-        co_return;
-    }
-    Busy::Hold hold = _busy->take();
-    _error.reset();
+    QString password;
+    Busy::Hold hold = beginWithPassword(_busy, _password, _error, password);
     _render();
+    if (!hold)
+        co_return;
 
     JsonBody body;
     QString path;

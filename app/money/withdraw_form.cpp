@@ -18,7 +18,6 @@
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
-#include <QComboBox>
 #include <QEvent>
 #include <QJsonArray>
 #include <QHBoxLayout>
@@ -62,75 +61,6 @@ QJsonValue wholeAmount(double amount)
 }
 
 } // namespace
-
-std::optional<QJsonObject> objectField(const QJsonObject &reply, const char *key)
-{
-    const QJsonValue value = reply.value(QLatin1String(key));
-    if (!value.isObject())
-        return std::nullopt;
-    return value.toObject();
-}
-
-bool offersMobile(const QJsonObject &reply)
-{
-    const QJsonValue methods = reply.value(QLatin1String("mobile_methods"));
-    return methods.isArray() && !methods.toArray().isEmpty();
-}
-
-void fillBanks(QComboBox *box, const QJsonObject &reply, const QString &code)
-{
-    QList<std::pair<QString, QString>> banks;
-    for (const QJsonObject &bank : fieldObjects(reply, "banks"))
-        banks.append({fieldText(bank, "name"), fieldId(bank, "code")});
-    bool same = box->count() == banks.size();
-    for (int i = 0; same && i < box->count(); ++i)
-        same = box->itemText(i) == banks[i].first && box->itemData(i).toString() == banks[i].second;
-    const QSignalBlocker quiet(box);
-    if (!same) {
-        box->clear();
-        for (const auto &[name, value] : banks)
-            box->addItem(name, value);
-    }
-    box->setCurrentIndex(code.isEmpty() ? -1 : box->findData(code));
-}
-
-QLabel *errorLine(QWidget *parent)
-{
-    auto *line = new QLabel(parent);
-    line->setObjectName(QStringLiteral("error"));
-    line->setTextFormat(Qt::PlainText);
-    line->setWordWrap(true);
-    line->setFont(bodyFont(14, QFont::Bold));
-    setTextTone(line, TextTone::failed);
-    line->hide();
-    return line;
-}
-
-void showError(QLabel *line, const std::optional<QString> &error)
-{
-    line->setText(error.value_or(QString()));
-    line->setVisible(error.has_value() && !error->isEmpty());
-}
-
-QLabel *sheetTitle(const QString &key, QWidget *parent)
-{
-    auto *title = new QLabel(parent);
-    title->setObjectName(QStringLiteral("title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    title->setFont(headingFont(19));
-    bindText(title, key);
-    return title;
-}
-
-QLabel *fieldLabel(const QString &key, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(bodyFont(13, QFont::DemiBold));
-    bindText(label, key);
-    return label;
-}
 
 Form::Form(QJsonObject reply, std::function<void()> done, QWidget *parent)
     : QFrame(parent), _reply(std::move(reply)), _done(std::move(done))
@@ -197,37 +127,12 @@ Form::Form(QJsonObject reply, std::function<void()> done, QWidget *parent)
     });
     column->addWidget(_sendNow);
 
-    _phone = new TextField(QStringLiteral("mobile_number"), this);
-    _phone->setObjectName(QStringLiteral("phone"));
-    _phone->edit()->setPlaceholderText(QStringLiteral("0712 345 678"));
-    _phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    _phone = phoneField(this);
     column->addWidget(_phone);
-
-    _bankBox = new QWidget(this);
-    auto *bankColumn = new QVBoxLayout(_bankBox);
-    bankColumn->setContentsMargins(0, 0, 0, 0);
-    bankColumn->setSpacing(12);
-    auto *bankLine = new QVBoxLayout;
-    bankLine->setSpacing(6);
-    QLabel *bankLabel = fieldLabel(QStringLiteral("bank"), _bankBox);
-    _bank = new QComboBox(_bankBox);
-    _bank->setObjectName(QStringLiteral("bank"));
-    bankLabel->setBuddy(_bank);
-    connect(_bank, &QComboBox::activated, this, [this](int index) {
-        _bankCode = _bank->itemData(index).toString();
-        _render();
-    });
-    bankLine->addWidget(bankLabel);
-    bankLine->addWidget(_bank);
-    bankColumn->addLayout(bankLine);
-    _accountNumber = new TextField(QStringLiteral("account_number"), _bankBox);
-    _accountNumber->setObjectName(QStringLiteral("accountNumber"));
-    _accountNumber->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    bankColumn->addWidget(_accountNumber);
-    _accountName = new TextField(QStringLiteral("account_name"), _bankBox);
-    _accountName->setObjectName(QStringLiteral("accountName"));
-    bankColumn->addWidget(_accountName);
-    column->addWidget(_bankBox);
+    _bank = new BankFields(this);
+    _bank->setObjectName(QStringLiteral("bankFields"));
+    connect(_bank, &BankFields::chosen, this, [this] { _render(); });
+    column->addWidget(_bank);
 
     _note = new TextField(QStringLiteral("note_optional"), this);
     _note->setObjectName(QStringLiteral("note"));
@@ -321,8 +226,7 @@ std::optional<QString> Form::_check() const
         if (!phone.match(typed).hasMatch())
             return uiText(QStringLiteral("enter_phone"));
     }
-    if (_to == kBank && (_bankCode.isEmpty() || _accountNumber->text().trimmed().isEmpty() ||
-                         _accountName->text().trimmed().isEmpty()))
+    if (_to == kBank && (_bank->code().isEmpty() || _bank->number().isEmpty() || _bank->name().isEmpty()))
         return uiText(QStringLiteral("bank_details"));
     return std::nullopt;
 }
@@ -331,13 +235,8 @@ QString Form::_label() const
 {
     if (_to == kSaved)
         return fieldText(objectField(_reply, "saved").value_or(QJsonObject()), "label");
-    if (_to == kBank) {
-        QString name;
-        for (const QJsonObject &bank : fieldObjects(_reply, "banks"))
-            if (fieldId(bank, "code") == _bankCode)
-                name = fieldText(bank, "name");
-        return name + QStringLiteral(" · ") + _accountNumber->text().trimmed();
-    }
+    if (_to == kBank)
+        return _bank->bankName() + QStringLiteral(" · ") + _bank->number();
     return _phone->text().trimmed();
 }
 
@@ -347,9 +246,9 @@ JsonBody Form::_request() const
     request.emplace_back(QStringLiteral("amount"), wholeAmount(_value()));
     request.emplace_back(QStringLiteral("to"), _to);
     request.emplace_back(QStringLiteral("phone"), _phone->text().trimmed());
-    request.emplace_back(QStringLiteral("bank_code"), _bankCode);
-    request.emplace_back(QStringLiteral("account_number"), _accountNumber->text().trimmed());
-    request.emplace_back(QStringLiteral("account_name"), _accountName->text().trimmed());
+    request.emplace_back(QStringLiteral("bank_code"), _bank->code());
+    request.emplace_back(QStringLiteral("account_number"), _bank->number());
+    request.emplace_back(QStringLiteral("account_name"), _bank->name());
     request.emplace_back(QStringLiteral("note"), _note->text().trimmed());
     return request;
 }
@@ -428,9 +327,8 @@ void Form::_render()
     }
 
     _phone->setVisible(_to == kMobile);
-    _bankBox->setVisible(_to == kBank);
-    fillBanks(_bank, _reply, _bankCode);
-    _bank->setPlaceholderText(uiText(QStringLiteral("bank")));
+    _bank->setVisible(_to == kBank);
+    _bank->present(_reply);
 
     showError(_errorLine, _error);
     bindText(_button, instantOn ? QStringLiteral("send_now") : QStringLiteral("withdraw"));

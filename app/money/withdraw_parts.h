@@ -5,7 +5,9 @@
 // and automatic-payout cards. Each is built from the reply of GET "withdraw".
 
 #include "core/velmora_api.h"
+#include "ui/common/error_line.h"
 #include "ui/common/sheet.h"
+#include "ui/common/wait.h"
 
 #include <QFrame>
 #include <QJsonObject>
@@ -38,15 +40,63 @@ namespace withdraw {
 std::optional<QJsonObject> objectField(const QJsonObject &reply, const char *key);
 // Whether the reply offers payouts to mobile wallets ("mobile_methods" has entries).
 bool offersMobile(const QJsonObject &reply);
-// The reply's "banks" as a drop-down: each "name" shown with its "code".
-void fillBanks(QComboBox *box, const QJsonObject &reply, const QString &code);
-// The red bold line of a form's error; hidden while there is none.
-QLabel *errorLine(QWidget *parent);
-void showError(QLabel *line, const std::optional<QString> &error);
 // A heading of a sheet in heading type, the text of `key`.
 QLabel *sheetTitle(const QString &key, QWidget *parent);
 // A label above a drop-down, as a text field has one.
 QLabel *fieldLabel(const QString &key, QWidget *parent);
+// The field of a mobile-money number, with the hint's example.
+TextField *phoneField(QWidget *parent);
+
+// Where a payout to a bank goes: the drop-down of the reply's "banks" (each
+// "name" shown for its "code"), the account number and the account name.
+// The chosen bank and what was typed stay across fresh replies.
+class BankFields : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit BankFields(QWidget *parent = nullptr);
+
+    void present(const QJsonObject &reply);
+    // The chosen bank's code, "" before one is chosen.
+    QString code() const { return _code; }
+    // The chosen bank's name among the banks of the last reply.
+    QString bankName() const;
+    // The account number and name, trimmed.
+    QString number() const;
+    QString name() const;
+
+signals:
+    void chosen();
+
+private:
+    QComboBox *_bank = nullptr;
+    TextField *_number = nullptr;
+    TextField *_name = nullptr;
+    QString _code;
+    QList<std::pair<QString, QString>> _banks; // name, code
+};
+
+// The end of a sheet that asks for the account password: the field, the red
+// error line and the full-width main button with the text of `buttonKey`.
+// Enter in the field and the button both run `send`, which takes the busy
+// flag's hold itself.
+struct PasswordEnd {
+    PasswordField *password = nullptr;
+    QLabel *error = nullptr;
+    QPushButton *button = nullptr;
+};
+PasswordEnd addPasswordEnd(QVBoxLayout *column, Busy *busy, const QString &buttonKey, const std::function<void()> &send);
+
+// Begins the action of a password sheet: no hold while `busy` is busy (a
+// second Enter or click); "enter_password" as `error` and no hold when the
+// field is empty; else `error` cleared, the password exactly as typed in
+// `password`, and the busy flag's hold.
+Busy::Hold beginWithPassword(Busy *busy, const PasswordField *field, std::optional<QString> &error, QString &password);
+
+// Opens `builder`'s sheet from `card`; when the sheet closes with the
+// service's message and the card is still shown, toasts the message and
+// runs `changed`. A sheet closed any other way changes nothing.
+QCoro::Task<> changeInSheet(QWidget *card, SheetBuilder builder, std::function<void()> changed);
 
 // The withdrawal form: the amount with its fee, where the money goes, the
 // note, and the button that checks all of it and opens the confirmation.
@@ -87,7 +137,6 @@ private:
     std::function<void()> _done;
     QString _to;
     bool _wanted = false;
-    QString _bankCode;
     std::optional<QString> _error;
 
     QLineEdit *_amount = nullptr;
@@ -96,10 +145,7 @@ private:
     Tile *_savedTile = nullptr;
     SwitchTile *_sendNow = nullptr;
     TextField *_phone = nullptr;
-    QWidget *_bankBox = nullptr;
-    QComboBox *_bank = nullptr;
-    TextField *_accountNumber = nullptr;
-    TextField *_accountName = nullptr;
+    BankFields *_bank = nullptr;
     TextField *_note = nullptr;
     QLabel *_errorLine = nullptr;
     QPushButton *_button = nullptr;

@@ -6,10 +6,10 @@
 #include "core/translations.h"
 #include "money/withdraw_parts.h"
 #include "ui/common/bind_text.h"
-#include "ui/common/desk.h"
 #include "ui/common/fit_label.h"
 #include "ui/common/fonts.h"
 #include "ui/common/links.h"
+#include "ui/common/list_page.h"
 #include "ui/common/load_view.h"
 #include "ui/common/notice.h"
 #include "ui/common/section_title.h"
@@ -21,7 +21,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -122,16 +121,6 @@ private:
 
 WithdrawScreen::WithdrawScreen(QWidget *parent) : QWidget(parent)
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(tabBar(QStringLiteral("withdraw")));
-
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("withdrawList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 4, 16, 24);
@@ -153,11 +142,8 @@ WithdrawScreen::WithdrawScreen(QWidget *parent) : QWidget(parent)
     _historySlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(_historySlot);
     column->addStretch(1);
-    scroll->setWidget(content);
-    new PullRefresh(scroll, [this] { _load(); });
-
-    _body = new LoadView(scroll, [this] { _load(); });
-    page->addWidget(deskNarrow(_body), 1);
+    _body = setUpListPage(this, tabBar(QStringLiteral("withdraw")), QStringLiteral("withdrawList"), content,
+                          [this] { _load(); });
 
     if (AppState *state = AppState::instance()) {
         _version = state->version;
@@ -196,13 +182,7 @@ QCoro::Task<> WithdrawScreen::_load()
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("withdraw")));
     if (!reply)
         co_return;
-    _loading = false;
-    if (reply->ok()) {
-        _data = reply->value();
-        _error.reset();
-    } else {
-        _error = handleApiError(reply->error()).value_or(QString());
-    }
+    _loaded.take(*reply);
     _render();
 }
 
@@ -221,10 +201,10 @@ void WithdrawScreen::_afterWithdrawal(QPointer<WithdrawScreen> screen)
 
 void WithdrawScreen::_render()
 {
-    _body->present(_loading, _error, _data.has_value());
-    if (!_data)
+    _loaded.present(_body);
+    if (!_loaded.data)
         return;
-    const QJsonObject &reply = *_data;
+    const QJsonObject &reply = *_loaded.data;
     _balance->present(withdraw::objectField(reply, "balance").value_or(QJsonObject()));
 
     const QString block = fieldText(reply, "block");
@@ -241,7 +221,6 @@ void WithdrawScreen::_render()
         } else {
             const QPointer<WithdrawScreen> self(this);
             _form = new withdraw::Form(reply, [self] { _afterWithdrawal(self); });
-            _form->setObjectName(QStringLiteral("withdrawForm"));
             _formSlot->addWidget(_form);
         }
     }
@@ -253,7 +232,6 @@ void WithdrawScreen::_render()
 
     delete _history;
     _history = withdraw::newHistory(fieldObjects(reply, "history"));
-    _history->setObjectName(QStringLiteral("history"));
     _historySlot->addWidget(_history);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/list_page.h"
+
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
@@ -33,7 +35,7 @@ public:
     ~WithdrawScreen() override;
 
     // The last withdraw reply; nothing until a load succeeded.
-    const std::optional<QJsonObject> &data() const { return _data; }
+    const std::optional<QJsonObject> &data() const { return _loaded.data; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -48,9 +50,7 @@ private:
     // it is there), then the counter's move for every other screen.
     static void _afterWithdrawal(QPointer<WithdrawScreen> screen);
 
-    std::optional<QJsonObject> _data;
-    std::optional<QString> _error;
-    bool _loading = true;
+    LoadedReply _loaded;
     int _version = 0;
 
     LoadView *_body = nullptr;

@@ -3,6 +3,7 @@
 // notice and the history.
 
 #include "core/translations.h"
+#include "money/withdraw_parts.h"
 #include "money/withdraw_screen.h"
 #include "sample_business.h"
 #include "support/screen_fixture.h"
@@ -88,7 +89,7 @@ class TestWithdraw : public QObject {
         _f.reply("GET", "withdraw", text(withdraw));
         _screen = _f.open(new WithdrawScreen);
     }
-    QWidget *form() const { return _screen->findChild<QWidget *>(QStringLiteral("withdrawForm")); }
+    QWidget *form() const { return _screen->findChild<withdraw::Form *>(); }
     QLineEdit *edit(const char *name) const
     {
         QWidget *holder = form()->findChild<QWidget *>(QLatin1String(name));

@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace velmora::local {
@@ -703,8 +704,16 @@ private:
     std::string withdrawalJson(const Withdrawal &w, const Call &call) const;
     std::string autoText(const Call &call) const;
     bool hasSaved() const { return _money.saved && !_money.noSaved; }
+    // The saved account's label split at " · ": how it is paid, and where to.
+    std::pair<std::string, std::string> savedParts() const
+    {
+        const std::size_t mark = _money.savedLabel.find(" · ");
+        if (mark == std::string::npos)
+            return {_money.savedLabel, std::string()};
+        return {_money.savedLabel.substr(0, mark), _money.savedLabel.substr(mark + std::string_view(" · ").size())};
+    }
     Reply wrongPassword(const Call &call) const;
-    // Takes a withdrawal from the balance and puts its record, with its fee, first in the history.
+    // Takes a withdrawal from the balance and puts its record, with its fee and the call's note, first in the history.
     void takeWithdrawal(const Call &call, long long amount, std::string method, std::string account, std::string status,
                          long long extraFee);
 };
@@ -1334,7 +1343,8 @@ const SampleBank *bankByCode(std::string_view code)
 // A whole amount from a request field ("25000" or 25000); -1 when it is none.
 long long amountOf(const std::string &text)
 {
-    if (text.empty() || text.size() > 15 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+    const auto digit = [](unsigned char c) { return std::isdigit(c) != 0; };
+    if (text.empty() || text.size() > 15 || !std::all_of(text.begin(), text.end(), digit))
         return -1;
     return std::stoll(text);
 }
@@ -1379,6 +1389,19 @@ Reply slowly(Reply reply, std::chrono::milliseconds delay)
 {
     reply.delay = delay;
     return reply;
+}
+
+// How long the answers of the money-out actions take, so that their busy state shows.
+constexpr auto moneyDelay = std::chrono::milliseconds(800);
+
+Reply refusedLater(const Call &call, std::string_view sw, std::string_view en)
+{
+    return slowly(refused(422, call.say(sw, en)), moneyDelay);
+}
+
+Reply acceptedLater(const std::string &message)
+{
+    return slowly(ok(JsonObject().text("message", message)), moneyDelay);
 }
 
 void Business::makeMoney()
@@ -1486,8 +1509,8 @@ Reply Business::withdraw(const Call &call)
     JsonObject reply;
     reply.raw("balance", balance.str());
     if (_money.block)
-        reply.text("block", call.say("Kutoa pesa kumesimamishwa hadi uthibitisho wa utambulisho wako ukamilike.",
-                                     "Withdrawals are paused until your identity check is complete."));
+        reply.text("block", call.say("Kutoa pesa kumesimamishwa kwa muda tunapokagua akaunti yako.",
+                                     "Withdrawals are paused for a while as we review your account."));
     if (hasSaved())
         reply.raw("saved", JsonObject().text("type", _money.savedType).text("label", _money.savedLabel).str());
     std::vector<std::string> banks;
@@ -1534,7 +1557,7 @@ Reply Business::withdraw(const Call &call)
 
 Reply Business::wrongPassword(const Call &call) const
 {
-    return slowly(refused(422, call.say("Nenosiri si sahihi.", "Wrong password.")), std::chrono::milliseconds(900));
+    return refusedLater(call, "Nenosiri si sahihi.", "Wrong password.");
 }
 
 void Business::takeWithdrawal(const Call &call, long long amount, std::string method, std::string account,
@@ -1548,6 +1571,10 @@ void Business::takeWithdrawal(const Call &call, long long amount, std::string me
     w.fee = std::min(amount, normalFee(amount) + extraFee);
     w.status = std::move(status);
     w.at = call.now;
+    if (!call.field("note").empty()) {
+        w.noteSw = "Ujumbe wako: " + call.field("note");
+        w.noteEn = "Your note: " + call.field("note");
+    }
     _money.available -= amount;
     _money.history.push_front(w);
 }
@@ -1555,157 +1582,132 @@ void Business::takeWithdrawal(const Call &call, long long amount, std::string me
 Reply Business::withdrawRequest(const Call &call)
 {
     using namespace std::chrono;
-    const auto no = [&call](std::string_view sw, std::string_view en) {
-        return slowly(refused(422, call.say(sw, en)), milliseconds(900));
-    };
     if (call.field("password") != passwordOf(callerOf(call)))
         return wrongPassword(call);
     if (_money.block)
-        return no("Kutoa pesa kumesimamishwa.", "Withdrawals are paused.");
+        return refusedLater(call, "Kutoa pesa kumesimamishwa.", "Withdrawals are paused.");
     const long long amount = amountOf(call.field("amount"));
     if (amount < withdrawMinimum)
-        return no("Kiwango cha chini ni " + moneyText(withdrawMinimum) + ".", "The minimum is " + moneyText(withdrawMinimum) + ".");
+        return refusedLater(call, "Kiwango cha chini ni " + moneyText(withdrawMinimum) + ".",
+                            "The minimum is " + moneyText(withdrawMinimum) + ".");
     if (amount > _money.available)
-        return no("Salio halitoshi.", "Your balance is not enough.");
+        return refusedLater(call, "Salio halitoshi.", "Your balance is not enough.");
     const std::string to = call.field("to");
     std::string method;
     std::string account;
     bool toSaved = false;
     if (to == "saved") {
         if (!hasSaved())
-            return no("Hakuna akaunti iliyohifadhiwa.", "There is no saved account.");
-        method = _money.savedType == "bank" ? _money.savedLabel.substr(0, _money.savedLabel.find(" · ")) : "M-Pesa";
-        account = _money.savedLabel.substr(_money.savedLabel.find(" · ") + std::string_view(" · ").size());
+            return refusedLater(call, "Hakuna akaunti iliyohifadhiwa.", "There is no saved account.");
+        std::tie(method, account) = savedParts();
         toSaved = true;
     } else if (to == "mobile") {
         const std::string phone = mobileNumber(call.field("phone"));
         if (phone.empty() || _money.bankOnly)
-            return no("Namba ya simu si sahihi.", "That phone number is not right.");
+            return refusedLater(call, "Namba ya simu si sahihi.", "That phone number is not right.");
         method = "M-Pesa";
         account = maskedPhone(phone);
     } else if (to == "bank") {
         const SampleBank *bank = bankByCode(call.field("bank_code"));
         const std::string number = call.field("account_number");
         if (!bank || number.size() < 4 || call.field("account_name").empty())
-            return no("Taarifa za benki hazijakamilika.", "The bank details are not complete.");
+            return refusedLater(call, "Taarifa za benki hazijakamilika.", "The bank details are not complete.");
         method = bank->name;
         account = "****" + number.substr(number.size() - 4);
     } else {
-        return no("Chagua pesa inakwenda wapi.", "Choose where the money goes.");
+        return refusedLater(call, "Chagua pesa inakwenda wapi.", "Choose where the money goes.");
     }
     takeWithdrawal(call, amount, method, account, "pending", 0);
-    Withdrawal &made = _money.history.front();
     if (toSaved && call.now - _money.savedAt < newAccountWait)
-        made.holdUntil = _money.savedAt + newAccountWait;
-    if (!call.field("note").empty()) {
-        made.noteSw = "Ujumbe wako: " + call.field("note");
-        made.noteEn = "Your note: " + call.field("note");
-    }
-    return slowly(ok(JsonObject().text("message", call.say("Tumepokea ombi lako la kutoa " + moneyText(amount) +
+        _money.history.front().holdUntil = _money.savedAt + newAccountWait;
+    return acceptedLater(call.say("Tumepokea ombi lako la kutoa " + moneyText(amount) +
                                                                ". Utajulishwa likishalipwa.",
                                                            "We received your request to withdraw " + moneyText(amount) +
-                                                               ". You will be told when it is paid."))),
-                  milliseconds(900));
+                                                               ". You will be told when it is paid."));
 }
 
 Reply Business::withdrawInstant(const Call &call)
 {
     using namespace std::chrono;
-    const auto no = [&call](std::string_view sw, std::string_view en) {
-        return slowly(refused(422, call.say(sw, en)), milliseconds(900));
-    };
     if (call.field("password") != passwordOf(callerOf(call)))
         return wrongPassword(call);
     if (_money.block || !hasSaved() || _money.instantOff)
-        return no("Tuma sasa haipatikani sasa.", "Send now cannot be used now.");
+        return refusedLater(call, "Tuma sasa haipatikani sasa.", "Send now cannot be used now.");
     const long long amount = amountOf(call.field("amount"));
     if (amount < instantMinimum)
-        return no("Kiwango cha chini cha Tuma sasa ni " + moneyText(instantMinimum) + ".",
+        return refusedLater(call, "Kiwango cha chini cha Tuma sasa ni " + moneyText(instantMinimum) + ".",
                   "The least for Send now is " + moneyText(instantMinimum) + ".");
     if (amount > std::min(instantMax, _money.available))
-        return no("Kiasi hiki ni zaidi ya kinachoruhusiwa.", "That is more than you can send now.");
-    const std::string method = _money.savedType == "bank" ? "Send now · " + _money.savedLabel.substr(0, _money.savedLabel.find(" · "))
-                                                          : "Send now · M-Pesa";
-    const std::string account = _money.savedLabel.substr(_money.savedLabel.find(" · ") + std::string_view(" · ").size());
-    takeWithdrawal(call, amount, method, account, "processing", instantFee);
-    if (!call.field("note").empty()) {
-        _money.history.front().noteSw = "Ujumbe wako: " + call.field("note");
-        _money.history.front().noteEn = "Your note: " + call.field("note");
-    }
-    return slowly(ok(JsonObject().text("message", call.say(moneyText(amount) + " zinatumwa kwenda " + _money.savedLabel + ".",
-                                                           moneyText(amount) + " is on its way to " + _money.savedLabel + "."))),
-                  milliseconds(900));
+        return refusedLater(call, "Kiasi hiki ni zaidi ya kinachoruhusiwa.", "That is more than you can send now.");
+    const auto [method, account] = savedParts();
+    takeWithdrawal(call, amount, "Send now · " + method, account, "processing", instantFee);
+    return acceptedLater(call.say(moneyText(amount) + " zinatumwa kwenda " + _money.savedLabel + ".",
+                                                           moneyText(amount) + " is on its way to " + _money.savedLabel + "."));
 }
 
 Reply Business::payoutAccount(const Call &call)
 {
     using namespace std::chrono;
-    const auto no = [&call](std::string_view sw, std::string_view en) {
-        return slowly(refused(422, call.say(sw, en)), milliseconds(700));
-    };
     if (call.field("password") != passwordOf(callerOf(call)))
-        return slowly(refused(422, call.say("Nenosiri si sahihi.", "Wrong password.")), milliseconds(700));
+        return wrongPassword(call);
     const std::string type = call.field("type");
     if (type == "remove") {
         _money.saved = false;
         _money.noSaved = false;
         _money.schedule = "off";
-        return slowly(ok(JsonObject().text("message", call.say("Akaunti ya kupokea malipo imeondolewa.",
-                                                               "The payout account was removed."))),
-                      milliseconds(700));
+        return acceptedLater(call.say("Akaunti ya kupokea malipo imeondolewa.",
+                                                               "The payout account was removed."));
     }
     if (type == "mobile") {
         const std::string phone = mobileNumber(call.field("phone"));
         if (phone.empty())
-            return no("Andika namba ya simu sahihi, mf. 0712 345 678.", "Type a valid phone number, e.g. 0712 345 678.");
+            return refusedLater(call, "Andika namba ya simu sahihi, mf. 0712 345 678.",
+                                "Type a valid phone number, e.g. 0712 345 678.");
         _money.savedType = "mobile";
         _money.savedLabel = "M-Pesa · " + maskedPhone(phone);
     } else if (type == "bank") {
         const SampleBank *bank = bankByCode(call.field("bank_code"));
         const std::string number = call.field("account_number");
         if (!bank || number.size() < 4 || call.field("account_name").empty())
-            return no("Chagua benki na andika namba na jina la akaunti.", "Choose the bank and type the account number and name.");
+            return refusedLater(call, "Chagua benki na andika namba na jina la akaunti.",
+                                "Choose the bank and type the account number and name.");
         _money.savedType = "bank";
         _money.savedLabel = std::string(bank->name) + " · ****" + number.substr(number.size() - 4);
     } else {
-        return no("Chagua aina ya akaunti.", "Choose the kind of account.");
+        return refusedLater(call, "Chagua aina ya akaunti.", "Choose the kind of account.");
     }
     _money.saved = true;
     _money.noSaved = false;
     _money.savedAt = call.now;
-    return slowly(ok(JsonObject().text("message", call.say("Akaunti imehifadhiwa. Malipo ya kwanza kwenda kwake yanasubiri saa 24.",
-                                                           "Account saved. The first payout to it waits 24 hours."))),
-                  milliseconds(700));
+    return acceptedLater(call.say("Akaunti imehifadhiwa. Malipo ya kwanza kwenda kwake yanasubiri saa 24.",
+                                                           "Account saved. The first payout to it waits 24 hours."));
 }
 
 Reply Business::payoutSchedule(const Call &call)
 {
     using namespace std::chrono;
-    const auto no = [&call](std::string_view sw, std::string_view en) {
-        return slowly(refused(422, call.say(sw, en)), milliseconds(600));
-    };
     const std::string schedule = call.field("schedule");
     if (schedule != "off" && schedule != "daily" && schedule != "weekly" && schedule != "threshold")
-        return no("Chagua ratiba.", "Choose a schedule.");
+        return refusedLater(call, "Chagua ratiba.", "Choose a schedule.");
     if (schedule != "off" && !hasSaved())
-        return no("Hifadhi akaunti ya kupokea malipo kwanza.", "Save a payout account first.");
+        return refusedLater(call, "Hifadhi akaunti ya kupokea malipo kwanza.", "Save a payout account first.");
     const long long weekday = amountOf(call.field("weekday"));
     const long long threshold = amountOf(call.field("threshold"));
     const long long keep = amountOf(call.field("keep"));
     if (schedule == "weekly" && (weekday < 1 || weekday > 7))
-        return no("Chagua siku.", "Choose a day.");
+        return refusedLater(call, "Chagua siku.", "Choose a day.");
     if (schedule == "threshold" && threshold < autoMinimum)
-        return no("Kiasi kiwe angalau " + moneyText(autoMinimum) + ".", "The amount must be at least " + moneyText(autoMinimum) + ".");
+        return refusedLater(call, "Kiasi kiwe angalau " + moneyText(autoMinimum) + ".",
+                            "The amount must be at least " + moneyText(autoMinimum) + ".");
     if (keep < 0)
-        return no("Andika kiasi cha kuacha kwa tarakimu.", "Type the amount to keep in digits.");
+        return refusedLater(call, "Andika kiasi cha kuacha kwa tarakimu.", "Type the amount to keep in digits.");
     _money.schedule = schedule;
     if (weekday >= 1 && weekday <= 7)
         _money.weekday = weekday;
     if (threshold >= 0)
         _money.threshold = threshold;
     _money.keep = keep;
-    return slowly(ok(JsonObject().text("message", call.say("Malipo ya moja kwa moja yamehifadhiwa.", "Automatic payouts saved."))),
-                  milliseconds(600));
+    return acceptedLater(call.say("Malipo ya moja kwa moja yamehifadhiwa.", "Automatic payouts saved."));
 }
 
 Reply Business::payouts(const Call &call)

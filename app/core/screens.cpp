@@ -7,6 +7,8 @@
 #include "getpaid/reports_screen.h"
 #include "getpaid/request_screen.h"
 #include "getpaid/scan_screen.h"
+#include "money/payouts_screen.h"
+#include "money/withdraw_screen.h"
 #include "shell/profile_screen.h"
 #include "shell/settings_screen.h"
 #include "shell/two_step.h"
@@ -28,7 +30,7 @@ constexpr ScreenEntry kScreens[] = {
     {"home", "tab_home", nullptr},
     {"payments", nullptr, []() -> QWidget * { return new PaymentsScreen; }},
     {"scan", nullptr, []() -> QWidget * { return new ScanScreen; }},
-    {"withdraw", "withdraw", nullptr},
+    {"withdraw", nullptr, []() -> QWidget * { return new WithdrawScreen; }},
     {"settings", nullptr, []() -> QWidget * { return new SettingsScreen; }},
     {"profile", nullptr, []() -> QWidget * { return new ProfileScreen; }},
     {"notifications", nullptr, []() -> QWidget * { return new NotificationsScreen; }},
@@ -42,7 +44,7 @@ constexpr ScreenEntry kScreens[] = {
     {"recurring", "recurring", nullptr},
     {"michango", "michango", nullptr},
     {"spika", "spika", nullptr},
-    {"payouts", "bulk_payouts", nullptr},
+    {"payouts", nullptr, []() -> QWidget * { return new PayoutsScreen; }},
     {"refunds", nullptr, []() -> QWidget * { return new RefundsScreen; }},
     {"complaints", "complaints", nullptr},
     {"customers", "customers", nullptr},

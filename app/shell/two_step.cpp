@@ -161,24 +161,6 @@ QCoro::Task<> showBackupCodes(QPointer<QWidget> window, QStringList codes)
 
 namespace two_step_form {
 
-QLabel *errorLine(QWidget *parent)
-{
-    auto *line = new QLabel(parent);
-    line->setObjectName(QStringLiteral("error"));
-    line->setTextFormat(Qt::PlainText);
-    line->setWordWrap(true);
-    line->setFont(bodyFont(14, QFont::Bold));
-    setTextTone(line, TextTone::failed);
-    line->hide();
-    return line;
-}
-
-void showError(QLabel *line, const std::optional<QString> &error)
-{
-    line->setText(error.value_or(QString()));
-    line->setVisible(error.has_value() && !error->isEmpty());
-}
-
 QPushButton *mainButton(const QString &key, QWidget *parent)
 {
     auto *button = new QPushButton(parent);

@@ -6,6 +6,7 @@
 
 #include "core/app_state.h"
 #include "core/json_fields.h"
+#include "ui/common/error_line.h"
 #include "ui/common/sheet.h"
 
 #include <QJsonObject>
@@ -62,10 +63,6 @@ std::optional<QStringList> backupCodes(const QJsonObject &reply);
 QCoro::Task<> showBackupCodes(QPointer<QWidget> window, QStringList codes);
 
 namespace two_step_form {
-
-// The red bold line of a form's error; hidden while there is none.
-QLabel *errorLine(QWidget *parent);
-void showError(QLabel *line, const std::optional<QString> &error);
 
 // A full-width filled button with the text of `key`.
 QPushButton *mainButton(const QString &key, QWidget *parent);

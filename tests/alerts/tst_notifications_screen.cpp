@@ -242,10 +242,10 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QStringList>("permissions");
-        QTest::addColumn<QString>("screen");   // title key of the page pushed; "" for none
+        QTest::addColumn<QString>("screen");   // the page pushed: a placeholder's title key, else its class; "" for none
         QTest::addColumn<QString>("external"); // link opened outside; "" for none
         const QString payouts = "https://velmora.co.tz/merchant/payouts/b12";
-        QTest::newRow("payouts, may withdraw") << payouts << QStringList{"withdraw"} << "bulk_payouts" << "";
+        QTest::newRow("payouts, may withdraw") << payouts << QStringList{"withdraw"} << "velmora::PayoutsScreen" << "";
         QTest::newRow("payouts, may not") << payouts << QStringList{"events.view"} << "" << payouts;
         QTest::newRow("shop") << "https://velmora.co.tz/merchant/shop/orders" << QStringList{"links.view"} << "shop"
                               << "";
@@ -277,8 +277,11 @@ private slots:
         QCOMPARE(_screen->items().at(0).value("unread").toBool(), false);
         QTRY_COMPARE(int(reads().size()), 1);
         QCOMPARE(reads().at(0).body, std::string(R"({"id":"n1"})"));
-        auto *pushed = qobject_cast<PlaceholderPage *>(_f.navigator()->top());
-        QCOMPARE(pushed ? pushed->titleKey() : QString(), screen);
+        QWidget *pushed = _f.navigator()->top();
+        if (pushed == _screen)
+            pushed = nullptr;
+        auto *placeholder = qobject_cast<PlaceholderPage *>(pushed);
+        QCOMPARE(placeholder ? placeholder->titleKey() : pushed ? pushed->metaObject()->className() : QString(), screen);
         QTRY_COMPARE(_f.platform->urls.opened, external.isEmpty() ? QStringList() : QStringList{"external " + external});
 
         // An entry already read sends nothing.

@@ -79,7 +79,7 @@ private slots:
         QTest::newRow("refunds") << "refunds" << "" << "Refunds";
         QTest::newRow("scan") << "scan" << "" << "Scan";
         QTest::newRow("reports") << "reports" << "" << "Reports";
-        QTest::newRow("withdraw") << "withdraw" << "withdraw" << "Withdraw";
+        QTest::newRow("withdraw") << "withdraw" << "" << "Withdraw";
         QTest::newRow("settings") << "settings" << "" << "Settings";
         QTest::newRow("profile") << "profile" << "" << "My Profile";
         QTest::newRow("notifications") << "notifications" << "" << "Notifications";
@@ -87,7 +87,7 @@ private slots:
         QTest::newRow("shop") << "shop" << "shop" << "Shop";
         QTest::newRow("events") << "events" << "events" << "Event Tickets";
         QTest::newRow("parts") << "parts" << "parts" << "Pay in Parts";
-        QTest::newRow("payouts") << "payouts" << "bulk_payouts" << "Bulk payouts";
+        QTest::newRow("payouts") << "payouts" << "" << "Bulk payouts";
     }
     void whatEachIdOpens()
     {
@@ -106,7 +106,10 @@ private slots:
                                                  {"profile", "velmora::ProfileScreen"},
                                                  {"request", "velmora::RequestScreen"},
                                                  {"scan", "velmora::ScanScreen"},
-                                                 {"reports", "velmora::ReportsScreen"}};
+                                                 {"reports", "velmora::ReportsScreen"},
+
+                                                 {"withdraw", "velmora::WithdrawScreen"},
+                                                 {"payouts", "velmora::PayoutsScreen"}};
             QCOMPARE(QByteArray(screen->metaObject()->className()), own.value(id));
             QVERIFY(screen->findChild<QLabel *>(QStringLiteral("appBarTitle")));
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), title);

@@ -318,7 +318,7 @@ private slots:
         open(1280);
         QSignalSpy changes(_f.state.get(), &AppState::changed);
         choose(QStringLiteral("withdraw"));
-        QCOMPARE(shown(), QStringLiteral("withdraw"));
+        QCOMPARE(shown(), QStringLiteral("velmora::WithdrawScreen"));
         QCOMPARE(content()->depth(), 1);
         QCOMPARE(selected(), QStringLiteral("withdraw"));
         QCOMPARE(_f.state->tab, QStringLiteral("withdraw"));
@@ -356,7 +356,7 @@ private slots:
         QTest::addColumn<QString>("shownAfter");
         QTest::addColumn<int>("depthAfter");
         QTest::addColumn<QString>("selectedAfter");
-        QTest::newRow("another entry") << "withdraw" << "withdraw" << 1 << "withdraw";
+        QTest::newRow("another entry") << "withdraw" << "velmora::WithdrawScreen" << 1 << "withdraw";
         QTest::newRow("the shown entry") << "payments" << "payment" << 2 << "payments";
         QTest::newRow("an id not in the sidebar") << "ghost" << "payment" << 2 << "payments";
         QTest::newRow("the till") << "till" << "payment" << 2 << "payments";

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -193,17 +194,24 @@ private:
         return int(_app->findChildren<T *>().size());
     }
 
-    // The pages under `root` that stand for the screen titled `titleKey`.
-    static QList<PlaceholderPage *> screens(const QWidget *root, const QString &titleKey)
+    // The pages under `root` that stand for the screen titled `titleKey`: its
+    // placeholder, or the screen itself once it is built.
+    static QList<QWidget *> screens(const QWidget *root, const QString &titleKey)
     {
-        QList<PlaceholderPage *> found;
-        for (PlaceholderPage *page : root->findChildren<PlaceholderPage *>())
-            if (page->titleKey() == titleKey)
-                found << page;
+        static const QHash<QString, QByteArray> built = {{QStringLiteral("withdraw"), "velmora::WithdrawScreen"},
+                                                         {QStringLiteral("tab_payments"), "velmora::PaymentsScreen"},
+                                                         {QStringLiteral("tab_qr"), "velmora::ScanScreen"}};
+        QList<QWidget *> found;
+        for (QWidget *widget : root->findChildren<QWidget *>()) {
+            auto *page = qobject_cast<PlaceholderPage *>(widget);
+            if ((page && page->titleKey() == titleKey) || built.value(titleKey) == widget->metaObject()->className())
+                found << widget;
+        }
         return found;
     }
+
     int count(const QString &titleKey) const { return int(screens(_app, titleKey).size()); }
-    PlaceholderPage *screen(const QString &titleKey) const { return screens(page(), titleKey).value(0); }
+    QWidget *screen(const QString &titleKey) const { return screens(page(), titleKey).value(0); }
 
     // Time away long enough for the lock.
     void awayAndBack()
@@ -312,7 +320,7 @@ private slots:
         choose(QStringLiteral("withdraw"));
         QCOMPARE(_state->tab, QStringLiteral("withdraw"));
         QCOMPARE(selectedTab(), QStringLiteral("withdraw"));
-        QPointer<PlaceholderPage> withdraw = screen("withdraw");
+        QPointer<QWidget> withdraw = screen("withdraw");
         QVERIFY(withdraw && withdraw->isVisible());
 
         choose(QStringLiteral("home"));
@@ -334,7 +342,7 @@ private slots:
     {
         open(800);
         choose(QStringLiteral("withdraw"));
-        QPointer<PlaceholderPage> withdraw = screen("withdraw");
+        QPointer<QWidget> withdraw = screen("withdraw");
 
         resize(1000);
         QCOMPARE(layoutKind(), QStringLiteral("shell"));

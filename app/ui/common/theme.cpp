@@ -280,6 +280,19 @@ QToolButton[look="tonal"] { background: @hover; border: none; border-radius: 20p
 QToolButton[look="tonal"]:hover { background: @pressed; }
 QPushButton[look="fab"] { background: @primary; color: @onPrimary; border: none; border-radius: 16px; min-height: 56px; padding: 0px 20px; font-weight: 700; }
 QPushButton[look="fab"]:hover { background: @filledHover; }
+QPushButton[look="choiceChip"] { background: transparent; color: @text; border: 1px solid @outline; border-radius: 8px; padding: 6px 12px; font-family: "@body"; font-size: 13px; font-weight: 600; }
+QPushButton[look="choiceChip"]:hover { background: @hover; }
+QPushButton[look="choiceChip"]:checked { background: @pressed; color: @primary; border-color: @primary; }
+QComboBox { background: @fieldFill; color: @text; border: 1px solid @fieldBorder; border-radius: 14px; padding: 12px 16px; min-height: 24px; }
+QComboBox:focus { border: 1px solid @primary; }
+QComboBox::drop-down { border: none; width: 40px; }
+QComboBox::down-arrow { image: none; }
+QFrame#divider { background: @cardBorder; border: none; }
+QFrame#balanceCard { background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 #082433, stop: 1 #0E3A56); border: none; border-radius: 20px; }
+QFrame#balanceCard QLabel { color: white; background: transparent; }
+QFrame#balanceCard QLabel[look="balanceLabel"] { color: @onNavy; }
+QLabel[look="waitingText"] { color: @waiting; }
+QListView#payoutLines { background: transparent; border: none; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".
@@ -297,6 +310,7 @@ QPushButton[look="fab"]:hover { background: @filledHover; }
         {"@outline", outline}, {"@pressed", pressed}, {"@hover", hover},
         {"@goldDisabled", mix(rgb(BrandColors::gold), rgb(BrandColors::navy), 0.4)}, {"@gold", rgb(BrandColors::gold)},
         {"@navy", rgb(BrandColors::navy)}, {"@onNavy", rgb(BrandColors::onNavy)}, {"@blue", rgb(BrandColors::blue)},
+        {"@waiting", rgb(StatusColors::waiting)},
         {"@failed", rgb(StatusColors::failed)}, {"@done", rgb(StatusColors::done)}, {"@muted", c.muted},
         {"@page", c.page}, {"@text", c.text},
     };
@@ -305,6 +319,9 @@ QPushButton[look="fab"]:hover { background: @filledHover; }
     sheet.replace(QLatin1String("@heading"), headingFamily());
     sheet.replace(QLatin1String("@body"), bodyFamily());
     sheet += dialogRules(c);
+    // The legend of a bulk payout's status bar.
+    sheet += QStringLiteral("QLabel[look=\"legendText\"] { color: %1; }\n")
+                 .arg(cssColor(dark ? rgb(0xFFB0C8DB) : rgb(0xFF4A6A85)));
     // After the dialog's rules, so that a busy red button hides its label too.
     sheet += QStringLiteral(R"(
 )");

@@ -1,0 +1,246 @@
+#include "money/withdraw_parts.h"
+
+#include "core/app_state.h"
+#include "core/formats.h"
+#include "core/json_fields.h"
+#include "ui/common/bind_text.h"
+#include "ui/common/busy_button.h"
+#include "ui/common/choice_chips.h"
+#include "ui/common/drop_down.h"
+#include "ui/common/field_prefix.h"
+#include "ui/common/fonts.h"
+#include "ui/common/glyph_view.h"
+#include "ui/common/text_field.h"
+#include "ui/common/theme.h"
+#include "ui/common/tile.h"
+#include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
+#include "ui/common/wait.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace velmora::withdraw {
+
+namespace {
+
+const QString kOff = QStringLiteral("off");
+
+// A field of digits after "TSh ".
+TextField *amountField(const QString &labelKey, const QString &name, QWidget *parent)
+{
+    auto *field = new TextField(labelKey, parent);
+    field->setObjectName(name);
+    field->edit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
+    field->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    setFieldPrefix(field->edit(), QStringLiteral("TSh "));
+    return field;
+}
+
+QString wholeText(double value)
+{
+    return QString::number(std::trunc(value), 'f', 0);
+}
+
+// Whether and when the available balance goes to the saved account by
+// itself. The fields keep what was typed while the schedule changes, and
+// every field is sent whatever the schedule.
+class AutoSheet : public QWidget {
+    Q_OBJECT
+
+public:
+    AutoSheet(QJsonObject autoPayouts, bool hasSaved, SheetHandle handle)
+        : _auto(std::move(autoPayouts)), _handle(handle)
+    {
+        setObjectName(QStringLiteral("autoSheet"));
+        _schedule = fieldText(_auto, "schedule");
+        if (_schedule.isEmpty())
+            _schedule = kOff;
+        _weekday = int(std::trunc(fieldNumber(_auto, "weekday", 1)));
+        _busy = new Busy(this);
+
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(20, 0, 20, 20);
+        column->setSpacing(12);
+        column->addWidget(sheetTitle(QStringLiteral("auto_payouts"), this));
+        auto *text = new QLabel(this);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        setMuted(text);
+        bindText(text, QStringLiteral("auto_payouts_text"));
+        column->addWidget(text);
+        if (!hasSaved) {
+            auto *warning = new QLabel(this);
+            warning->setObjectName(QStringLiteral("needsAccount"));
+            warning->setTextFormat(Qt::PlainText);
+            warning->setWordWrap(true);
+            warning->setFont(bodyFont(14, QFont::Bold));
+            setLook(warning, QStringLiteral("waitingText"));
+            bindText(warning, QStringLiteral("auto_needs_account"));
+            column->addWidget(warning);
+        }
+
+        _chips = new ChoiceChips(this);
+        _chips->setObjectName(QStringLiteral("schedule"));
+        QList<ChoiceChips::Choice> choices;
+        for (const char *value : {"off", "daily", "weekly", "threshold"})
+            choices.append({QLatin1String(value), QStringLiteral("auto_") + QLatin1String(value), QString()});
+        _chips->setChoices(choices);
+        connect(_chips, &ChoiceChips::chosen, this, [this](const QString &schedule) {
+            _schedule = schedule;
+            _render();
+        });
+        column->addWidget(_chips);
+
+        _dayBox = new QWidget(this);
+        auto *dayColumn = new QVBoxLayout(_dayBox);
+        dayColumn->setContentsMargins(0, 0, 0, 0);
+        dayColumn->setSpacing(6);
+        dayColumn->addWidget(fieldLabel(QStringLiteral("day"), _dayBox));
+        _day = new DropDown(_dayBox);
+        _day->setObjectName(QStringLiteral("weekday"));
+        for (const QJsonObject &day : fieldObjects(_auto, "weekdays"))
+            _day->addItem(fieldText(day, "name"), int(std::trunc(fieldNumber(day, "n"))));
+        connect(_day, &QComboBox::activated, this, [this](int index) {
+            const QVariant n = _day->itemData(index);
+            _weekday = n.isValid() ? n.toInt() : 1;
+        });
+        dayColumn->addWidget(_day);
+        column->addWidget(_dayBox);
+
+        _threshold = amountField(QStringLiteral("auto_when_reaches"), QStringLiteral("threshold"), this);
+        const double threshold = fieldNumber(_auto, "threshold");
+        if (std::trunc(threshold) != 0)
+            _threshold->edit()->setText(wholeText(threshold));
+        _minimum = new QLabel(_threshold);
+        _minimum->setObjectName(QStringLiteral("thresholdMinimum"));
+        _minimum->setTextFormat(Qt::PlainText);
+        _minimum->setFont(bodyFont(12.5));
+        setMuted(_minimum);
+        _threshold->layout()->addWidget(_minimum);
+        column->addWidget(_threshold);
+
+        _keep = amountField(QStringLiteral("auto_keep"), QStringLiteral("keep"), this);
+        _keep->setHelperKey(QStringLiteral("auto_keep_text"));
+        _keep->edit()->setText(wholeText(fieldNumber(_auto, "keep")));
+        column->addWidget(_keep);
+
+        _errorLine = errorLine(this);
+        column->addWidget(_errorLine);
+        auto *save = new BusyButton(_busy, QStringLiteral("save"), this);
+        save->setObjectName(QStringLiteral("save"));
+        save->setAutoDefault(false);
+        connect(save, &QPushButton::clicked, this, [this] { _save(); });
+        column->addWidget(save);
+        column->addStretch(1);
+        _render();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::LanguageChange)
+            _render();
+    }
+
+private:
+    QCoro::Task<> _save()
+    {
+        AppState *state = AppState::instance();
+        Busy::Hold hold = _busy->take();
+        if (!state || !hold)
+            co_return;
+        _error.reset();
+        _render();
+        const QString keep = _keep->text().trimmed();
+        JsonBody body;
+        body.emplace_back(QStringLiteral("schedule"), _schedule);
+        body.emplace_back(QStringLiteral("weekday"), _weekday);
+        body.emplace_back(QStringLiteral("threshold"), _threshold->text().trimmed());
+        body.emplace_back(QStringLiteral("keep"), keep.isEmpty() ? QStringLiteral("0") : keep);
+        const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("payout/schedule"), std::move(body)));
+        if (!reply)
+            co_return;
+        if (reply->ok()) {
+            _handle.close(fieldText(reply->value(), "message"));
+            co_return;
+        }
+        hold.release();
+        _error = handleApiError(reply->error());
+        _render();
+    }
+
+    void _render()
+    {
+        _chips->setSelected(_schedule);
+        _dayBox->setVisible(_schedule == QLatin1String("weekly"));
+        _day->setCurrentIndex(_day->findData(_weekday));
+        _threshold->setVisible(_schedule == QLatin1String("threshold"));
+        _minimum->setText(uiText(QStringLiteral("min")) + QStringLiteral(": ") + money(fieldNumber(_auto, "minimum")));
+        _keep->setVisible(_schedule != kOff);
+        showError(_errorLine, _error);
+    }
+
+    QJsonObject _auto;
+    SheetHandle _handle;
+    QString _schedule;
+    int _weekday = 1;
+    Busy *_busy = nullptr;
+    std::optional<QString> _error;
+    ChoiceChips *_chips = nullptr;
+    QWidget *_dayBox = nullptr;
+    QComboBox *_day = nullptr;
+    TextField *_threshold = nullptr;
+    QLabel *_minimum = nullptr;
+    TextField *_keep = nullptr;
+    QLabel *_errorLine = nullptr;
+};
+
+} // namespace
+
+AutoPayoutCard::AutoPayoutCard(std::function<void()> changed, QWidget *parent)
+    : QFrame(parent), _changed(std::move(changed))
+{
+    setObjectName(QStringLiteral("card"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 4, 4, 4);
+    _tile = new Tile(QStringLiteral("auto_payouts"), QString(), this);
+    _tile->setObjectName(QStringLiteral("autoPayouts"));
+    _tile->setTrailing(new GlyphView(QStringLiteral("chevron_right"), 22, Tone::muted));
+    _tile->setAction([this] { _open(); });
+    column->addWidget(_tile);
+}
+
+void AutoPayoutCard::present(const QJsonObject &reply)
+{
+    _reply = reply;
+    const QJsonObject autoPayouts = objectField(reply, "auto").value_or(QJsonObject());
+    // Green for any schedule but "off", an absent one too.
+    const bool off = fieldText(autoPayouts, "schedule") == kOff;
+    _tile->setLeading(new GlyphView(QStringLiteral("event_repeat"), 24,
+                                    QColor::fromRgb(off ? StatusColors::progress : StatusColors::done)));
+    _tile->setSubtitle(fieldText(autoPayouts, "text"));
+}
+
+QCoro::Task<> AutoPayoutCard::_open()
+{
+    const QJsonObject autoPayouts = objectField(_reply, "auto").value_or(QJsonObject());
+    const bool hasSaved = objectField(_reply, "saved").has_value();
+    SheetBuilder builder = [autoPayouts, hasSaved](SheetHandle handle) -> QWidget * {
+        return new AutoSheet(autoPayouts, hasSaved, handle);
+    };
+    co_await changeInSheet(this, std::move(builder), _changed);
+}
+
+} // namespace velmora::withdraw
+
+#include "auto_payouts.moc"

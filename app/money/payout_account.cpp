@@ -1,0 +1,224 @@
+#include "money/withdraw_parts.h"
+
+#include "core/app_state.h"
+#include "core/json_fields.h"
+#include "ui/common/bind_text.h"
+#include "ui/common/busy_button.h"
+#include "ui/common/choice_chips.h"
+#include "ui/common/fonts.h"
+#include "ui/common/glyph_view.h"
+#include "ui/common/password_field.h"
+#include "ui/common/text_field.h"
+#include "ui/common/theme.h"
+#include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
+#include "ui/common/wait.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace velmora::withdraw {
+
+namespace {
+
+const QString kMobile = QStringLiteral("mobile");
+const QString kBank = QStringLiteral("bank");
+
+// Adds, changes or removes the payout account with the account password.
+// It never shows the saved account's details: every field starts empty.
+class PayoutSheet : public QWidget {
+    Q_OBJECT
+
+public:
+    PayoutSheet(QJsonObject reply, bool remove, SheetHandle handle)
+        : _reply(std::move(reply)), _remove(remove), _handle(handle)
+    {
+        setObjectName(QStringLiteral("payoutSheet"));
+        _type = offersMobile(_reply) ? kMobile : kBank;
+        _busy = new Busy(this);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(20, 0, 20, 20);
+        column->setSpacing(12);
+        column->addWidget(sheetTitle(remove ? QStringLiteral("remove_payout") : QStringLiteral("payout_account"), this));
+        auto *text = new QLabel(this);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        setMuted(text);
+        bindText(text, remove ? QStringLiteral("remove_payout_text") : QStringLiteral("payout_sheet_text"));
+        column->addWidget(text);
+
+        _chips = new ChoiceChips(this);
+        _chips->setObjectName(QStringLiteral("payoutType"));
+        QList<ChoiceChips::Choice> choices;
+        if (offersMobile(_reply))
+            choices.append({kMobile, QStringLiteral("mobile_money"), QString()});
+        if (!fieldText(_reply, "bank_method").isEmpty())
+            choices.append({kBank, QStringLiteral("bank"), QString()});
+        _chips->setChoices(choices);
+        connect(_chips, &ChoiceChips::chosen, this, [this](const QString &type) {
+            _type = type;
+            _render();
+        });
+        column->addWidget(_chips);
+
+        _phone = phoneField(this);
+        _phone->setLeadingIcon(QStringLiteral("phone"));
+        column->addWidget(_phone);
+        _bank = new BankFields(this);
+        _bank->setObjectName(QStringLiteral("bankFields"));
+        column->addWidget(_bank);
+
+        const PasswordEnd end =
+            addPasswordEnd(column, _busy, remove ? QStringLiteral("remove") : QStringLiteral("save"), [this] { _save(); });
+        _password = end.password;
+        _errorLine = end.error;
+        end.button->setObjectName(QStringLiteral("save"));
+        if (remove) {
+            end.button->setProperty("danger", true);
+            end.button->style()->unpolish(end.button);
+            end.button->style()->polish(end.button);
+        }
+        column->addStretch(1);
+        _render();
+    }
+
+private:
+    QCoro::Task<> _save()
+    {
+        AppState *state = AppState::instance();
+        if (!state || _busy->isBusy())
+            co_return;
+        if (QWidget *focused = focusWidget())
+            focused->clearFocus();
+        QString password;
+        Busy::Hold hold = beginWithPassword(_busy, _password, _error, password);
+        _render();
+        if (!hold)
+            co_return;
+        // A removal sends the four details empty.
+        const auto detail = [this](const QString &text) { return _remove ? QString() : text; };
+        JsonBody body;
+        body.emplace_back(QStringLiteral("type"), _remove ? QStringLiteral("remove") : _type);
+        body.emplace_back(QStringLiteral("phone"), detail(_phone->text().trimmed()));
+        body.emplace_back(QStringLiteral("bank_code"), detail(_bank->code()));
+        body.emplace_back(QStringLiteral("account_number"), detail(_bank->number()));
+        body.emplace_back(QStringLiteral("account_name"), detail(_bank->name()));
+        body.emplace_back(QStringLiteral("password"), password);
+        const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("payout/account"), std::move(body)));
+        if (!reply)
+            co_return;
+        if (reply->ok()) {
+            _handle.close(fieldText(reply->value(), "message"));
+            co_return;
+        }
+        hold.release();
+        _error = handleApiError(reply->error());
+        _render();
+    }
+
+    void _render()
+    {
+        _chips->setVisible(!_remove);
+        _chips->setSelected(_type);
+        _phone->setVisible(!_remove && _type == kMobile);
+        _bank->setVisible(!_remove && _type == kBank);
+        _bank->present(_reply);
+            showError(_errorLine, _error);
+    }
+
+    QJsonObject _reply;
+    bool _remove;
+    SheetHandle _handle;
+    QString _type;
+    Busy *_busy = nullptr;
+    std::optional<QString> _error;
+    ChoiceChips *_chips = nullptr;
+    TextField *_phone = nullptr;
+    BankFields *_bank = nullptr;
+    PasswordField *_password = nullptr;
+    QLabel *_errorLine = nullptr;
+};
+
+} // namespace
+
+PayoutAccountCard::PayoutAccountCard(std::function<void()> changed, QWidget *parent)
+    : QFrame(parent), _changed(std::move(changed))
+{
+    setObjectName(QStringLiteral("card"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 8, 8);
+    column->setSpacing(4);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(14);
+    row->addWidget(new GlyphView(QStringLiteral("account_balance_wallet"), 24, QColor::fromRgb(BrandColors::blue), this),
+                   0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = new QLabel(this);
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(bodyFont(15, QFont::DemiBold));
+    bindText(title, QStringLiteral("payout_account"));
+    texts->addWidget(title);
+    _account = new QLabel(this);
+    _account->setObjectName(QStringLiteral("payoutLabel"));
+    _account->setTextFormat(Qt::PlainText);
+    _account->setWordWrap(true);
+    texts->addWidget(_account);
+    row->addLayout(texts, 1);
+    _change = new QPushButton(this);
+    _change->setObjectName(QStringLiteral("change"));
+    setButtonKind(_change, ButtonKind::text);
+    _change->setAutoDefault(false);
+    connect(_change, &QPushButton::clicked, this, [this] { _edit(); });
+    row->addWidget(_change, 0, Qt::AlignTop);
+    column->addLayout(row);
+    _remove = new QPushButton(this);
+    _remove->setObjectName(QStringLiteral("remove"));
+    bindText(_remove, QStringLiteral("remove"));
+    setButtonKind(_remove, ButtonKind::text);
+    setTextTone(_remove, TextTone::failed);
+    _remove->setAutoDefault(false);
+    connect(_remove, &QPushButton::clicked, this, [this] { _edit(true); });
+    column->addWidget(_remove, 0, Qt::AlignLeft);
+}
+
+void PayoutAccountCard::present(const QJsonObject &reply)
+{
+    _reply = reply;
+    _render();
+}
+
+void PayoutAccountCard::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        _render();
+}
+
+void PayoutAccountCard::_render()
+{
+    const std::optional<QJsonObject> saved = objectField(_reply, "saved");
+    _account->setText(saved ? fieldText(*saved, "label") : uiText(QStringLiteral("payout_none")));
+    _account->setFont(saved ? bodyFont(14, QFont::Bold) : bodyFont(13.5));
+    setMuted(_account, !saved);
+    bindText(_change, saved ? QStringLiteral("change") : QStringLiteral("add"));
+    _remove->setVisible(saved.has_value());
+}
+
+QCoro::Task<> PayoutAccountCard::_edit(bool remove)
+{
+    const QJsonObject reply = _reply;
+    SheetBuilder builder = [reply, remove](SheetHandle handle) -> QWidget * {
+        return new PayoutSheet(reply, remove, handle);
+    };
+    co_await changeInSheet(this, std::move(builder), _changed);
+}
+
+} // namespace velmora::withdraw
+
+#include "payout_account.moc"

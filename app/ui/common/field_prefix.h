@@ -1,0 +1,14 @@
+#pragma once
+
+class QLabel;
+class QLineEdit;
+class QString;
+
+namespace velmora {
+
+// Shows `prefix` (such as "TSh ") at the start of the field, in its font,
+// before whatever is typed; it is no part of the field's text. A second call
+// replaces the first prefix. Returns the label that shows it.
+QLabel *setFieldPrefix(QLineEdit *edit, const QString &prefix);
+
+} // namespace velmora

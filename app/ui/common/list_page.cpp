@@ -1,0 +1,52 @@
+#include "ui/common/list_page.h"
+
+#include "ui/common/desk.h"
+#include "ui/common/load_view.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+QScrollArea *listArea(const QString &name, QWidget *content)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(name);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+LoadView *setUpListPage(QWidget *page, QWidget *bar, const QString &name, QWidget *content,
+                        const std::function<void()> &reload)
+{
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(bar);
+    QScrollArea *scroll = listArea(name, content);
+    new PullRefresh(scroll, reload);
+    auto *body = new LoadView(scroll, reload);
+    column->addWidget(deskNarrow(body), 1);
+    return body;
+}
+
+void LoadedReply::take(const ApiResult &result)
+{
+    loading = false;
+    if (result.ok()) {
+        data = result.value();
+        error.reset();
+        return;
+    }
+    error = handleApiError(result.error()).value_or(QString());
+}
+
+void LoadedReply::present(LoadView *view) const
+{
+    view->present(loading, error, data.has_value());
+}
+
+} // namespace velmora

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/api_exception.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+class QWidget;
+
+namespace velmora {
+
+class LoadView;
+
+// A frameless scroll area named `name` that shows `content` at its own
+// width, without a horizontal bar.
+QScrollArea *listArea(const QString &name, QWidget *content);
+
+// Lays out a page that loads one list: `bar` at the top, then `content` in
+// a list area with pull to refresh, inside a LoadView capped by deskNarrow.
+// `reload` runs on a pull, F5 and the retry. Returns the LoadView.
+LoadView *setUpListPage(QWidget *page, QWidget *bar, const QString &name, QWidget *content,
+                        const std::function<void()> &reload);
+
+// What a screen that shows one reply keeps of its loads: the last reply
+// that succeeded, the text of the last failure (gone after a success) and
+// whether the first load still runs.
+struct LoadedReply {
+    std::optional<QJsonObject> data;
+    std::optional<QString> error;
+    bool loading = true;
+
+    // Takes the result of a load that ended; a failure keeps the reply
+    // shown, and one that signs the member out leaves an empty text.
+    void take(const ApiResult &result);
+    void present(LoadView *view) const;
+};
+
+} // namespace velmora

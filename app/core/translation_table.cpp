@@ -937,6 +937,9 @@ const TranslationEntry kTranslations[] = {
 
     // Two-step sign-in
     {"backup_codes_missing", "Namba mpya za akiba hazikupatikana. Jaribu tena.", "No new backup codes came back. Try again."},
+
+    // Date picker (new invoice form)
+    {"ok", "Sawa", "OK"},
 };
 
 const std::size_t kTranslationCount = sizeof(kTranslations) / sizeof(kTranslations[0]);

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 namespace velmora {
 
 // A status chip: the label in its colour on a light tint of that colour.
@@ -25,5 +27,10 @@ private:
     QString _label;
     QColor _color;
 };
+
+// The size a Pill of `label` takes, and a Pill painted into `box`, for rows
+// that a delegate paints.
+QSize pillSize(const QString &label);
+void paintPill(QPainter *painter, const QRect &box, const QString &label, const QColor &color);
 
 } // namespace velmora

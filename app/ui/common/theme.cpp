@@ -192,10 +192,27 @@ QToolButton[look="segment"]:checked { background: @primary; color: @onPrimary; b
 #deskSidebar QFrame#deskRule { background: rgba(255, 255, 255, 26); border: none; }
 QWidget#deskTopBar { background: @surface; border-bottom: 1px solid @cardBorder; }
 #deskTopBar QPushButton[kind="filled"] { min-height: 40px; border-radius: 20px; padding: 0px 18px; font-size: 14px; }
+QPushButton[look="chip"] {
+    background: transparent; color: @text; border: 1px solid @outline; border-radius: 8px;
+    min-height: 32px; padding: 0px 14px; font-family: "@body"; font-size: 13px; font-weight: 600;
+}
+QPushButton[look="chip"]:hover { background: @hover; }
+QPushButton[look="chip"]:checked { background: @pressed; color: @primary; border-color: @primary; }
+QPushButton[look="fab"] {
+    background: @primary; color: @onPrimary; border: none; border-radius: 16px;
+    min-height: 56px; padding: 0px 20px 0px 16px; font-family: "@body"; font-size: 15px; font-weight: 600;
+}
+QPushButton[look="fab"]:hover { background: @filledHover; }
+QPushButton[look="fab"]:pressed { background: @filledPressed; }
+QToolButton[look="tonal"] { background: @pressed; border: none; border-radius: 14px; }
+QToolButton[look="tonal"]:hover { background: @tonalHover; }
+QPushButton[kind="outlined"][danger="true"], QPushButton[kind="text"][danger="true"] { color: @failed; }
+QPushButton[kind="text"][danger="true"]:disabled { color: @disabledText; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".
         {"@unreadSurface", mix(c.surface, rgb(BrandColors::blue), 0.07)},
+        {"@tonalHover", withAlpha(c.primary, 0.22)},
         {"@sidebarMuted", rgb(0xFF7F9AB0)},
         {"@filledPressed", filledPressed}, {"@filledHover", filledHover},
         {"@disabledFill", disabledFill}, {"@disabledText", disabledText},

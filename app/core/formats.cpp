@@ -10,24 +10,42 @@
 
 namespace velmora {
 
+namespace {
+
+// "1234567" gives "1,234,567".
+QString grouped(const QString &integer)
+{
+    QString out;
+    for (qsizetype i = 0; i < integer.size(); ++i) {
+        if (i > 0 && (integer.size() - i) % 3 == 0)
+            out += QLatin1Char(',');
+        out += integer.at(i);
+    }
+    return out;
+}
+
+} // namespace
+
 QString money(double amount, const QString &currency)
 {
     const bool whole = amount == std::nearbyint(amount);
     const QString fixed = QString::number(std::fabs(amount), 'f', whole ? 0 : 2);
     const qsizetype point = fixed.indexOf(QLatin1Char('.'));
-    const QString integer = point < 0 ? fixed : fixed.left(point);
-
-    QString grouped;
-    for (qsizetype i = 0; i < integer.size(); ++i) {
-        if (i > 0 && (integer.size() - i) % 3 == 0)
-            grouped += QLatin1Char(',');
-        grouped += integer.at(i);
-    }
+    QString digits = grouped(point < 0 ? fixed : fixed.left(point));
     if (point >= 0)
-        grouped += fixed.mid(point);
+        digits += fixed.mid(point);
 
     const QString code = currency == QLatin1String("TZS") ? QStringLiteral("TSh") : currency;
-    return (amount < 0 ? QStringLiteral("-") : QString()) + code + QLatin1Char(' ') + grouped;
+    return (amount < 0 ? QStringLiteral("-") : QString()) + code + QLatin1Char(' ') + digits;
+}
+
+QString moneyOfDigits(const QString &digits)
+{
+    qsizetype lead = 0;
+    while (lead + 1 < digits.size() && digits.at(lead) == QLatin1Char('0'))
+        ++lead;
+    const QString integer = digits.isEmpty() ? QStringLiteral("0") : digits.mid(lead);
+    return QStringLiteral("TSh ") + grouped(integer);
 }
 
 std::optional<QDateTime> parseDateTime(const QString &text)

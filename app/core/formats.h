@@ -10,6 +10,10 @@ namespace velmora {
 // "TSh 25,000", "-TSh 250.50", "USD 100".
 QString money(double amount, const QString &currency = QStringLiteral("TZS"));
 
+// money() of a whole amount of shillings written as its decimal digits, exact
+// however many there are ("99999999980000000001" gives "TSh 99,999,999,980,000,000,001").
+QString moneyOfDigits(const QString &digits);
+
 // A date-time text of the service (ISO 8601: a date alone, or a date and a
 // time separated by T or a space, optional seconds and fraction, optional Z
 // or offset) as local time. Texts without a zone are local already.

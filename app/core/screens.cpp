@@ -1,6 +1,7 @@
 #include "core/screens.h"
 
 #include "alerts/notifications_screen.h"
+#include "billing/invoices_screen.h"
 #include "core/app_state.h"
 #include "getpaid/payments_screen.h"
 #include "getpaid/refunds_screen.h"
@@ -40,7 +41,7 @@ constexpr ScreenEntry kScreens[] = {
     {"events", "events", nullptr},
     {"parts", "parts", nullptr},
     {"loyalty", "loyalty", nullptr},
-    {"invoices", "invoices", nullptr},
+    {"invoices", nullptr, []() -> QWidget * { return new InvoicesScreen; }},
     {"recurring", "recurring", nullptr},
     {"michango", "michango", nullptr},
     {"spika", "spika", nullptr},

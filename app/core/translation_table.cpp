@@ -940,6 +940,8 @@ const TranslationEntry kTranslations[] = {
 
     // Reports, payments list, payment detail, refunds
     {"refresh", "Onyesha upya", "Refresh"},
+    // Date picker (new invoice form)
+    {"ok", "Sawa", "OK"},
 };
 
 const std::size_t kTranslationCount = sizeof(kTranslations) / sizeof(kTranslations[0]);

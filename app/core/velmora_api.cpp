@@ -205,6 +205,13 @@ QNetworkRequest VelmoraApi::_request(const QString &path) const
     return request;
 }
 
+JsonField JsonField::objects(std::vector<JsonBody> list)
+{
+    JsonField field;
+    field._list = std::make_shared<const std::vector<JsonBody>>(std::move(list));
+    return field;
+}
+
 QByteArray VelmoraApi::encodeBody(const JsonBody &body)
 {
     QByteArray text("{");
@@ -215,9 +222,19 @@ QByteArray VelmoraApi::encodeBody(const JsonBody &body)
         first = false;
         // A one-element array gives the JSON form of a key or a value.
         QByteArray k = QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact);
-        QByteArray v = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
         text += k.mid(1, k.size() - 2);
         text += ':';
+        if (const std::vector<JsonBody> *list = value.list()) {
+            text += '[';
+            for (std::size_t i = 0; i < list->size(); ++i) {
+                if (i > 0)
+                    text += ',';
+                text += encodeBody(list->at(i));
+            }
+            text += ']';
+            continue;
+        }
+        QByteArray v = QJsonDocument(QJsonArray{value.value()}).toJson(QJsonDocument::Compact);
         text += v.mid(1, v.size() - 2);
     }
     text += '}';

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <type_traits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -21,8 +22,33 @@ class QNetworkRequest;
 
 namespace velmora {
 
+class JsonField;
 // A JSON object whose fields keep the order the caller gives them.
-using JsonBody = std::vector<std::pair<QString, QJsonValue>>;
+using JsonBody = std::vector<std::pair<QString, JsonField>>;
+
+// The value of one field of a JsonBody: any JSON value as it is, or a list of
+// objects whose own fields keep their order too (a QJsonObject sorts its keys).
+class JsonField {
+public:
+    template <typename T>
+        requires std::is_constructible_v<QJsonValue, T>
+    JsonField(T &&value) : _value(std::forward<T>(value))
+    {
+    }
+
+    static JsonField objects(std::vector<JsonBody> list);
+
+    // The plain value (null for a list of objects).
+    const QJsonValue &value() const { return _value; }
+    // The list of objects, or null for a plain value.
+    const std::vector<JsonBody> *list() const { return _list.get(); }
+
+private:
+    JsonField() = default;
+
+    QJsonValue _value;
+    std::shared_ptr<const std::vector<JsonBody>> _list;
+};
 // Text fields of a multipart form, in order.
 using FormFields = std::vector<std::pair<QString, QString>>;
 // File fields of a multipart form: field name to local file paths, in order.

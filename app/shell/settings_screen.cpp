@@ -14,6 +14,7 @@
 #include "ui/common/links.h"
 #include "ui/common/navigator.h"
 #include "ui/common/pages.h"
+#include "ui/common/segments.h"
 #include "ui/common/sheet.h"
 #include "ui/common/spinner.h"
 #include "ui/common/switch_button.h"
@@ -25,7 +26,6 @@
 #include "ui/common/wait.h"
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -481,30 +481,16 @@ SettingsScreen::SettingsScreen(QWidget *parent) : QWidget(parent)
     auto *language = appearance->add(new Tile(QStringLiteral("language")));
     language->setObjectName(QStringLiteral("language"));
     language->setLeading(leadingIcon(QStringLiteral("translate")));
-    auto *segments = new QWidget;
-    auto *segmentRow = new QHBoxLayout(segments);
-    segmentRow->setContentsMargins(0, 0, 0, 0);
-    segmentRow->setSpacing(0);
-    auto *choice = new QButtonGroup(segments);
-    for (const char *code : {"sw", "en"}) {
-        auto *segment = new QToolButton(segments);
-        segment->setObjectName(QStringLiteral("lang_") + QLatin1String(code));
-        segment->setText(QString::fromLatin1(code).toUpper());
-        segment->setCheckable(true);
-        segment->setCursor(Qt::PointingHandCursor);
-        segment->setProperty("edge", QLatin1String(code) == QLatin1String("sw") ? "first" : "last");
-        setLook(segment, QStringLiteral("segment"));
-        choice->addButton(segment);
-        segmentRow->addWidget(segment);
-        const QString lang = QString::fromLatin1(code);
-        connect(segment, &QToolButton::clicked, this, [this, lang] {
-            AppState *state = AppState::instance();
-            if (state && state->api.lang != lang)
-                state->setLang(lang);
-            _render();
-        });
-        (QLatin1String(code) == QLatin1String("sw") ? _sw : _en) = segment;
-    }
+    auto *segments = new Segments({{QStringLiteral("sw"), QStringLiteral("SW")}, {QStringLiteral("en"), QStringLiteral("EN")}},
+                                  QStringLiteral("lang_"));
+    connect(segments, &Segments::picked, this, [this](const QString &lang) {
+        AppState *state = AppState::instance();
+        if (state && state->api.lang != lang)
+            state->setLang(lang);
+        _render();
+    });
+    _sw = segments->segment(QStringLiteral("sw"));
+    _en = segments->segment(QStringLiteral("en"));
     language->setTrailing(segments);
     _theme = appearance->add(new Tile(QStringLiteral("theme")));
     _theme->setObjectName(QStringLiteral("theme"));

@@ -386,7 +386,7 @@ private slots:
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("screen");
-        QTest::newRow("an entry") << everything << "invoices" << "invoices" << "invoices";
+        QTest::newRow("an entry") << everything << "invoices" << "invoices" << "velmora::InvoicesScreen";
         QTest::newRow("an entry far down") << everything << "support" << "support" << "support_tickets";
         QTest::newRow("an entry the member lacks") << QStringList{} << "invoices" << "home" << "tab_home";
         QTest::newRow("an unknown id") << everything << "ghost" << "home" << "tab_home";

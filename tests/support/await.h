@@ -16,6 +16,14 @@ QCoro::Task<> storeInto(QCoro::Task<T> task, std::optional<T> *out)
 }
 } // namespace detail
 
+// Keeps what `task` yields in `out` once it is done, for a test that looks
+// for the answer while the event loop runs.
+template <typename T>
+QCoro::Task<> keep(QCoro::Task<T> task, std::optional<T> *out)
+{
+    return detail::storeInto(std::move(task), out);
+}
+
 // Runs the event loop until the task is done and hands over its value.
 template <typename T>
 T await(QCoro::Task<T> task)

@@ -102,8 +102,8 @@ Reply refused(int status, std::string_view message)
 // ----------------------------------------------------------------- JSON in
 
 // Reads the top-level fields of a JSON object whose values are texts,
-// numbers or booleans (as their text); nested values are skipped. Enough for
-// the few request bodies that the sample reads.
+// numbers or booleans (as their text); a nested object or list is kept as
+// its JSON text. Enough for the few request bodies that the sample reads.
 class FieldReader {
 public:
     explicit FieldReader(std::string_view json) : _s(json) {}
@@ -132,8 +132,10 @@ public:
                     return out;
                 out[key] = value;
             } else if (peek() == '{' || peek() == '[') {
+                const std::size_t from = _i;
                 if (!skipNested())
                     return out;
+                out[key] = std::string(_s.substr(from, _i - from)); // a nested value as its JSON text
             } else {
                 const std::size_t from = _i;
                 while (_i < _s.size() && _s[_i] != ',' && _s[_i] != '}' && !std::isspace(static_cast<unsigned char>(_s[_i])))
@@ -620,6 +622,55 @@ struct GoogleCode {
     Clock::time_point made;
 };
 
+// An invoice of the sample business. Its state follows from what was paid,
+// its due day and whether it was sent or cancelled.
+struct Invoice {
+    struct Item {
+        std::string description;
+        long long quantity = 0;
+        long long price = 0;
+    };
+    struct Paid {
+        long long amount = 0;
+        std::string method;
+        std::string note;
+        Clock::time_point at;
+        bool counted = true;
+    };
+    std::string id;
+    std::string number;
+    std::string customer;
+    std::string phone;
+    std::string email;
+    std::string language = "sw";
+    std::vector<Item> items;
+    std::tm due{}; // a day of Dar es Salaam
+    std::string notes;
+    bool allowPartial = false;
+    long long minPartial = 0;
+    bool reminders = true;
+    long long reminderCount = 0;
+    bool sent = false;
+    bool cancelled = false;
+    std::vector<Paid> payments;
+
+    long long total() const
+    {
+        long long sum = 0;
+        for (const Item &item : items)
+            sum += item.quantity * item.price;
+        return sum;
+    }
+    long long paid() const
+    {
+        long long sum = 0;
+        for (const Paid &p : payments)
+            sum += p.counted ? p.amount : 0;
+        return sum;
+    }
+    long long balance() const { return std::max(0LL, total() - paid()); }
+};
+
 class Business {
 public:
     Business(std::chrono::milliseconds every, std::chrono::milliseconds saleWait);
@@ -799,6 +850,29 @@ private:
     // Takes a withdrawal from the balance and puts its record, with its fee and the call's note, first in the history.
     void takeWithdrawal(const Call &call, long long amount, std::string method, std::string account, std::string status,
                          long long extraFee);
+    // Invoices: the list by state with its figures, one invoice, and its actions.
+    Reply invoices(const Call &call);
+    Reply invoiceView(const Call &call);
+    Reply invoiceSend(const Call &call);
+    Reply invoiceRecord(const Call &call);
+    Reply invoiceCancel(const Call &call);
+    Reply invoiceCreate(const Call &call);
+    void addSampleInvoices();
+    // Gives the invoice the next id and number and puts it first.
+    const Invoice &file(Invoice invoice);
+    Invoice *invoiceById(const std::string &id);
+    // The invoice an action's "id" names while neither paid nor cancelled; else null and the refusal.
+    Invoice *openInvoice(const Call &call, Reply &refusal);
+    std::string invoiceState(const Invoice &invoice, const Call &call) const;
+    std::string invoiceSummary(const Invoice &invoice, const Call &call) const;
+    std::string invoiceJson(const Invoice &invoice, const Call &call) const;
+    std::vector<Invoice> _invoices; // newest first
+    long long _nextInvoice = 1;
+
+    // "sample/delay?path=P&ms=N" (a site page) holds every API answer whose
+    // path starts with P for N milliseconds, until it is set to 0.
+    Reply delayPage(const Call &call);
+    std::map<std::string, std::chrono::milliseconds> _delays;
 };
 
 constexpr std::size_t kept = 500; // oldest payments and notifications beyond this are forgotten
@@ -844,6 +918,12 @@ const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &
         {{"POST", "payout/schedule"}, &Business::payoutSchedule},
         {{"GET", "payouts"}, &Business::payouts},
         {{"GET", "payouts/view"}, &Business::payoutBatch},
+        {{"GET", "invoices"}, &Business::invoices},
+        {{"GET", "invoices/view"}, &Business::invoiceView},
+        {{"POST", "invoices/send"}, &Business::invoiceSend},
+        {{"POST", "invoices/record"}, &Business::invoiceRecord},
+        {{"POST", "invoices/cancel"}, &Business::invoiceCancel},
+        {{"POST", "invoices/create"}, &Business::invoiceCreate},
     };
     return table;
 }
@@ -855,6 +935,7 @@ const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &
         {{"GET", "auth/google"}, &Business::googlePage},
         {{"GET", "get-started"}, &Business::getStarted},
         {{"GET", "sample/withdraw"}, &Business::withdrawCases},
+        {{"GET", "sample/delay"}, &Business::delayPage},
     };
     return table;
 }
@@ -883,6 +964,7 @@ Business::Business(std::chrono::milliseconds every, std::chrono::milliseconds sa
     for (std::size_t i = 0; i < std::size(ago); ++i)
         addPayment(_start - ago[i], i + 1 == std::size(ago)); // the latest one not read yet
     makeMoney();
+    addSampleInvoices();
 }
 
 Payment Business::newPayment(Clock::time_point at, long long amount, const std::string &phone)
@@ -1067,7 +1149,13 @@ Reply Business::answer(const Request &request)
 
     std::lock_guard lock(_mutex);
     catchUp(call.now);
-    return (this->*(route->second))(call);
+    Reply reply = (this->*(route->second))(call);
+    if (api) {
+        for (const auto &[prefix, delay] : _delays)
+            if (path.rfind(prefix, 0) == 0)
+                reply.delay = std::max(reply.delay, delay);
+    }
+    return reply;
 }
 
 Reply Business::hello(const Call &call)
@@ -2543,6 +2631,410 @@ Reply Business::withdrawCases(const Call &call)
             now += std::string(now.empty() ? "" : ", ") + name;
     return page(200, "Velmora", "<p>" + (now.empty() ? std::string("normal") : now) + "</p>");
 }
+
+// ---------------------------------------------------------------- invoices
+
+// The invoice's day as the service writes it: "16 Mar 2026" ("16 Mac 2026").
+std::string dayText(const std::tm &day, bool en)
+{
+    static const char *const monthsEn[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char *const monthsSw[] = {"Jan", "Feb", "Mac", "Apr", "Mei", "Jun",
+                                           "Jul", "Ago", "Sep", "Okt", "Nov", "Des"};
+    return std::to_string(day.tm_mday) + " " + (en ? monthsEn : monthsSw)[day.tm_mon] + " " +
+           std::to_string(day.tm_year + 1900);
+}
+
+// Days compare by year, then day of the year.
+long dayKey(const std::tm &day)
+{
+    return long(day.tm_year) * 1000 + day.tm_yday;
+}
+
+// "2026-03-09" as a day; none for any other text.
+std::optional<std::tm> parseDay(const std::string &text)
+{
+    int year = 0, month = 0, day = 0;
+    char tail = 0;
+    if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) != 3)
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    const std::time_t at = timegm(&tm); // also fills the day of the year
+    if (at == std::time_t(-1) || tm.tm_mday != day || tm.tm_mon != month - 1)
+        return std::nullopt;
+    return tm;
+}
+
+// A whole number of shillings from the digits of a text field; none for
+// anything else (an empty text included).
+std::optional<long long> wholeNumber(const std::string &text)
+{
+    if (text.empty() || text.size() > 15 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoll(text);
+}
+
+// The objects of a JSON list as their texts.
+std::vector<std::string> objectsOf(std::string_view list)
+{
+    std::vector<std::string> out;
+    int depth = 0;
+    bool inText = false;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const char c = list[i];
+        if (inText) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inText = false;
+            continue;
+        }
+        if (c == '"') {
+            inText = true;
+        } else if (c == '{') {
+            if (depth++ == 1)
+                from = i;
+        } else if (c == '[') {
+            ++depth;
+        } else if (c == '}') {
+            if (--depth == 1)
+                out.emplace_back(list.substr(from, i - from + 1));
+        } else if (c == ']') {
+            --depth;
+        }
+    }
+    return out;
+}
+
+void Business::addSampleInvoices()
+{
+    using namespace std::chrono;
+    const auto day = [this](int fromToday) { return darTime(_start + hours(24) * fromToday); };
+    const auto add = [this](Invoice invoice) { file(std::move(invoice)); };
+    Invoice sent;
+    sent.customer = "Juma Mwakyusa";
+    sent.phone = "255754318062";
+    sent.items = {{"Mchele kilo 25", 2, 32000}, {"Mafuta ya kupikia lita 20", 1, 68000}};
+    sent.due = day(10);
+    sent.sent = true;
+    add(sent);
+
+    Invoice partPaid;
+    partPaid.customer = "Amina Said";
+    partPaid.phone = "255713605447";
+    partPaid.email = "amina.said@example.com";
+    partPaid.items = {{"Sukari kilo 50", 1, 90000}};
+    partPaid.due = day(5);
+    partPaid.allowPartial = true;
+    partPaid.minPartial = 10000;
+    partPaid.sent = true;
+    partPaid.reminderCount = 1;
+    partPaid.payments = {{40000, "cash", "Ametanguliza nusu", _start - hours(50), true},
+                         {10000, "mobile_money", "", _start - minutes(30), false}};
+    add(partPaid);
+
+    Invoice overdue;
+    overdue.customer = "Baraka Massawe";
+    overdue.phone = "255786220194";
+    overdue.items = {{"Unga wa sembe kilo 10", 3, 15000}};
+    overdue.due = day(-4);
+    overdue.sent = true;
+    overdue.reminderCount = 2;
+    add(overdue);
+
+    Invoice paid;
+    paid.customer = "Rehema Kimaro";
+    paid.phone = "255767941530";
+    paid.language = "en";
+    paid.items = {{"Sabuni na vocha", 5, 5500}};
+    paid.due = day(-1);
+    paid.sent = true;
+    paid.payments = {{27500, "mobile_money", "", _start - hours(40), true}};
+    add(paid);
+
+    Invoice cancelled;
+    cancelled.customer = "Hassan Mfinanga";
+    cancelled.phone = "255744102876";
+    cancelled.items = {{"Mkate na maziwa", 10, 2500}};
+    cancelled.due = day(3);
+    cancelled.sent = true;
+    cancelled.cancelled = true;
+    add(cancelled);
+
+    Invoice draft;
+    draft.customer = "Zawadi Lyimo";
+    draft.phone = "255788534019";
+    draft.items = {{"Mchele kilo 5", 4, 14000}, {"Sukari kilo 2", 4, 6000}};
+    draft.due = day(14);
+    draft.notes = "Malipo kabla ya mwisho wa mwezi.";
+    draft.reminders = false;
+    add(draft);
+}
+
+const Invoice &Business::file(Invoice invoice)
+{
+    invoice.id = "inv" + numbered(_idEpoch, _nextInvoice);
+    char number[16];
+    std::snprintf(number, sizeof number, "INV-%04lld", _nextInvoice++);
+    invoice.number = number;
+    _invoices.insert(_invoices.begin(), std::move(invoice));
+    return _invoices.front();
+}
+
+Invoice *Business::invoiceById(const std::string &id)
+{
+    for (Invoice &invoice : _invoices)
+        if (invoice.id == id)
+            return &invoice;
+    return nullptr;
+}
+
+std::string Business::invoiceState(const Invoice &invoice, const Call &call) const
+{
+    if (invoice.cancelled)
+        return "cancelled";
+    if (invoice.total() > 0 && invoice.balance() == 0)
+        return "paid";
+    if (dayKey(invoice.due) < dayKey(darTime(call.now)))
+        return "overdue";
+    if (invoice.paid() > 0)
+        return "part_paid";
+    return invoice.sent ? "sent" : "open";
+}
+
+std::string stateLabel(const std::string &state, const Call &call)
+{
+    if (state == "cancelled")
+        return call.say("Imeghairiwa", "Cancelled");
+    if (state == "paid")
+        return call.say("Imelipwa", "Paid");
+    if (state == "overdue")
+        return call.say("Imechelewa", "Overdue");
+    if (state == "part_paid")
+        return call.say("Imelipwa sehemu", "Part paid");
+    if (state == "sent")
+        return call.say("Imetumwa", "Sent");
+    return call.say("Haijatumwa", "Not sent");
+}
+
+std::string Business::invoiceSummary(const Invoice &invoice, const Call &call) const
+{
+    const std::string state = invoiceState(invoice, call);
+    return JsonObject()
+        .text("id", invoice.id)
+        .text("number", invoice.number)
+        .text("customer_name", invoice.customer)
+        .text("due_date", dayText(invoice.due, call.en))
+        .number("total", invoice.total())
+        .text("state", state)
+        .text("state_label", stateLabel(state, call))
+        .str();
+}
+
+std::string Business::invoiceJson(const Invoice &invoice, const Call &call) const
+{
+    const std::string state = invoiceState(invoice, call);
+    std::vector<std::string> items;
+    for (const Invoice::Item &item : invoice.items)
+        items.push_back(JsonObject()
+                            .text("description", item.description)
+                            .number("quantity", item.quantity)
+                            .number("unit_price", item.price)
+                            .str());
+    std::vector<std::string> payments;
+    for (const Invoice::Paid &p : invoice.payments)
+        payments.push_back(JsonObject()
+                               .flag("counted", p.counted)
+                               .number("amount", p.amount)
+                               .text("method", p.method)
+                               .text("note", p.note)
+                               .text("at", iso(p.at))
+                               .str());
+    const std::string host = call.request.header("Host").value_or("127.0.0.1");
+    return JsonObject()
+        .text("id", invoice.id)
+        .text("number", invoice.number)
+        .text("customer_name", invoice.customer)
+        .text("customer_phone", invoice.phone)
+        .number("total", invoice.total())
+        .text("state", state)
+        .text("state_label", stateLabel(state, call))
+        .number("paid", invoice.paid())
+        .number("balance", invoice.balance())
+        .text("due_date", dayText(invoice.due, call.en))
+        .flag("allow_partial", invoice.allowPartial)
+        .number("min_partial", invoice.minPartial)
+        .flag("reminders", invoice.reminders)
+        .number("reminder_count", invoice.reminderCount)
+        .text("notes", invoice.notes)
+        .text("url", "http://" + host + "/i/" + invoice.id)
+        .flag("sent", invoice.sent)
+        .flag("can_manage", true)
+        .raw("items", array(items))
+        .raw("payments", array(payments))
+        .str();
+}
+
+Reply Business::invoices(const Call &call)
+{
+    const auto asked = call.query.find("status");
+    const std::string filter = asked == call.query.end() ? "open" : asked->second;
+    const std::tm today = darTime(call.now);
+    long long openBalance = 0, openCount = 0, overdueBalance = 0, overdueCount = 0, paidMonth = 0;
+    std::vector<std::string> items;
+    for (const Invoice &invoice : _invoices) {
+        const std::string state = invoiceState(invoice, call);
+        const bool open = state != "paid" && state != "cancelled";
+        if (open) {
+            openBalance += invoice.balance();
+            ++openCount;
+        }
+        if (state == "overdue") {
+            overdueBalance += invoice.balance();
+            ++overdueCount;
+        }
+        for (const Invoice::Paid &p : invoice.payments) {
+            const std::tm at = darTime(p.at);
+            if (p.counted && at.tm_year == today.tm_year && at.tm_mon == today.tm_mon)
+                paidMonth += p.amount;
+        }
+        if (filter == "all" || (filter == "open" && open) || filter == state)
+            items.push_back(invoiceSummary(invoice, call));
+    }
+    return ok(JsonObject()
+                  .raw("stats", JsonObject()
+                                    .number("open_balance", openBalance)
+                                    .number("open_count", openCount)
+                                    .number("overdue_balance", overdueBalance)
+                                    .number("overdue_count", overdueCount)
+                                    .number("paid_month", paidMonth)
+                                    .str())
+                  .raw("items", array(items))
+                  .flag("can_manage", true)
+                  .number("minimum", 1000));
+}
+
+Reply Business::invoiceView(const Call &call)
+{
+    const auto id = call.query.find("id");
+    const Invoice *invoice = id == call.query.end() ? nullptr : invoiceById(id->second);
+    if (!invoice)
+        return refused(404, call.say("Ankara hii haipo.", "There is no such invoice."));
+    return ok(JsonObject().raw("invoice", invoiceJson(*invoice, call)));
+}
+
+Invoice *Business::openInvoice(const Call &call, Reply &refusal)
+{
+    Invoice *invoice = invoiceById(call.field("id"));
+    if (!invoice) {
+        refusal = refused(404, call.say("Ankara hii haipo.", "There is no such invoice."));
+        return nullptr;
+    }
+    const std::string state = invoiceState(*invoice, call);
+    if (state == "paid" || state == "cancelled") {
+        refusal = refused(422, state == "paid" ? call.say("Ankara hii imeshalipwa.", "This invoice is paid already.")
+                                               : call.say("Ankara hii imeghairiwa.", "This invoice is cancelled."));
+        return nullptr;
+    }
+    return invoice;
+}
+
+Reply Business::invoiceSend(const Call &call)
+{
+    Reply refusal;
+    Invoice *invoice = openInvoice(call, refusal);
+    if (!invoice)
+        return refusal;
+    const bool reminder = invoice->sent;
+    invoice->sent = true;
+    if (reminder)
+        ++invoice->reminderCount;
+    const std::string to = " " + invoice->phone + ".";
+    return ok(JsonObject().text("message", reminder ? call.say("Kikumbusho kimetumwa kwa", "A reminder went to") + to
+                                                    : call.say("Ankara imetumwa kwa", "The invoice went to") + to));
+}
+
+Reply Business::invoiceRecord(const Call &call)
+{
+    Reply refusal;
+    Invoice *invoice = openInvoice(call, refusal);
+    if (!invoice)
+        return refusal;
+    const std::string typed = call.field("amount");
+    if (typed.empty())
+        return refused(422, call.say("Weka kiasi.", "Enter the amount."));
+    const std::optional<long long> amount = wholeNumber(typed);
+    if (!amount || *amount <= 0)
+        return refused(422, call.say("Weka kiasi kikubwa kuliko 0.", "Enter an amount above 0."));
+    std::string method = call.field("method");
+    if (method != "bank" && method != "mobile_money_other")
+        method = "cash";
+    invoice->payments.push_back({std::min(*amount, invoice->balance()), method, call.field("note"), call.now, true});
+    return ok(JsonObject().text("message", call.say("Malipo ya ", "A payment of ") + moneyText(*amount) +
+                                               call.say(" yamerekodiwa.", " was recorded.")));
+}
+
+Reply Business::invoiceCancel(const Call &call)
+{
+    Reply refusal;
+    Invoice *invoice = openInvoice(call, refusal);
+    if (!invoice)
+        return refusal;
+    invoice->cancelled = true;
+    return ok(JsonObject().text("message", call.say("Ankara imeghairiwa.", "The invoice was cancelled.")));
+}
+
+Reply Business::invoiceCreate(const Call &call)
+{
+    Invoice invoice;
+    invoice.customer = call.field("customer_name");
+    if (invoice.customer.empty())
+        return refused(422, call.say("Weka jina la mteja.", "Enter the customer's name."));
+    invoice.phone = call.field("customer_phone");
+    invoice.email = call.field("customer_email");
+    invoice.language = call.field("language") == "en" ? "en" : "sw";
+    for (const std::string &text : objectsOf(call.field("items"))) {
+        const std::map<std::string, std::string> item = FieldReader(text).fields();
+        const auto field = [&item](const char *key) {
+            const auto it = item.find(key);
+            return it == item.end() ? std::string() : it->second;
+        };
+        invoice.items.push_back({field("description"), wholeNumber(field("quantity")).value_or(0),
+                                 wholeNumber(field("price")).value_or(0)});
+    }
+    invoice.due = parseDay(call.field("due_date")).value_or(darTime(call.now + std::chrono::hours(24 * 7)));
+    invoice.notes = call.field("notes");
+    invoice.allowPartial = call.field("allow_partial") == "1";
+    invoice.minPartial = wholeNumber(call.field("min_partial")).value_or(0);
+    invoice.reminders = call.field("reminders") == "1";
+    invoice.sent = call.field("send_now") == "1";
+    const bool sent = invoice.sent;
+    const std::string number = file(std::move(invoice)).number;
+    return ok(JsonObject().text("message", sent ? call.say("Ankara " + number + " imetumwa kwa SMS.",
+                                                           "Invoice " + number + " went out by SMS.")
+                                                : call.say("Ankara " + number + " imehifadhiwa.",
+                                                           "Invoice " + number + " was saved.")));
+}
+
+Reply Business::delayPage(const Call &call)
+{
+    const auto path = call.query.find("path");
+    const auto ms = call.query.find("ms");
+    if (path == call.query.end() || ms == call.query.end() || !wholeNumber(ms->second))
+        return page(400, "Delay", "<p>Use sample/delay?path=invoices&amp;ms=3000 (ms=0 ends it).</p>");
+    const long long wait = *wholeNumber(ms->second);
+    if (wait == 0)
+        _delays.erase(path->second);
+    else
+        _delays[path->second] = std::chrono::milliseconds(wait);
+    return page(200, "Delay", "<p>Set: " + std::to_string(wait) + " ms.</p>");
+}
+
 } // namespace
 
 Fallback sampleBusiness(std::chrono::milliseconds paymentEvery, std::chrono::milliseconds saleWait, Delay delay)

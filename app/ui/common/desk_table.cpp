@@ -71,6 +71,18 @@ QWidget *makeSlot(QWidget *cell, bool end, QWidget *parent)
     return slot;
 }
 
+// The slots of one band, one per column, sharing the width by the columns' weights.
+void lineOf(const QList<DeskCol> &columns, const QList<QWidget *> &cells, QWidget *band, const QMargins &margins)
+{
+    auto *row = new QHBoxLayout(band);
+    row->setContentsMargins(margins);
+    row->setSpacing(12);
+    for (int i = 0; i < columns.size(); ++i) {
+        QWidget *cell = i < cells.size() ? cells.at(i) : nullptr;
+        row->addWidget(makeSlot(cell, columns.at(i).end, band), qMax(1, columns.at(i).flex));
+    }
+}
+
 } // namespace
 
 DeskTable::DeskTable(QList<DeskCol> columns, QList<QList<QWidget *>> rows, std::function<void(int)> onTap,
@@ -83,29 +95,11 @@ DeskTable::DeskTable(QList<DeskCol> columns, QList<QList<QWidget *>> rows, std::
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    _header = new QWidget(this);
-    _header->setProperty("deskBand", QStringLiteral("header"));
-    _header->setAttribute(Qt::WA_StyledBackground);
-    QList<QWidget *> labels;
-    for (const DeskCol &col : _columns) {
-        auto *label = new ElidedLabel(col.label.toUpper());
-        QFont font = bodyFont(12, QFont::Bold);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
-        label->setFont(font);
-        setMuted(label);
-        labels.append(label);
-    }
-    _line(labels, _header, QMargins(18, 12, 18, 12));
+    _header = newHeader(_columns, this);
     column->addWidget(_header);
 
     if (rows.isEmpty()) {
-        _empty = new QLabel(empty, this);
-        _empty->setObjectName(QStringLiteral("deskTableEmpty"));
-        _empty->setTextFormat(Qt::PlainText);
-        _empty->setWordWrap(true);
-        _empty->setContentsMargins(24, 24, 24, 24);
-        _empty->setMinimumHeight(_empty->fontMetrics().height() + 48);
-        setMuted(_empty);
+        _empty = newEmptyLabel(empty, this);
         column->addWidget(_empty);
         return;
     }
@@ -155,15 +149,39 @@ QWidget *DeskTable::headerSlot(int column) const
     return _header->layout()->itemAt(column)->widget();
 }
 
+QLabel *DeskTable::newEmptyLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("deskTableEmpty"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setContentsMargins(24, 24, 24, 24);
+    label->setMinimumHeight(label->fontMetrics().height() + 48);
+    setMuted(label);
+    return label;
+}
+
+QWidget *DeskTable::newHeader(const QList<DeskCol> &columns, QWidget *parent)
+{
+    auto *header = new QWidget(parent);
+    header->setProperty("deskBand", QStringLiteral("header"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    QList<QWidget *> labels;
+    for (const DeskCol &col : columns) {
+        auto *label = new ElidedLabel(col.label.toUpper());
+        QFont font = bodyFont(12, QFont::Bold);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+        label->setFont(font);
+        setMuted(label);
+        labels.append(label);
+    }
+    lineOf(columns, labels, header, QMargins(18, 12, 18, 12));
+    return header;
+}
+
 void DeskTable::_line(const QList<QWidget *> &cells, QWidget *band, const QMargins &margins)
 {
-    auto *row = new QHBoxLayout(band);
-    row->setContentsMargins(margins);
-    row->setSpacing(12);
-    for (int i = 0; i < _columns.size(); ++i) {
-        QWidget *cell = i < cells.size() ? cells.at(i) : nullptr;
-        row->addWidget(makeSlot(cell, _columns.at(i).end, band), qMax(1, _columns.at(i).flex));
-    }
+    lineOf(_columns, cells, band, margins);
 }
 
 } // namespace velmora

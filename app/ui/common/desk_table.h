@@ -31,6 +31,10 @@ public:
 
     // A plain-text cell on one line, cut with an ellipsis.
     static QLabel *textCell(const QString &text);
+    // The header band alone: the column labels upper-cased, muted, bold 12.
+    static QWidget *newHeader(const QList<DeskCol> &columns, QWidget *parent = nullptr);
+    // The muted text of a table without rows, 24 inside on every side.
+    static QLabel *newEmptyLabel(const QString &text, QWidget *parent = nullptr);
 
     int rowCount() const { return int(_bands.size()); }
     // The band of row `index`, null when out of range.

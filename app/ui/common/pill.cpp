@@ -14,12 +14,41 @@ namespace {
 constexpr int kAcross = 9;
 constexpr int kDown = 3;
 
+QFont pillFont()
+{
+    return bodyFont(12, QFont::Bold);
+}
+
 } // namespace
+
+QSize pillSize(const QString &label)
+{
+    const QFontMetricsF metrics(pillFont());
+    return QSize(qCeil(metrics.horizontalAdvance(label)) + 2 * kAcross, qCeil(metrics.height()) + 2 * kDown);
+}
+
+void paintPill(QPainter *painter, const QRect &box, const QString &label, const QColor &color)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QColor tint = color;
+    tint.setAlphaF(0.12f);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(tint);
+    const qreal radius = qMin<qreal>(20, box.height() / 2.0);
+    painter->drawRoundedRect(QRectF(box), radius, radius);
+    painter->setPen(color);
+    painter->setFont(pillFont());
+    // Drawn as plain text, whatever the label holds.
+    const QString shown = painter->fontMetrics().elidedText(label, Qt::ElideRight, box.width() - 2 * kAcross);
+    painter->drawText(box.adjusted(kAcross, kDown, -kAcross, -kDown), Qt::AlignCenter | Qt::TextSingleLine, shown);
+    painter->restore();
+}
 
 Pill::Pill(QString label, QColor color, QWidget *parent)
     : QWidget(parent), _label(std::move(label)), _color(color)
 {
-    setFont(bodyFont(12, QFont::Bold));
+    setFont(pillFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(_label);
 }

@@ -19,7 +19,8 @@ TextField::TextField(QString labelKey, QWidget *parent) : QWidget(parent)
     _label = new QLabel(this);
     _label->setTextFormat(Qt::PlainText);
     _label->setFont(bodyFont(13, QFont::DemiBold));
-    bindText(_label, labelKey);
+    if (!labelKey.isEmpty())
+        bindText(_label, labelKey);
     _edit = new QLineEdit(this);
     _label->setBuddy(_edit);
     column->addWidget(_label);

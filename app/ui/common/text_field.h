@@ -10,6 +10,7 @@ namespace velmora {
 
 // A one-line text field under its label (the text of `labelKey`, again after
 // each language change), with an optional muted line under the field.
+// Without a key the label's text is the screen's to set (a composed label).
 class TextField : public QWidget {
     Q_OBJECT
 

@@ -293,11 +293,14 @@ QFrame#balanceCard QLabel { color: white; background: transparent; }
 QFrame#balanceCard QLabel[look="balanceLabel"] { color: @onNavy; }
 QLabel[look="waitingText"] { color: @waiting; }
 QListView#payoutLines { background: transparent; border: none; }
+QPushButton[kind="outlined"][danger="true"], QPushButton[kind="text"][danger="true"] { color: @failed; }
+QPushButton[kind="text"][danger="true"]:disabled { color: @disabledText; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".
         {"@unreadSurface", mix(c.surface, rgb(BrandColors::blue), 0.07)},
         {"@infoBand", withAlpha(rgb(BrandColors::blue), 0.08)},
+
         {"@sidebarMuted", rgb(0xFF7F9AB0)},
         {"@filledPressed", filledPressed}, {"@filledHover", filledHover},
         {"@disabledFill", disabledFill}, {"@disabledText", disabledText},

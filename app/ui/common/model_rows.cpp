@@ -1,0 +1,330 @@
+#include "ui/common/model_rows.h"
+
+#include "ui/common/theme.h"
+
+#include <QAbstractItemDelegate>
+#include <QAbstractItemModel>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QStyleOptionViewItem>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+QColor lineColour()
+{
+    return isDarkTheme() ? QColor::fromRgb(0xFF1C3348) : QColor::fromRgb(0xFFE1EAF2);
+}
+
+QColor tint(qreal alpha)
+{
+    QColor colour = currentColors().primary;
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
+} // namespace
+
+ModelRows::ModelRows(QAbstractItemModel *model, QAbstractItemDelegate *delegate, std::function<void(int)> onTap,
+                     QWidget *parent)
+    : QWidget(parent), _model(model), _delegate(delegate), _onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("modelRows"));
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    if (_model) {
+        connect(_model, &QAbstractItemModel::modelReset, this, &ModelRows::_changed);
+        connect(_model, &QAbstractItemModel::layoutChanged, this, &ModelRows::_changed);
+        connect(_model, &QAbstractItemModel::rowsInserted, this, &ModelRows::_changed);
+        connect(_model, &QAbstractItemModel::rowsRemoved, this, &ModelRows::_changed);
+        connect(_model, &QAbstractItemModel::dataChanged, this, &ModelRows::_changed);
+    }
+    if (_delegate)
+        connect(_delegate, &QAbstractItemDelegate::sizeHintChanged, this, &ModelRows::_changed);
+}
+
+void ModelRows::setLines(Lines lines, int indent)
+{
+    _lines = lines;
+    _indent = indent;
+    update();
+}
+
+void ModelRows::setBottomRadius(int radius)
+{
+    _bottomRadius = radius;
+    update();
+}
+
+int ModelRows::rowCount() const
+{
+    return _model ? _model->rowCount() : 0;
+}
+
+const QList<int> &ModelRows::_tops(int width) const
+{
+    for (qsizetype i = 0; i < _measured.size(); ++i) {
+        if (_measured.at(i).width != width)
+            continue;
+        if (i > 0)
+            _measured.move(i, 0);
+        return _measured.first().tops;
+    }
+    const int rows = rowCount();
+    QList<int> tops(rows + 1);
+    QStyleOptionViewItem option;
+    option.initFrom(this);
+    option.rect = QRect(0, 0, width, 0);
+    option.font = font();
+    int top = 0;
+    for (int row = 0; row < rows; ++row) {
+        tops[row] = top;
+        if (_delegate)
+            top += qMax(0, _delegate->sizeHint(option, _model->index(row, 0)).height());
+    }
+    tops[rows] = top;
+    _measured.prepend({width, std::move(tops)});
+    if (_measured.size() > 3)
+        _measured.removeLast();
+    return _measured.first().tops;
+}
+
+int ModelRows::heightForWidth(int width) const
+{
+    return _tops(width).last();
+}
+
+QSize ModelRows::sizeHint() const
+{
+    // At the width it has, else the one measured last: never a guessed width,
+    // each of which would measure every row.
+    const int across = width() > 0 ? width() : _measured.isEmpty() ? 0 : _measured.first().width;
+    if (across <= 0)
+        return QSize(200, 0);
+    return QSize(across, heightForWidth(across));
+}
+
+QSize ModelRows::minimumSizeHint() const
+{
+    return QSize(0, 0);
+}
+
+QRect ModelRows::rowRect(int row) const
+{
+    const QList<int> &tops = _tops(width());
+    if (row < 0 || row + 1 >= tops.size())
+        return {};
+    return QRect(0, tops[row], width(), tops[row + 1] - tops[row]);
+}
+
+int ModelRows::rowAt(QPoint point) const
+{
+    if (!rect().contains(point))
+        return -1;
+    const QList<int> &tops = _tops(width());
+    // The last top not after the point.
+    const auto after = std::upper_bound(tops.begin(), tops.end(), point.y());
+    const int row = int(after - tops.begin()) - 1;
+    return row >= 0 && row < rowCount() ? row : -1;
+}
+
+void ModelRows::paintEvent(QPaintEvent *event)
+{
+    if (!_model || !_delegate)
+        return;
+    const QList<int> &tops = _tops(width());
+    const int rows = rowCount();
+    const QRect exposed = event->rect();
+    int first = int(std::upper_bound(tops.begin(), tops.end(), exposed.top()) - tops.begin()) - 1;
+    first = qMax(0, first);
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (_bottomRadius > 0) {
+        // Corners of the card the rows end in.
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0, -_bottomRadius, 0, 0), _bottomRadius, _bottomRadius);
+        painter.setClipPath(shape);
+    }
+    const QColor line = lineColour();
+    QStyleOptionViewItem option;
+    option.initFrom(this);
+    option.font = font();
+    option.widget = this;
+    for (int row = first; row < rows && tops[row] <= exposed.bottom(); ++row) {
+        const QRect band(0, tops[row], width(), tops[row + 1] - tops[row]);
+        const bool current = row == _current && hasFocus();
+        if (row == _pressed && row == _hover)
+            painter.fillRect(band, tint(0.14));
+        else if (row == _hover || current)
+            painter.fillRect(band, tint(0.07));
+        if (_lines == Lines::above || row > 0) {
+            const int from = _lines == Lines::above ? 0 : _indent;
+            painter.fillRect(QRect(from, band.top(), width() - from, 1), line);
+        }
+        option.rect = band;
+        option.state = QStyle::State_Enabled;
+        if (row == _hover)
+            option.state |= QStyle::State_MouseOver;
+        if (current)
+            option.state |= QStyle::State_HasFocus;
+        painter.save();
+        _delegate->paint(&painter, option, _model->index(row, 0));
+        painter.restore();
+    }
+}
+
+void ModelRows::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    update();
+}
+
+void ModelRows::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    _pressed = rowAt(event->position().toPoint());
+    _pressedAt = event->globalPosition().toPoint();
+    if (_pressed >= 0)
+        _setCurrent(_pressed);
+    update();
+    event->accept();
+}
+
+void ModelRows::mouseMoveEvent(QMouseEvent *event)
+{
+    const int row = rowAt(event->position().toPoint());
+    _setHover(row);
+    setCursor(row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QWidget::mouseMoveEvent(event);
+}
+
+void ModelRows::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const int pressed = std::exchange(_pressed, -1);
+    update();
+    // A drag (pulling the list down) is no tap.
+    const bool moved = (event->globalPosition().toPoint() - _pressedAt).manhattanLength() > 12;
+    const int row = rowAt(event->position().toPoint());
+    event->accept();
+    if (!moved && row >= 0 && row == pressed && _onTap)
+        _onTap(row);
+}
+
+void ModelRows::leaveEvent(QEvent *event)
+{
+    _setHover(-1);
+    QWidget::leaveEvent(event);
+}
+
+void ModelRows::keyPressEvent(QKeyEvent *event)
+{
+    const int rows = rowCount();
+    switch (event->key()) {
+    case Qt::Key_Down:
+        if (rows > 0)
+            _setCurrent(qMin(rows - 1, _current + 1));
+        break;
+    case Qt::Key_Up:
+        if (rows > 0)
+            _setCurrent(qMax(0, _current - 1));
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (_current >= 0 && _current < rows && _onTap)
+            _onTap(_current);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void ModelRows::focusInEvent(QFocusEvent *event)
+{
+    if (_current < 0 && rowCount() > 0)
+        _current = 0;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ModelRows::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void ModelRows::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Texts and fonts measure anew.
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange ||
+        event->type() == QEvent::StyleChange)
+        _changed();
+}
+
+void ModelRows::_changed()
+{
+    _measured.clear();
+    const int rows = rowCount();
+    if (_hover >= rows)
+        _hover = -1;
+    if (_current >= rows)
+        _current = rows - 1;
+    updateGeometry();
+    update();
+}
+
+void ModelRows::_setHover(int row)
+{
+    if (row == _hover)
+        return;
+    _hover = row;
+    update();
+}
+
+void ModelRows::_setCurrent(int row)
+{
+    if (row == _current)
+        return;
+    _current = row;
+    _showRow(row);
+    update();
+}
+
+void ModelRows::_showRow(int row)
+{
+    const QRect band = rowRect(row);
+    if (band.isEmpty())
+        return;
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(up);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(this))
+            continue;
+        const QPoint centre = mapTo(area->widget(), band.center());
+        area->ensureVisible(centre.x(), centre.y(), 0, band.height() / 2 + 1);
+        return;
+    }
+}
+
+} // namespace velmora

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -33,10 +32,20 @@ bool FirstFrameProbe::eventFilter(QObject *watched, QEvent *event)
         static_cast<QWidget *>(watched)->window() == _window) {
         _painted = true;
         // The rest of this paint pass, and the flush to the screen, happen
-        // before the event loop runs the next queued call.
-        QTimer::singleShot(0, this, [this] { report(); });
+        // before the event loop delivers a posted event. High priority puts
+        // the marker ahead of what the program itself queued for after its
+        // first frame, which is no part of that frame.
+        QCoreApplication::postEvent(this, new QEvent(kReport), Qt::HighEventPriority);
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool FirstFrameProbe::event(QEvent *event)
+{
+    if (event->type() != kReport)
+        return QObject::event(event);
+    report();
+    return true;
 }
 
 void FirstFrameProbe::report()

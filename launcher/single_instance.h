@@ -9,15 +9,14 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
 
 namespace velmora::launcher {
 
 // One copy of the program per user at a time.
 //
-// The first copy holds the lock (on Linux a lock file in the user's runtime
-// folder, which a copy that was killed leaves stale, never blocking; on
-// Windows the named mutex) and listens on a local channel named for the
+// The first copy holds the lock (on Linux an flock() on a file in the user's
+// runtime folder, which ends with the process however it ends; on Windows the
+// named mutex) and listens on a local channel named for the
 // user. A later copy finds the lock held, asks the running copy over the
 // channel to bring its window forward, and ends: nothing of its own command
 // line is passed on, and the running app is not told.
@@ -81,7 +80,7 @@ private:
 
     QString _channel;
     QString _lockPath;
-    std::unique_ptr<QLockFile> _lock;
+    int _lock = -1; // the lock file's descriptor while held (Linux)
     std::unique_ptr<QLocalServer> _server;
     std::function<bool(const QString &)> _comeForward;
 };

@@ -1,6 +1,7 @@
 #include "launcher.h"
 
 #include "app_module.h"
+#include "first_frame.h"
 #include "first_frame_probe.h"
 #include "launcher_services.h"
 #include "main_window.h"
@@ -54,13 +55,22 @@ int Launcher::run()
 
     const QString dataDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
 
-    _window = new MainWindow(QDir(dataDir).filePath(QStringLiteral("app_assets/assets/images/tray_icon.ico")));
+    _window = new MainWindow;
     // The window goes when the app destroys it (quitting from the tray) or
     // when a close is not refused; the program ends with it.
     QObject::connect(_window.data(), &QObject::destroyed, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
 
     _services = std::make_unique<LauncherServices>(_window, dataDir);
 
+    // What the first frame does not draw comes after it: the window's icon,
+    // and what the platform services start by themselves.
+    const QString icon = QDir(dataDir).filePath(QStringLiteral("app_assets/assets/images/tray_icon.ico"));
+    const FirstFrameWatch afterFirstFrame(_window, [this, icon] {
+        if (_window)
+            _window->useIcon(icon);
+        if (_services)
+            _services->firstFrameShown();
+    });
     std::unique_ptr<FirstFrameProbe> probe;
     if (FirstFrameProbe::wanted())
         probe = std::make_unique<FirstFrameProbe>(_window);

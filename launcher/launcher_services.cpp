@@ -35,7 +35,7 @@ LauncherServices::LauncherServices(QWidget *window, const QString &dataDir)
 #ifdef Q_OS_WIN
     _auth = std::make_unique<platform_windows::ConsentLocalAuth>(window);
 #else
-    _auth = std::make_unique<platform_linux::PolkitAuth>(QDBusConnection::systemBus());
+    _auth = std::make_unique<platform_linux::PolkitAuth>();
 #endif
     _tray = std::make_unique<platform_linux::SystemTray>();
     _urls = std::make_unique<platform_linux::DesktopUrlOpener>();
@@ -52,7 +52,9 @@ LauncherServices::LauncherServices(QWidget *window, const QString &dataDir)
     _notifications = std::make_unique<platform_linux::DbusNotifications>();
     _wakeLock = std::make_unique<platform_linux::ScreenSaverWakeLock>();
     _autostart = std::make_unique<platform_linux::XdgAutostart>();
-    _appearance = std::make_unique<platform_linux::PortalAppearance>();
+    auto portal = std::make_unique<platform_linux::PortalAppearance>();
+    _portal = portal.get();
+    _appearance = std::move(portal);
 #endif
 
     _services.window = _window.get();
@@ -66,6 +68,13 @@ LauncherServices::LauncherServices(QWidget *window, const QString &dataDir)
     _services.wakeLock = _wakeLock.get();
     _services.autostart = _autostart.get();
     _services.appearance = _appearance.get();
+}
+
+void LauncherServices::firstFrameShown()
+{
+#ifndef Q_OS_WIN
+    _portal->follow();
+#endif
 }
 
 LauncherServices::~LauncherServices()

@@ -6,10 +6,15 @@
 
 class QWidget;
 
+namespace velmora::platform_linux {
+class PortalAppearance;
+}
+
 namespace velmora::launcher {
 
 // The platform services that the launcher hands to the app, for its one
-// main window. Made (after the QApplication) in the order in which the
+// main window. Making them connects to no bus and reads no file: each makes
+// its connections when first used. Made (after the QApplication) in the order in which the
 // native plug-ins are registered: file selection, secure store, speech,
 // local verification, tray, URL opening, window control; then the
 // facilities that are not plug-ins: notifications, wake lock, start at
@@ -26,6 +31,10 @@ public:
     // Stays valid, with every pointer set, as long as this object.
     const platform::PlatformServices &services() const { return _services; }
 
+    // Once the window's first frame is out: starts what a service does by
+    // itself (on Linux, reading the desktop's light or dark preference).
+    void firstFrameShown();
+
 private:
     std::unique_ptr<platform::FileDialogs> _files;
     std::unique_ptr<platform::SecureStore> _store;
@@ -39,6 +48,9 @@ private:
     std::unique_ptr<platform::Autostart> _autostart;
     std::unique_ptr<platform::Appearance> _appearance;
     platform::PlatformServices _services;
+#ifndef Q_OS_WIN
+    platform_linux::PortalAppearance *_portal = nullptr;
+#endif
 };
 
 } // namespace velmora::launcher

@@ -1,21 +1,20 @@
 #include "launcher_services.h"
 
 #include "platform/linux/desktop_url_opener.h"
-#include "platform/linux/keychain_store.h"
 #include "platform/linux/system_tray.h"
-#include "platform/linux/tts_speech.h"
 #include "platform/linux/widget_file_dialogs.h"
 #include "platform/linux/widget_window_control.h"
 
 #ifdef Q_OS_WIN
+#include "platform/linux/keychain_store.h"
+#include "platform/linux/tts_speech.h"
 #include "platform/windows/consent_local_auth.h"
 #include "platform/windows/execution_state_wake_lock.h"
 #include "platform/windows/registry_appearance.h"
 #include "platform/windows/run_key_autostart.h"
 #include "platform/windows/toast_notifications.h"
 #else
-#include "platform/linux/dbus_notifications.h"
-#include "platform/linux/polkit_auth.h"
+#include "module_services.h"
 #include "platform/linux/portal_appearance.h"
 #include "platform/linux/screen_saver_wake_lock.h"
 #include "platform/linux/xdg_autostart.h"
@@ -28,14 +27,19 @@ namespace velmora::launcher {
 LauncherServices::LauncherServices(QWidget *window, const QString &dataDir)
 {
     // Secure storage, speech, the tray, links and the window work the same
-    // on both systems (through Qt and QtKeychain).
+    // on both systems (through Qt and QtKeychain). On Linux the secure store,
+    // speech, local verification and notifications come from the platform
+    // module at their first use, with the libraries they need.
     _files = std::make_unique<platform_linux::WidgetFileDialogs>();
+#ifdef Q_OS_WIN
     _store = std::make_unique<platform_linux::KeychainStore>();
     _speech = std::make_unique<platform_linux::TtsSpeech>();
-#ifdef Q_OS_WIN
     _auth = std::make_unique<platform_windows::ConsentLocalAuth>(window);
 #else
-    _auth = std::make_unique<platform_linux::PolkitAuth>();
+    _module = std::make_unique<PlatformModule>(QDir(dataDir).filePath(PlatformModule::fileName()));
+    _store = std::make_unique<ModuleStore>(*_module);
+    _speech = std::make_unique<ModuleSpeech>(*_module);
+    _auth = std::make_unique<ModuleAuth>(*_module);
 #endif
     _tray = std::make_unique<platform_linux::SystemTray>();
     _urls = std::make_unique<platform_linux::DesktopUrlOpener>();
@@ -48,8 +52,7 @@ LauncherServices::LauncherServices(QWidget *window, const QString &dataDir)
     _autostart = std::make_unique<platform_windows::RunKeyAutostart>();
     _appearance = std::make_unique<platform_windows::RegistryAppearance>();
 #else
-    Q_UNUSED(dataDir);
-    _notifications = std::make_unique<platform_linux::DbusNotifications>();
+    _notifications = std::make_unique<ModuleNotifications>(*_module);
     _wakeLock = std::make_unique<platform_linux::ScreenSaverWakeLock>();
     _autostart = std::make_unique<platform_linux::XdgAutostart>();
     auto portal = std::make_unique<platform_linux::PortalAppearance>();
@@ -91,6 +94,9 @@ LauncherServices::~LauncherServices()
     _speech.reset();
     _store.reset();
     _files.reset();
+#ifndef Q_OS_WIN
+    _module.reset();
+#endif
 }
 
 } // namespace velmora::launcher

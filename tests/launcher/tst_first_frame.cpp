@@ -80,8 +80,9 @@ private slots:
     {
         QWidget window;
         QStringList order;
-        const FirstFrameWatch normal(&window, [&order] { order << QStringLiteral("normal"); });
+        // The filter installed last sees the paint first and posts first.
         const FirstFrameWatch high(&window, [&order] { order << QStringLiteral("high"); }, Qt::HighEventPriority);
+        const FirstFrameWatch normal(&window, [&order] { order << QStringLiteral("normal"); });
         window.show();
         QTRY_COMPARE(order.size(), 2);
         QCOMPARE(order, (QStringList{QStringLiteral("high"), QStringLiteral("normal")}));

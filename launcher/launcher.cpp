@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QTimer>
 
 namespace velmora::launcher {
 
@@ -62,10 +63,12 @@ int Launcher::run()
 
     _services = std::make_unique<LauncherServices>(_window, dataDir);
 
-    // What the first frame does not draw comes after it: the window's icon,
-    // and what the platform services start by themselves.
+    // What the first frame does not draw comes after it: the channel for
+    // later copies, the window's icon, and what the platform services start
+    // by themselves.
     const QString icon = QDir(dataDir).filePath(QStringLiteral("app_assets/assets/images/tray_icon.ico"));
     const FirstFrameWatch afterFirstFrame(_window, [this, icon] {
+        _instance->listen();
         if (_window)
             _window->useIcon(icon);
         if (_services)
@@ -127,8 +130,13 @@ void Launcher::layoutDone()
     if (_layoutDone)
         return;
     _layoutDone = true;
-    if (_hidden || !_window)
+    // A window that stays hidden has no first frame to wait for; one that is
+    // shown but never painted (never exposed) is heard a second later.
+    if (_hidden || !_window) {
+        _instance->listen();
         return;
+    }
+    QTimer::singleShot(1000, _window.data(), [this] { _instance->listen(); });
     // From the event loop: the app may report from inside its own layout work.
     QMetaObject::invokeMethod(
         _window.data(), [window = _window] {

@@ -146,17 +146,25 @@ bool SingleInstance::claim()
         qWarning().noquote() << "Launcher: single instance not checked (lock file" << _lockPath << "not taken)";
         return true;
     }
+#endif
+    return true;
+}
+
+bool SingleInstance::listen()
+{
+    if (_server || _channel.isEmpty())
+        return false;
+#ifndef Q_OS_WIN
     // A socket file left by a killed copy would block the listener; the
     // lock says that no live copy uses it.
     QLocalServer::removeServer(_channel);
 #endif
-
     _server = std::make_unique<QLocalServer>();
     _server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!_server->listen(_channel)) {
         qWarning().noquote() << "Launcher: second starts not heard (" + _server->errorString() + ")";
         _server.reset();
-        return true;
+        return false;
     }
     QObject::connect(_server.get(), &QLocalServer::newConnection, _server.get(), [this] { accept(); });
     return true;

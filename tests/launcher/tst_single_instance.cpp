@@ -146,6 +146,7 @@ private slots:
         QFETCH(QStringList, tokens);
         SingleInstance first;
         QVERIFY(first.claim());
+        QVERIFY(first.listen());
         QStringList heard;
         first.setComeForward([&heard](const QString &token) {
             heard.append(token);
@@ -159,6 +160,10 @@ private slots:
     {
         SingleInstance first;
         QVERIFY(first.claim());
+        // Before it listens a later copy is not heard at all, and ends as it
+        // does on "not-ready".
+        QCOMPARE(SingleInstance().askRunningCopy(QString(), 1000), QByteArray());
+        QVERIFY(first.listen());
         QCOMPARE(send(first, "activate abc\n"), QByteArray("not-ready\n"));
     }
 };

@@ -1,9 +1,6 @@
 #include "first_frame_probe.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QTimer>
-#include <QWidget>
+#include <QtGlobal>
 
 #include <cstdio>
 
@@ -14,37 +11,16 @@ bool FirstFrameProbe::wanted()
     return qEnvironmentVariable(kVariable) == QLatin1String("1");
 }
 
-FirstFrameProbe::FirstFrameProbe(QWidget *window) : _window(window)
+FirstFrameProbe::FirstFrameProbe(QWidget *window)
+    : _watch(
+          window,
+          [] {
+              std::fputs(kMarker, stderr);
+              std::fputc('\n', stderr);
+              std::fflush(stderr);
+          },
+          Qt::HighEventPriority)
 {
-    // Every widget of the window paints through the application's filter;
-    // the first of them marks the first frame.
-    QCoreApplication::instance()->installEventFilter(this);
-}
-
-FirstFrameProbe::~FirstFrameProbe()
-{
-    if (QCoreApplication *application = QCoreApplication::instance())
-        application->removeEventFilter(this);
-}
-
-bool FirstFrameProbe::eventFilter(QObject *watched, QEvent *event)
-{
-    if (!_painted && event->type() == QEvent::Paint && watched->isWidgetType() && _window &&
-        static_cast<QWidget *>(watched)->window() == _window) {
-        _painted = true;
-        // The rest of this paint pass, and the flush to the screen, happen
-        // before the event loop runs the next queued call.
-        QTimer::singleShot(0, this, [this] { report(); });
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-void FirstFrameProbe::report()
-{
-    std::fputs(kMarker, stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-    QCoreApplication::instance()->removeEventFilter(this);
 }
 
 } // namespace velmora::launcher

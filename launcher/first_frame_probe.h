@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
+#include "first_frame.h"
 
 class QWidget;
 
@@ -9,9 +8,10 @@ namespace velmora::launcher {
 
 // The start-up benchmark's marker: with VELMORA_BENCH_FIRST_FRAME=1 in the
 // environment, the line "Velmora: first frame" goes to standard error once,
-// right after the window's first paint has been completed. Without the
-// variable nothing is made.
-class FirstFrameProbe final : public QObject {
+// right after the window's first paint pass has been completed and flushed,
+// ahead of anything the program queued meanwhile for after its first frame
+// (which is no part of that frame). Without the variable nothing is made.
+class FirstFrameProbe final {
 public:
     static constexpr const char *kVariable = "VELMORA_BENCH_FIRST_FRAME";
     static constexpr const char *kMarker = "Velmora: first frame";
@@ -19,16 +19,9 @@ public:
     static bool wanted();
 
     explicit FirstFrameProbe(QWidget *window);
-    ~FirstFrameProbe() override;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void report();
-
-    QPointer<QWidget> _window;
-    bool _painted = false;
+    FirstFrameWatch _watch;
 };
 
 } // namespace velmora::launcher

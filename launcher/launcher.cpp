@@ -1,6 +1,7 @@
 #include "launcher.h"
 
 #include "app_module.h"
+#include "first_frame.h"
 #include "first_frame_probe.h"
 #include "launcher_services.h"
 #include "main_window.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QTimer>
 
 #ifdef Q_OS_WIN
 #include "launcher_config.h"
@@ -65,13 +67,24 @@ int Launcher::run()
 
     const QString dataDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
 
-    _window = new MainWindow(QDir(dataDir).filePath(QStringLiteral("app_assets/assets/images/tray_icon.ico")));
+    _window = new MainWindow;
     // The window goes when the app destroys it (quitting from the tray) or
     // when a close is not refused; the program ends with it.
     QObject::connect(_window.data(), &QObject::destroyed, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
 
     _services = std::make_unique<LauncherServices>(_window, dataDir);
 
+    // What the first frame does not draw comes after it: the channel for
+    // later copies, the window's icon, and what the platform services start
+    // by themselves.
+    const QString icon = QDir(dataDir).filePath(QStringLiteral("app_assets/assets/images/tray_icon.ico"));
+    const FirstFrameWatch afterFirstFrame(_window, [this, icon] {
+        _instance->listen();
+        if (_window)
+            _window->useIcon(icon);
+        if (_services)
+            _services->firstFrameShown();
+    });
     std::unique_ptr<FirstFrameProbe> probe;
     if (FirstFrameProbe::wanted())
         probe = std::make_unique<FirstFrameProbe>(_window);
@@ -130,8 +143,13 @@ void Launcher::layoutDone()
     if (_layoutDone)
         return;
     _layoutDone = true;
-    if (_hidden || !_window)
+    // A window that stays hidden has no first frame to wait for; one that is
+    // shown but never painted (never exposed) is heard a second later.
+    if (_hidden || !_window) {
+        _instance->listen();
         return;
+    }
+    QTimer::singleShot(1000, _window.data(), [this] { _instance->listen(); });
     // From the event loop: the app may report from inside its own layout work.
     QMetaObject::invokeMethod(
         _window.data(), [window = _window] {

@@ -1,9 +1,7 @@
 #include "launcher_services.h"
 
 #include "platform/linux/desktop_url_opener.h"
-#include "platform/linux/keychain_store.h"
 #include "platform/linux/system_tray.h"
-#include "platform/linux/tts_speech.h"
 #include "platform/linux/widget_file_dialogs.h"
 #include "platform/linux/widget_window_control.h"
 
@@ -16,9 +14,8 @@
 #include "platform/windows/run_key_autostart.h"
 #include "platform/windows/toast_notifications.h"
 #else
-#include "platform/linux/dbus_notifications.h"
 #include "platform/linux/desktop_haptics.h"
-#include "platform/linux/polkit_auth.h"
+#include "module_services.h"
 #include "platform/linux/portal_appearance.h"
 #include "platform/linux/screen_saver_wake_lock.h"
 #include "platform/linux/xdg_autostart.h"
@@ -31,14 +28,19 @@ namespace velmora::launcher {
 LauncherServices::LauncherServices(QWidget *window, const QString &dataDir)
 {
     // Secure storage, speech, the tray, links and the window work the same
-    // on both systems (through Qt and QtKeychain).
+    // on both systems (through Qt and QtKeychain). On Linux the secure store,
+    // speech, local verification and notifications come from the platform
+    // module at their first use, with the libraries they need.
     _files = std::make_unique<platform_linux::WidgetFileDialogs>();
+#ifdef Q_OS_WIN
     _store = std::make_unique<platform_linux::KeychainStore>();
     _speech = std::make_unique<platform_linux::TtsSpeech>();
-#ifdef Q_OS_WIN
     _auth = std::make_unique<platform_windows::ConsentLocalAuth>(window);
 #else
-    _auth = std::make_unique<platform_linux::PolkitAuth>(QDBusConnection::systemBus());
+    _module = std::make_unique<PlatformModule>(QDir(dataDir).filePath(PlatformModule::fileName()));
+    _store = std::make_unique<ModuleStore>(*_module);
+    _speech = std::make_unique<ModuleSpeech>(*_module);
+    _auth = std::make_unique<ModuleAuth>(*_module);
 #endif
     _tray = std::make_unique<platform_linux::SystemTray>();
     _urls = std::make_unique<platform_linux::DesktopUrlOpener>();
@@ -53,11 +55,12 @@ LauncherServices::LauncherServices(QWidget *window, const QString &dataDir)
     _appearance = std::make_unique<platform_windows::RegistryAppearance>();
     _haptics = std::make_unique<platform_windows::DesktopHaptics>();
 #else
-    Q_UNUSED(dataDir);
-    _notifications = std::make_unique<platform_linux::DbusNotifications>();
+    _notifications = std::make_unique<ModuleNotifications>(*_module);
     _wakeLock = std::make_unique<platform_linux::ScreenSaverWakeLock>();
     _autostart = std::make_unique<platform_linux::XdgAutostart>();
-    _appearance = std::make_unique<platform_linux::PortalAppearance>();
+    auto portal = std::make_unique<platform_linux::PortalAppearance>();
+    _portal = portal.get();
+    _appearance = std::move(portal);
     _haptics = std::make_unique<platform_linux::DesktopHaptics>();
 #endif
 
@@ -88,6 +91,13 @@ bool LauncherServices::notificationClicked(const QString &launch)
 #endif
 }
 
+void LauncherServices::firstFrameShown()
+{
+#ifndef Q_OS_WIN
+    _portal->follow();
+#endif
+}
+
 LauncherServices::~LauncherServices()
 {
     // Reverse order of making, stated rather than left to member order.
@@ -103,6 +113,9 @@ LauncherServices::~LauncherServices()
     _speech.reset();
     _store.reset();
     _files.reset();
+#ifndef Q_OS_WIN
+    _module.reset();
+#endif
 }
 
 } // namespace velmora::launcher

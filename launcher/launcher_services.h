@@ -6,11 +6,20 @@
 
 class QWidget;
 
+namespace velmora::platform_linux {
+class PortalAppearance;
+}
+
 namespace velmora::launcher {
 
+class PlatformModule;
+
 // The platform services that the launcher hands to the app, for its one
-// main window. Made (after the QApplication) in the order in which the
-// native plug-ins are registered: file selection, secure store, speech,
+// main window. Making them connects to no bus and loads no library: each
+// service does that at its first use (on Linux the secure store, speech,
+// local verification and notifications are made then, from the platform
+// module). Made (after the QApplication) in the order in which the native
+// plug-ins are registered: file selection, secure store, speech,
 // local verification, tray, URL opening, window control; then the
 // facilities that are not plug-ins: notifications, wake lock, start at
 // sign-in, appearance and haptics. Destroyed in the reverse order, after the app's
@@ -31,7 +40,19 @@ public:
     // launch arguments; true when the notifications took it (on Windows).
     bool notificationClicked(const QString &launch);
 
+    // Once the window's first frame is out: starts what a service does by
+    // itself (on Linux, reading the desktop's light or dark preference).
+    void firstFrameShown();
+
+    // Linux: the platform module, for tests and the benchmark.
+#ifndef Q_OS_WIN
+    const PlatformModule &module() const { return *_module; }
+#endif
+
 private:
+#ifndef Q_OS_WIN
+    std::unique_ptr<PlatformModule> _module; // outlives the services it made
+#endif
     std::unique_ptr<platform::FileDialogs> _files;
     std::unique_ptr<platform::SecureStore> _store;
     std::unique_ptr<platform::Speech> _speech;
@@ -45,6 +66,9 @@ private:
     std::unique_ptr<platform::Appearance> _appearance;
     std::unique_ptr<platform::Haptics> _haptics;
     platform::PlatformServices _services;
+#ifndef Q_OS_WIN
+    platform_linux::PortalAppearance *_portal = nullptr;
+#endif
 };
 
 } // namespace velmora::launcher

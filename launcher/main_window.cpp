@@ -14,12 +14,10 @@
 
 namespace velmora::launcher {
 
-MainWindow::MainWindow(const QString &iconPath)
+MainWindow::MainWindow()
 {
     setWindowTitle(QStringLiteral("Velmora"));
     setAttribute(Qt::WA_DeleteOnClose);
-    if (!iconPath.isEmpty() && QFileInfo::exists(iconPath))
-        setWindowIcon(QIcon(iconPath));
     resize(kSize);
     move(kOrigin);
     QScreen *screen = QGuiApplication::screenAt(kOrigin);
@@ -28,6 +26,12 @@ MainWindow::MainWindow(const QString &iconPath)
     // Before the first show, so that the title bar never flashes light.
     windows::UpdateTheme(reinterpret_cast<HWND>(winId()));
 #endif
+}
+
+void MainWindow::useIcon(const QString &path)
+{
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        setWindowIcon(QIcon(path));
 }
 
 QSize MainWindow::minimumOn(const QSize &available)

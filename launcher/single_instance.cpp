@@ -7,17 +7,22 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include "platform/windows/single_instance_mutex.h"
 #else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace velmora::launcher {
@@ -126,7 +131,10 @@ SingleInstance::~SingleInstance()
     // The channel closes before the lock goes, so that a copy that takes the
     // lock next finds no listener of ours.
     _server.reset();
-    _lock.reset();
+#ifndef Q_OS_WIN
+    if (_lock >= 0)
+        ::close(_lock);
+#endif
 }
 
 bool SingleInstance::claim()
@@ -139,31 +147,44 @@ bool SingleInstance::claim()
         qWarning().noquote() << "Launcher: single instance not checked (no runtime folder)";
         return true;
     }
-    _lock = std::make_unique<QLockFile>(_lockPath);
-    // Stale only when the copy that wrote it is gone (its process ended or
-    // its number now belongs to another program), never by age: a copy that
-    // runs for weeks keeps its lock.
-    _lock->setStaleLockTime(0);
-    if (!_lock->tryLock(0)) {
-        if (_lock->error() == QLockFile::LockFailedError) {
-            _lock.reset();
-            return false;
-        }
-        qWarning().noquote() << "Launcher: single instance not checked (lock file" << _lockPath << "not taken)";
-        _lock.reset();
+    // flock(): the system lets go of the lock when the holder ends, however
+    // it ends, so a copy that was killed leaves nothing stale, and a copy that
+    // runs for weeks keeps it. Nothing is written, so nothing waits for the
+    // disk (QLockFile syncs its file, some milliseconds before the first
+    // frame where the runtime folder is on a disk).
+    const QByteArray path = QFile::encodeName(_lockPath);
+    _lock = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (_lock < 0) {
+        qWarning().noquote() << "Launcher: single instance not checked (lock file" << _lockPath << "not opened)";
         return true;
     }
+    if (::flock(_lock, LOCK_EX | LOCK_NB) != 0) {
+        const int why = errno;
+        ::close(std::exchange(_lock, -1));
+        if (why == EWOULDBLOCK)
+            return false;
+        qWarning().noquote() << "Launcher: single instance not checked (lock file" << _lockPath << "not taken)";
+        return true;
+    }
+#endif
+    return true;
+}
+
+bool SingleInstance::listen()
+{
+    if (_server || _channel.isEmpty())
+        return false;
+#ifndef Q_OS_WIN
     // A socket file left by a killed copy would block the listener; the
     // lock says that no live copy uses it.
     QLocalServer::removeServer(_channel);
 #endif
-
     _server = std::make_unique<QLocalServer>();
     _server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!_server->listen(_channel)) {
         qWarning().noquote() << "Launcher: second starts not heard (" + _server->errorString() + ")";
         _server.reset();
-        return true;
+        return false;
     }
     QObject::connect(_server.get(), &QLocalServer::newConnection, _server.get(), [this] { accept(); });
     return true;

@@ -9,16 +9,15 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
 
 namespace velmora::launcher {
 
 // One copy of the program per user at a time.
 //
-// The first copy holds the lock (on Linux a lock file in the user's runtime
-// folder, which a copy that was killed leaves stale, never blocking; on
-// Windows the named mutex) and listens on a local channel named for the
-// user. A later copy finds the lock held, asks the running copy over the
+// The first copy holds the lock (on Linux an flock() on a file in the user's
+// runtime folder, which ends with the process however it ends; on Windows the
+// named mutex) and, from listen() on, listens on a local channel named for
+// the user. A later copy finds the lock held, asks the running copy over the
 // channel to bring its window forward, and ends: nothing of its own command
 // line is passed on, and the running app is not told.
 //
@@ -68,11 +67,18 @@ public:
     SingleInstance(const SingleInstance &) = delete;
     SingleInstance &operator=(const SingleInstance &) = delete;
 
-    // True when this process is the first copy: it holds the lock and, when
-    // it could, listens on the channel. False when another copy runs. A lock
-    // that cannot be taken for another reason (no runtime folder, no rights)
-    // counts as the first copy, with one line in the log.
+    // True when this process is the first copy: it holds the lock. False
+    // when another copy runs. A lock that cannot be taken for another reason
+    // (no runtime folder, no rights) counts as the first copy, with one line
+    // in the log.
     bool claim();
+    // In the first copy, once claim() said so: listens on the channel, so
+    // that later copies are heard. Apart from claim() because it costs some
+    // milliseconds that the window's first frame need not wait for: until
+    // then a later copy finds no one listening and ends, as it does on
+    // "not-ready". False when it does not listen (no channel; or, with one
+    // line in the log, the listener was refused).
+    bool listen();
 
     // In a later copy: asks the running copy to bring its window forward,
     // passing `token` on (see request()), and gives its answer, empty when
@@ -104,7 +110,7 @@ private:
 
     QString _channel;
     QString _lockPath;
-    std::unique_ptr<QLockFile> _lock;
+    int _lock = -1; // the lock file's descriptor while held (Linux)
     std::unique_ptr<QLocalServer> _server;
     std::function<bool(const QString &)> _comeForward;
     std::function<bool(const QString &)> _clicked;

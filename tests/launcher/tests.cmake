@@ -14,3 +14,15 @@ target_include_directories(tst_launcher_single_instance PRIVATE ${PROJECT_SOURCE
 target_link_libraries(tst_launcher_single_instance PRIVATE Qt6::Network velmora_windows_text)
 target_sources(tst_launcher_toast_clicks PRIVATE ${PROJECT_SOURCE_DIR}/launcher/platform/windows/toast_clicks.cpp)
 target_link_libraries(tst_launcher_toast_clicks PRIVATE velmora_windows_text)
+target_sources(tst_launcher_first_frame PRIVATE ${PROJECT_SOURCE_DIR}/launcher/first_frame.cpp)
+target_include_directories(tst_launcher_first_frame PRIVATE ${PROJECT_SOURCE_DIR}/launcher)
+# The services as the program makes them: linked as the program links them
+# (without the back-ends of data/platform.so), with that module built.
+if(TARGET velmora_platform_module)
+  target_sources(tst_launcher_services PRIVATE
+    ${PROJECT_SOURCE_DIR}/launcher/launcher_services.cpp ${PROJECT_SOURCE_DIR}/launcher/module_services.cpp)
+  target_link_libraries(tst_launcher_services PRIVATE velmora_platform_linux_base)
+  add_dependencies(tst_launcher_services velmora_platform_module)
+  target_compile_definitions(tst_launcher_services PRIVATE
+    VELMORA_DATA_DIR="$<TARGET_FILE_DIR:velmora_platform_module>")
+endif()

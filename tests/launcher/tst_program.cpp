@@ -232,6 +232,22 @@ private slots:
         QVERIFY(!second->painted());
     }
 
+    // The libraries of the back-ends that the first frame does not need load
+    // with the platform module at their first use, not before main().
+    void theProgramLinksNoBackEndLibrary()
+    {
+        QProcess readelf;
+        readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(VELMORA_PROGRAM)});
+        if (!readelf.waitForFinished(30000) || readelf.exitCode() != 0)
+            QSKIP("readelf (binutils) is needed to read the program's libraries");
+        const QByteArray needed = readelf.readAllStandardOutput();
+        QVERIFY2(needed.contains("libQt6Widgets"), needed.constData());
+        for (const char *library : {"libQt6TextToSpeech", "libqt6keychain", "libQCoro6DBus"})
+            QVERIFY2(!needed.contains(library), library);
+        const QString module = QFileInfo(QStringLiteral(VELMORA_PROGRAM)).absolutePath() + QStringLiteral("/data/platform.so");
+        QVERIFY(QFileInfo(module).isFile());
+    }
+
     void withoutTheAppModuleItEndsWithOneLine()
     {
         // The program alone in a folder without data/.

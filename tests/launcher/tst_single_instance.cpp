@@ -149,6 +149,7 @@ private slots:
         QFETCH(QStringList, tokens);
         SingleInstance first;
         QVERIFY(first.claim());
+        QVERIFY(first.listen());
         QStringList heard;
         first.setComeForward([&heard](const QString &token) {
             heard.append(token);
@@ -219,6 +220,7 @@ private slots:
         QFETCH(QStringList, launches);
         SingleInstance first;
         QVERIFY(first.claim());
+        QVERIFY(first.listen());
         first.setComeForward([](const QString &) { return true; });
         QStringList heard;
         first.setClicked([&heard](const QString &launch) {
@@ -233,6 +235,7 @@ private slots:
     {
         SingleInstance first;
         QVERIFY(first.claim());
+        QVERIFY(first.listen());
         QStringList heard;
         first.setClicked([&heard](const QString &launch) {
             heard.append(launch);
@@ -257,6 +260,7 @@ private slots:
     {
         SingleInstance first;
         QVERIFY(first.claim());
+        QVERIFY(first.listen());
         QCOMPARE(send(first, "toast pnote\n"), QByteArray("not-ready\n"));
     }
 
@@ -264,6 +268,10 @@ private slots:
     {
         SingleInstance first;
         QVERIFY(first.claim());
+        // Before it listens a later copy is not heard at all, and ends as it
+        // does on "not-ready".
+        QCOMPARE(SingleInstance().askRunningCopy(QString(), 1000), QByteArray());
+        QVERIFY(first.listen());
         QCOMPARE(send(first, "activate abc\n"), QByteArray("not-ready\n"));
     }
 };

@@ -87,6 +87,8 @@ private slots:
         PortalAppearance appearance;
         int changes = 0;
         appearance.setListener([&changes] { ++changes; });
+        QTest::qWait(100);
+        QCOMPARE(_portal->reads, 0); // nothing is asked before the first question
         QCOMPARE(appearance.prefersDark(), std::nullopt); // the answer is on its way
         QTRY_COMPARE(appearance.prefersDark(), std::optional<bool>(true));
         QCOMPARE(changes, 1);
@@ -119,10 +121,24 @@ private slots:
         QCOMPARE(changes, 3);
     }
 
+    void followStartsTheRead()
+    {
+        PortalAppearance appearance;
+        int changes = 0;
+        appearance.setListener([&changes] { ++changes; });
+        appearance.follow();
+        QTRY_COMPARE(changes, 1);
+        QCOMPARE(appearance.prefersDark(), std::optional<bool>(true));
+        appearance.follow();
+        QTest::qWait(100);
+        QCOMPARE(_portal->reads, 1);
+    }
+
     void settingMissing()
     {
         _portal->colorScheme.reset();
         PortalAppearance appearance;
+        appearance.follow();
         QTRY_COMPARE(_portal->reads, 1);
         QTest::qWait(100);
         QCOMPARE(appearance.prefersDark(), std::nullopt);
@@ -134,6 +150,7 @@ private slots:
         PortalAppearance appearance;
         int changes = 0;
         appearance.setListener([&changes] { ++changes; });
+        QCOMPARE(appearance.prefersDark(), std::nullopt);
         QTest::qWait(300);
         QCOMPARE(appearance.prefersDark(), std::nullopt);
         QCOMPARE(changes, 0);
@@ -145,7 +162,10 @@ private slots:
 
     void destroyedBeforeTheAnswer()
     {
-        { PortalAppearance appearance; } // the answer arrives after the object is gone
+        {
+            PortalAppearance appearance;
+            appearance.follow();
+        } // the answer arrives after the object is gone
         QTest::qWait(200);
         QTRY_COMPARE(_portal->reads, 1);
     }

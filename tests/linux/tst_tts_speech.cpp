@@ -306,27 +306,57 @@ private slots:
         QVERIFY(script.said().isEmpty());
     }
 
-    // An engine without a speech module is made again at the next text, so a
-    // module installed while the app runs is found.
-    void unusableEngineIsMadeAgain()
+    // An engine without a speech module is not made again for every text:
+    // texts and questions fail at once with its reason until the wait has
+    // passed; then a fresh engine finds a module installed meanwhile. The
+    // wait doubles while no engine can speak.
+    void unusableEngineIsMadeAgainAfterAWait()
     {
+        using std::chrono::milliseconds;
+        const QString noModule = QStringLiteral("Found no modules in speech-dispatcher.");
         EngineScript script;
-        script.edit([](EngineData &d) {
+        script.edit([&noModule](EngineData &d) {
             d.usable = false;
-            d.error = QStringLiteral("Found no modules in speech-dispatcher.");
+            d.error = noModule;
         });
         TtsSpeech speech(factoryFor(script));
+        speech.setRetryWaits(milliseconds(1500), milliseconds(3000));
         QVERIFY(speech.setLanguage(QStringLiteral("sw-TZ")).ok);
         QVERIFY(speech.setRate(0.45).ok);
-        const auto spoken = awaitWithin(speech.speak(QStringLiteral("Velmora.")));
+        QElapsedTimer sinceTry;
+        auto spoken = awaitWithin(speech.speak(QStringLiteral("Velmora.")));
+        sinceTry.start();
         QVERIFY(spoken);
-        QCOMPARE(spoken->error, QStringLiteral("Found no modules in speech-dispatcher."));
+        QCOMPARE(spoken->error, noModule);
         QCOMPARE(script.get().made, 1);
 
+        // Within the first wait.
+        spoken = awaitWithin(speech.speak(QStringLiteral("Tena.")));
+        QVERIFY(spoken);
+        QCOMPARE(spoken->error, noModule);
+        QCOMPARE(awaitWithin(speech.isLanguageAvailable(QStringLiteral("sw-TZ"))),
+                 std::optional<std::optional<bool>>(std::optional<bool>()));
+        QCOMPARE(script.get().made, 1);
+
+        // After it a fresh engine, which cannot speak either: the wait doubles.
+        QTest::qWait(int(1600 - sinceTry.elapsed()));
+        spoken = awaitWithin(speech.speak(QStringLiteral("Velmora.")));
+        sinceTry.restart();
+        QVERIFY(spoken);
+        QCOMPARE(spoken->error, noModule);
+        QCOMPARE(script.get().made, 2);
+        QTest::qWait(1600);
+        spoken = awaitWithin(speech.speak(QStringLiteral("Tena.")));
+        QVERIFY(spoken);
+        QCOMPARE(spoken->error, noModule);
+        QCOMPARE(script.get().made, 2);
+
+        // A module installed meanwhile speaks at the first text after the wait.
         script.edit([](EngineData &d) { d.usable = true; });
+        QTest::qWait(int(3100 - sinceTry.elapsed()));
         QVERIFY(speakThrough(speech, script));
         const EngineData after = script.get();
-        QCOMPARE(after.made, 2);
+        QCOMPARE(after.made, 3);
         QCOMPARE(after.said, QStringList{QStringLiteral("Velmora.")});
         // The fresh engine was given the settings too.
         QCOMPARE(after.locale->name(), QStringLiteral("sw_TZ"));

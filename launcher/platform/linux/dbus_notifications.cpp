@@ -38,7 +38,7 @@ QString errorOf(const QDBusMessage &reply)
 
 } // namespace
 
-DbusNotifications::DbusNotifications(QDBusConnection bus) : _bus(std::move(bus)) {}
+DbusNotifications::DbusNotifications(LazyBus bus) : _bus(std::move(bus)) {}
 
 DbusNotifications::~DbusNotifications() = default;
 
@@ -64,22 +64,22 @@ QString DbusNotifications::bodyText(const QString &text, bool markup)
 QCoro::Task<Status> DbusNotifications::init(std::function<void(std::optional<QString>)> onClick)
 {
     _onClick = std::move(onClick);
-    if (!_bus.isConnected())
-        co_return Status::failure(QStringLiteral("no session bus: ") + _bus.lastError().message());
+    if (!_bus->isConnected())
+        co_return Status::failure(QStringLiteral("no session bus: ") + _bus->lastError().message());
     const QString service = QString::fromLatin1(kService);
     const QString path = QString::fromLatin1(kPath);
     const QString interface = QString::fromLatin1(kInterface);
     if (!_actions) {
         auto relay = std::make_unique<DbusSignalRelay>([this](const QDBusMessage &m) { actionInvoked(m); });
-        if (!relay->follow(_bus, service, path, interface, QStringLiteral("ActionInvoked")))
-            co_return Status::failure(QStringLiteral("cannot follow ActionInvoked: ") + _bus.lastError().message());
+        if (!relay->follow(_bus.get(), service, path, interface, QStringLiteral("ActionInvoked")))
+            co_return Status::failure(QStringLiteral("cannot follow ActionInvoked: ") + _bus->lastError().message());
         _actions = std::move(relay);
     }
     if (!_closed) {
         auto relay = std::make_unique<DbusSignalRelay>([this](const QDBusMessage &m) { notificationClosed(m); });
-        if (!relay->follow(_bus, service, path, interface, QStringLiteral("NotificationClosed")))
+        if (!relay->follow(_bus.get(), service, path, interface, QStringLiteral("NotificationClosed")))
             co_return Status::failure(QStringLiteral("cannot follow NotificationClosed: ") +
-                                      _bus.lastError().message());
+                                      _bus->lastError().message());
         _closed = std::move(relay);
     }
     co_return Status::success();
@@ -87,12 +87,12 @@ QCoro::Task<Status> DbusNotifications::init(std::function<void(std::optional<QSt
 
 QCoro::Task<Status> DbusNotifications::show(platform::DesktopNotification note)
 {
-    if (!_bus.isConnected())
+    if (!_bus->isConnected())
         co_return Status::failure(QStringLiteral("no session bus"));
     const std::weak_ptr<int> alive = _alive;
 
     if (!_markup) {
-        const QDBusMessage reply = co_await _bus.asyncCall(call("GetCapabilities"), kCallTimeoutMs);
+        const QDBusMessage reply = co_await _bus->asyncCall(call("GetCapabilities"), kCallTimeoutMs);
         if (alive.expired())
             co_return Status::failure(QStringLiteral("notifications shut down"));
         if (errorOf(reply).isEmpty())
@@ -110,7 +110,7 @@ QCoro::Task<Status> DbusNotifications::show(platform::DesktopNotification note)
            << QStringList{QStringLiteral("default"), QString()}     // actions
            << QVariantMap()                                         // hints
            << qint32(-1);                                           // expire_timeout
-    const QDBusMessage reply = co_await _bus.asyncCall(notify, kCallTimeoutMs);
+    const QDBusMessage reply = co_await _bus->asyncCall(notify, kCallTimeoutMs);
     if (alive.expired())
         co_return Status::failure(QStringLiteral("notifications shut down"));
     if (const QString error = errorOf(reply); !error.isEmpty())
@@ -131,7 +131,7 @@ QCoro::Task<Status> DbusNotifications::removeAll()
     _shown.clear();
     if (ids.empty())
         co_return Status::success();
-    if (!_bus.isConnected())
+    if (!_bus->isConnected())
         co_return Status::failure(QStringLiteral("no session bus"));
 
     // Ask for all at once, then collect the answers.
@@ -140,7 +140,7 @@ QCoro::Task<Status> DbusNotifications::removeAll()
     for (const quint32 id : ids) {
         QDBusMessage close = call("CloseNotification");
         close << id;
-        calls.push_back(_bus.asyncCall(close, kCallTimeoutMs));
+        calls.push_back(_bus->asyncCall(close, kCallTimeoutMs));
     }
     QString firstError;
     int failed = 0;

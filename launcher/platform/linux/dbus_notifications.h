@@ -2,6 +2,8 @@
 
 #include "platform/platform.h"
 
+#include "platform/linux/lazy_bus.h"
+
 #include <QDBusConnection>
 
 #include <map>
@@ -23,7 +25,7 @@ public:
     static constexpr const char *kPath = "/org/freedesktop/Notifications";
     static constexpr const char *kInterface = "org.freedesktop.Notifications";
 
-    explicit DbusNotifications(QDBusConnection bus = QDBusConnection::sessionBus());
+    explicit DbusNotifications(LazyBus bus = LazyBus::session());
     ~DbusNotifications() override;
 
     QCoro::Task<platform::Status> init(std::function<void(std::optional<QString> payload)> onClick) override;
@@ -43,7 +45,7 @@ private:
     void actionInvoked(const QDBusMessage &message);
     void notificationClosed(const QDBusMessage &message);
 
-    QDBusConnection _bus;
+    LazyBus _bus;
     std::function<void(std::optional<QString>)> _onClick;
     std::unique_ptr<DbusSignalRelay> _actions;
     std::unique_ptr<DbusSignalRelay> _closed;

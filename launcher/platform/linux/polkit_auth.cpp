@@ -95,7 +95,7 @@ bool timedOut(const QDBusMessage &reply)
 
 } // namespace
 
-PolkitAuth::PolkitAuth(QDBusConnection bus, std::chrono::milliseconds promptLimit, std::chrono::milliseconds queryLimit)
+PolkitAuth::PolkitAuth(LazyBus bus, std::chrono::milliseconds promptLimit, std::chrono::milliseconds queryLimit)
     : _bus(std::move(bus)), _promptLimit(promptLimit), _queryLimit(queryLimit)
 {
 }
@@ -135,19 +135,19 @@ std::optional<PolkitAuth::Process> PolkitAuth::thisProcess()
     return Process{quint32(QCoreApplication::applicationPid()), *startTime, qint32(getuid())};
 }
 
-void PolkitAuth::cancel(const QString &cancellationId) const
+void PolkitAuth::cancel(const QString &cancellationId)
 {
-    if (!_bus.isConnected())
+    if (!_bus->isConnected())
         return;
     QDBusMessage message = call("CancelCheckAuthorization");
     message << cancellationId;
     // Nothing waits for the answer; the message is sent at once.
-    _bus.send(message);
+    _bus->send(message);
 }
 
 QCoro::Task<std::optional<bool>> PolkitAuth::isSupported()
 {
-    if (!_bus.isConnected()) {
+    if (!_bus->isConnected()) {
         qDebug().noquote() << QStringLiteral("LocalAuth: no system bus");
         co_return false;
     }
@@ -157,7 +157,7 @@ QCoro::Task<std::optional<bool>> PolkitAuth::isSupported()
     // Asked without interaction: the authority answers for an action it knows
     // and shows nothing.
     const QDBusMessage reply =
-        co_await _bus.asyncCall(checkAuthorization(*process, 0, QString()), milliseconds(_queryLimit));
+        co_await _bus->asyncCall(checkAuthorization(*process, 0, QString()), milliseconds(_queryLimit));
     if (verdictOf(reply))
         co_return true;
     qDebug().noquote() << QStringLiteral("LocalAuth: not offered (") + errorOf(reply) + QLatin1Char(')');
@@ -169,7 +169,7 @@ QCoro::Task<std::optional<bool>> PolkitAuth::isSupported()
 
 QCoro::Task<bool> PolkitAuth::authenticate(QString)
 {
-    if (!_bus.isConnected())
+    if (!_bus->isConnected())
         co_return false;
     const std::optional<Process> process = thisProcess();
     if (!process)
@@ -178,7 +178,7 @@ QCoro::Task<bool> PolkitAuth::authenticate(QString)
     const QString id = QStringLiteral("velmora-%1-%2").arg(process->pid).arg(++_asked);
     _open.insert(id);
     const QDBusMessage reply =
-        co_await _bus.asyncCall(checkAuthorization(*process, kAllowUserInteraction, id), milliseconds(_promptLimit));
+        co_await _bus->asyncCall(checkAuthorization(*process, kAllowUserInteraction, id), milliseconds(_promptLimit));
     if (alive.expired())
         co_return false; // cancelled by the destructor
     _open.erase(id);

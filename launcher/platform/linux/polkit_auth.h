@@ -3,6 +3,8 @@
 #include "platform/platform.h"
 
 #include <QByteArray>
+#include "platform/linux/lazy_bus.h"
+
 #include <QDBusConnection>
 
 #include <chrono>
@@ -28,7 +30,7 @@ public:
     // `bus` is the system bus in the program. A prompt still open after
     // `promptLimit` is cancelled and counts as refused; the question of
     // isSupported() waits at most `queryLimit`.
-    explicit PolkitAuth(QDBusConnection bus = QDBusConnection::systemBus(),
+    explicit PolkitAuth(LazyBus bus = LazyBus::system(),
                         std::chrono::milliseconds promptLimit = std::chrono::minutes(2),
                         std::chrono::milliseconds queryLimit = std::chrono::seconds(10));
     // Cancels the prompts still open, so that no dialog outlives the program.
@@ -58,9 +60,9 @@ public:
     static std::optional<quint64> startTimeFromStat(const QByteArray &stat);
 
 private:
-    void cancel(const QString &cancellationId) const;
+    void cancel(const QString &cancellationId);
 
-    QDBusConnection _bus;
+    LazyBus _bus;
     std::chrono::milliseconds _promptLimit;
     std::chrono::milliseconds _queryLimit;
     std::set<QString> _open; // cancellation ids of the prompts in flight

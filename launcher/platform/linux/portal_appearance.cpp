@@ -7,6 +7,8 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 
+#include <utility>
+
 namespace velmora::platform_linux {
 
 namespace {
@@ -15,19 +17,23 @@ constexpr int kReadTimeoutMs = 5000;
 
 } // namespace
 
-PortalAppearance::PortalAppearance(QDBusConnection bus) : _bus(std::move(bus))
+PortalAppearance::PortalAppearance(LazyBus bus) : _bus(std::move(bus)) {}
+
+PortalAppearance::~PortalAppearance() = default;
+
+void PortalAppearance::follow()
 {
-    if (!_bus.isConnected())
+    if (std::exchange(_following, true) || !_bus->isConnected())
         return;
     _changes = std::make_unique<DbusSignalRelay>([this](const QDBusMessage &m) { settingChanged(m); });
-    _changes->follow(_bus, QString::fromLatin1(kService), QString::fromLatin1(kPath),
+    _changes->follow(_bus.get(), QString::fromLatin1(kService), QString::fromLatin1(kPath),
                      QString::fromLatin1(kInterface), QStringLiteral("SettingChanged"));
 
     QDBusMessage read = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
                                                        QString::fromLatin1(kInterface), QStringLiteral("Read"));
     read << QString::fromLatin1(kNamespace) << QString::fromLatin1(kKey);
     // The watcher belongs to the relay, so its answer is dropped with this object.
-    auto *watcher = new QDBusPendingCallWatcher(_bus.asyncCall(read, kReadTimeoutMs), _changes.get());
+    auto *watcher = new QDBusPendingCallWatcher(_bus->asyncCall(read, kReadTimeoutMs), _changes.get());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, _changes.get(),
                      [this](QDBusPendingCallWatcher *done) {
                          done->deleteLater();
@@ -39,10 +45,9 @@ PortalAppearance::PortalAppearance(QDBusConnection bus) : _bus(std::move(bus))
                      });
 }
 
-PortalAppearance::~PortalAppearance() = default;
-
 std::optional<bool> PortalAppearance::prefersDark()
 {
+    follow();
     return _dark;
 }
 

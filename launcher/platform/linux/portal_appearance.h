@@ -2,6 +2,8 @@
 
 #include "platform/platform.h"
 
+#include "platform/linux/lazy_bus.h"
+
 #include <QDBusConnection>
 #include <QVariant>
 
@@ -13,10 +15,12 @@ class DbusSignalRelay;
 
 // The light or dark preference from the desktop portal's setting
 // org.freedesktop.appearance color-scheme (1 prefers dark, 2 prefers light,
-// 0 no preference). The value is read once, without blocking, when the object
-// is made, and then follows the portal's SettingChanged signal; the listener
-// hears every change of the answer, the first read included. Without a portal
-// (or without the setting) the answer stays absent.
+// 0 no preference). The value is read once, without blocking, at the first
+// prefersDark() or follow(), whichever comes first (not when the object is
+// made, so that the bus is connected only then), and then follows the
+// portal's SettingChanged signal; the listener hears every change of the
+// answer, the first read included. Without a portal (or without the setting)
+// the answer stays absent.
 class PortalAppearance final : public platform::Appearance {
 public:
     static constexpr const char *kService = "org.freedesktop.portal.Desktop";
@@ -25,10 +29,13 @@ public:
     static constexpr const char *kNamespace = "org.freedesktop.appearance";
     static constexpr const char *kKey = "color-scheme";
 
-    explicit PortalAppearance(QDBusConnection bus = QDBusConnection::sessionBus());
+    explicit PortalAppearance(LazyBus bus = LazyBus::session());
     ~PortalAppearance() override;
 
+    // Absent until the first read has been answered.
     std::optional<bool> prefersDark() override;
+    // Starts the read and the following of changes, once.
+    void follow();
     void setListener(std::function<void()> onChange) override;
 
     // The answer for one color-scheme value as the portal sends it (possibly
@@ -39,10 +46,11 @@ private:
     void settingChanged(const QDBusMessage &message);
     void take(std::optional<bool> dark);
 
-    QDBusConnection _bus;
+    LazyBus _bus;
     std::unique_ptr<DbusSignalRelay> _changes;
     std::optional<bool> _dark;
     bool _changedSinceRead = false;
+    bool _following = false;
     std::function<void()> _onChange;
 };
 

@@ -21,7 +21,7 @@ QDBusMessage call(const QString &method)
 
 } // namespace
 
-ScreenSaverWakeLock::ScreenSaverWakeLock(QDBusConnection bus, QString reason)
+ScreenSaverWakeLock::ScreenSaverWakeLock(LazyBus bus, QString reason)
     : _bus(std::move(bus)), _reason(std::move(reason)), _context(std::make_unique<QObject>())
 {
 }
@@ -39,12 +39,12 @@ Status ScreenSaverWakeLock::enable()
     _wanted = true;
     if (_cookie || _asking)
         return Status::success();
-    if (!_bus.isConnected())
+    if (!_bus->isConnected())
         return Status::failure(QStringLiteral("no session bus"));
 
     QDBusMessage inhibit = call(QStringLiteral("Inhibit"));
     inhibit << QStringLiteral("Velmora") << _reason;
-    auto *watcher = new QDBusPendingCallWatcher(_bus.asyncCall(inhibit, kCallTimeoutMs), _context.get());
+    auto *watcher = new QDBusPendingCallWatcher(_bus->asyncCall(inhibit, kCallTimeoutMs), _context.get());
     _asking = true;
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, _context.get(),
                      [this](QDBusPendingCallWatcher *done) {
@@ -80,12 +80,12 @@ void ScreenSaverWakeLock::granted(quint32 cookie)
 
 void ScreenSaverWakeLock::release(quint32 cookie)
 {
-    if (!_bus.isConnected())
+    if (!_bus->isConnected())
         return;
     QDBusMessage unInhibit = call(QStringLiteral("UnInhibit"));
     unInhibit << cookie;
     // Nothing waits for the answer; the message is sent at once.
-    _bus.send(unInhibit);
+    _bus->send(unInhibit);
 }
 
 } // namespace velmora::platform_linux

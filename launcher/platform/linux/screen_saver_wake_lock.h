@@ -2,6 +2,8 @@
 
 #include "platform/platform.h"
 
+#include "platform/linux/lazy_bus.h"
+
 #include <QDBusConnection>
 
 #include <memory>
@@ -24,7 +26,7 @@ public:
     static constexpr const char *kPath = "/org/freedesktop/ScreenSaver";
     static constexpr const char *kInterface = "org.freedesktop.ScreenSaver";
 
-    explicit ScreenSaverWakeLock(QDBusConnection bus = QDBusConnection::sessionBus(),
+    explicit ScreenSaverWakeLock(LazyBus bus = LazyBus::session(),
                                  QString reason = QStringLiteral("Showing incoming payments"));
     ~ScreenSaverWakeLock() override;
 
@@ -38,7 +40,7 @@ private:
     void granted(quint32 cookie);
     void release(quint32 cookie);
 
-    QDBusConnection _bus;
+    LazyBus _bus;
     QString _reason;
     std::unique_ptr<QObject> _context; // owns the watchers of pending calls
     std::optional<quint32> _cookie;

@@ -39,9 +39,13 @@ void SpeechWorker::ask()
 {
     if (!_dropped.load()) {
         SpeechEngine *speech = engine();
-        const bool usable = speech->isUsable();
-        emit answered(usable, usable ? QString() : speech->errorString(),
-                      usable ? speech->availableLocales() : QList<QLocale>());
+        if (speech->isUsable()) {
+            emit answered(true, QString(), speech->availableLocales());
+        } else {
+            const QString why = speech->errorString();
+            dropEngine();
+            emit answered(false, why, {});
+        }
     }
     emit returned();
 }
@@ -49,20 +53,20 @@ void SpeechWorker::ask()
 void SpeechWorker::say(const QString &text, const SpeechSettings &settings)
 {
     if (!_dropped.load()) {
-        if (const std::optional<QString> failure = start(text, settings))
+        SpeechEngine *speech = engine();
+        if (!speech->isUsable()) {
+            const QString why = speech->errorString();
+            dropEngine();
+            emit cannotSpeak(why);
+        } else if (const std::optional<QString> failure = start(speech, text, settings)) {
             emit failed(*failure);
+        }
     }
     emit returned();
 }
 
-std::optional<QString> SpeechWorker::start(const QString &text, const SpeechSettings &settings)
+std::optional<QString> SpeechWorker::start(SpeechEngine *speech, const QString &text, const SpeechSettings &settings)
 {
-    SpeechEngine *speech = engine();
-    if (!speech->isUsable()) {
-        const QString why = speech->errorString();
-        dropEngine();
-        return why;
-    }
     if (!settings.language.isEmpty() && settings.language != _applied.language) {
         const std::optional<QLocale> locale = TtsSpeech::pickLocale(speech->availableLocales(), settings.language, true);
         if (!locale)

@@ -31,9 +31,11 @@ public:
 
     // Answers with answered(): whether the engine can speak, why not, and its voices.
     void ask();
-    // Applies the settings and starts the text, or says in failed() why it
-    // cannot. An engine found unusable is dropped after that: the next call
-    // makes a fresh one, which finds a speech module installed meanwhile.
+    // Applies the settings and starts the text, or says why it cannot: in
+    // cannotSpeak() when the engine cannot speak at all, in failed() when it
+    // cannot speak this text. An engine found unable to speak is dropped
+    // (after ask() too): the next call makes a fresh one, which finds a
+    // speech module installed meanwhile.
     void say(const QString &text, const SpeechSettings &settings);
     void stop();
 
@@ -44,6 +46,7 @@ public:
 signals:
     void answered(bool usable, const QString &error, const QList<QLocale> &voices);
     void failed(const QString &error);
+    void cannotSpeak(const QString &error);
     // A SpeechEngine::State, with the engine's error text for State::Error.
     void stateChanged(int state, const QString &error);
     void returned();
@@ -51,7 +54,7 @@ signals:
 private:
     SpeechEngine *engine();
     void dropEngine();
-    std::optional<QString> start(const QString &text, const SpeechSettings &settings);
+    std::optional<QString> start(SpeechEngine *speech, const QString &text, const SpeechSettings &settings);
     void report(quint64 made, SpeechEngine::State state);
 
     SpeechEngineFactory _factory;

@@ -11,8 +11,20 @@ namespace velmora::platform_linux {
 
 using platform::Status;
 
-SystemTray::SystemTray() : _menu(std::make_unique<QMenu>()), _icon(std::make_unique<QSystemTrayIcon>())
+SystemTray::SystemTray() = default;
+
+SystemTray::~SystemTray()
 {
+    if (_icon)
+        _icon->hide();
+}
+
+void SystemTray::make()
+{
+    if (_icon)
+        return;
+    _menu = std::make_unique<QMenu>();
+    _icon = std::make_unique<QSystemTrayIcon>();
     // Kept by this object: the icon does not own its menu. Qt exports the
     // menu as it changes, so setMenu() only rebuilds its actions.
     _icon->setContextMenu(_menu.get());
@@ -33,9 +45,16 @@ SystemTray::SystemTray() : _menu(std::make_unique<QMenu>()), _icon(std::make_uni
                      });
 }
 
-SystemTray::~SystemTray()
+QSystemTrayIcon *SystemTray::icon()
 {
-    _icon->hide();
+    make();
+    return _icon.get();
+}
+
+QMenu *SystemTray::menu()
+{
+    make();
+    return _menu.get();
 }
 
 void SystemTray::post(std::function<void()> call)
@@ -55,6 +74,7 @@ Status SystemTray::show(const QString &iconPath, const QString &tooltip)
     const QIcon icon(iconPath);
     if (!QFileInfo(iconPath).isFile() || icon.isNull() || icon.availableSizes().isEmpty())
         return Status::failure(QStringLiteral("tray icon not readable: ") + iconPath);
+    make();
     _icon->setIcon(icon);
     _icon->setToolTip(tooltip);
     if (!QSystemTrayIcon::isSystemTrayAvailable())
@@ -65,6 +85,7 @@ Status SystemTray::show(const QString &iconPath, const QString &tooltip)
 
 Status SystemTray::setMenu(const std::vector<platform::TrayItem> &items)
 {
+    make();
     _menu->clear();
     for (const platform::TrayItem &item : items) {
         if (item.key.isEmpty()) {
@@ -86,7 +107,7 @@ Status SystemTray::setMenu(const std::vector<platform::TrayItem> &items)
 void SystemTray::popUpMenu()
 {
     // Open already when the icon opened it itself for the same click.
-    if (_menu->isEmpty() || _menu->isVisible())
+    if (!_menu || _menu->isEmpty() || _menu->isVisible())
         return;
     _menu->popup(QCursor::pos());
     _menu->activateWindow();
@@ -94,6 +115,8 @@ void SystemTray::popUpMenu()
 
 Status SystemTray::remove()
 {
+    if (!_icon)
+        return Status::success();
     _menu->hide();
     _icon->hide();
     return Status::success();

@@ -16,6 +16,9 @@ namespace velmora::platform_linux {
 // the host hands back instead (a ContextMenu call) reaches the listener as
 // RightPress, and popUpMenu() opens the menu at the mouse pointer unless it
 // is open already.
+// The icon and its menu are made at the first call that needs them: making
+// the icon asks the desktop over D-Bus whether it has a tray host, which
+// waits for the session bus.
 // Listener calls are made from the event loop, never from inside a menu's or
 // the icon's own signal, so a listener may rebuild the menu or remove the icon.
 class SystemTray final : public platform::Tray {
@@ -29,11 +32,12 @@ public:
     void popUpMenu() override;
     platform::Status remove() override;
 
-    // For tests: the icon and the menu.
-    QSystemTrayIcon *icon() const { return _icon.get(); }
-    QMenu *menu() const { return _menu.get(); }
+    // For tests: the icon and the menu (made now, if they were not yet).
+    QSystemTrayIcon *icon();
+    QMenu *menu();
 
 private:
+    void make();
     void post(std::function<void()> call);
 
     std::unique_ptr<QMenu> _menu;

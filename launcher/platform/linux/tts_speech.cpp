@@ -82,6 +82,27 @@ void TtsSpeech::setEngineLimits(std::chrono::milliseconds toAnswer, std::chrono:
     _toQuit = toQuit;
 }
 
+void TtsSpeech::setRetryWaits(std::chrono::milliseconds first, std::chrono::milliseconds longest)
+{
+    _firstRetry = first;
+    _longestRetry = longest;
+    _nextRetry = first;
+}
+
+std::optional<QString> TtsSpeech::waitingToRetry() const
+{
+    if (_cannotSpeak && !_retryAt.hasExpired())
+        return _cannotSpeak;
+    return std::nullopt;
+}
+
+void TtsSpeech::cannotSpeak(const QString &error)
+{
+    _cannotSpeak = error;
+    _retryAt = QDeadlineTimer(_nextRetry);
+    _nextRetry = std::min(_nextRetry * 2, _longestRetry);
+}
+
 double TtsSpeech::qtRate(double appRate)
 {
     return std::clamp((appRate - 0.5) * 2.0, -1.0, 1.0);
@@ -130,13 +151,19 @@ bool TtsSpeech::linked()
             returned();
     });
     QObject::connect(worker, &SpeechWorker::answered, context,
-                     [this, current](bool usable, const QString &, const QList<QLocale> &voices) {
+                     [this, current](bool usable, const QString &error, const QList<QLocale> &voices) {
                          if (current())
-                             answered(usable, voices);
+                             answered(usable, error, voices);
                      });
     QObject::connect(worker, &SpeechWorker::failed, context, [this, current](const QString &error) {
         if (current())
             finish(Status::failure(error));
+    });
+    QObject::connect(worker, &SpeechWorker::cannotSpeak, context, [this, current](const QString &error) {
+        if (!current())
+            return;
+        cannotSpeak(error);
+        finish(Status::failure(error));
     });
     QObject::connect(worker, &SpeechWorker::stateChanged, context, [this, current](int state, const QString &error) {
         if (current())
@@ -165,8 +192,14 @@ void TtsSpeech::returned()
     _link->stuck = false; // it came back after all
 }
 
-void TtsSpeech::answered(bool usable, const QList<QLocale> &voices)
+void TtsSpeech::answered(bool usable, const QString &error, const QList<QLocale> &voices)
 {
+    if (usable) {
+        _cannotSpeak.reset();
+        _nextRetry = _firstRetry;
+    } else {
+        cannotSpeak(error);
+    }
     if (_questions.empty())
         return;
     const Question question = std::move(_questions.front());
@@ -210,7 +243,7 @@ void TtsSpeech::abandonedEnded()
 
 QCoro::Task<std::optional<bool>> TtsSpeech::isLanguageAvailable(QString language)
 {
-    if (!linked())
+    if (waitingToRetry() || !linked())
         co_return std::nullopt;
     Completion<std::optional<bool>> done;
     _questions.push_back(Question{language, done});
@@ -262,6 +295,10 @@ void TtsSpeech::startNext()
     _current = std::move(_queue.front());
     _queue.pop_front();
     _currentStarted = false;
+    if (const std::optional<QString> why = waitingToRetry()) {
+        finish(Status::failure(*why));
+        return;
+    }
     if (!linked()) {
         finish(Status::failure(notAnswering()));
         return;
@@ -277,6 +314,8 @@ void TtsSpeech::engineState(SpeechEngine::State state, const QString &error)
         return;
     switch (state) {
     case SpeechEngine::State::Speaking:
+        _cannotSpeak.reset();
+        _nextRetry = _firstRetry;
         if (!_currentStarted) {
             _currentStarted = true;
             // Generous for speech at the app's slow rate (some 12 letters a second).

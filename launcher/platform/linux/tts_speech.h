@@ -5,6 +5,7 @@
 #include "platform/linux/speech_worker.h"
 #include "platform/platform.h"
 
+#include <QDeadlineTimer>
 #include <QLocale>
 #include <QPointer>
 
@@ -32,7 +33,12 @@ namespace velmora::platform_linux {
 //   one. At most one abandoned engine is kept: while it has not come back, a
 //   second stuck engine is not replaced and everything fails at once.
 // - An engine that cannot speak at all (no speech service or module) fails
-//   the text and is made again for the next one.
+//   the text, and texts and questions fail at once with its reason for a
+//   while: a fresh engine, which finds a module installed meanwhile, is made
+//   at the first call after 1 minute, then after 2, 4 and 8, and then every
+//   10 minutes while none can speak. Each engine made costs the speech
+//   library time and memory (speech-dispatcher's client keeps some of it for
+//   every connection that failed), so one per text would grow all day.
 // - setLanguage(), setRate() and setVolume() answer at once: they fail only
 //   for a value that can never be taken; the engine takes the values before
 //   the next text (a fresh engine too), and a language it has no voice for,
@@ -65,6 +71,9 @@ public:
     // How long a call may stay inside the engine before it counts as stuck,
     // and how long destruction waits for the engine's thread to end.
     void setEngineLimits(std::chrono::milliseconds toAnswer, std::chrono::milliseconds toQuit);
+    // The first and the longest wait before a fresh engine after one that
+    // could not speak at all.
+    void setRetryWaits(std::chrono::milliseconds first, std::chrono::milliseconds longest);
 
     // The app's rate (0.5 normal, 0 slowest, 1 fastest) on Qt's scale.
     static double qtRate(double appRate);
@@ -95,7 +104,12 @@ private:
     template <typename Call>
     void call(Call call);
     void returned();
-    void answered(bool usable, const QList<QLocale> &voices);
+    void answered(bool usable, const QString &error, const QList<QLocale> &voices);
+    // The engine cannot speak at all: calls fail at once for the retry wait.
+    void cannotSpeak(const QString &error);
+    // The reason calls fail at once for, while the wait after an engine that
+    // could not speak runs.
+    std::optional<QString> waitingToRetry() const;
     void stuck();
     void abandon();
     void abandonedEnded();
@@ -119,6 +133,11 @@ private:
     std::chrono::milliseconds _toFinish{10000};
     std::chrono::milliseconds _toAnswer{10000};
     std::chrono::milliseconds _toQuit{1000};
+    std::chrono::milliseconds _firstRetry{std::chrono::minutes(1)};
+    std::chrono::milliseconds _longestRetry{std::chrono::minutes(10)};
+    std::chrono::milliseconds _nextRetry = _firstRetry;
+    std::optional<QString> _cannotSpeak; // why, while _retryAt has not come
+    QDeadlineTimer _retryAt;
 };
 
 } // namespace velmora::platform_linux

@@ -92,6 +92,33 @@ private slots:
         QCOMPARE(_platform.urls.opened, QStringList{"external https://velmora.co.tz/terms"});
     }
 
+    void chatLinkKeepsTheNumberInItsSegment_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("opened");
+
+        QTest::newRow("digits, no text") << "255712345678" << "" << "https://wa.me/255712345678";
+        QTest::newRow("query in the number") << "255712?text=x" << "Habari" << "https://wa.me/255712%3Ftext%3Dx?text=Habari";
+        QTest::newRow("path and fragment in the number") << "12/../x#y" << "" << "https://wa.me/12%2F..%2Fx%23y";
+        QTest::newRow("no number") << "" << "Hi" << "https://wa.me/?text=Hi";
+        QTest::newRow("text as a URI component")
+            << "255712" << "Duka & Co: ü 100% (ok)!" << "https://wa.me/255712?text=Duka%20%26%20Co%3A%20%C3%BC%20100%25%20(ok)!";
+        QTest::newRow("link in the text") << "1" << "TV: https://p.co/a?b=1#c"
+                                          << "https://wa.me/1?text=TV%3A%20https%3A%2F%2Fp.co%2Fa%3Fb%3D1%23c";
+    }
+
+    void chatLinkKeepsTheNumberInItsSegment()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, text);
+        QFETCH(QString, opened);
+        QCOMPARE(chatLink(number, text), opened);
+        // What reaches the system's handler is the same link, not a re-parsed one.
+        QVERIFY(test::await(openUri(chatLink(number, text))));
+        QCOMPARE(_platform.urls.opened, QStringList{"external " + opened});
+    }
+
     void openSiteSetsTheLanguage_data()
     {
         QTest::addColumn<QString>("lang");

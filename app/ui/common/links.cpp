@@ -1,6 +1,8 @@
 #include "ui/common/links.h"
 
+#include "build_config.h"
 #include "core/app_state.h"
+#include "core/url_value.h"
 #include "ui/common/services.h"
 #include "ui/common/ui_text.h"
 
@@ -25,6 +27,19 @@ std::optional<QUrl> allowedLink(const QString &text)
         return url;
     }
     return std::nullopt;
+}
+
+QString uriComponent(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()")));
+}
+
+QString chatLink(const QString &number, const QString &text)
+{
+    QString link = QString::fromUtf8(build::chatUrl) + urlValue(number);
+    if (!text.isEmpty())
+        link += QStringLiteral("?text=") + uriComponent(text);
+    return link;
 }
 
 QCoro::Task<bool> openUri(QString url)

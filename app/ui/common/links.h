@@ -13,6 +13,15 @@ namespace velmora {
 // custom scheme, a text that is no URL) is ignored without a message.
 std::optional<QUrl> allowedLink(const QString &text);
 
+// A text encoded as a URI component: letters, digits and "-_.!~*'()" as they
+// are, every other UTF-8 byte (a blank too) as "%XX".
+QString uriComponent(const QString &text);
+
+// WhatsApp's click-to-chat link for `number`, which stays one percent-encoded
+// path segment whatever it holds; "?text=" and the encoded `text` follow
+// when `text` is not empty. Open it with openUri.
+QString chatLink(const QString &number, const QString &text = {});
+
 // Opens the link with the system's handler; yields whether the platform
 // reports it opened (false for a link that is not allowed).
 QCoro::Task<bool> openUri(QString url);

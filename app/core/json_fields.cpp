@@ -66,6 +66,37 @@ QString textForm(const QJsonValue &value)
     }
 }
 
+QJsonObject numbersAsWritten(const QByteArray &json)
+{
+    // Every number outside a text becomes a text of its own characters; the
+    // reader then checks the whole as usual.
+    QByteArray quoted;
+    quoted.reserve(json.size() + json.size() / 4);
+    bool inText = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (inText) {
+            quoted += c;
+            if (c == '\\' && i + 1 < json.size())
+                quoted += json.at(++i);
+            else if (c == '"')
+                inText = false;
+        } else if (c == '"') {
+            inText = true;
+            quoted += c;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            quoted += '"';
+            while (i < json.size() && QByteArrayView("+-.0123456789eE").contains(json.at(i)))
+                quoted += json.at(i++);
+            quoted += '"';
+            --i;
+        } else {
+            quoted += c;
+        }
+    }
+    return QJsonDocument::fromJson(quoted).object();
+}
+
 double fieldNumber(const QJsonObject &object, const char *key, double fallback)
 {
     const QJsonValue value = field(object, key);

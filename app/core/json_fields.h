@@ -28,6 +28,11 @@ QString fieldId(const QJsonObject &object, const char *key);
 // "true" or "false", a list or object as compact JSON; "" for null and absent.
 QString textForm(const QJsonValue &value);
 
+// The object of the JSON text `json` with every number replaced by the text
+// the service wrote for it ("12.0", "-500", "1e3"), for values written out
+// as sent; an empty object when `json` is no JSON object.
+QJsonObject numbersAsWritten(const QByteArray &json);
+
 // A JSON number, or a text holding a number (trimmed, "12.5" or " 7 ");
 // `fallback` otherwise, also for a text that is not a number and for
 // non-finite values ("nan", "inf").

@@ -243,22 +243,34 @@ QByteArray VelmoraApi::encodeBody(const JsonBody &body)
 
 QCoro::Task<ApiResult> VelmoraApi::get(QString path)
 {
+    co_return _replyOf(co_await _send(Kind::Get, std::move(path), {}, {}, {}, true, timeout));
+}
+
+QCoro::Task<Result<ReplyWithBody>> VelmoraApi::getWithBody(QString path)
+{
     co_return co_await _send(Kind::Get, std::move(path), {}, {}, {}, true, timeout);
 }
 
 QCoro::Task<ApiResult> VelmoraApi::post(QString path, JsonBody body)
 {
-    co_return co_await _send(Kind::Post, std::move(path), encodeBody(body), {}, {}, false, timeout);
+    co_return _replyOf(co_await _send(Kind::Post, std::move(path), encodeBody(body), {}, {}, false, timeout));
 }
 
 QCoro::Task<ApiResult> VelmoraApi::upload(QString path, FormFields fields, FileFields files)
 {
-    co_return co_await _send(Kind::Upload, std::move(path), {}, std::move(fields), std::move(files), false,
-                             uploadTimeout);
+    co_return _replyOf(co_await _send(Kind::Upload, std::move(path), {}, std::move(fields), std::move(files), false,
+                                      uploadTimeout));
 }
 
-QCoro::Task<ApiResult> VelmoraApi::_send(Kind kind, QString path, QByteArray body, FormFields fields,
-                                         FileFields files, bool retry, std::chrono::milliseconds limit)
+ApiResult VelmoraApi::_replyOf(Result<ReplyWithBody> sent)
+{
+    if (!sent)
+        return sent.error();
+    return std::move(sent.value().reply);
+}
+
+QCoro::Task<Result<ReplyWithBody>> VelmoraApi::_send(Kind kind, QString path, QByteArray body, FormFields fields,
+                                                     FileFields files, bool retry, std::chrono::milliseconds limit)
 {
     if (tokenSource && !_closed && (!token || token->isEmpty()) && path != QLatin1String("app/hello"))
         co_await tokenSource->ensureToken();
@@ -269,7 +281,10 @@ QCoro::Task<ApiResult> VelmoraApi::_send(Kind kind, QString path, QByteArray bod
         co_return *outcome.localFailure;
     if (outcome.transportFailed)
         co_return _noConnection(lang);
-    co_return _read(outcome.status, outcome.body);
+    ApiResult read = _read(outcome.status, outcome.body);
+    if (!read)
+        co_return read.error();
+    co_return ReplyWithBody{std::move(read.value()), std::move(outcome.body)};
 }
 
 QCoro::Task<VelmoraApi::Outcome> VelmoraApi::_attempt(Kind kind, QString path, QByteArray body,

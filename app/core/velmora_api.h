@@ -54,6 +54,14 @@ using FormFields = std::vector<std::pair<QString, QString>>;
 // File fields of a multipart form: field name to local file paths, in order.
 using FileFields = std::vector<std::pair<QString, QStringList>>;
 
+// An accepted reply together with the body it was read from, for a caller
+// that writes numbers as the service wrote them (the reader makes 12.0 and
+// 12 alike).
+struct ReplyWithBody {
+    ApiReply reply;
+    QByteArray body;
+};
+
 // Asked before a request is sent while the client holds no device token.
 class TokenSource {
 public:
@@ -72,6 +80,8 @@ public:
     VelmoraApi &operator=(const VelmoraApi &) = delete;
 
     QCoro::Task<ApiResult> get(QString path);
+    // get() that also gives the body of the accepted reply.
+    QCoro::Task<Result<ReplyWithBody>> getWithBody(QString path);
     QCoro::Task<ApiResult> post(QString path, JsonBody body = {});
     QCoro::Task<ApiResult> upload(QString path, FormFields fields, FileFields files);
 
@@ -109,8 +119,10 @@ private:
 
     QUrl _uri(const QString &path) const;
     QNetworkRequest _request(const QString &path) const;
-    QCoro::Task<ApiResult> _send(Kind kind, QString path, QByteArray body, FormFields fields,
-                                 FileFields files, bool retry, std::chrono::milliseconds limit);
+    QCoro::Task<Result<ReplyWithBody>> _send(Kind kind, QString path, QByteArray body, FormFields fields,
+                                             FileFields files, bool retry, std::chrono::milliseconds limit);
+    // The reply alone of what _send gave.
+    static ApiResult _replyOf(Result<ReplyWithBody> sent);
     QCoro::Task<Outcome> _attempt(Kind kind, QString path, QByteArray body, FormFields fields,
                                   FileFields files, std::chrono::milliseconds limit);
     ApiResult _read(int status, const QByteArray &body) const;

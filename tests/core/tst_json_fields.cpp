@@ -1,5 +1,6 @@
 #include "core/json_fields.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -110,6 +111,38 @@ private slots:
         QFETCH(QJsonObject, object);
         QFETCH(QString, expected);
         QCOMPARE(velmora::textForm(object.value(QLatin1String("f"))), expected);
+    }
+
+    // Numbers as the service wrote them, wherever they are; texts untouched.
+    void numbersAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("path"); // keys and list positions, "/"-separated
+        QTest::addColumn<QJsonValue>("written");
+        QTest::newRow("point and 0") << QByteArray(R"({"a":12.0})") << "a" << QJsonValue("12.0");
+        QTest::newRow("negative") << QByteArray(R"({"a": -500 })") << "a" << QJsonValue("-500");
+        QTest::newRow("exponent") << QByteArray(R"({"a":1.5E+3})") << "a" << QJsonValue("1.5E+3");
+        QTest::newRow("in a list of objects") << QByteArray(R"({"rows":[{"f":1},{"f":1.50}]})") << "rows/1/f"
+                                              << QJsonValue("1.50");
+        QTest::newRow("a text with digits and quotes")
+            << QByteArray("{\"s\":\"a \\\"1.0\\\" -2\\\\\",\"n\":2}") << "s" << QJsonValue(QStringLiteral("a \"1.0\" -2\\"));
+        QTest::newRow("after that text") << QByteArray("{\"s\":\"a \\\"1.0\\\" -2\\\\\",\"n\":2}") << "n" << QJsonValue("2");
+        QTest::newRow("true stays") << QByteArray(R"({"t":true})") << "t" << QJsonValue(true);
+        QTest::newRow("a list is no object") << QByteArray("[1]") << "0" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("not JSON") << QByteArray(R"({"a":1)") << "a" << QJsonValue(QJsonValue::Undefined);
+    }
+    void numbersAsWritten()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, path);
+        QFETCH(QJsonValue, written);
+        QJsonValue value = velmora::numbersAsWritten(json);
+        for (const QString &step : path.split(u'/')) {
+            bool index = false;
+            const int at = step.toInt(&index);
+            value = index ? value.toArray().at(at) : value.toObject().value(step);
+        }
+        QCOMPARE(value, written);
     }
 
     void number_data()

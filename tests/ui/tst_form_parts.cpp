@@ -97,6 +97,28 @@ private slots:
         QCOMPARE(items[4]->pos(), QPoint(110, 26));
         QCOMPARE(box.height(), 46);
     }
+
+    // A centred flow moves each row right by half the room it leaves.
+    void flowLayoutCentresRows()
+    {
+        QWidget box;
+        auto *flow = new FlowLayout(10, 6, &box);
+        flow->setCentred(true);
+        QList<QWidget *> items;
+        for (int i = 0; i < 5; ++i) {
+            auto *item = new QWidget(&box);
+            item->setFixedSize(100, 20);
+            flow->addWidget(item);
+            items << item;
+        }
+        box.resize(330, flow->heightForWidth(330));
+        box.show();
+        flow->activate();
+        QCOMPARE(items[0]->pos(), QPoint(5, 0)); // 320 of 330
+        QCOMPARE(items[2]->pos(), QPoint(225, 0));
+        QCOMPARE(items[3]->pos(), QPoint(60, 26)); // 210 of 330
+        QCOMPARE(items[4]->pos(), QPoint(170, 26));
+    }
 };
 
 QTEST_MAIN(FormPartsTest)

@@ -69,27 +69,43 @@ void FlowLayout::setGeometry(const QRect &rect)
     _arrange(rect, true);
 }
 
+void FlowLayout::setCentred(bool centred)
+{
+    _centred = centred;
+    invalidate();
+}
+
 int FlowLayout::_arrange(const QRect &rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
     int x = area.x();
     int y = area.y();
     int rowHeight = 0;
+    QList<std::pair<QLayoutItem *, QRect>> row;
+    const auto place = [&] {
+        // A centred row moves right by half the room it leaves.
+        const int shift = _centred && !row.isEmpty() ? (area.right() - row.last().second.right()) / 2 : 0;
+        if (apply)
+            for (const auto &[item, box] : row)
+                item->setGeometry(box.translated(shift, 0));
+        row.clear();
+    };
     for (QLayoutItem *item : _items) {
         if (item->isEmpty())
             continue;
         // An item wider than the whole row gets the row's width.
         const QSize size(qMin(item->sizeHint().width(), qMax(1, area.width())), item->sizeHint().height());
         if (x > area.x() && x + size.width() > area.right() + 1) {
+            place();
             x = area.x();
             y += rowHeight + _rowSpacing;
             rowHeight = 0;
         }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), size));
+        row.append({item, QRect(QPoint(x, y), size)});
         x += size.width() + _spacing;
         rowHeight = qMax(rowHeight, size.height());
     }
+    place();
     const QMargins margins = contentsMargins();
     return y + rowHeight - rect.y() + margins.bottom();
 }

@@ -24,6 +24,9 @@ public:
     QSize sizeHint() const override;
     void setGeometry(const QRect &rect) override;
 
+    // Centres each row in the width instead of starting it at the left.
+    void setCentred(bool centred);
+
 private:
     // Places the items in `rect` (only measures unless `apply`); the height used.
     int _arrange(const QRect &rect, bool apply) const;
@@ -31,6 +34,7 @@ private:
     QList<QLayoutItem *> _items;
     int _spacing;
     int _rowSpacing;
+    bool _centred = false;
 };
 
 } // namespace velmora

@@ -9,6 +9,7 @@
 #include "getpaid/request_screen.h"
 #include "getpaid/scan_screen.h"
 #include "money/payouts_screen.h"
+#include "money/statements_screen.h"
 #include "money/withdraw_screen.h"
 #include "shell/profile_screen.h"
 #include "shell/settings_screen.h"
@@ -50,7 +51,7 @@ constexpr ScreenEntry kScreens[] = {
     {"complaints", "complaints", nullptr},
     {"customers", "customers", nullptr},
     {"reports", nullptr, []() -> QWidget * { return new ReportsScreen; }},
-    {"statements", "statements", nullptr},
+    {"statements", nullptr, []() -> QWidget * { return new StatementsScreen; }},
     {"ask", "ask_sales", nullptr},
     {"paysettings", "payment_settings", nullptr},
     {"documents", "documents", nullptr},

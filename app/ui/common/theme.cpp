@@ -295,6 +295,8 @@ QLabel[look="waitingText"] { color: @waiting; }
 QListView#payoutLines { background: transparent; border: none; }
 QPushButton[kind="outlined"][danger="true"], QPushButton[kind="text"][danger="true"] { color: @failed; }
 QPushButton[kind="text"][danger="true"]:disabled { color: @disabledText; }
+QProgressBar[look="thin"] { background: @fieldFill; border: none; border-radius: 1px; }
+QProgressBar[look="thin"]::chunk { background: @primary; border-radius: 1px; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".

@@ -1,0 +1,471 @@
+#include "money/statements_screen.h"
+
+#include "core/app_state.h"
+#include "core/formats.h"
+#include "core/json_fields.h"
+#include "core/url_value.h"
+#include "money/month_field.h"
+#include "money/statement_pdf.h"
+#include "money/verified_statements.h"
+#include "ui/common/basic_views.h"
+#include "ui/common/bind_text.h"
+#include "ui/common/desk.h"
+#include "ui/common/fit_label.h"
+#include "ui/common/fonts.h"
+#include "ui/common/icons.h"
+#include "ui/common/load_view.h"
+#include "ui/common/model_rows.h"
+#include "ui/common/page_scroll.h"
+#include "ui/common/pages.h"
+#include "ui/common/section_title.h"
+#include "ui/common/share.h"
+#include "ui/common/theme.h"
+#include "ui/common/tint_circle.h"
+#include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
+#include "ui/common/wait.h"
+
+#include <QAbstractItemDelegate>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kAcross = 16;
+constexpr int kDown = 12;
+constexpr int kBadge = 36;
+constexpr int kGap = 12;
+
+QFont titleFont()
+{
+    return bodyFont(14, QFont::DemiBold);
+}
+QFont subtitleFont()
+{
+    return bodyFont(12.5);
+}
+QFont amountFont()
+{
+    return bodyFont(14, QFont::Bold);
+}
+QFont balanceFont()
+{
+    return bodyFont(12);
+}
+
+// At most two lines of `text` in `width`, the second cut with an ellipsis
+// when the text goes on.
+QStringList twoLines(const QString &text, const QFont &font, int width, const QPaintDevice *device = nullptr)
+{
+    QStringList lines;
+    if (text.isEmpty() || width <= 0)
+        return lines;
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    lines << text.mid(first.textStart(), first.textLength()).trimmed();
+    QTextLine second = layout.createLine();
+    layout.endLayout();
+    if (second.isValid()) {
+        const QFontMetrics metrics(font);
+        lines << metrics.elidedText(text.mid(second.textStart()).simplified(), Qt::ElideRight, width);
+    }
+    return lines;
+}
+
+QString amountText(double amount)
+{
+    return (amount > 0 ? QStringLiteral("+") : QString()) + money(amount);
+}
+
+// A figure card: the label, muted, over the amount in the card's colour.
+QFrame *figureCard(const QString &labelKey, std::optional<QRgb> color, QLabel **value, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("card"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(4);
+    auto *label = new QLabel(card);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(bodyFont(12));
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMuted(label);
+    bindText(label, labelKey);
+    column->addWidget(label);
+    auto *figure = new FitLabel(bodyFont(20, QFont::ExtraBold), card);
+    figure->setObjectName(labelKey);
+    if (color) {
+        // A colour of the figure's own, not one of the theme's looks.
+        QPalette palette = figure->palette();
+        palette.setColor(QPalette::WindowText, QColor::fromRgb(*color));
+        figure->setPalette(palette);
+    }
+    column->addWidget(figure);
+    *value = figure;
+    return card;
+}
+
+QPushButton *exportButton(const QString &name, const QString &text, const QString &iconName, ButtonKind kind,
+                          QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    setButtonKind(button, kind);
+    button->setIcon(icon(iconName, 18, kind == ButtonKind::filled ? Tone::onPrimary : Tone::primary));
+    button->setIconSize(QSize(18, 18));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+QSize MovementPainter::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const Parts parts = _parts(option.rect, index, nullptr);
+    const int start = QFontMetrics(titleFont()).lineSpacing() * int(qMax<qsizetype>(1, parts.title.size())) + 3 +
+                      QFontMetrics(subtitleFont()).lineSpacing();
+    const int end = QFontMetrics(amountFont()).lineSpacing() + 2 + QFontMetrics(balanceFont()).lineSpacing();
+    return QSize(option.rect.width(), std::max({kBadge, start, end}) + 2 * kDown);
+}
+
+void MovementPainter::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const Parts parts = _parts(option.rect, index, painter->device());
+    const ThemeColors colours = currentColors();
+    const bool in = index.data(MovementRows::AmountRole).toDouble() > 0;
+    const QColor tone = QColor::fromRgb(in ? StatusColors::done : StatusColors::failed);
+    const QRect inner = option.rect.adjusted(kAcross, kDown, -kAcross, -kDown);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    TintCircle::paint(painter, QRectF(inner.left(), inner.center().y() - kBadge / 2.0, kBadge, kBadge),
+                      in ? QStringLiteral("south_west") : QStringLiteral("north_east"), tone, 20);
+
+    const QFontMetrics title(titleFont());
+    const QFontMetrics subtitle(subtitleFont());
+    const int startHeight = title.lineSpacing() * int(qMax<qsizetype>(1, parts.title.size())) + 3 +
+                            subtitle.lineSpacing();
+    int y = inner.top() + (inner.height() - startHeight) / 2;
+    painter->setPen(colours.text);
+    painter->setFont(titleFont());
+    for (const QString &line : parts.title) {
+        painter->drawText(QRect(parts.start, y, parts.startWidth, title.lineSpacing()),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        y += title.lineSpacing();
+    }
+    if (parts.title.isEmpty())
+        y += title.lineSpacing();
+    painter->setFont(subtitleFont());
+    painter->setPen(colours.muted);
+    painter->drawText(QRect(parts.start, y + 3, parts.startWidth, subtitle.lineSpacing()),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      subtitle.elidedText(parts.subtitle, Qt::ElideRight, parts.startWidth));
+
+    const QFontMetrics amount(amountFont());
+    const QFontMetrics balance(balanceFont());
+    const int endHeight = amount.lineSpacing() + 2 + balance.lineSpacing();
+    const int endTop = inner.top() + (inner.height() - endHeight) / 2;
+    const QRect amountBox(inner.right() - parts.endWidth + 1, endTop, parts.endWidth, amount.lineSpacing());
+    painter->setFont(amountFont());
+    painter->setPen(tone);
+    painter->drawText(amountBox, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                      amount.elidedText(parts.amount, Qt::ElideLeft, parts.endWidth));
+    painter->setFont(balanceFont());
+    painter->setPen(colours.muted);
+    painter->drawText(amountBox.translated(0, amount.lineSpacing() + 2).adjusted(0, 0, 0, balance.lineSpacing() -
+                                                                                      amount.lineSpacing()),
+                      Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                      balance.elidedText(parts.balance, Qt::ElideLeft, parts.endWidth));
+    painter->restore();
+}
+
+MovementPainter::Parts MovementPainter::_parts(const QRect &rect, const QModelIndex &index, const QPaintDevice *device)
+{
+    Parts parts;
+    parts.amount = amountText(index.data(MovementRows::AmountRole).toDouble());
+    parts.balance = money(index.data(MovementRows::BalanceRole).toDouble());
+    parts.subtitle = index.data(MovementRows::TypeRole).toString() + QStringLiteral(" · ") +
+                     when(uiLang(), index.data(MovementRows::AtRole).toString());
+    const int inner = rect.width() - 2 * kAcross;
+    parts.endWidth = qMin(inner / 2, qMax(QFontMetrics(amountFont()).horizontalAdvance(parts.amount),
+                                          QFontMetrics(balanceFont()).horizontalAdvance(parts.balance)) + 1);
+    parts.start = rect.left() + kAcross + kBadge + kGap;
+    parts.startWidth = qMax(0, inner - kBadge - kGap - parts.endWidth - kGap);
+    parts.title = twoLines(index.data().toString(), titleFont(), parts.startWidth, device);
+    return parts;
+}
+
+MovementRows::MovementRows(QObject *parent) : QAbstractListModel(parent) {}
+
+void MovementRows::setMonth(const QJsonObject &month)
+{
+    beginResetModel();
+    _rows.clear();
+    const QList<QJsonObject> rows = fieldObjects(month, "rows");
+    _rows.reserve(rows.size());
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row)
+        _rows.append({fieldText(*row, "description"), fieldText(*row, "type_label"), fieldText(*row, "at"),
+                      fieldNumber(*row, "amount"), fieldNumber(*row, "balance")});
+    endResetModel();
+}
+
+int MovementRows::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(_rows.size());
+}
+
+QVariant MovementRows::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= _rows.size())
+        return {};
+    const Row &row = _rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole: return row.description;
+    case TypeRole: return row.type;
+    case AtRole: return row.at;
+    case AmountRole: return row.amount;
+    case BalanceRole: return row.balance;
+    default: return {};
+    }
+}
+
+StatementsScreen::StatementsScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("statementsScreen"));
+    _rows = new MovementRows(this);
+    _exporting = new Busy(this);
+
+    QToolButton *verified = flatIconButton(QStringLiteral("verified_user"), QStringLiteral("verified_title"), this);
+    verified->setObjectName(QStringLiteral("verified"));
+    verified->setIcon(icon(QStringLiteral("verified_user"), 24, Tone::text, true));
+    connect(verified, &QToolButton::clicked, this, [this] { pushPage(this, new VerifiedStatementsScreen); });
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 8, 16, 24);
+    column->setSpacing(12);
+    _monthField = new MonthField(QStringLiteral("month"), content);
+    connect(_monthField, &MonthField::chosen, this, [this](const QString &key) {
+        _chosen = key;
+        _load();
+    });
+    column->addWidget(_monthField);
+
+    auto *grid = new QGridLayout;
+    grid->setSpacing(10);
+    const std::pair<const char *, std::optional<QRgb>> figures[] = {
+        {"opening_balance", std::nullopt},
+        {"closing_balance", StatusColors::progress},
+        {"money_in", StatusColors::done},
+        {"money_out", StatusColors::failed}};
+    for (int i = 0; i < 4; ++i) {
+        QLabel *value = nullptr;
+        grid->addWidget(figureCard(QLatin1String(figures[i].first), figures[i].second, &value, content), i / 2, i % 2);
+        _figures << value;
+    }
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
+
+    _waiting = new QLabel(content);
+    _waiting->setObjectName(QStringLiteral("waiting"));
+    _waiting->setTextFormat(Qt::PlainText);
+    _waiting->setWordWrap(true);
+    _waiting->setFont(bodyFont(12));
+    setMuted(_waiting);
+    column->addWidget(_waiting);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    // Fixed texts, the same in both languages.
+    _pdf = exportButton(QStringLiteral("pdf"), QStringLiteral("PDF"), QStringLiteral("picture_as_pdf"),
+                        ButtonKind::filled, content);
+    _csvButton = exportButton(QStringLiteral("csv"), QStringLiteral("CSV (Excel)"), QStringLiteral("table_chart"),
+                              ButtonKind::outlined, content);
+    buttons->addWidget(_pdf, 1);
+    buttons->addWidget(_csvButton, 1);
+    _exporting->add(_pdf);
+    _exporting->add(_csvButton);
+    connect(_pdf, &QPushButton::clicked, this, [this] { _share(true); });
+    connect(_csvButton, &QPushButton::clicked, this, [this] { _share(false); });
+    column->addLayout(buttons);
+
+    auto *heading = new SectionTitle(QString(), nullptr, content);
+    bindText(heading->titleLabel(), QStringLiteral("movements"));
+    column->addWidget(heading);
+    _progress = new QProgressBar(content);
+    _progress->setObjectName(QStringLiteral("loading"));
+    _progress->setRange(0, 0);
+    _progress->setTextVisible(false);
+    _progress->setFixedHeight(3);
+    setLook(_progress, QStringLiteral("thin"));
+    column->addWidget(_progress);
+
+    auto *card = new QFrame(content);
+    card->setObjectName(QStringLiteral("card"));
+    auto *cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(0, 4, 0, 4);
+    _movements = new ModelRows(_rows, new MovementPainter(this), {}, card);
+    _movements->setObjectName(QStringLiteral("movements"));
+    _movements->setLines(ModelRows::Lines::between, kAcross);
+    cardColumn->addWidget(_movements);
+    _noMovements = centredText(QStringLiteral("no_movements"), bodyFont(13.5), true, card);
+    _noMovements->setObjectName(QStringLiteral("noMovements"));
+    _noMovements->setContentsMargins(20, 20, 20, 20);
+    cardColumn->addWidget(_noMovements);
+    column->addWidget(card);
+    column->addStretch(1);
+
+    auto *scroll = newPageScroll(QStringLiteral("statementList"));
+    scroll->setWidget(content);
+    new PullRefresh(scroll, [this] { _load(); });
+    _list = scroll;
+
+    auto *holder = new QWidget;
+    auto *holderColumn = new QVBoxLayout(holder);
+    holderColumn->setContentsMargins(0, 0, 0, 0);
+    holderColumn->addWidget(scroll, 1);
+    _empty = centredText(QStringLiteral("no_movements"), bodyFont(14), true, holder);
+    _empty->setObjectName(QStringLiteral("empty"));
+    holderColumn->addWidget(_empty, 1);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(pageBar(QStringLiteral("statements"), {verified}));
+    _body = new LoadView(holder, [this] { _loadMonths(); });
+    page->addWidget(deskNarrow(_body), 1);
+
+    _render();
+    _loadMonths();
+}
+
+StatementsScreen::~StatementsScreen() = default;
+
+void StatementsScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        _render();
+}
+
+QCoro::Task<> StatementsScreen::_loadMonths()
+{
+    AppState *state = AppState::instance();
+    if (!state)
+        co_return;
+    const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("statements")));
+    if (!reply)
+        co_return;
+    if (!reply->ok()) {
+        _error = handleApiError(reply->error()).value_or(QString());
+        _loading = false;
+        _render();
+        co_return;
+    }
+    _months = statementMonths(reply->value());
+    _chosen = _months.isEmpty() ? std::nullopt : std::optional<QString>(monthKey(_months.first()));
+    co_await _load();
+}
+
+QCoro::Task<> StatementsScreen::_load()
+{
+    AppState *state = AppState::instance();
+    if (!state || !_chosen) {
+        _loading = false;
+        _render();
+        co_return;
+    }
+    _loading = true;
+    _error.reset();
+    _render();
+    const auto reply = co_await whileAlive(
+        this, state->api.getWithBody(QStringLiteral("statements/month?month=") + urlValue(*_chosen)));
+    if (!reply)
+        co_return;
+    if (reply->ok()) {
+        _month = StatementMonth{reply->value().reply, numbersAsWritten(reply->value().body)};
+        _rows->setMonth(_month->reply);
+    } else {
+        _error = handleApiError(reply->error()).value_or(QString());
+    }
+    _loading = false;
+    _render();
+}
+
+QString StatementsScreen::_fileName() const
+{
+    return QStringLiteral("Velmora-statement-") + (_month ? textForm(_month->reply.value(QLatin1String("month"))) : QString());
+}
+
+std::optional<QString> StatementsScreen::_csv() const
+{
+    if (!_month)
+        return std::nullopt;
+    return statementCsv(*_month, uiLang());
+}
+
+QCoro::Task<> StatementsScreen::_share(bool pdf)
+{
+    if (!_month)
+        co_return;
+    Busy::Hold hold = _exporting->take();
+    if (!hold)
+        co_return;
+    const QString name = _fileName() + (pdf ? QStringLiteral(".pdf") : QStringLiteral(".csv"));
+    std::optional<QByteArray> bytes;
+    if (pdf) {
+        bytes = statementPdf(_month->reply, uiLang());
+    } else if (const std::optional<QString> text = _csv()) {
+        bytes = text->toUtf8();
+    }
+    if (!bytes) {
+        toast(this, uiText(QStringLiteral("share_failed")), true);
+        co_return;
+    }
+    const auto saved = co_await whileAlive(this, shareFile(this, std::move(*bytes), name));
+    if (saved && !saved->ok)
+        toast(this, uiText(QStringLiteral("share_failed")), true);
+}
+
+void StatementsScreen::_render()
+{
+    _body->present(_loading, _error, _month.has_value());
+    const bool shown = _month && !_months.isEmpty();
+    _list->setVisible(shown);
+    _empty->setVisible(!shown);
+    _monthField->present(_months, _chosen);
+    _progress->setVisible(_loading);
+    if (!_month)
+        return;
+    const QJsonObject &month = _month->reply;
+    const char *values[] = {"opening", "closing", "money_in", "money_out"};
+    for (int i = 0; i < 4; ++i)
+        _figures[i]->setText(money(fieldNumber(month, values[i])));
+    const double waiting = fieldNumber(month, "waiting");
+    _waiting->setVisible(waiting > 0);
+    _waiting->setText(fill(uiText(QStringLiteral("statement_waiting")), {{QStringLiteral("amount"), money(waiting)}}));
+    const bool any = _rows->rowCount() > 0;
+    _movements->setVisible(any);
+    _noMovements->setVisible(!any);
+}
+
+} // namespace velmora

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "money/statement_csv.h"
+
+#include <QAbstractItemDelegate>
+#include <QAbstractListModel>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace velmora {
+
+class Busy;
+class LoadView;
+class ModelRows;
+class MonthField;
+
+// The movements of a month, the last of the reply's rows first.
+class MovementRows : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role { TypeRole = Qt::UserRole + 1, AtRole, AmountRole, BalanceRole };
+
+    explicit MovementRows(QObject *parent = nullptr);
+    // Replaces every row with those of the month reply `month`.
+    void setMonth(const QJsonObject &month);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    // The description as DisplayRole, then the roles above.
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Row {
+        QString description, type, at;
+        double amount, balance;
+    };
+    QList<Row> _rows;
+};
+
+// One movement as a row of the movements card: a tinted arrow badge (green
+// in, red out), the description (two lines at most) over the type and the
+// time, the signed amount over the balance at the end.
+class MovementPainter : public QAbstractItemDelegate {
+    Q_OBJECT
+
+public:
+    using QAbstractItemDelegate::QAbstractItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    struct Parts {
+        QStringList title;
+        QString subtitle, amount, balance;
+        int start, startWidth, endWidth;
+    };
+    static Parts _parts(const QRect &rect, const QModelIndex &index, const QPaintDevice *device);
+};
+
+// The business's statement for one month of those the service offers: the
+// opening and closing balance, money in and out, what is still waiting and
+// the month's movements, saved as CSV or as an A4 PDF. The top bar leads to
+// the verified statements.
+class StatementsScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit StatementsScreen(QWidget *parent = nullptr);
+    ~StatementsScreen() override;
+
+    // The month loaded last; it stays while another loads and when that fails.
+    const std::optional<StatementMonth> &month() const { return _month; }
+    std::optional<QString> chosen() const { return _chosen; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    QCoro::Task<> _loadMonths();
+    // Loads may overlap: the reply that arrives last is kept.
+    QCoro::Task<> _load();
+    QCoro::Task<> _share(bool pdf);
+    // "Velmora-statement-" and the loaded month's key.
+    QString _fileName() const;
+    std::optional<QString> _csv() const;
+    void _render();
+
+    QList<QJsonObject> _months;
+    std::optional<QString> _chosen;
+    std::optional<StatementMonth> _month;
+    std::optional<QString> _error;
+    bool _loading = true;
+    Busy *_exporting = nullptr;
+
+    LoadView *_body = nullptr;
+    QWidget *_list = nullptr;
+    QLabel *_empty = nullptr;
+    MonthField *_monthField = nullptr;
+    QList<QLabel *> _figures;
+    QLabel *_waiting = nullptr;
+    QPushButton *_pdf = nullptr;
+    QPushButton *_csvButton = nullptr;
+    QProgressBar *_progress = nullptr;
+    MovementRows *_rows = nullptr;
+    ModelRows *_movements = nullptr;
+    QLabel *_noMovements = nullptr;
+};
+
+} // namespace velmora

@@ -8,6 +8,7 @@
 #include "getpaid/reports_screen.h"
 #include "getpaid/request_screen.h"
 #include "getpaid/scan_screen.h"
+#include "money/ask_screen.h"
 #include "money/payouts_screen.h"
 #include "money/statements_screen.h"
 #include "money/withdraw_screen.h"
@@ -52,7 +53,7 @@ constexpr ScreenEntry kScreens[] = {
     {"customers", "customers", nullptr},
     {"reports", nullptr, []() -> QWidget * { return new ReportsScreen; }},
     {"statements", nullptr, []() -> QWidget * { return new StatementsScreen; }},
-    {"ask", "ask_sales", nullptr},
+    {"ask", nullptr, []() -> QWidget * { return new AskScreen; }},
     {"paysettings", "payment_settings", nullptr},
     {"documents", "documents", nullptr},
     {"subscription", "subscription", nullptr},

@@ -6,6 +6,7 @@
 #include "core/translations.h"
 #include "ui/common/fonts.h"
 #include "ui/common/pdf_document.h"
+#include "ui/common/text_lines.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -14,7 +15,6 @@
 #include <QMarginsF>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <functional>
@@ -71,20 +71,9 @@ struct Lines {
             return;
         const QStringList paragraphs = text.split(QLatin1Char('\n'));
         for (const QString &paragraph : paragraphs) {
-            if (metrics.horizontalAdvance(paragraph) <= width) {
-                lines << paragraph;
-                continue;
-            }
-            QTextLayout layout(paragraph, font, device);
-            QTextOption option;
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(width);
-                lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
-            }
-            layout.endLayout();
+            const QStringList set = textLines(paragraph, font, width, device);
+            // An empty paragraph is an empty line all the same.
+            lines << (set.isEmpty() ? QStringList{QString()} : set);
         }
     }
 

@@ -20,6 +20,7 @@
 #include "ui/common/section_title.h"
 #include "ui/common/share.h"
 #include "ui/common/theme.h"
+#include "ui/common/text_lines.h"
 #include "ui/common/tint_circle.h"
 #include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
@@ -35,7 +36,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -71,22 +71,10 @@ QFont balanceFont()
 // when the text goes on.
 QStringList twoLines(const QString &text, const QFont &font, int width, const QPaintDevice *device = nullptr)
 {
-    QStringList lines;
-    if (text.isEmpty() || width <= 0)
-        return lines;
-    QTextLayout layout(text, font, device);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    first.setLineWidth(width);
-    lines << text.mid(first.textStart(), first.textLength()).trimmed();
-    QTextLine second = layout.createLine();
-    layout.endLayout();
-    if (second.isValid()) {
+    QStringList lines = textLines(text.simplified(), font, width, device);
+    if (lines.size() > 2) {
         const QFontMetrics metrics(font);
-        lines << metrics.elidedText(text.mid(second.textStart()).simplified(), Qt::ElideRight, width);
+        lines = {lines.first(), metrics.elidedText(lines.mid(1).join(QLatin1Char(' ')), Qt::ElideRight, width)};
     }
     return lines;
 }
@@ -464,6 +452,8 @@ void StatementsScreen::_render()
     _waiting->setVisible(waiting > 0);
     _waiting->setText(fill(uiText(QStringLiteral("statement_waiting")), {{QStringLiteral("amount"), money(waiting)}}));
     const bool any = _rows->rowCount() > 0;
+    // The rows' subtitles are in the language of the moment they are painted.
+    _movements->update();
     _movements->setVisible(any);
     _noMovements->setVisible(!any);
 }

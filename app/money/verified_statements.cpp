@@ -224,10 +224,8 @@ VerifiedStatementsScreen::~VerifiedStatementsScreen() = default;
 void VerifiedStatementsScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        _note->edit()->setPlaceholderText(uiText(QStringLiteral("verified_for_hint")));
+    if (event->type() == QEvent::LanguageChange)
         _render();
-    }
 }
 
 MonthField *VerifiedStatementsScreen::_monthField(const QString &labelKey, std::function<void(const QString &)> onChange)

@@ -63,6 +63,19 @@ public:
         _colour();
     }
 
+    // As wide as its longest line, up to the bubble's largest width; the
+    // label's own guess wraps a short question into two lines.
+    QSize sizeHint() const override
+    {
+        const QMargins margins = layout()->contentsMargins();
+        const QFontMetrics metrics(_text->font());
+        int natural = 0;
+        for (const QString &line : _message.text.split(QLatin1Char('\n')))
+            natural = qMax(natural, metrics.horizontalAdvance(line));
+        const int width = qMin(kBubbleWidth, natural + margins.left() + margins.right() + 2);
+        return QSize(width, heightForWidth(width));
+    }
+
 protected:
     void changeEvent(QEvent *event) override
     {
@@ -151,7 +164,6 @@ AskField::AskField(QWidget *parent) : QPlainTextEdit(parent)
     setObjectName(QStringLiteral("question"));
     setTabChangesFocus(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFont(bodyFont(14));
@@ -180,12 +192,21 @@ void AskField::_fit()
     int lines = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         lines += qMax(1, block.layout() ? block.layout()->lineCount() : 1);
+    // Beyond four lines the field scrolls.
+    setVerticalScrollBarPolicy(lines > kFieldLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     lines = qBound(1, lines, kFieldLines);
-    const QMargins margins = contentsMargins();
-    const int height = fontMetrics().lineSpacing() * lines + int(2 * document()->documentMargin()) +
-                       margins.top() + margins.bottom() + 2;
+    // The frame and the style sheet's padding: what the field has beyond its viewport.
+    const int chrome = viewport()->height() > 0 ? height() - viewport()->height() : 34;
+    const int height = fontMetrics().lineSpacing() * lines + int(2 * document()->documentMargin()) + chrome + 2;
     if (height != this->height())
         setFixedHeight(height);
+}
+
+void AskField::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    // The lines the text takes depend on the width.
+    _fit();
 }
 
 AskScreen::AskScreen(QWidget *parent) : QWidget(parent)

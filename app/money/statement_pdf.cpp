@@ -262,7 +262,7 @@ struct Header {
     Header(const Area &sheet, const QImage &logo, const QString &label, const QString &lang)
         : _sheet(sheet), _logo(logo),
           _brand(pdfFont(16, true)),
-          _title(tr(lang, QStringLiteral("statement")).toUpper(), letterSpaced(sheet), QColor::fromRgb(kMuted),
+          _title(tr(lang, QStringLiteral("statement")).toUpper(), pdfFont(9, true), QColor::fromRgb(kMuted),
                  sheet.width / 2, sheet.writer, Qt::AlignRight),
           _label(label, pdfFont(13, true), QColor::fromRgb(kNavy), sheet.width / 2, sheet.writer, Qt::AlignRight)
     {
@@ -287,7 +287,7 @@ struct Header {
         painter.setPen(QColor::fromRgb(kBlue));
         painter.drawText(QPointF(x + brand.horizontalAdvance(QStringLiteral("Velm")), baseline), QStringLiteral("ora"));
         const qreal columnTop = (_row - _title.height() - _label.height()) / 2;
-        _title.draw(painter, QPointF(_sheet.width / 2, columnTop));
+        drawSpaced(painter, columnTop);
         _label.draw(painter, QPointF(_sheet.width / 2, columnTop + _title.height()));
         const qreal rule = _row + _sheet.pt(6);
         const qreal gold = _sheet.pt(30);
@@ -296,11 +296,23 @@ struct Header {
     }
 
 private:
-    static QFont letterSpaced(const Area &sheet)
+    // The title's letters one by one, 1 point apart, right-aligned: the
+    // writer's own letter spacing came out far wider than it measured.
+    void drawSpaced(QPainter &painter, qreal top) const
     {
-        QFont font = pdfFont(9, true);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, sheet.pt(1));
-        return font;
+        const QString text = _title.lines.join(QLatin1Char(' '));
+        const QFontMetricsF metrics(_title.font, painter.device());
+        const qreal spacing = _sheet.pt(1);
+        qreal width = -spacing;
+        for (const QChar letter : text)
+            width += metrics.horizontalAdvance(letter) + spacing;
+        qreal x = _sheet.width - width;
+        painter.setFont(_title.font);
+        painter.setPen(_title.color);
+        for (const QChar letter : text) {
+            painter.drawText(QPointF(x, top + _title.ascent), QString(letter));
+            x += metrics.horizontalAdvance(letter) + spacing;
+        }
     }
 
     Area _sheet;

@@ -315,6 +315,12 @@ StatementsScreen::StatementsScreen(QWidget *parent) : QWidget(parent)
     _movements->setObjectName(QStringLiteral("movements"));
     _movements->setLines(ModelRows::Lines::between, kAcross);
     cardColumn->addWidget(_movements);
+    // _share keeps the focus off the movements while an export runs.
+    const Qt::FocusPolicy rowsFocus = _movements->focusPolicy();
+    connect(_exporting, &Busy::changed, _movements, [this, rowsFocus](bool busy) {
+        if (!busy)
+            _movements->setFocusPolicy(rowsFocus);
+    });
     _noMovements = centredText(QStringLiteral("no_movements"), bodyFont(13.5), true, card);
     _noMovements->setObjectName(QStringLiteral("noMovements"));
     _noMovements->setContentsMargins(20, 20, 20, 20);
@@ -415,6 +421,10 @@ QCoro::Task<> StatementsScreen::_share(bool pdf)
 {
     if (!_month)
         co_return;
+    // A focused export button that turns off hands the focus on; landing on
+    // the movements, it would scroll the page to the middle of their rows.
+    if (!_exporting->isBusy())
+        _movements->setFocusPolicy(Qt::NoFocus);
     Busy::Hold hold = _exporting->take();
     if (!hold)
         co_return;

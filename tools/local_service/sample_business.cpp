@@ -3133,14 +3133,15 @@ MonthFigures sampleMonth(Clock::time_point now, int back)
         return figures;
     std::mt19937 random(static_cast<unsigned>(month.year * 100 + month.month));
     const int count = 180 + static_cast<int>(random() % 220);
-    const int days = back == 0 ? darTime(now).tm_mday : 28;
+    // Up to yesterday in the current month; 07:00 to 20:00 each day, in order.
+    const int days = back == 0 ? std::max(1, darTime(now).tm_mday - 1) : 28;
+    constexpr int open = 13 * 60;
     for (int k = 0; k < count; ++k) {
         Movement row;
-        const int day = 1 + k * days / count;
+        const int minute = static_cast<int>(static_cast<long long>(k) * days * open / count);
         char at[40];
-        std::snprintf(at, sizeof at, "%04d-%02d-%02dT%02d:%02d:%02d+03:00", month.year, month.month, day,
-                      7 + static_cast<int>(random() % 13), static_cast<int>(random() % 60),
-                      static_cast<int>(random() % 60));
+        std::snprintf(at, sizeof at, "%04d-%02d-%02dT%02d:%02d:%02d+03:00", month.year, month.month,
+                      1 + minute / open, 7 + minute % open / 60, minute % 60, static_cast<int>(random() % 60));
         row.at = at;
         const Payer &payer = payers[random() % std::size(payers)];
         const unsigned kind = random() % 10;

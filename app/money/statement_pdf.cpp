@@ -57,23 +57,31 @@ QFont pdfFont(qreal points, bool bold)
     return font;
 }
 
+// A font with its metrics on the writer, made once for all the texts set in it.
+struct Type {
+    Type(const QFont &typeFont, const QPaintDevice *device) : font(typeFont), metrics(typeFont, device) {}
+    QFont font;
+    QFontMetricsF metrics;
+};
+
 // A text set in lines at most `width` wide (device units), broken at "\n",
 // at blanks and, for a word longer than the width, inside it.
 struct Lines {
-    Lines(const QString &text, const QFont &textFont, QColor textColor, qreal width, QPaintDevice *device,
+    Lines(const QString &text, const Type &type, QColor textColor, qreal width, const QPaintDevice *device,
           Qt::Alignment alignment = Qt::AlignLeft)
-        : font(textFont), color(textColor), align(alignment), room(width)
+        : font(type.font), color(textColor), lineHeight(type.metrics.height()), ascent(type.metrics.ascent())
     {
-        const QFontMetricsF metrics(font, device);
-        lineHeight = metrics.height();
-        ascent = metrics.ascent();
         if (text.isEmpty())
             return;
         const QStringList paragraphs = text.split(QLatin1Char('\n'));
         for (const QString &paragraph : paragraphs) {
-            const QStringList set = textLines(paragraph, font, width, device);
-            // An empty paragraph is an empty line all the same.
-            lines << (set.isEmpty() ? QStringList{QString()} : set);
+            const qreal advance = type.metrics.horizontalAdvance(paragraph);
+            // Most cells fit their column: only a longer text is laid out.
+            const QStringList set = advance <= width ? QStringList{paragraph} : textLines(paragraph, font, width, device);
+            for (const QString &line : set.isEmpty() ? QStringList{QString()} : set) {
+                const qreal used = set.size() == 1 ? advance : type.metrics.horizontalAdvance(line);
+                lines.append({line, alignment & Qt::AlignRight ? width - used : 0});
+            }
         }
     }
 
@@ -83,24 +91,18 @@ struct Lines {
     {
         painter.setFont(font);
         painter.setPen(color);
-        const QFontMetricsF metrics(font, painter.device());
         qreal y = topLeft.y() + ascent;
-        for (const QString &line : lines) {
-            qreal x = topLeft.x();
-            if (align & Qt::AlignRight)
-                x += room - metrics.horizontalAdvance(line);
-            painter.drawText(QPointF(x, y), line);
+        for (const auto &[line, offset] : lines) {
+            painter.drawText(QPointF(topLeft.x() + offset, y), line);
             y += lineHeight;
         }
     }
 
     QFont font;
     QColor color;
-    Qt::Alignment align;
-    qreal room;
     qreal lineHeight = 0;
     qreal ascent = 0;
-    QStringList lines;
+    QList<std::pair<QString, qreal>> lines; // each with its offset from the left
 };
 
 // One piece of the flowing content: its height, whether it is a row of the
@@ -154,8 +156,8 @@ Block boxRow(const Area &sheet, const QList<FigureBox> &boxes)
     QList<std::pair<Lines, Lines>> texts;
     qreal height = 0;
     for (const FigureBox &figure : boxes) {
-        Lines label(figure.label, pdfFont(8, false), QColor::fromRgb(kMuted), width - 2 * padding, sheet.writer);
-        Lines value(figure.value, pdfFont(12, true), figure.color, width - 2 * padding, sheet.writer);
+        Lines label(figure.label, Type(pdfFont(8, false), sheet.writer), QColor::fromRgb(kMuted), width - 2 * padding, sheet.writer);
+        Lines value(figure.value, Type(pdfFont(12, true), sheet.writer), figure.color, width - 2 * padding, sheet.writer);
         height = qMax(height, 2 * padding + label.height() + sheet.pt(3) + value.height());
         texts.append({std::move(label), std::move(value)});
     }
@@ -176,7 +178,7 @@ Block boxRow(const Area &sheet, const QList<FigureBox> &boxes)
 
 Block textBlock(const Area &sheet, const QString &text, qreal points, bool bold, QRgb color)
 {
-    const Lines lines(text, pdfFont(points, bold), QColor::fromRgb(color), sheet.width, sheet.writer);
+    const Lines lines(text, Type(pdfFont(points, bold), sheet.writer), QColor::fromRgb(color), sheet.width, sheet.writer);
     Block block;
     block.height = lines.height();
     block.paint = [lines](QPainter &painter, qreal top) { lines.draw(painter, QPointF(0, top)); };
@@ -213,14 +215,13 @@ Columns columns(const Area &sheet)
 
 // A row of the table: date and description at the top left of their cells,
 // the three amounts right-aligned and centred from top to bottom.
-Block tableRow(const Area &sheet, const Columns &grid, const QStringList &texts, bool header)
+Block tableRow(const Area &sheet, const Columns &grid, const QStringList &texts, const Type &type, bool header)
 {
-    const QFont font = header ? pdfFont(7.5, true) : pdfFont(8, false);
     const QColor color = QColor::fromRgb(header ? kMuted : kNavy);
     QList<Lines> cells;
     qreal content = 0;
     for (int i = 0; i < 5; ++i) {
-        cells.append(Lines(texts.value(i), font, color, grid.width[i] - sheet.pt(2 * kCellAcross), sheet.writer,
+        cells.append(Lines(texts.value(i), type, color, grid.width[i] - sheet.pt(2 * kCellAcross), sheet.writer,
                            i < 2 ? Qt::AlignLeft : Qt::AlignRight));
         content = qMax(content, cells.last().height());
     }
@@ -262,9 +263,9 @@ struct Header {
     Header(const Area &sheet, const QImage &logo, const QString &label, const QString &lang)
         : _sheet(sheet), _logo(logo),
           _brand(pdfFont(16, true)),
-          _title(tr(lang, QStringLiteral("statement")).toUpper(), pdfFont(9, true), QColor::fromRgb(kMuted),
+          _title(tr(lang, QStringLiteral("statement")).toUpper(), Type(pdfFont(9, true), sheet.writer), QColor::fromRgb(kMuted),
                  sheet.width / 2, sheet.writer, Qt::AlignRight),
-          _label(label, pdfFont(13, true), QColor::fromRgb(kNavy), sheet.width / 2, sheet.writer, Qt::AlignRight)
+          _label(label, Type(pdfFont(13, true), sheet.writer), QColor::fromRgb(kNavy), sheet.width / 2, sheet.writer, Qt::AlignRight)
     {
         const QFontMetricsF brand(_brand, sheet.writer);
         _row = std::max({sheet.pt(26), brand.height(), _title.height() + _label.height()});
@@ -300,7 +301,10 @@ private:
     // writer's own letter spacing came out far wider than it measured.
     void drawSpaced(QPainter &painter, qreal top) const
     {
-        const QString text = _title.lines.join(QLatin1Char(' '));
+        QStringList words;
+        for (const auto &line : _title.lines)
+            words << line.first;
+        const QString text = words.join(QLatin1Char(' '));
         const QFontMetricsF metrics(_title.font, painter.device());
         const qreal spacing = _sheet.pt(1);
         qreal width = -spacing;
@@ -374,18 +378,20 @@ std::optional<QByteArray> statementPdf(const QJsonObject &month, const QString &
     blocks << space(sheet, 14);
     const Columns grid = columns(sheet);
     const Block tableHeader =
-        tableRow(sheet, grid, {t("date"), t("description"), t("fee"), t("amount"), t("balance")}, true);
+        tableRow(sheet, grid, {t("date"), t("description"), t("fee"), t("amount"), t("balance")},
+                 Type(pdfFont(7.5, true), &writer), true);
     if (rows.isEmpty()) {
         blocks << textBlock(sheet, t("no_movements"), 10, false, kMuted);
     } else {
         blocks.reserve(blocks.size() + rows.size() + 3);
+        const Type cell(pdfFont(8, false), &writer);
         for (const QJsonValue &row : rows)
-            blocks << tableRow(sheet, grid, rowTexts(row.toObject(), lang), false);
+            blocks << tableRow(sheet, grid, rowTexts(row.toObject(), lang), cell, false);
     }
     blocks << space(sheet, 14) << textBlock(sheet, t("statement_note"), 7.5, false, kMuted);
 
     const Header header(sheet, logo, label, lang);
-    const Lines host(QString::fromUtf8(build::payHost), pdfFont(8, false), QColor::fromRgb(kMuted), sheet.width / 2,
+    const Lines host(QString::fromUtf8(build::payHost), Type(pdfFont(8, false), &writer), QColor::fromRgb(kMuted), sheet.width / 2,
                      &writer);
     const qreal footerTop = sheet.height - host.lineHeight;
     const qreal top = header.height();
@@ -426,7 +432,7 @@ std::optional<QByteArray> statementPdf(const QJsonObject &month, const QString &
             writer.newPage();
         header.paint(painter);
         host.draw(painter, QPointF(0, footerTop));
-        const Lines number(QString::number(page + 1) + QStringLiteral(" / ") + count, pdfFont(8, true),
+        const Lines number(QString::number(page + 1) + QStringLiteral(" / ") + count, Type(pdfFont(8, true), &writer),
                            QColor::fromRgb(kNavy), sheet.width / 2, &writer, Qt::AlignRight);
         number.draw(painter, QPointF(sheet.width / 2, footerTop));
         for (const auto &[index, blockTop] : pages.at(page))

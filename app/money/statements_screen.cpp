@@ -69,13 +69,16 @@ QFont balanceFont()
 
 // At most two lines of `text` in `width`, the second cut with an ellipsis
 // when the text goes on.
-QStringList twoLines(const QString &text, const QFont &font, int width, const QPaintDevice *device = nullptr)
+QStringList twoLines(const QString &text, TextWidths &widths, int width, const QPaintDevice *device)
 {
-    QStringList lines = textLines(text.simplified(), font, width, device);
-    if (lines.size() > 2) {
-        const QFontMetrics metrics(font);
-        lines = {lines.first(), metrics.elidedText(lines.mid(1).join(QLatin1Char(' ')), Qt::ElideRight, width)};
-    }
+    const QString simple = text.simplified();
+    // Most titles fit on one line: only a longer one is laid out.
+    if (widths.fits(simple, width))
+        return simple.isEmpty() ? QStringList() : QStringList{simple};
+    QStringList lines = textLines(simple, widths.font(), width, device);
+    if (lines.size() > 2)
+        lines = {lines.first(),
+                 widths.metrics().elidedText(lines.mid(1).join(QLatin1Char(' ')), Qt::ElideRight, width)};
     return lines;
 }
 
@@ -126,18 +129,26 @@ QPushButton *exportButton(const QString &name, const QString &text, const QStrin
 
 } // namespace
 
+MovementPainter::MovementPainter(QObject *parent)
+    : QAbstractItemDelegate(parent), _titleFont(titleFont()), _subtitleFont(subtitleFont()),
+      _amountFont(amountFont()), _balanceFont(balanceFont()), _title(_titleFont), _subtitle(_subtitleFont),
+      _amount(_amountFont), _balance(_balanceFont), _titleWidths(_titleFont), _amountWidths(_amountFont),
+      _balanceWidths(_balanceFont)
+{
+}
+
 QSize MovementPainter::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const Parts parts = _parts(option.rect, index, nullptr);
-    const int start = QFontMetrics(titleFont()).lineSpacing() * int(qMax<qsizetype>(1, parts.title.size())) + 3 +
-                      QFontMetrics(subtitleFont()).lineSpacing();
-    const int end = QFontMetrics(amountFont()).lineSpacing() + 2 + QFontMetrics(balanceFont()).lineSpacing();
+    const Parts parts = _parts(option.rect, index, nullptr, false);
+    const int start =
+        _title.lineSpacing() * int(qMax<qsizetype>(1, parts.title.size())) + 3 + _subtitle.lineSpacing();
+    const int end = _amount.lineSpacing() + 2 + _balance.lineSpacing();
     return QSize(option.rect.width(), std::max({kBadge, start, end}) + 2 * kDown);
 }
 
 void MovementPainter::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const Parts parts = _parts(option.rect, index, painter->device());
+    const Parts parts = _parts(option.rect, index, painter->device(), true);
     const ThemeColors colours = currentColors();
     const bool in = index.data(MovementRows::AmountRole).toDouble() > 0;
     const QColor tone = QColor::fromRgb(in ? StatusColors::done : StatusColors::failed);
@@ -147,57 +158,56 @@ void MovementPainter::paint(QPainter *painter, const QStyleOptionViewItem &optio
     TintCircle::paint(painter, QRectF(inner.left(), inner.center().y() - kBadge / 2.0, kBadge, kBadge),
                       in ? QStringLiteral("south_west") : QStringLiteral("north_east"), tone, 20);
 
-    const QFontMetrics title(titleFont());
-    const QFontMetrics subtitle(subtitleFont());
-    const int startHeight = title.lineSpacing() * int(qMax<qsizetype>(1, parts.title.size())) + 3 +
-                            subtitle.lineSpacing();
+    const int startHeight =
+        _title.lineSpacing() * int(qMax<qsizetype>(1, parts.title.size())) + 3 + _subtitle.lineSpacing();
     int y = inner.top() + (inner.height() - startHeight) / 2;
     painter->setPen(colours.text);
-    painter->setFont(titleFont());
+    painter->setFont(_titleFont);
     for (const QString &line : parts.title) {
-        painter->drawText(QRect(parts.start, y, parts.startWidth, title.lineSpacing()),
+        painter->drawText(QRect(parts.start, y, parts.startWidth, _title.lineSpacing()),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
-        y += title.lineSpacing();
+        y += _title.lineSpacing();
     }
     if (parts.title.isEmpty())
-        y += title.lineSpacing();
-    painter->setFont(subtitleFont());
+        y += _title.lineSpacing();
+    painter->setFont(_subtitleFont);
     painter->setPen(colours.muted);
-    painter->drawText(QRect(parts.start, y + 3, parts.startWidth, subtitle.lineSpacing()),
+    painter->drawText(QRect(parts.start, y + 3, parts.startWidth, _subtitle.lineSpacing()),
                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      subtitle.elidedText(parts.subtitle, Qt::ElideRight, parts.startWidth));
+                      _subtitle.elidedText(parts.subtitle, Qt::ElideRight, parts.startWidth));
 
-    const QFontMetrics amount(amountFont());
-    const QFontMetrics balance(balanceFont());
-    const int endHeight = amount.lineSpacing() + 2 + balance.lineSpacing();
+    const int endHeight = _amount.lineSpacing() + 2 + _balance.lineSpacing();
     const int endTop = inner.top() + (inner.height() - endHeight) / 2;
-    const QRect amountBox(inner.right() - parts.endWidth + 1, endTop, parts.endWidth, amount.lineSpacing());
-    painter->setFont(amountFont());
+    const int endLeft = inner.right() - parts.endWidth + 1;
+    painter->setFont(_amountFont);
     painter->setPen(tone);
-    painter->drawText(amountBox, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                      amount.elidedText(parts.amount, Qt::ElideLeft, parts.endWidth));
-    painter->setFont(balanceFont());
-    painter->setPen(colours.muted);
-    painter->drawText(amountBox.translated(0, amount.lineSpacing() + 2).adjusted(0, 0, 0, balance.lineSpacing() -
-                                                                                      amount.lineSpacing()),
+    painter->drawText(QRect(endLeft, endTop, parts.endWidth, _amount.lineSpacing()),
                       Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                      balance.elidedText(parts.balance, Qt::ElideLeft, parts.endWidth));
+                      _amount.elidedText(parts.amount, Qt::ElideLeft, parts.endWidth));
+    painter->setFont(_balanceFont);
+    painter->setPen(colours.muted);
+    painter->drawText(QRect(endLeft, endTop + _amount.lineSpacing() + 2, parts.endWidth, _balance.lineSpacing()),
+                      Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                      _balance.elidedText(parts.balance, Qt::ElideLeft, parts.endWidth));
     painter->restore();
 }
 
-MovementPainter::Parts MovementPainter::_parts(const QRect &rect, const QModelIndex &index, const QPaintDevice *device)
+MovementPainter::Parts MovementPainter::_parts(const QRect &rect, const QModelIndex &index, const QPaintDevice *device,
+                                               bool subtitle) const
 {
     Parts parts;
     parts.amount = amountText(index.data(MovementRows::AmountRole).toDouble());
     parts.balance = money(index.data(MovementRows::BalanceRole).toDouble());
-    parts.subtitle = index.data(MovementRows::TypeRole).toString() + QStringLiteral(" · ") +
-                     when(uiLang(), index.data(MovementRows::AtRole).toString());
+    if (subtitle)
+        parts.subtitle = index.data(MovementRows::TypeRole).toString() + QStringLiteral(" · ") +
+                         when(uiLang(), index.data(MovementRows::AtRole).toString());
     const int inner = rect.width() - 2 * kAcross;
-    parts.endWidth = qMin(inner / 2, qMax(QFontMetrics(amountFont()).horizontalAdvance(parts.amount),
-                                          QFontMetrics(balanceFont()).horizontalAdvance(parts.balance)) + 1);
+    // The end column's width from the characters' advances, the same when
+    // measuring and painting, so that the title's lines agree.
+    parts.endWidth = qMin(inner / 2, qMax(_amountWidths.atMost(parts.amount), _balanceWidths.atMost(parts.balance)));
     parts.start = rect.left() + kAcross + kBadge + kGap;
     parts.startWidth = qMax(0, inner - kBadge - kGap - parts.endWidth - kGap);
-    parts.title = twoLines(index.data().toString(), titleFont(), parts.startWidth, device);
+    parts.title = twoLines(index.data().toString(), _titleWidths, parts.startWidth, device);
     return parts;
 }
 

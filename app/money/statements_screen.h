@@ -1,9 +1,12 @@
 #pragma once
 
 #include "money/statement_csv.h"
+#include "ui/common/text_lines.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>
+#include <QFont>
+#include <QFontMetrics>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -54,7 +57,7 @@ class MovementPainter : public QAbstractItemDelegate {
     Q_OBJECT
 
 public:
-    using QAbstractItemDelegate::QAbstractItemDelegate;
+    explicit MovementPainter(QObject *parent = nullptr);
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -65,7 +68,13 @@ private:
         QString subtitle, amount, balance;
         int start, startWidth, endWidth;
     };
-    static Parts _parts(const QRect &rect, const QModelIndex &index, const QPaintDevice *device);
+    // The subtitle is made only for painting: measuring needs none.
+    Parts _parts(const QRect &rect, const QModelIndex &index, const QPaintDevice *device, bool subtitle) const;
+
+    // Made once: thousands of rows are measured with them.
+    QFont _titleFont, _subtitleFont, _amountFont, _balanceFont;
+    QFontMetrics _title, _subtitle, _amount, _balance;
+    mutable TextWidths _titleWidths, _amountWidths, _balanceWidths;
 };
 
 // The business's statement for one month of those the service offers: the

@@ -27,4 +27,32 @@ QStringList textLines(const QString &text, const QFont &font, qreal width, const
     return lines;
 }
 
+TextWidths::TextWidths(const QFont &font) : _font(font), _metrics(font) {}
+
+int TextWidths::atMost(const QString &text)
+{
+    int sum = 0;
+    for (const QChar c : text) {
+        if (c.isSurrogate())
+            return _metrics.horizontalAdvance(text);
+        auto known = _advances.constFind(c.unicode());
+        if (known == _advances.constEnd())
+            known = _advances.insert(c.unicode(), _metrics.horizontalAdvance(c));
+        sum += *known;
+    }
+    // Kerning moves a text's width by a few per cent of that sum at most.
+    return sum + sum / 20 + 1;
+}
+
+bool TextWidths::fits(const QString &text, int width)
+{
+    const int most = atMost(text);
+    if (most <= width)
+        return true;
+    // Well beyond the width even after kerning: no need to shape it.
+    if (most > width * 12 / 10 + 2)
+        return false;
+    return _metrics.horizontalAdvance(text) <= width;
+}
+
 } // namespace velmora

@@ -2,6 +2,7 @@
 // the desktop table of the invoices list, against parsing the same reply with
 // QJsonDocument alone (README.md here). Google Benchmark; run by hand.
 
+#include "widgets_bench_main.h"
 #include "billing/invoice_rows.h"
 #include "core/json_fields.h"
 #include "ui/common/desk_model_table.h"
@@ -97,14 +98,5 @@ BENCHMARK(readAndShow)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    velmora::applyTheme(false);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return widgetsBenchMain(argc, argv);
 }

@@ -3,13 +3,12 @@
 // parsing the same reply with QJsonDocument alone (README.md here). Google
 // Benchmark; run by hand.
 
+#include "widgets_bench_main.h"
 #include "core/json_fields.h"
 #include "money/statement_csv.h"
 #include "money/statement_pdf.h"
 #include "money/statements_screen.h"
-#include "ui/common/fonts.h"
 #include "ui/common/model_rows.h"
-#include "ui/common/theme.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -134,15 +133,5 @@ BENCHMARK(savePdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    velmora::applyTheme(false);
-    velmora::loadFonts();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return widgetsBenchMain(argc, argv);
 }

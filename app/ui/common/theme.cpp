@@ -295,6 +295,8 @@ QLabel[look="waitingText"] { color: @waiting; }
 QListView#payoutLines { background: transparent; border: none; }
 QPushButton[kind="outlined"][danger="true"], QPushButton[kind="text"][danger="true"] { color: @failed; }
 QPushButton[kind="text"][danger="true"]:disabled { color: @disabledText; }
+QPushButton[kind="text"][tone="done"] { color: @done; }
+QFrame[look="orderItems"] { background: rgba(26, 122, 181, 15); border: none; border-radius: 10px; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".

@@ -10,6 +10,7 @@
 #include "getpaid/scan_screen.h"
 #include "money/payouts_screen.h"
 #include "money/withdraw_screen.h"
+#include "selling/shop_screen.h"
 #include "shell/profile_screen.h"
 #include "shell/settings_screen.h"
 #include "shell/two_step.h"
@@ -37,7 +38,7 @@ constexpr ScreenEntry kScreens[] = {
     {"notifications", nullptr, []() -> QWidget * { return new NotificationsScreen; }},
     {"request", nullptr, []() -> QWidget * { return new RequestScreen; }},
     {"links", "payment_links", nullptr},
-    {"shop", "shop", nullptr},
+    {"shop", nullptr, []() -> QWidget * { return new ShopScreen; }},
     {"events", "events", nullptr},
     {"parts", "parts", nullptr},
     {"loyalty", "loyalty", nullptr},

@@ -14,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -47,17 +48,87 @@ QPushButton *actionButton(const QString &name, const QString &text, const QStrin
     return button;
 }
 
-// One line of the items box: the text at the start, the amount at the end.
-QHBoxLayout *itemLine(const QString &text, const QString &amount, QWidget *parent)
-{
-    auto *line = new QHBoxLayout;
-    line->setSpacing(12);
-    QLabel *what = plain(text, bodyFont(13.5), parent);
-    what->setWordWrap(true);
-    line->addWidget(what, 1);
-    line->addWidget(plain(amount, bodyFont(13.5, QFont::DemiBold), parent), 0, Qt::AlignTop);
-    return line;
-}
+// The items of an order in a box tinted blue: one line each, the text at
+// the start (wrapping) and the amount at the end. Painted, not made of
+// labels: a list holds a card like this for every order.
+class ItemLines : public QWidget {
+public:
+    ItemLines(QList<std::pair<QString, QString>> lines, QWidget *parent)
+        : QWidget(parent), _lines(std::move(lines)), _font(bodyFont(13.5)), _bold(bodyFont(13.5, QFont::DemiBold))
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        QStringList texts;
+        for (const auto &[text, amount] : std::as_const(_lines))
+            texts << text + QLatin1Char(' ') + amount;
+        setAccessibleName(texts.join(QLatin1Char('\n')));
+    }
+
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const auto &[text, amount] : _lines)
+            out << text << amount;
+        return out;
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        int height = 2 * kDown;
+        for (qsizetype i = 0; i < _lines.size(); ++i)
+            height += _lineBox(i, width).height() + (i > 0 ? kGap : 0);
+        return height;
+    }
+    QSize sizeHint() const override { return QSize(240, heightForWidth(240)); }
+    QSize minimumSizeHint() const override { return QSize(120, heightForWidth(120)); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor tint = QColor::fromRgb(BrandColors::blue);
+        tint.setAlphaF(0.06);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint);
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+        painter.setPen(currentColors().text);
+        int top = kDown;
+        for (qsizetype i = 0; i < _lines.size(); ++i) {
+            const QRect box = _lineBox(i, width());
+            const int amountWidth = QFontMetrics(_bold).horizontalAdvance(_lines.at(i).second);
+            painter.setFont(_font);
+            painter.drawText(QRect(kAcross, top, box.width(), box.height()), Qt::AlignLeft | Qt::TextWordWrap,
+                             _lines.at(i).first);
+            painter.setFont(_bold);
+            painter.drawText(QRect(width() - kAcross - amountWidth, top, amountWidth, QFontMetrics(_bold).height()),
+                             Qt::AlignRight, _lines.at(i).second);
+            top += box.height() + kGap;
+        }
+    }
+
+private:
+    static constexpr int kAcross = 12;
+    static constexpr int kDown = 10;
+    static constexpr int kGap = 6;
+
+    // Where the text of line `index` goes at `width`: the room the amount leaves.
+    QRect _lineBox(qsizetype index, int width) const
+    {
+        const QFontMetrics metrics(_font);
+        const int amountWidth = QFontMetrics(_bold).horizontalAdvance(_lines.at(index).second);
+        const int room = qMax(40, width - 2 * kAcross - amountWidth - 12);
+        const QRect text = metrics.boundingRect(QRect(0, 0, room, 100000), Qt::AlignLeft | Qt::TextWordWrap,
+                                                _lines.at(index).first);
+        return QRect(0, 0, room, qMax(text.height(), QFontMetrics(_bold).height()));
+    }
+
+    QList<std::pair<QString, QString>> _lines;
+    QFont _font;
+    QFont _bold;
+};
 
 } // namespace
 
@@ -126,21 +197,18 @@ OrderCard::OrderCard(const QJsonObject &order, bool canManage, const QString &bu
     top->addLayout(end);
     column->addLayout(top);
 
-    auto *box = new QFrame(this);
-    box->setObjectName(QStringLiteral("orderItems"));
-    setLook(box, QStringLiteral("orderItems"));
-    auto *lines = new QVBoxLayout(box);
-    lines->setContentsMargins(12, 10, 12, 10);
-    lines->setSpacing(6);
+    QList<std::pair<QString, QString>> lines;
     for (const QJsonObject &item : fieldObjects(order, "items")) {
         const double qty = fieldNumber(item, "qty");
-        lines->addLayout(itemLine(textForm(qty) + QStringLiteral(" × ") + fieldText(item, "name"),
-                                  money(fieldNumber(item, "price") * qty), box));
+        lines.append({textForm(qty) + QStringLiteral(" × ") + fieldText(item, "name"),
+                      money(fieldNumber(item, "price") * qty)});
     }
     const double fee = fieldNumber(order, "delivery_fee");
     if (fee > 0)
-        lines->addLayout(itemLine(t("delivery_fee"), money(fee), box));
-    column->addWidget(box);
+        lines.append({t("delivery_fee"), money(fee)});
+    auto *itemBox = new ItemLines(std::move(lines), this);
+    itemBox->setObjectName(QStringLiteral("orderItems"));
+    column->addWidget(itemBox);
 
     auto *customer = new InfoLine(t("customer"), fieldText(order, "customer_name") + QStringLiteral(" · ") +
                                                      fieldText(order, "customer_phone"), false, this);
@@ -184,6 +252,12 @@ OrderCard::OrderCard(const QJsonObject &order, bool canManage, const QString &bu
 QPushButton *OrderCard::button(const QString &name) const
 {
     return findChild<QPushButton *>(name);
+}
+
+QStringList OrderCard::itemTexts() const
+{
+    auto *box = findChild<QWidget *>(QStringLiteral("orderItems"));
+    return box ? static_cast<ItemLines *>(box)->texts() : QStringList();
 }
 
 } // namespace velmora

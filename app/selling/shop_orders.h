@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -41,6 +42,8 @@ public:
 
     // The action buttons by name ("call", "whatsapp", "fulfil", "cancel"); null when not offered.
     QPushButton *button(const QString &name) const;
+    // The items box as shown: each line's text, then its amount.
+    QStringList itemTexts() const;
 };
 
 } // namespace velmora

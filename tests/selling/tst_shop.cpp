@@ -217,11 +217,11 @@ private slots:
                     out << label->text();
             return out;
         };
-        const QStringList first = texts(card(0));
+        const QStringList first = texts(card(0)) + card(0)->itemTexts();
         for (const char *text : {"SH-1042", "TSh 14,900", "1 item", "2 × Sukari", "TSh 6,400", "Delivery fee",
                                  "TSh 3,000", "Amina Said · 0713 605 447", "Deliver to", "Mbezi Beach", "Getini"})
             QVERIFY2(first.contains(QString::fromUtf8(text)), text);
-        const QStringList second = texts(card(1));
+        const QStringList second = texts(card(1)) + card(1)->itemTexts();
         QVERIFY(second.contains(QStringLiteral("5 items")));
         QVERIFY(second.contains(QStringLiteral("The customer collects")));
         QVERIFY(!second.contains(QStringLiteral("Delivery fee")));

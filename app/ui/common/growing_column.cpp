@@ -27,7 +27,10 @@ GrowingColumn::GrowingColumn(QScrollArea *area, int spacing, QWidget *parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     if (area) {
-        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _later(); });
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+            _place();
+            _later();
+        });
         connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { _later(); });
         area->viewport()->installEventFilter(this);
     }
@@ -53,14 +56,14 @@ QWidget *GrowingColumn::card(int index) const
     return index >= 0 && index < _cards.size() ? _cards.at(index) : nullptr;
 }
 
-const GrowingColumn::Measured &GrowingColumn::_at(int width) const
+const GrowingColumn::Measured &GrowingColumn::_at(int width, bool exact) const
 {
     qsizetype found = -1;
     for (qsizetype i = 0; i < _measured.size(); ++i)
         if (_measured.at(i).width == width)
             found = i;
     if (found < 0) {
-        _measured.prepend(Measured{width, {}, -1});
+        _measured.prepend(Measured{width, {}, {}, -1});
         if (_measured.size() > kWidthsKept)
             _measured.removeLast();
     } else if (found > 0) {
@@ -69,23 +72,35 @@ const GrowingColumn::Measured &GrowingColumn::_at(int width) const
     Measured &measured = _measured.first();
     while (measured.heights.size() < _cards.size()) {
         measured.heights.append(-1);
+        measured.guessed.append(false);
         measured.total = -1;
     }
-    if (measured.total < 0) {
-        int total = 0;
-        for (qsizetype i = 0; i < _cards.size(); ++i) {
-            if (measured.heights.at(i) < 0)
-                measured.heights[i] = heightAt(_cards.at(i), width);
-            total += measured.heights.at(i) + (i > 0 ? _spacing : 0);
+    if (exact && measured.guessed.contains(true))
+        measured.total = -1;
+    if (measured.total >= 0)
+        return measured;
+    // A width the column does not have (the layout trying it without a
+    // scroll bar) takes the heights at the column's own width, where known.
+    const Measured *own = nullptr;
+    for (qsizetype i = 1; i < _measured.size(); ++i)
+        if (_measured.at(i).width == this->width())
+            own = &_measured.at(i);
+    int total = 0;
+    for (qsizetype i = 0; i < _cards.size(); ++i) {
+        if (measured.heights.at(i) < 0 || (exact && measured.guessed.at(i))) {
+            const bool guess = !exact && own && i < own->heights.size() && own->heights.at(i) >= 0;
+            measured.heights[i] = guess ? own->heights.at(i) : heightAt(_cards.at(i), width);
+            measured.guessed[i] = guess;
         }
-        measured.total = total;
+        total += measured.heights.at(i) + (i > 0 ? _spacing : 0);
     }
+    measured.total = total;
     return measured;
 }
 
 int GrowingColumn::heightForWidth(int width) const
 {
-    return _at(width).total;
+    return _at(width, width == this->width() || this->width() <= 0).total;
 }
 
 QSize GrowingColumn::sizeHint() const
@@ -150,11 +165,24 @@ void GrowingColumn::_place()
     const int width = this->width();
     if (width <= 0)
         return;
-    const Measured &measured = _at(width);
+    const Measured &measured = _at(width, true);
+    // Only the cards near the view are shown: Qt walks every shown child
+    // when it paints and when one moves, so a thousand shown cards would
+    // make each scroll step slow. A view's height above and below stays shown.
+    QRect near;
+    if (_area && _area->viewport()->isAncestorOf(this)) {
+        const QWidget *view = _area->viewport();
+        const int top = -mapTo(view, QPoint(0, 0)).y();
+        near = QRect(0, top - view->height(), width, 3 * view->height());
+    }
     _placing = true;
     int top = 0;
     for (qsizetype i = 0; i < _cards.size(); ++i) {
-        _cards.at(i)->setGeometry(0, top, width, measured.heights.at(i));
+        QWidget *card = _cards.at(i);
+        const QRect box(0, top, width, measured.heights.at(i));
+        if (card->geometry() != box)
+            card->setGeometry(box);
+        card->setVisible(near.isNull() || near.intersects(box));
         top += measured.heights.at(i) + _spacing;
     }
     _placing = false;
@@ -179,7 +207,7 @@ void GrowingColumn::_fill()
     const int width = this->width() > 0 ? this->width() : view->width();
     // Where the column's end lies in the view: its top there (the geometry of
     // the last layout) and the height its cards take at this width.
-    int bottom = mapTo(view, QPoint(0, 0)).y() + _at(width).total;
+    int bottom = mapTo(view, QPoint(0, 0)).y() + _at(width, true).total;
     const int wanted = 2 * view->height();
     while (_cards.size() < _count && bottom <= wanted) {
         QWidget *card = _make(int(_cards.size()));
@@ -189,8 +217,7 @@ void GrowingColumn::_fill()
         card->ensurePolished(); // measured in the style sheet's fonts and margins
         card->installEventFilter(this);
         _cards.append(card);
-        bottom += _spacing + _at(width).heights.constLast();
-        card->show();
+        bottom += _spacing + _at(width, true).heights.constLast();
     }
     updateGeometry();
     _place();

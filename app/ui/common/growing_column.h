@@ -49,11 +49,14 @@ private:
     struct Measured {
         int width;
         QList<int> heights; // -1: to be measured again
-        int total = -1;     // the column's height; -1 while unknown
+        QList<bool> guessed; // taken from the column's own width, not measured
+        int total = -1;      // the column's height; -1 while unknown
     };
-    // The heights at `width`, every card measured; the last few widths are
-    // kept, since a layout asks for more than one (with and without a scroll bar).
-    const Measured &_at(int width) const;
+    // The heights at `width`, every card measured (`exact`) or, for a width
+    // the column does not have, taken from its own width where known; the
+    // last few widths are kept, since a layout asks for more than one (with
+    // and without a scroll bar).
+    const Measured &_at(int width, bool exact) const;
     void _placeLater();
     void _place();
     // Asks for a fill once the event loop turns (calls coalesce).

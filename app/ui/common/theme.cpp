@@ -296,7 +296,6 @@ QListView#payoutLines { background: transparent; border: none; }
 QPushButton[kind="outlined"][danger="true"], QPushButton[kind="text"][danger="true"] { color: @failed; }
 QPushButton[kind="text"][danger="true"]:disabled { color: @disabledText; }
 QPushButton[kind="text"][tone="done"] { color: @done; }
-QFrame[look="orderItems"] { background: rgba(26, 122, 181, 15); border: none; border-radius: 10px; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".
@@ -336,6 +335,11 @@ QFrame[look="orderItems"] { background: rgba(26, 122, 181, 15); border: none; bo
 
 void repolish(QWidget *widget)
 {
+    // A widget not polished yet takes its looks at its first polish (when it
+    // is shown or measured): polishing it now as well would match the whole
+    // style sheet twice, which a view made of many widgets feels.
+    if (!widget->testAttribute(Qt::WA_WState_Polished))
+        return;
     if (widget->style()) {
         widget->style()->unpolish(widget);
         widget->style()->polish(widget);

@@ -2,6 +2,7 @@
 
 #include "alerts/notifications_screen.h"
 #include "billing/invoices_screen.h"
+#include "billing/parts_screen.h"
 #include "core/app_state.h"
 #include "getpaid/payments_screen.h"
 #include "getpaid/refunds_screen.h"
@@ -39,7 +40,7 @@ constexpr ScreenEntry kScreens[] = {
     {"links", "payment_links", nullptr},
     {"shop", "shop", nullptr},
     {"events", "events", nullptr},
-    {"parts", "parts", nullptr},
+    {"parts", nullptr, []() -> QWidget * { return new PartsScreen; }},
     {"loyalty", "loyalty", nullptr},
     {"invoices", nullptr, []() -> QWidget * { return new InvoicesScreen; }},
     {"recurring", "recurring", nullptr},

@@ -2,6 +2,7 @@
 
 #include "alerts/notifications_screen.h"
 #include "billing/invoices_screen.h"
+#include "billing/loyalty_screen.h"
 #include "billing/parts_screen.h"
 #include "core/app_state.h"
 #include "getpaid/payments_screen.h"
@@ -41,7 +42,7 @@ constexpr ScreenEntry kScreens[] = {
     {"shop", "shop", nullptr},
     {"events", "events", nullptr},
     {"parts", nullptr, []() -> QWidget * { return new PartsScreen; }},
-    {"loyalty", "loyalty", nullptr},
+    {"loyalty", nullptr, []() -> QWidget * { return new LoyaltyScreen; }},
     {"invoices", nullptr, []() -> QWidget * { return new InvoicesScreen; }},
     {"recurring", "recurring", nullptr},
     {"michango", "michango", nullptr},

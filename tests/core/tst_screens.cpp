@@ -87,6 +87,7 @@ private slots:
         QTest::newRow("shop") << "shop" << "shop" << "Shop";
         QTest::newRow("events") << "events" << "events" << "Event Tickets";
         QTest::newRow("parts") << "parts" << "" << "Pay in Parts";
+        QTest::newRow("loyalty") << "loyalty" << "" << "Loyalty";
         QTest::newRow("payouts") << "payouts" << "" << "Bulk payouts";
     }
     void whatEachIdOpens()
@@ -110,7 +111,8 @@ private slots:
 
                                                  {"withdraw", "velmora::WithdrawScreen"},
                                                  {"payouts", "velmora::PayoutsScreen"},
-                                                 {"parts", "velmora::PartsScreen"}};
+                                                 {"parts", "velmora::PartsScreen"},
+                                                 {"loyalty", "velmora::LoyaltyScreen"}};
             QCOMPARE(QByteArray(screen->metaObject()->className()), own.value(id));
             QVERIFY(screen->findChild<QLabel *>(QStringLiteral("appBarTitle")));
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), title);

@@ -14,13 +14,27 @@
 #include "ui/common/theme.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QVBoxLayout>
+#include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
 namespace velmora::bench {
+
+// How long QJsonDocument alone takes to parse `bytes`, in seconds.
+inline double parseSeconds(const QByteArray &bytes)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    benchmark::DoNotOptimize(document.object().size());
+    return timer.nsecsElapsed() / 1e9;
+}
 
 struct Stage {
     local::LocalService service;

@@ -62,15 +62,6 @@ const std::string &body()
     return text;
 }
 
-double parseSeconds(const QByteArray &bytes)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    benchmark::DoNotOptimize(document.object().size());
-    return timer.nsecsElapsed() / 1e9;
-}
-
 // The wide payments screen on the benchmarks' stage.
 struct Stage : velmora::bench::Stage {
     velmora::PaymentsScreen *screen = nullptr;
@@ -121,7 +112,7 @@ void show(benchmark::State &state)
         const double seconds = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
         shown += seconds;
-        parsed += parseSeconds(bytes);
+        parsed += velmora::bench::parseSeconds(bytes);
     }
     state.counters["x_parse"] = shown / parsed;
 }
@@ -147,7 +138,7 @@ void readShow(benchmark::State &state)
         QObject::disconnect(counted);
         state.SetIterationTime(seconds);
         shown += seconds;
-        parsed += parseSeconds(bytes);
+        parsed += velmora::bench::parseSeconds(bytes);
         if (on.rows() != kRows)
             state.SkipWithError("the reply was not shown whole");
     }

@@ -67,15 +67,6 @@ const std::string &body()
     return text;
 }
 
-double parseSeconds(const QByteArray &bytes)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    benchmark::DoNotOptimize(document.object().size());
-    return timer.nsecsElapsed() / 1e9;
-}
-
 // The shop screen on the benchmarks' stage, its first load shown.
 struct Stage : velmora::bench::Stage {
     velmora::ShopScreen *screen = nullptr;
@@ -117,7 +108,9 @@ void parse(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-void showScroll(benchmark::State &state)
+// Taps "all" and times it until the first cards are shown, and with
+// `scroll` until the list was scrolled to its end.
+void showAll(benchmark::State &state, bool scroll)
 {
     Stage &on = *current;
     const QByteArray bytes = QByteArray::fromStdString(body());
@@ -131,43 +124,30 @@ void showScroll(benchmark::State &state)
         timer.start();
         all->click();
         Stage::waitUntil([&on] { return !on.state->api.waiting(); });
-        on.scrollToEnd();
+        QCoreApplication::processEvents();
+        if (scroll)
+            on.scrollToEnd();
         on.area()->viewport()->repaint();
         const double seconds = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
         shown += seconds;
-        parsed += parseSeconds(bytes);
-        if (on.column()->made() != kOrders)
+        parsed += velmora::bench::parseSeconds(bytes);
+        if (scroll && on.column()->made() != kOrders)
             state.SkipWithError("not every order was shown");
     }
     state.counters["x_parse"] = shown / parsed;
     state.counters["cards"] = on.column()->made();
 }
 
-// The same without the scrolling: what the member waits for before the first orders show.
+// What the member waits for before the first orders show.
 void showFirst(benchmark::State &state)
 {
-    Stage &on = *current;
-    const QByteArray bytes = QByteArray::fromStdString(body());
-    QPushButton *all = on.screen->findChild<velmora::PickChips *>()->chip(QStringLiteral("all"));
-    double shown = 0;
-    double parsed = 0;
-    for (auto _ : state) {
-        on.area()->verticalScrollBar()->setValue(0);
-        QCoreApplication::processEvents();
-        QElapsedTimer timer;
-        timer.start();
-        all->click();
-        Stage::waitUntil([&on] { return !on.state->api.waiting(); });
-        QCoreApplication::processEvents();
-        on.area()->viewport()->repaint();
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        state.SetIterationTime(seconds);
-        shown += seconds;
-        parsed += parseSeconds(bytes);
-    }
-    state.counters["x_parse"] = shown / parsed;
-    state.counters["cards"] = on.column()->made();
+    showAll(state, false);
+}
+
+void showScroll(benchmark::State &state)
+{
+    showAll(state, true);
 }
 
 BENCHMARK(parse)->Unit(benchmark::kMillisecond);

@@ -20,6 +20,7 @@ public:
         QString value;
         QString labelKey; // the chip's text, again after each language change
         QString icon;     // an icon font glyph in front of the text, or none
+        QString text;     // without a key: the chip's text as it is (a label the service worded)
     };
 
     explicit ChoiceChips(QWidget *parent = nullptr);

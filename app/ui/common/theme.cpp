@@ -295,6 +295,7 @@ QLabel[look="waitingText"] { color: @waiting; }
 QListView#payoutLines { background: transparent; border: none; }
 QPushButton[kind="outlined"][danger="true"], QPushButton[kind="text"][danger="true"] { color: @failed; }
 QPushButton[kind="text"][danger="true"]:disabled { color: @disabledText; }
+QLabel[look="waitingBox"] { color: @waitingInk; background: @waitingPale; border-radius: 12px; padding: 12px 14px; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".
@@ -313,6 +314,7 @@ QPushButton[kind="text"][danger="true"]:disabled { color: @disabledText; }
         {"@outline", outline}, {"@pressed", pressed}, {"@hover", hover},
         {"@goldDisabled", mix(rgb(BrandColors::gold), rgb(BrandColors::navy), 0.4)}, {"@gold", rgb(BrandColors::gold)},
         {"@navy", rgb(BrandColors::navy)}, {"@onNavy", rgb(BrandColors::onNavy)}, {"@blue", rgb(BrandColors::blue)},
+        {"@waitingInk", rgb(NoticeTones::warning)}, {"@waitingPale", withAlpha(rgb(StatusColors::waiting), 0.10)},
         {"@waiting", rgb(StatusColors::waiting)},
         {"@failed", rgb(StatusColors::failed)}, {"@done", rgb(StatusColors::done)}, {"@muted", c.muted},
         {"@page", c.page}, {"@text", c.text},

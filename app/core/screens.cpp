@@ -1,6 +1,7 @@
 #include "core/screens.h"
 
 #include "alerts/notifications_screen.h"
+#include "billing/customers_screen.h"
 #include "billing/invoices_screen.h"
 #include "core/app_state.h"
 #include "getpaid/payments_screen.h"
@@ -48,7 +49,7 @@ constexpr ScreenEntry kScreens[] = {
     {"payouts", nullptr, []() -> QWidget * { return new PayoutsScreen; }},
     {"refunds", nullptr, []() -> QWidget * { return new RefundsScreen; }},
     {"complaints", "complaints", nullptr},
-    {"customers", "customers", nullptr},
+    {"customers", nullptr, []() -> QWidget * { return new CustomersScreen; }},
     {"reports", nullptr, []() -> QWidget * { return new ReportsScreen; }},
     {"statements", "statements", nullptr},
     {"ask", "ask_sales", nullptr},

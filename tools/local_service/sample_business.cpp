@@ -671,6 +671,18 @@ struct Invoice {
     long long balance() const { return std::max(0LL, total() - paid()); }
 };
 
+// A customer of the sample business, as the customers screen lists them.
+struct Customer {
+    std::string key;
+    std::string name;
+    std::string phone; // as the payer wrote it: with or without 255, blanks
+    std::string email;
+    long long orders = 0;
+    long long spent = 0;
+    Clock::time_point joined, last;
+    bool inactive = false;
+};
+
 class Business {
 public:
     Business(std::chrono::milliseconds every, std::chrono::milliseconds saleWait);
@@ -869,6 +881,12 @@ private:
     std::vector<Invoice> _invoices; // newest first
     long long _nextInvoice = 1;
 
+    // Customers (the customers screen): the customers with their status.
+    Reply customers(const Call &call);
+    Reply customerStatus(const Call &call);
+    void addSampleCustomers();
+    std::vector<Customer> _customers;
+
     // "sample/delay?path=P&ms=N" (a site page) holds every API answer whose
     // path starts with P for N milliseconds, until it is set to 0.
     Reply delayPage(const Call &call);
@@ -924,6 +942,8 @@ const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &
         {{"POST", "invoices/record"}, &Business::invoiceRecord},
         {{"POST", "invoices/cancel"}, &Business::invoiceCancel},
         {{"POST", "invoices/create"}, &Business::invoiceCreate},
+        {{"GET", "customers"}, &Business::customers},
+        {{"POST", "customers/status"}, &Business::customerStatus},
     };
     return table;
 }
@@ -965,6 +985,7 @@ Business::Business(std::chrono::milliseconds every, std::chrono::milliseconds sa
         addPayment(_start - ago[i], i + 1 == std::size(ago)); // the latest one not read yet
     makeMoney();
     addSampleInvoices();
+    addSampleCustomers();
 }
 
 Payment Business::newPayment(Clock::time_point at, long long amount, const std::string &phone)
@@ -3019,6 +3040,83 @@ Reply Business::invoiceCreate(const Call &call)
                                                            "Invoice " + number + " went out by SMS.")
                                                 : call.say("Ankara " + number + " imehifadhiwa.",
                                                            "Invoice " + number + " was saved.")));
+}
+
+// ------------------------------------------------------------- customers
+
+void Business::addSampleCustomers()
+{
+    using namespace std::chrono;
+    // Phones as payers write them: with the country's 255 or a leading 0,
+    // with blanks or without, one too short to dial; one customer without a
+    // name, one inactive.
+    static const char *const names[] = {
+        "Juma Mwakyusa",   "Amina Said",      "Baraka Massawe", "Rehema Kimaro",  "Hassan Mfinanga",
+        "Zawadi Lyimo",    "Salma Rajabu",    "Emmanuel Shirima", "Fatuma Ally",  "Joseph Mollel",
+        "Grace Mrema",     "Khamis Juma",     "Neema Urassa",   "Daudi Kisanga",  "Halima Omari",
+        "Peter Kweka",     "Mwanaisha Bakari", "Elia Mushi",    "Asha Mohamed",   "Godfrey Temba",
+        "Upendo Swai",     "Rashidi Mbwana",  "Agnes Lema",     "Omari Hemedi",   "Janeth Massawe",
+        "Said Abdallah",   "Esther Minja",    "Bakari Msuya",   "",               "Lucy Mbise",
+    };
+    const std::size_t count = std::size(names);
+    for (std::size_t i = 0; i < count; ++i) {
+        Customer c;
+        c.key = "cu" + std::to_string(1000 + i);
+        c.name = names[i];
+        const std::string digits = std::to_string(712000000 + (i * 7919331) % 87999999);
+        switch (i % 4) {
+        case 0: c.phone = "255" + digits; break;
+        case 1: c.phone = "0" + digits.substr(0, 3) + " " + digits.substr(3, 3) + " " + digits.substr(6); break;
+        case 2: c.phone = "+255 " + digits.substr(0, 3) + " " + digits.substr(3); break;
+        default: c.phone = "0" + digits; break;
+        }
+        c.orders = static_cast<long long>(1 + (i * 5) % 17);
+        c.spent = c.orders * static_cast<long long>(1500 + (i * 2750) % 48000);
+        c.joined = _start - hours(24 * static_cast<long long>(40 + (i * 13) % 300));
+        c.last = _start - hours(static_cast<long long>(3 + (i * 37) % 900));
+        _customers.push_back(std::move(c));
+    }
+    _customers[1].email = "amina.said@example.com";
+    _customers[3].orders = 1;
+    _customers[3].spent = 7000;
+    _customers[6].phone = "0712 3456"; // 8 digits: no call, no WhatsApp
+    _customers[9].inactive = true;
+}
+
+Reply Business::customers(const Call &)
+{
+    std::vector<std::string> items;
+    long long revenue = 0;
+    for (const Customer &c : _customers) {
+        revenue += c.spent;
+        JsonObject item;
+        item.text("key", c.key).text("name", c.name).text("phone", c.phone);
+        if (!c.email.empty())
+            item.text("email", c.email);
+        items.push_back(item.number("total_orders", c.orders)
+                            .number("total_spent", c.spent)
+                            .text("joined", iso(c.joined))
+                            .text("last_order", iso(c.last))
+                            .text("status", c.inactive ? "inactive" : "active")
+                            .str());
+    }
+    return ok(JsonObject().raw("items", array(items)).number("total_revenue", revenue).flag("can_manage", true));
+}
+
+Reply Business::customerStatus(const Call &call)
+{
+    const std::string status = call.field("status");
+    if (status != "active" && status != "inactive")
+        return refused(422, call.say("Hali hii haijulikani.", "That status is not known."));
+    for (Customer &c : _customers) {
+        if (c.key != call.field("key"))
+            continue;
+        c.inactive = status == "inactive";
+        const std::string who = c.name.empty() ? c.phone : c.name;
+        return ok(JsonObject().text("message", c.inactive ? call.say(who + " sasa si hai.", who + " is now inactive.")
+                                                          : call.say(who + " sasa yuko hai.", who + " is active again.")));
+    }
+    return refused(404, call.say("Mteja huyu hayupo.", "There is no such customer."));
 }
 
 Reply Business::delayPage(const Call &call)

@@ -3,6 +3,7 @@
 #include "alerts/notifications_screen.h"
 #include "billing/customers_screen.h"
 #include "billing/invoices_screen.h"
+#include "billing/recurring_screen.h"
 #include "core/app_state.h"
 #include "getpaid/payments_screen.h"
 #include "getpaid/refunds_screen.h"
@@ -43,7 +44,7 @@ constexpr ScreenEntry kScreens[] = {
     {"parts", "parts", nullptr},
     {"loyalty", "loyalty", nullptr},
     {"invoices", nullptr, []() -> QWidget * { return new InvoicesScreen; }},
-    {"recurring", "recurring", nullptr},
+    {"recurring", nullptr, []() -> QWidget * { return new RecurringScreen; }},
     {"michango", "michango", nullptr},
     {"spika", "spika", nullptr},
     {"payouts", nullptr, []() -> QWidget * { return new PayoutsScreen; }},

@@ -282,8 +282,8 @@ void CustomersScreen::_render()
     _body->present(_loading, _error, _reply.has_value());
     _search->setPlaceholderText(uiText(QStringLiteral("search_customers")));
     const QJsonObject reply = _reply.value_or(QJsonObject());
-    _summary->setText(fill(uiText(QStringLiteral("customers_n")), {{QStringLiteral("n"), QString::number(_rows->total())}}) +
-                      QStringLiteral(" · ") + money(fieldNumber(reply, "total_revenue")));
+    const QString count = fill(uiText(QStringLiteral("customers_n")), {{QStringLiteral("n"), QString::number(_rows->total())}});
+    _summary->setText(count + QStringLiteral(" · ") + money(fieldNumber(reply, "total_revenue")));
 }
 
 } // namespace velmora

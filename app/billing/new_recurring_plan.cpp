@@ -27,6 +27,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -113,8 +114,12 @@ NewRecurringPlanScreen::NewRecurringPlanScreen(QList<QJsonObject> frequencies, d
     _chips->setObjectName(QStringLiteral("frequencies"));
     QList<ChoiceChips::Choice> choices;
     for (const QJsonObject &frequency : std::as_const(_frequencies))
-        choices.append({fieldText(frequency, "key"), QString(), QString(), fieldText(frequency, "label")});
+        choices.append({fieldText(frequency, "key"), QString(), QString()});
     _chips->setChoices(choices);
+    // The schedules are worded by the service, in the language of the list's reply.
+    for (const QJsonObject &frequency : std::as_const(_frequencies))
+        if (QPushButton *chip = _chips->chip(fieldText(frequency, "key")))
+            chip->setText(fieldText(frequency, "label").replace(QLatin1Char('&'), QStringLiteral("&&")));
     connect(_chips, &ChoiceChips::chosen, this, [this](const QString &key) {
         _frequency = key;
         _render();

@@ -92,11 +92,14 @@ Tile *dueRow(const QJsonObject &due, QWidget *parent)
     const bool missed = status == QLatin1String("missed");
     auto *row = new Tile(QString(), QString(), parent);
     row->setObjectName(QStringLiteral("due"));
-    row->setLeading(new GlyphView(paid ? QStringLiteral("check_circle") : missed ? QStringLiteral("cancel") : QStringLiteral("schedule"), 24,
-                                  QColor::fromRgb(paid ? StatusColors::done : missed ? StatusColors::failed : StatusColors::waiting)));
+    const QString mark = paid ? QStringLiteral("check_circle") : missed ? QStringLiteral("cancel") : QStringLiteral("schedule");
+    const QRgb colour = paid ? StatusColors::done : missed ? StatusColors::failed : StatusColors::waiting;
+    row->setLeading(new GlyphView(mark, 24, QColor::fromRgb(colour)));
     row->titleLabel()->setText(fieldText(due, "due_on"));
     row->titleLabel()->setFont(bodyFont(14, QFont::DemiBold));
-    row->setSubtitle(uiText(fieldTrue(due, "waiting") ? QStringLiteral("waiting_pin_short") : QStringLiteral("due_") + status));
+    // A request waiting for the PIN says so whatever its status.
+    row->setSubtitle(fieldTrue(due, "waiting") ? uiText(QStringLiteral("waiting_pin_short"))
+                                               : uiText(QStringLiteral("due_") + status));
     QLabel *amount = plainLabel(bodyFont(14, QFont::Bold), row);
     amount->setWordWrap(false);
     amount->setText(money(fieldNumber(due, "amount")));
@@ -183,7 +186,8 @@ PlanScreen::PlanScreen(QString id, QWidget *parent) : QWidget(parent), _id(std::
         const bool stop = action == QLatin1String("stop");
         auto *button = new QPushButton(_actions);
         button->setObjectName(action);
-        button->setIcon(icon(icons.value(action), 20, stop ? QColor::fromRgb(StatusColors::failed) : toneColor(Tone::primary)));
+        const QColor ink = stop ? QColor::fromRgb(StatusColors::failed) : toneColor(Tone::primary);
+        button->setIcon(icon(icons.value(action), 20, ink));
         button->setIconSize(QSize(20, 20));
         button->setProperty("tall", true);
         button->setProperty("danger", stop);

@@ -39,9 +39,9 @@ QColor planStatusColor(const QString &status)
     return QColor::fromRgb(StatusColors::cancelled);
 }
 
-PlanRows::PlanRows(QObject *parent) : QAbstractTableModel(parent), _bold(bodyFont(13.5, QFont::Bold)) {}
+RecurringRows::RecurringRows(QObject *parent) : QAbstractTableModel(parent), _bold(bodyFont(13.5, QFont::Bold)) {}
 
-void PlanRows::setItems(const QList<QJsonObject> &items)
+void RecurringRows::setItems(const QList<QJsonObject> &items)
 {
     beginResetModel();
     _rows.clear();
@@ -56,22 +56,22 @@ void PlanRows::setItems(const QList<QJsonObject> &items)
     endResetModel();
 }
 
-QString PlanRows::id(int row) const
+QString RecurringRows::id(int row) const
 {
     return row >= 0 && row < _rows.size() ? _rows.at(row).id : QString();
 }
 
-int PlanRows::rowCount(const QModelIndex &parent) const
+int RecurringRows::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(_rows.size());
 }
 
-int PlanRows::columnCount(const QModelIndex &parent) const
+int RecurringRows::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(Column::columns);
 }
 
-QVariant PlanRows::data(const QModelIndex &index, int role) const
+QVariant RecurringRows::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= _rows.size())
         return {};
@@ -105,28 +105,29 @@ QVariant PlanRows::data(const QModelIndex &index, int role) const
     }
 }
 
-PlanTilePainter::PlanTilePainter(QObject *parent) : QAbstractItemDelegate(parent) {}
+RecurringTilePainter::RecurringTilePainter(QObject *parent) : QAbstractItemDelegate(parent) {}
 
-int PlanTilePainter::_textWidth(int width, const QString &label)
+int RecurringTilePainter::_textWidth(int width, const QString &label)
 {
     const int inner = width - 2 * kAcross;
     const int pill = qMin(inner / 2, pillSize(label).width());
     return qMax(0, inner - pill - kGap);
 }
 
-QSize PlanTilePainter::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize RecurringTilePainter::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QString label = index.siblingAtColumn(PlanRows::status).data().toString();
-    const QString subtitle = index.siblingAtColumn(PlanRows::description).data(PlanRows::SubtitleRole).toString();
+    const QString label = index.siblingAtColumn(RecurringRows::status).data().toString();
+    const QString subtitle =
+        index.siblingAtColumn(RecurringRows::description).data(RecurringRows::SubtitleRole).toString();
     const QFontMetrics small(subtitleFont());
     const int lines = linesFor(subtitleFont(), subtitle, _textWidth(option.rect.width(), label), 2);
     const int text = QFontMetrics(titleFont()).lineSpacing() + 3 + lines * small.lineSpacing();
     return QSize(option.rect.width(), qMax(text, pillSize(label).height()) + 2 * kDown);
 }
 
-void PlanTilePainter::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void RecurringTilePainter::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QModelIndex status = index.siblingAtColumn(PlanRows::status);
+    const QModelIndex status = index.siblingAtColumn(RecurringRows::status);
     const QString label = status.data().toString();
     const QRect inner = option.rect.adjusted(kAcross, kDown, -kAcross, -kDown);
     const ThemeColors colours = currentColors();
@@ -140,14 +141,15 @@ void PlanTilePainter::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->setFont(titleFont());
     const QFontMetrics bold = painter->fontMetrics();
     painter->setPen(colours.text);
+    const QString customer = index.siblingAtColumn(RecurringRows::customer).data().toString();
     painter->drawText(QRect(inner.left(), inner.top(), width, bold.lineSpacing()),
-                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      bold.elidedText(index.siblingAtColumn(PlanRows::customer).data().toString(), Qt::ElideRight, width));
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, bold.elidedText(customer, Qt::ElideRight, width));
     painter->setFont(subtitleFont());
     painter->setPen(colours.muted);
     const int top = inner.top() + bold.lineSpacing() + 3;
-    paintLines(painter, QRect(inner.left(), top, width, inner.bottom() + 1 - top),
-               index.siblingAtColumn(PlanRows::description).data(PlanRows::SubtitleRole).toString(), 2, Qt::AlignLeft);
+    const QString subtitle =
+        index.siblingAtColumn(RecurringRows::description).data(RecurringRows::SubtitleRole).toString();
+    paintLines(painter, QRect(inner.left(), top, width, inner.bottom() + 1 - top), subtitle, 2, Qt::AlignLeft);
     painter->restore();
 }
 

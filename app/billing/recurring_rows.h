@@ -19,7 +19,7 @@ QColor planStatusColor(const QString &status);
 // as DeskModelTable shows them (the customer and the amount bold, the
 // description muted, "-" without a next date, the status a Pill of
 // "status_label" in the status's colour).
-class PlanRows : public QAbstractTableModel {
+class RecurringRows : public QAbstractTableModel {
     Q_OBJECT
 
 public:
@@ -28,7 +28,7 @@ public:
     // the amount and the schedule).
     enum Role { SubtitleRole = Qt::UserRole + 0x200 };
 
-    explicit PlanRows(QObject *parent = nullptr);
+    explicit RecurringRows(QObject *parent = nullptr);
 
     // Replaces every row with the plans of `items`.
     void setItems(const QList<QJsonObject> &items);
@@ -50,12 +50,12 @@ private:
 
 // The narrow form of a plan row: the customer in bold over the muted
 // subtitle on at most two lines, the status Pill at the end. Reads a
-// PlanRows' columns.
-class PlanTilePainter : public QAbstractItemDelegate {
+// RecurringRows' columns.
+class RecurringTilePainter : public QAbstractItemDelegate {
     Q_OBJECT
 
 public:
-    explicit PlanTilePainter(QObject *parent = nullptr);
+    explicit RecurringTilePainter(QObject *parent = nullptr);
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -88,7 +88,7 @@ QList<PickChips::Choice> filters()
 RecurringScreen::RecurringScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("recurringScreen"));
-    _rows = new PlanRows(this);
+    _rows = new RecurringRows(this);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -165,7 +165,8 @@ void RecurringScreen::_buildList()
                                    {t("status"), 12}},
                                   _rows, open, t("no_plans"));
     } else {
-        list = new ModelCard(_rows, new PlanTilePainter, open, QStringLiteral("no_plans"), QStringLiteral("noPlans"), 16);
+        list = new ModelCard(_rows, new RecurringTilePainter, open, QStringLiteral("no_plans"),
+                             QStringLiteral("noPlans"), 16);
     }
     _list = swapWidget(_column, _list, list);
 }

@@ -15,7 +15,7 @@ namespace velmora {
 class FloatingButton;
 class LoadView;
 class PickChips;
-class PlanRows;
+class RecurringRows;
 
 // The recurring plans by status ("active" at first) under the month's
 // figures: running plans, what is still due and what came in, and the
@@ -51,7 +51,7 @@ private:
     std::optional<QString> _error;
     bool _loading = true;
 
-    PlanRows *_rows = nullptr;
+    RecurringRows *_rows = nullptr;
     LoadView *_body = nullptr;
     QVBoxLayout *_column = nullptr;
     QWidget *_stats = nullptr;

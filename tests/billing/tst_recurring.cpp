@@ -64,12 +64,12 @@ class TestRecurring : public QObject {
     }
     void open() { _screen = _f.open(new RecurringScreen); }
 
-    PlanRows *rows() const { return _screen->findChild<PlanRows *>(); }
+    RecurringRows *rows() const { return _screen->findChild<RecurringRows *>(); }
     QStringList customers() const
     {
         QStringList out;
         for (int row = 0; row < rows()->rowCount(); ++row)
-            out << rows()->index(row, PlanRows::customer).data().toString();
+            out << rows()->index(row, RecurringRows::customer).data().toString();
         return out;
     }
     ModelRows *bands() const { return _screen->findChild<ModelRows *>(); }
@@ -169,7 +169,7 @@ private slots:
         QFETCH(QColor, colour);
         _f.reply("GET", activeList, list({plan("p1", "Juma", status)}));
         open();
-        const QModelIndex pill = rows()->index(0, PlanRows::status);
+        const QModelIndex pill = rows()->index(0, RecurringRows::status);
         QCOMPARE(pill.data().toString(), QStringLiteral("Label ") + status);
         QCOMPARE(pill.data(DeskModelTable::PillColorRole).value<QColor>(), colour);
     }
@@ -200,10 +200,10 @@ private slots:
         const auto cell = [this](int row, int column, int role = Qt::DisplayRole) {
             return rows()->index(row, column).data(role).toString();
         };
-        QCOMPARE(cell(0, PlanRows::nextDate), QStringLiteral("1 May 2026"));
-        QCOMPARE(cell(1, PlanRows::nextDate), QStringLiteral("-"));
-        QCOMPARE(cell(0, PlanRows::amount), QStringLiteral("TSh 150,000"));
-        QCOMPARE(cell(0, PlanRows::description, PlanRows::SubtitleRole),
+        QCOMPARE(cell(0, RecurringRows::nextDate), QStringLiteral("1 May 2026"));
+        QCOMPARE(cell(1, RecurringRows::nextDate), QStringLiteral("-"));
+        QCOMPARE(cell(0, RecurringRows::amount), QStringLiteral("TSh 150,000"));
+        QCOMPARE(cell(0, RecurringRows::description, RecurringRows::SubtitleRole),
                  QStringLiteral("School fees · TSh 150,000 Every month"));
         if (wide) {
             QStringList header;

@@ -18,7 +18,7 @@ ChoiceChips::ChoiceChips(QWidget *parent) : QWidget(parent)
 void ChoiceChips::setChoices(const QList<Choice> &choices)
 {
     const auto same = [](const Choice &a, const Choice &b) {
-        return a.value == b.value && a.labelKey == b.labelKey && a.icon == b.icon && a.text == b.text;
+        return a.value == b.value && a.labelKey == b.labelKey && a.icon == b.icon;
     };
     if (std::equal(choices.begin(), choices.end(), _choices.begin(), _choices.end(), same))
         return;
@@ -36,9 +36,7 @@ void ChoiceChips::setChoices(const QList<Choice> &choices)
         chip->setAutoDefault(false);
         chip->setCursor(Qt::PointingHandCursor);
         setLook(chip, QStringLiteral("choiceChip"));
-        if (choice.labelKey.isEmpty())
-            chip->setText(QString(choice.text).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        else
+        if (!choice.labelKey.isEmpty())
             bindText(chip, choice.labelKey);
         if (!choice.icon.isEmpty()) {
             chip->setIcon(icon(choice.icon, 18, Tone::primary));

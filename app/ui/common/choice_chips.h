@@ -18,9 +18,9 @@ class ChoiceChips : public QWidget {
 public:
     struct Choice {
         QString value;
-        QString labelKey; // the chip's text, again after each language change
+        QString labelKey; // the chip's text, again after each language change;
+                          // without one the owner sets it (chip(value)->setText)
         QString icon;     // an icon font glyph in front of the text, or none
-        QString text;     // without a key: the chip's text as it is (a label the service worded)
     };
 
     explicit ChoiceChips(QWidget *parent = nullptr);

@@ -1,9 +1,11 @@
 #include "core/screens.h"
 
 #include "alerts/notifications_screen.h"
+#include "billing/customers_screen.h"
 #include "billing/invoices_screen.h"
 #include "billing/loyalty_screen.h"
 #include "billing/parts_screen.h"
+#include "billing/recurring_screen.h"
 #include "core/app_state.h"
 #include "getpaid/payments_screen.h"
 #include "getpaid/refunds_screen.h"
@@ -45,13 +47,13 @@ constexpr ScreenEntry kScreens[] = {
     {"parts", nullptr, []() -> QWidget * { return new PartsScreen; }},
     {"loyalty", nullptr, []() -> QWidget * { return new LoyaltyScreen; }},
     {"invoices", nullptr, []() -> QWidget * { return new InvoicesScreen; }},
-    {"recurring", "recurring", nullptr},
+    {"recurring", nullptr, []() -> QWidget * { return new RecurringScreen; }},
     {"michango", "michango", nullptr},
     {"spika", "spika", nullptr},
     {"payouts", nullptr, []() -> QWidget * { return new PayoutsScreen; }},
     {"refunds", nullptr, []() -> QWidget * { return new RefundsScreen; }},
     {"complaints", "complaints", nullptr},
-    {"customers", "customers", nullptr},
+    {"customers", nullptr, []() -> QWidget * { return new CustomersScreen; }},
     {"reports", nullptr, []() -> QWidget * { return new ReportsScreen; }},
     {"statements", "statements", nullptr},
     {"ask", "ask_sales", nullptr},

@@ -305,6 +305,8 @@ QFrame#loyaltyProgramme QLabel[look="paleOnNavy"], QFrame#loyaltyCard QLabel[loo
 QPushButton[kind="text"][look="goldText"] { color: @gold; }
 QPushButton[kind="text"][look="goldText"]:hover { background: rgba(255, 255, 255, 20); }
 QLineEdit[look="onNavyField"] { background: rgba(255, 255, 255, 31); color: white; border: none; border-radius: 12px; padding: 8px 10px; }
+QPushButton[kind="outlined"][danger="true"]:disabled { color: @disabledText; }
+QLabel[look="waitingBox"] { color: @waitingInk; background: @waitingPale; border-radius: 12px; padding: 12px 14px; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".
@@ -323,6 +325,7 @@ QLineEdit[look="onNavyField"] { background: rgba(255, 255, 255, 31); color: whit
         {"@outline", outline}, {"@pressed", pressed}, {"@hover", hover},
         {"@goldDisabled", mix(rgb(BrandColors::gold), rgb(BrandColors::navy), 0.4)}, {"@gold", rgb(BrandColors::gold)},
         {"@navy", rgb(BrandColors::navy)}, {"@onNavy", rgb(BrandColors::onNavy)}, {"@blue", rgb(BrandColors::blue)},
+        {"@waitingInk", rgb(NoticeTones::warning)}, {"@waitingPale", withAlpha(rgb(StatusColors::waiting), 0.10)},
         {"@waiting", rgb(StatusColors::waiting)}, {"@greenDeep", mix(rgb(StatusColors::done), Qt::black, 0.12)},
         {"@failed", rgb(StatusColors::failed)}, {"@done", rgb(StatusColors::done)}, {"@muted", c.muted},
         {"@page", c.page}, {"@text", c.text},

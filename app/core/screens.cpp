@@ -10,6 +10,7 @@
 #include "getpaid/scan_screen.h"
 #include "money/payouts_screen.h"
 #include "money/withdraw_screen.h"
+#include "selling/events_screen.h"
 #include "shell/profile_screen.h"
 #include "shell/settings_screen.h"
 #include "shell/two_step.h"
@@ -38,7 +39,7 @@ constexpr ScreenEntry kScreens[] = {
     {"request", nullptr, []() -> QWidget * { return new RequestScreen; }},
     {"links", "payment_links", nullptr},
     {"shop", "shop", nullptr},
-    {"events", "events", nullptr},
+    {"events", nullptr, []() -> QWidget * { return new EventsScreen; }},
     {"parts", "parts", nullptr},
     {"loyalty", "loyalty", nullptr},
     {"invoices", nullptr, []() -> QWidget * { return new InvoicesScreen; }},

@@ -85,7 +85,7 @@ private slots:
         QTest::newRow("notifications") << "notifications" << "" << "Notifications";
         QTest::newRow("request") << "request" << "" << "Request payment";
         QTest::newRow("shop") << "shop" << "shop" << "Shop";
-        QTest::newRow("events") << "events" << "events" << "Event Tickets";
+        QTest::newRow("events") << "events" << "" << "Event Tickets";
         QTest::newRow("parts") << "parts" << "parts" << "Pay in Parts";
         QTest::newRow("payouts") << "payouts" << "" << "Bulk payouts";
     }
@@ -107,6 +107,7 @@ private slots:
                                                  {"request", "velmora::RequestScreen"},
                                                  {"scan", "velmora::ScanScreen"},
                                                  {"reports", "velmora::ReportsScreen"},
+                                                 {"events", "velmora::EventsScreen"},
 
                                                  {"withdraw", "velmora::WithdrawScreen"},
                                                  {"payouts", "velmora::PayoutsScreen"}};

@@ -295,6 +295,15 @@ QLabel[look="waitingText"] { color: @waiting; }
 QListView#payoutLines { background: transparent; border: none; }
 QPushButton[kind="outlined"][danger="true"], QPushButton[kind="text"][danger="true"] { color: @failed; }
 QPushButton[kind="text"][danger="true"]:disabled { color: @disabledText; }
+QWidget#gateScreen #appBar { background: @navy; }
+QWidget#gateScreen #appBarTitle { color: white; }
+QWidget#gateScreen QLabel[look="gateText"] { color: @onNavy; }
+QWidget#gateScreen QLabel#gateCounter { color: white; }
+QLineEdit[look="gateCode"] { background: white; color: @navy; border: none; border-radius: 14px; padding: 0px 16px; min-height: 52px; }
+QPushButton[look="letIn"] {
+    background: @done; color: white; border: none; border-radius: 24px; min-height: 48px; padding: 0px 24px;
+    font-family: "@body"; font-size: 16px; font-weight: 700;
+}
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".

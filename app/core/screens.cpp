@@ -11,6 +11,7 @@
 #include "money/payouts_screen.h"
 #include "money/withdraw_screen.h"
 #include "selling/events_screen.h"
+#include "selling/poster_screen.h"
 #include "shell/profile_screen.h"
 #include "shell/settings_screen.h"
 #include "shell/two_step.h"
@@ -72,6 +73,11 @@ QWidget *newScreen(const QString &id)
         return new PlaceholderPage(QString::fromLatin1(entry.placeholderTitle));
     }
     return nullptr;
+}
+
+QWidget *newPosterScreen(QString url, QString businessName)
+{
+    return new PosterScreen(std::move(url), std::move(businessName));
 }
 
 QStringList screenIds()

@@ -18,6 +18,7 @@
 #include "ui/common/page_scroll.h"
 #include "ui/common/page_value.h"
 #include "ui/common/pages.h"
+#include "ui/common/picture_loader.h"
 #include "ui/common/pill.h"
 #include "ui/common/tap_frame.h"
 #include "ui/common/theme.h"
@@ -40,32 +41,68 @@ namespace {
 
 using events::plainLabel;
 
-// The card's banner, 8:3 across the card: the event's picture, or a navy to
+// The card's banner, 8:3 across the card: the event's picture (a plain navy
+// box while it loads or when it cannot be had), or without one a navy to
 // blue band with a ticket.
 class Banner : public QWidget {
 public:
-    explicit Banner(QWidget *parent) : QWidget(parent)
+    Banner(const QString &address, QWidget *parent) : QWidget(parent), _address(address)
     {
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
+        setProperty("shows", shows());
+        if (!_address.isEmpty())
+            _load(_address);
     }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width * 3 / 8; }
     QSize sizeHint() const override { return QSize(320, 120); }
+    // "band" without a picture, "navy" until one shows, "picture".
+    QString shows() const
+    {
+        return _address.isEmpty() ? QStringLiteral("band") : _picture.isNull() ? QStringLiteral("navy") : QStringLiteral("picture");
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        QLinearGradient band(rect().topLeft(), rect().topRight());
-        band.setColorAt(0, QColor::fromRgb(BrandColors::navy));
-        band.setColorAt(1, QColor::fromRgb(BrandColors::blue));
-        painter.fillRect(rect(), band);
-        paintIcon(&painter, QRectF(rect()), QStringLiteral("confirmation_number"), qMin(56, height() / 2),
-                  QColor(255, 255, 255, 200));
+        if (_address.isEmpty()) {
+            QLinearGradient band(rect().topLeft(), rect().topRight());
+            band.setColorAt(0, QColor::fromRgb(BrandColors::navy));
+            band.setColorAt(1, QColor::fromRgb(BrandColors::blue));
+            painter.fillRect(rect(), band);
+            paintIcon(&painter, QRectF(rect()), QStringLiteral("confirmation_number"), qMin(56, height() / 2),
+                      QColor(255, 255, 255, 200));
+            return;
+        }
+        painter.fillRect(rect(), QColor::fromRgb(BrandColors::navy));
+        if (_picture.isNull())
+            return;
+        // Covering the banner, cut to it and centred.
+        const QSizeF picture = _picture.size();
+        const qreal scale = qMax(width() / picture.width(), height() / picture.height());
+        const QSizeF shown(width() / scale, height() / scale);
+        const QRectF source(QPointF((picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2), shown);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(rect()), _picture, source);
     }
+
+private:
+    QCoro::Task<> _load(QString address)
+    {
+        const auto picture = co_await whileAlive(this, loadPicture(address, QSize(1200, 450)));
+        if (!picture)
+            co_return;
+        _picture = *picture;
+        setProperty("shows", shows());
+        update();
+    }
+
+    QString _address;
+    QImage _picture;
 };
 
 // One figure of a card: a small blue icon and its text.
@@ -95,7 +132,7 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(1, 1, 1, 14);
         column->setSpacing(8);
-        auto *banner = new Banner(this);
+        auto *banner = new Banner(fieldText(event, "image"), this);
         banner->setObjectName(QStringLiteral("banner"));
         column->addWidget(banner);
 

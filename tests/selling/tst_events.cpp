@@ -143,6 +143,30 @@ private slots:
         QTEST(_screen->findChild<Pill *>()->color().rgba(), "colour");
     }
 
+    void theBanner_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("shows");
+        QTest::newRow("none") << "" << "band";
+        QTest::newRow("a picture") << "pictures/banner.ppm" << "picture";
+        QTest::newRow("a picture that is not there") << "pictures/gone.png" << "navy";
+    }
+    void theBanner()
+    {
+        QFETCH(QString, image);
+        local::Reply picture;
+        picture.contentType = "image/x-portable-pixmap";
+        picture.body = std::string("P6\n8 3\n255\n") + std::string(8 * 3 * 3, char(120));
+        _f.reply("GET", "/pictures/banner.ppm", picture);
+        QJsonObject event = taarab;
+        if (!image.isEmpty())
+            event.insert("image", QString::fromStdString(_f.service.baseUrl()) + image);
+        open(listReply({event}, page));
+        QFETCH(QString, shows);
+        _f.settle();
+        QTRY_COMPARE(find("banner")->property("shows").toString(), shows);
+    }
+
     // A card opens its event; the list loads again when that page closes.
     void aCardOpensTheEventAndTheListReloads()
     {

@@ -686,7 +686,7 @@ struct SampleEvent {
 
 const SampleEvent sampleEvents[] = {
     {"ev1", "Usiku wa Taarab Mlimani", "Jumamosi 14 Mac, 19:00", "Saturday 14 Mar, 19:00", "Mlimani City Hall", false,
-     200, 3400000, "sample/pictures/taarab.jpg", 3},
+     200, 3400000, "sample/pictures/taarab.ppm", 3},
     {"ev2", "Semina ya Biashara Ndogo", "Jumanne 17 Mac, 09:00", "Tuesday 17 Mar, 09:00", "Golden Tulip, Masaki",
      false, 0, 0, nullptr, 0},
     {"ev3", "Bonanza la Pasaka", "Jumapili 5 Apr, 14:00", "Sunday 5 Apr, 14:00", "Coco Beach", true, 150, 0, nullptr,
@@ -901,6 +901,7 @@ private:
     Reply eventList(const Call &call);
     Reply eventView(const Call &call);
     Reply eventSales(const Call &call);
+    Reply eventPicture(const Call &call); // a site page: the first event's banner
     std::string eventJson(const struct SampleEvent &event, const Call &call, bool detail) const;
     long long insideOf(const std::string &event, const std::string &holder = {}) const;
     std::map<std::string, bool> _salesOpen{{"ev1", true}, {"ev2", false}, {"ev3", false}};
@@ -969,6 +970,7 @@ const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &
         {{"GET", "auth/google"}, &Business::googlePage},
         {{"GET", "get-started"}, &Business::getStarted},
         {{"GET", "sample/withdraw"}, &Business::withdrawCases},
+        {{"GET", "sample/pictures/taarab.ppm"}, &Business::eventPicture},
         {{"GET", "sample/delay"}, &Business::delayPage},
     };
     return table;
@@ -3070,6 +3072,25 @@ Reply Business::delayPage(const Call &call)
 }
 
 // ------------------------------------------------------------------ events
+
+// A banner of warm stripes over a dusk gradient, as a plain pixmap file.
+Reply Business::eventPicture(const Call &)
+{
+    constexpr int width = 800, height = 300;
+    Reply reply;
+    reply.contentType = "image/x-portable-pixmap";
+    reply.body = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    reply.body.reserve(reply.body.size() + width * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool stripe = ((x + y) / 40) % 2 == 0;
+            reply.body += char(stripe ? 200 + y / 6 : 90 + x / 10);
+            reply.body += char(stripe ? 90 + y / 4 : 30 + y / 5);
+            reply.body += char(stripe ? 40 : 110 + x / 8);
+        }
+    }
+    return reply;
+}
 
 long long Business::insideOf(const std::string &event, const std::string &holder) const
 {

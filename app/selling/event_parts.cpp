@@ -48,6 +48,23 @@ QLabel *plainLabel(const QFont &font, QWidget *parent)
     return label;
 }
 
+QFrame *card(QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("card"));
+    return frame;
+}
+
+void clear(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        if (QLayout *inner = item->layout())
+            clear(inner);
+        delete item;
+    }
+}
+
 LinkCard::LinkCard(const QString &titleKey, QString link, const QString &iconName, QWidget *parent)
     : QFrame(parent), _link(std::move(link))
 {

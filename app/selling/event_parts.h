@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLabel;
+class QLayout;
 
 namespace velmora::events {
 
@@ -34,5 +35,11 @@ private:
 
 // A plain-text label that wraps, in `font`.
 QLabel *plainLabel(const QFont &font, QWidget *parent = nullptr);
+
+// A frame in the look of a card.
+QFrame *card(QWidget *parent = nullptr);
+
+// Deletes every item of `layout` with its widgets, inner layouts included.
+void clear(QLayout *layout);
 
 } // namespace velmora::events

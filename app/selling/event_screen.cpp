@@ -43,6 +43,8 @@ namespace velmora {
 
 namespace {
 
+using events::card;
+using events::clear;
 using events::plainLabel;
 
 QString number(const QJsonObject &object, const char *key)
@@ -56,22 +58,7 @@ bool present(const QJsonObject &object, const char *key)
     return !value.isUndefined() && !value.isNull();
 }
 
-QFrame *card(QWidget *parent)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("card"));
-    return frame;
-}
 
-void clear(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
-        if (QLayout *inner = item->layout())
-            clear(inner);
-        delete item;
-    }
-}
 
 // A figure box: the value large in its colour over its label, small and muted.
 class Box : public QFrame {
@@ -236,13 +223,7 @@ QCoro::Task<> EventScreen::_load()
     const auto reply = co_await whileAlive(this, state->api.get(path));
     if (!reply)
         co_return;
-    if (reply->ok()) {
-        _reply = reply->value();
-        _error.reset();
-    } else {
-        _error = handleApiError(reply->error()).value_or(QString());
-    }
-    _loading = false;
+    _loaded.take(*reply);
     _render();
 }
 
@@ -261,7 +242,7 @@ QCoro::Task<> EventScreen::_sales(bool open)
 
 QCoro::Task<> EventScreen::_openGate()
 {
-    const QString title = _reply ? fieldText(_reply->value(QStringLiteral("event")).toObject(), "title") : QString();
+    const QString title = _loaded.data ? fieldText(_loaded.data->value(QStringLiteral("event")).toObject(), "title") : QString();
     const auto closed = co_await whileAlive(this, pushForValue(this, new GateScreen(_id, title)));
     if (closed)
         _load();
@@ -285,15 +266,15 @@ void EventScreen::_tapBuyer(int row, QPoint at)
 
 void EventScreen::_render()
 {
-    _body->present(_loading, _error, _reply.has_value());
-    const QJsonObject reply = _reply.value_or(QJsonObject());
+    _loaded.present(_body);
+    const QJsonObject reply = _loaded.data.value_or(QJsonObject());
     const QJsonObject event = reply.value(QStringLiteral("event")).toObject();
     const QString title = fieldText(event, "title");
     _bar->setTitle(title.isEmpty() ? uiText(QStringLiteral("events")) : title);
     _search->setPlaceholderText(uiText(QStringLiteral("search_buyers")));
     _where->setText(fieldText(event, "when") + QLatin1Char('\n') + fieldText(event, "venue"));
     clear(_pill);
-    if (_reply)
+    if (_loaded.data)
         _pill->addWidget(new Pill(fieldText(event, "state_label"), events::stateColor(fieldText(event, "state"))), 0,
                          Qt::AlignTop | Qt::AlignRight);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/list_page.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QWidget>
@@ -38,7 +40,7 @@ public:
 
     QString id() const { return _id; }
     // The last reply that succeeded; none before the first.
-    const std::optional<QJsonObject> &reply() const { return _reply; }
+    const std::optional<QJsonObject> &reply() const { return _loaded.data; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -54,9 +56,7 @@ private:
     void _renderTypes(const QList<QJsonObject> &types);
 
     QString _id;
-    std::optional<QJsonObject> _reply;
-    std::optional<QString> _error;
-    bool _loading = true;
+    LoadedReply _loaded;
 
     events::BuyerRows *_buyers = nullptr;
     PageBar *_bar = nullptr;

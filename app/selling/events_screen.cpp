@@ -39,6 +39,7 @@ namespace velmora {
 
 namespace {
 
+using events::clear;
 using events::plainLabel;
 
 // The card's banner, 8:3 across the card: the event's picture (a plain navy
@@ -171,15 +172,6 @@ public:
     }
 };
 
-void clear(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
-        if (QLayout *inner = item->layout())
-            clear(inner);
-        delete item;
-    }
-}
 
 } // namespace
 
@@ -227,13 +219,7 @@ QCoro::Task<> EventsScreen::_load()
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("events")));
     if (!reply)
         co_return;
-    if (reply->ok()) {
-        _reply = reply->value();
-        _error.reset();
-    } else {
-        _error = handleApiError(reply->error()).value_or(QString());
-    }
-    _loading = false;
+    _loaded.take(*reply);
     _render();
 }
 
@@ -260,8 +246,8 @@ void EventsScreen::_chooseAddress()
 
 void EventsScreen::_render()
 {
-    _body->present(_loading, _error, _reply.has_value());
-    const QJsonObject reply = _reply.value_or(QJsonObject());
+    _loaded.present(_body);
+    const QJsonObject reply = _loaded.data.value_or(QJsonObject());
     const QString link = fieldText(reply, "link");
     const QList<QJsonObject> list = fieldObjects(reply, "events");
     _scan->setVisible(fieldTrue(reply, "can_checkin") && !list.isEmpty());
@@ -269,7 +255,7 @@ void EventsScreen::_render()
 
     clear(_column);
     QWidget *content = _column->parentWidget();
-    if (!_reply) {
+    if (!_loaded.data) {
         // Nothing to show yet: the load view shows the spinner or the failure.
     } else if (link.isEmpty()) {
         // Events live at the business's own address: none is listed before it is chosen.

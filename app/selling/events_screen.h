@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/list_page.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QWidget>
@@ -27,7 +29,7 @@ public:
     explicit EventsScreen(QWidget *parent = nullptr);
 
     // The last reply that succeeded; none before the first.
-    const std::optional<QJsonObject> &reply() const { return _reply; }
+    const std::optional<QJsonObject> &reply() const { return _loaded.data; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -40,9 +42,7 @@ private:
     void _chooseAddress();
     void _render();
 
-    std::optional<QJsonObject> _reply;
-    std::optional<QString> _error;
-    bool _loading = true;
+    LoadedReply _loaded;
 
     LoadView *_body = nullptr;
     QVBoxLayout *_column = nullptr;

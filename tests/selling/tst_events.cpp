@@ -59,6 +59,8 @@ class TestEvents : public QObject {
     {
         _f.reply("GET", "events", reply);
         _screen = _f.open(new EventsScreen);
+        // The cards made for the reply show once their layout's queued show has run.
+        QCoreApplication::sendPostedEvents();
     }
     template <typename T = QWidget>
     T *find(const char *name) const

@@ -138,7 +138,7 @@ EventScreen::EventScreen(QString id, QWidget *parent) : QWidget(parent), _id(std
     column->addLayout(boxes);
 
     QFrame *salesCard = card(content);
-    salesCard->setObjectName(QStringLiteral("salesCard"));
+    salesCard->setProperty("part", QStringLiteral("salesCard"));
     auto *salesColumn = new QVBoxLayout(salesCard);
     salesColumn->setContentsMargins(0, 4, 0, 4);
     _salesTile = new SwitchTile(QStringLiteral("ticket_sales_open"), QStringLiteral("ticket_sales_text"), salesCard);
@@ -282,7 +282,7 @@ void EventScreen::_render()
     const QString link = fieldText(event, "link");
     if (!link.isEmpty()) {
         auto *card = new events::LinkCard(QStringLiteral("ticket_link"), link, QStringLiteral("link"));
-        card->setObjectName(QStringLiteral("ticketLink"));
+        card->setProperty("part", QStringLiteral("ticketLink"));
         _link->addWidget(card);
     }
 
@@ -314,7 +314,7 @@ void EventScreen::_renderTypes(const QList<QJsonObject> &types)
     const auto t = [](const char *key) { return uiText(QLatin1String(key)); };
     for (const QJsonObject &type : types) {
         QFrame *frame = card(nullptr);
-        frame->setObjectName(QStringLiteral("ticketType"));
+        frame->setProperty("part", QStringLiteral("ticketType"));
         auto *column = new QVBoxLayout(frame);
         column->setContentsMargins(0, 2, 0, 2);
         auto *tile = new Tile(QString(), QString(), frame);

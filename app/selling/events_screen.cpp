@@ -272,7 +272,7 @@ void EventsScreen::_render()
     } else {
         auto *page = new events::LinkCard(QStringLiteral("your_events_page"), link,
                                           QStringLiteral("confirmation_number"), content);
-        page->setObjectName(QStringLiteral("eventsPage"));
+        page->setProperty("part", QStringLiteral("eventsPage"));
         _column->addWidget(page);
         if (list.isEmpty()) {
             _column->addSpacing(24);

@@ -81,7 +81,15 @@ class TestEvent : public QObject {
     {
         return ScreenFixture::child<T>(_screen, name);
     }
-    bool salesShown() const { return find("salesCard")->isVisibleTo(_screen); }
+    // A card by the part it plays (its object name gives it the card's look).
+    QWidget *part(const char *name) const
+    {
+        for (QWidget *widget : _screen->findChildren<QWidget *>())
+            if (widget->property("part").toString() == QLatin1String(name))
+                return widget;
+        qFatal("no part %s", name);
+    }
+    bool salesShown() const { return part("salesCard")->isVisibleTo(_screen); }
     SwitchButton *salesSwitch() const { return _screen->findChild<SwitchTile *>()->toggle(); }
     QStringList loadsSent() const
     {
@@ -156,7 +164,7 @@ private slots:
     {
         QFETCH(QJsonObject, type);
         open(viewReply({}, {{"types", QJsonArray{type}}}));
-        auto *tile = find("ticketType")->findChild<Tile *>();
+        auto *tile = part("ticketType")->findChild<Tile *>();
         QTEST(tile->titleLabel()->text(), "title");
         QTEST(tile->subtitleLabel()->text(), "subtitle");
         QTEST(find<QLabel>("typeInside")->text(), "inside");
@@ -345,7 +353,7 @@ private slots:
     {
         open(viewReply({}, {{"types", QJsonArray{QJsonObject{{"name", "Watoto"}, {"removed", true}}}}}));
         _f.switchLanguage(QStringLiteral("sw"));
-        QCOMPARE(find("ticketType")->findChild<Tile *>()->subtitleLabel()->text(), QStringLiteral("Bure · Zimeuzwa: 0"));
+        QCOMPARE(part("ticketType")->findChild<Tile *>()->subtitleLabel()->text(), QStringLiteral("Bure · Zimeuzwa: 0"));
         QCOMPARE(find<QLineEdit>("searchBuyers")->placeholderText().isEmpty(), false);
     }
 };

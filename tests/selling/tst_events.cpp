@@ -67,9 +67,17 @@ class TestEvents : public QObject {
     {
         return _screen->findChild<T *>(QLatin1String(name));
     }
+    // A card by the part it plays (its object name gives it the card's look).
+    QWidget *part(const char *name) const
+    {
+        for (QWidget *widget : _screen->findChildren<QWidget *>())
+            if (widget->property("part").toString() == QLatin1String(name))
+                return widget;
+        return nullptr;
+    }
     bool shown(const char *name) const
     {
-        QWidget *widget = find(name);
+        QWidget *widget = find(name) ? find(name) : part(name);
         return widget && widget->isVisibleTo(_screen);
     }
     QList<QWidget *> cards() const

@@ -15,6 +15,8 @@
 #include "money/payouts_screen.h"
 #include "money/withdraw_screen.h"
 #include "selling/shop_screen.h"
+#include "selling/events_screen.h"
+#include "selling/poster_screen.h"
 #include "shell/profile_screen.h"
 #include "shell/settings_screen.h"
 #include "shell/two_step.h"
@@ -43,7 +45,7 @@ constexpr ScreenEntry kScreens[] = {
     {"request", nullptr, []() -> QWidget * { return new RequestScreen; }},
     {"links", "payment_links", nullptr},
     {"shop", nullptr, []() -> QWidget * { return new ShopScreen; }},
-    {"events", "events", nullptr},
+    {"events", nullptr, []() -> QWidget * { return new EventsScreen; }},
     {"parts", nullptr, []() -> QWidget * { return new PartsScreen; }},
     {"loyalty", nullptr, []() -> QWidget * { return new LoyaltyScreen; }},
     {"invoices", nullptr, []() -> QWidget * { return new InvoicesScreen; }},
@@ -76,6 +78,11 @@ QWidget *newScreen(const QString &id)
         return new PlaceholderPage(QString::fromLatin1(entry.placeholderTitle));
     }
     return nullptr;
+}
+
+QWidget *newPosterScreen(QString url, QString businessName)
+{
+    return new PosterScreen(std::move(url), std::move(businessName));
 }
 
 QStringList screenIds()

@@ -714,6 +714,26 @@ struct RecurringPlan {
                 return &due;
         return nullptr;
     }
+// How the sample's events look; their tickets are the business's tickets of the same event.
+struct SampleEvent {
+    const char *id;
+    const char *title;
+    const char *whenSw, *whenEn;
+    const char *venue;
+    bool cancelled;
+    long long capacity; // 0: none given
+    long long revenue;
+    const char *picture; // a path of the site, or none
+    long long waiting;
+};
+
+const SampleEvent sampleEvents[] = {
+    {"ev1", "Usiku wa Taarab Mlimani", "Jumamosi 14 Mac, 19:00", "Saturday 14 Mar, 19:00", "Mlimani City Hall", false,
+     200, 3400000, "sample/pictures/taarab.ppm", 3},
+    {"ev2", "Semina ya Biashara Ndogo", "Jumanne 17 Mac, 09:00", "Tuesday 17 Mar, 09:00", "Golden Tulip, Masaki",
+     false, 0, 0, nullptr, 0},
+    {"ev3", "Bonanza la Pasaka", "Jumapili 5 Apr, 14:00", "Sunday 5 Apr, 14:00", "Coco Beach", true, 150, 0, nullptr,
+     0},
 };
 
 class Business {
@@ -1033,6 +1053,16 @@ private:
     // path starts with P for N milliseconds, until it is set to 0.
     Reply delayPage(const Call &call);
     std::map<std::string, std::chrono::milliseconds> _delays;
+
+    // Events and tickets: the events list, one event with its ticket types
+    // and buyers (searched by name), and opening or closing its sales.
+    Reply eventList(const Call &call);
+    Reply eventView(const Call &call);
+    Reply eventSales(const Call &call);
+    Reply eventPicture(const Call &call); // a site page: the first event's banner
+    std::string eventJson(const struct SampleEvent &event, const Call &call, bool detail) const;
+    long long insideOf(const std::string &event, const std::string &holder = {}) const;
+    std::map<std::string, bool> _salesOpen{{"ev1", true}, {"ev2", false}, {"ev3", false}};
 };
 
 constexpr std::size_t kept = 500; // oldest payments and notifications beyond this are forgotten
@@ -1095,6 +1125,9 @@ const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &
         {{"GET", "recurring/view"}, &Business::recurringView},
         {{"POST", "recurring/action"}, &Business::recurringAction},
         {{"POST", "recurring/create"}, &Business::recurringCreate},
+        {{"GET", "events"}, &Business::eventList},
+        {{"GET", "events/view"}, &Business::eventView},
+        {{"POST", "events/sales"}, &Business::eventSales},
         {{"GET", "parts"}, &Business::parts},
         {{"POST", "parts/action"}, &Business::partsAction},
         {{"POST", "parts/create"}, &Business::partsCreate},
@@ -1112,6 +1145,7 @@ const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &
         {{"GET", "auth/google"}, &Business::googlePage},
         {{"GET", "get-started"}, &Business::getStarted},
         {{"GET", "sample/withdraw"}, &Business::withdrawCases},
+        {{"GET", "sample/pictures/taarab.ppm"}, &Business::eventPicture},
         {{"GET", "sample/delay"}, &Business::delayPage},
         {{"GET", "sample/picture"}, &Business::shopPicture},
         {{"GET", "sample/shop"}, &Business::shopCases},
@@ -4275,6 +4309,170 @@ Reply Business::shopCases(const Call &call)
     if (it != call.query.end())
         _shop.manage = it->second != "0";
     return page(200, "Velmora", std::string("<p>can_manage: ") + (_shop.manage ? "true" : "false") + "</p>");
+// ------------------------------------------------------------------ events
+
+// A banner of warm stripes over a dusk gradient, as a plain pixmap file.
+Reply Business::eventPicture(const Call &)
+{
+    constexpr int width = 800, height = 300;
+    Reply reply;
+    reply.contentType = "image/x-portable-pixmap";
+    reply.body = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    reply.body.reserve(reply.body.size() + width * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool stripe = ((x + y) / 40) % 2 == 0;
+            reply.body += char(stripe ? 200 + y / 6 : 90 + x / 10);
+            reply.body += char(stripe ? 90 + y / 4 : 30 + y / 5);
+            reply.body += char(stripe ? 40 : 110 + x / 8);
+        }
+    }
+    return reply;
+}
+
+long long Business::insideOf(const std::string &event, const std::string &holder) const
+{
+    long long inside = 0;
+    for (const Ticket &t : _tickets)
+        inside += t.in && t.event == event && (holder.empty() || t.holder == holder) ? 1 : 0;
+    return inside;
+}
+
+std::string Business::eventJson(const SampleEvent &event, const Call &call, bool detail) const
+{
+    const bool open = !event.cancelled && _salesOpen.at(event.id);
+    const std::string state = event.cancelled ? "cancelled" : open ? "on_sale" : "closed";
+    const std::string label = event.cancelled ? call.say("Imeghairiwa", "Cancelled")
+                              : open          ? call.say("Inauzwa", "On sale")
+                                              : call.say("Imefungwa", "Closed");
+    long long sold = 0;
+    for (const Event &e : events)
+        if (std::string_view(e.id) == event.id)
+            sold = e.sold;
+    const std::string host = "http://" + call.request.header("Host").value_or("127.0.0.1") + "/";
+    JsonObject out;
+    out.text("id", event.id).text("title", event.title);
+    if (event.picture)
+        out.text("image", host + event.picture);
+    out.text("when", call.en ? event.whenEn : event.whenSw)
+        .text("venue", event.venue)
+        .text("state", state)
+        .text("state_label", label)
+        .number("sold", sold);
+    if (event.capacity > 0)
+        out.number("capacity", event.capacity);
+    out.number("revenue", event.revenue).number("checked_in", insideOf(event.id));
+    if (detail)
+        out.text("link", _handle.empty() ? std::string() : host + "@" + _handle + "/e/" + event.id)
+            .flag("sales_open", open);
+    return out.str();
+}
+
+Reply Business::eventList(const Call &call)
+{
+    const std::string host = "http://" + call.request.header("Host").value_or("127.0.0.1") + "/";
+    std::vector<std::string> list;
+    for (const SampleEvent &event : sampleEvents)
+        list.push_back(eventJson(event, call, false));
+    return ok(JsonObject()
+                  .raw("events", array(list))
+                  .text("link", _handle.empty() ? std::string() : host + "@" + _handle + "/events")
+                  .flag("can_checkin", true)
+                  .flag("can_manage", true));
+}
+
+Reply Business::eventView(const Call &call)
+{
+    const auto id = call.query.find("id");
+    const SampleEvent *event = nullptr;
+    for (const SampleEvent &e : sampleEvents)
+        if (id != call.query.end() && id->second == e.id)
+            event = &e;
+    if (!event)
+        return refused(404, call.say("Tukio halipatikani.", "Event not found."));
+
+    struct Type {
+        const char *event, *name;
+        long long price, sold, quantity, held, in;
+        bool removed;
+    };
+    const Type types[] = {
+        {"ev1", "VIP", 50000, 40, 50, 2, insideOf("ev1", "Juma Mwakyusa"), false},
+        {"ev1", "Kawaida", 20000, 80, 150, 0, insideOf("ev1", "Amina Said"), false},
+        {"ev1", "Watoto", 0, 0, -1, 0, 0, true},
+        {"ev2", "Kiingilio", 0, 60, -1, 0, insideOf("ev2"), false},
+    };
+    std::vector<std::string> typeList;
+    for (const Type &t : types) {
+        if (std::string_view(t.event) != event->id)
+            continue;
+        JsonObject type;
+        type.text("name", t.name).flag("removed", t.removed).number("price", t.price).number("sold", t.sold);
+        if (t.quantity >= 0)
+            type.number("quantity", t.quantity);
+        typeList.push_back(type.number("held", t.held).number("checked_in", t.in).str());
+    }
+
+    // The buyers whose name holds the search, letter case aside.
+    const auto q = call.query.find("q");
+    std::string search = q == call.query.end() ? std::string() : q->second;
+    const auto lower = [](std::string text) {
+        for (char &c : text)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    search = lower(search);
+    const std::string host = "http://" + call.request.header("Host").value_or("127.0.0.1") + "/";
+    std::vector<std::string> orders;
+    for (const Ticket &t : _tickets) {
+        if (t.event != event->id || lower(t.holder).find(search) == std::string::npos)
+            continue;
+        const bool vip = t.typeEn == "VIP";
+        const bool free = t.event == "ev2";
+        std::string phone;
+        for (const Payer &payer : payers)
+            if (payer.name == t.holder)
+                phone = payer.phone;
+        orders.push_back(JsonObject()
+                             .text("name", t.holder)
+                             .text("phone", phone)
+                             .text("items", "1 × " + (call.en ? t.typeEn : t.typeSw))
+                             .text("code", spacedCode(t.code))
+                             .text("paid_at", iso(_start - std::chrono::hours(vip ? 50 : 26)))
+                             .number("total", free ? 0 : vip ? 50000 : 20000)
+                             .number("inside", t.in ? 1 : 0)
+                             .number("tickets", 1)
+                             .text("whatsapp", phone)
+                             .text("link", host + "t/" + t.code)
+                             .str());
+    }
+    return ok(JsonObject()
+                  .raw("event", eventJson(*event, call, true))
+                  .raw("types", array(typeList))
+                  .raw("orders", array(orders))
+                  .number("waiting", event->waiting)
+                  .flag("can_manage", std::string_view(callerOf(call).role) != "staff")
+                  .flag("can_checkin", true));
+}
+
+Reply Business::eventSales(const Call &call)
+{
+    const std::string id = call.field("id");
+    const SampleEvent *event = nullptr;
+    for (const SampleEvent &e : sampleEvents)
+        if (id == e.id)
+            event = &e;
+    if (!event)
+        return refused(404, call.say("Tukio halipatikani.", "Event not found."));
+    if (event->cancelled)
+        return refused(422, call.say("Tukio hili limeghairiwa.", "This event was cancelled."));
+    const std::string open = call.field("open");
+    if (open != "1" && open != "0")
+        return refused(422, call.say("Chagua kufungua au kufunga.", "Choose open or closed."));
+    _salesOpen[id] = open == "1";
+    return ok(JsonObject().text("message", open == "1"
+                                               ? call.say("Mauzo ya tiketi yamefunguliwa.", "Ticket sales are open.")
+                                               : call.say("Mauzo ya tiketi yamefungwa.", "Ticket sales are closed.")));
 }
 
 } // namespace

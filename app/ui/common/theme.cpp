@@ -307,6 +307,15 @@ QPushButton[kind="text"][look="goldText"]:hover { background: rgba(255, 255, 255
 QLineEdit[look="onNavyField"] { background: rgba(255, 255, 255, 31); color: white; border: none; border-radius: 12px; padding: 8px 10px; }
 QPushButton[kind="outlined"][danger="true"]:disabled { color: @disabledText; }
 QLabel[look="waitingBox"] { color: @waitingInk; background: @waitingPale; border-radius: 12px; padding: 12px 14px; }
+QWidget#gateScreen #appBar { background: @navy; }
+QWidget#gateScreen #appBarTitle { color: white; }
+QWidget#gateScreen QLabel[look="gateText"] { color: @onNavy; }
+QWidget#gateScreen QLabel#gateCounter { color: white; }
+QLineEdit[look="gateCode"] { background: white; color: @navy; border: none; border-radius: 14px; padding: 0px 16px; min-height: 52px; }
+QPushButton[look="letIn"] {
+    background: @done; color: white; border: none; border-radius: 24px; min-height: 48px; padding: 0px 24px;
+    font-family: "@body"; font-size: 16px; font-weight: 700;
+}
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".

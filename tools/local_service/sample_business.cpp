@@ -714,6 +714,8 @@ struct RecurringPlan {
                 return &due;
         return nullptr;
     }
+};
+
 // How the sample's events look; their tickets are the business's tickets of the same event.
 struct SampleEvent {
     const char *id;
@@ -4309,6 +4311,8 @@ Reply Business::shopCases(const Call &call)
     if (it != call.query.end())
         _shop.manage = it->second != "0";
     return page(200, "Velmora", std::string("<p>can_manage: ") + (_shop.manage ? "true" : "false") + "</p>");
+}
+
 // ------------------------------------------------------------------ events
 
 // A banner of warm stripes over a dusk gradient, as a plain pixmap file.

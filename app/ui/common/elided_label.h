@@ -12,10 +12,20 @@ class ElidedLabel : public QLabel {
 public:
     explicit ElidedLabel(const QString &text = {}, QWidget *parent = nullptr);
 
+    // Up to `lines` lines wrapped at word boundaries, the last one cut with
+    // the ellipsis; one at first.
+    void setMaxLines(int lines);
+    int maxLines() const { return _maxLines; }
+
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return _maxLines > 1; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    int _maxLines = 1;
 };
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/theme.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,6 +82,44 @@ private:
     QLineEdit *_edit;
 };
 
+// Sets its box's height from the lines its text takes; a child of the box.
+class Grower : public QObject {
+public:
+    Grower(QPlainTextEdit *edit, int minLines, int maxLines)
+        : QObject(edit), _edit(edit), _viewport(edit->viewport()), _min(qMax(1, minLines)), _max(qMax(_min, maxLines))
+    {
+        connect(edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [this] { _fit(); });
+        _viewport->installEventFilter(this);
+        _fit();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The viewport is resized after its box: only then is what the frame
+        // and padding take around it known.
+        if (watched == _viewport && event->type() == QEvent::Resize)
+            _fit();
+        return false;
+    }
+
+private:
+    void _fit()
+    {
+        // A plain text's layout measures the document in lines.
+        const int lines = qBound(_min, int(_edit->document()->documentLayout()->documentSize().height()), _max);
+        const int around = qMax(0, _edit->height() - _edit->viewport()->height());
+        const int inside = int(2 * _edit->document()->documentMargin());
+        _edit->setFixedHeight(lines * _edit->fontMetrics().lineSpacing() + inside + around);
+    }
+
+    QPlainTextEdit *_edit;
+    QObject *_viewport; // compared only: it may be on its way out when its last events come
+    int _min;
+    int _max;
+};
+
 QLabel *newCounter(QWidget *parent)
 {
     auto *counter = new QLabel(parent);
@@ -148,6 +187,12 @@ QLabel *lengthCounter(QPlainTextEdit *edit, int max)
     QObject::connect(edit, &QPlainTextEdit::textChanged, counter, follow);
     follow();
     return counter;
+}
+
+void growWithText(QPlainTextEdit *edit, int minLines, int maxLines)
+{
+    if (edit)
+        new Grower(edit, minLines, maxLines);
 }
 
 } // namespace velmora

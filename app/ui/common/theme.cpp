@@ -295,6 +295,9 @@ QLabel[look="waitingText"] { color: @waiting; }
 QListView#payoutLines { background: transparent; border: none; }
 QPushButton[kind="outlined"][danger="true"], QPushButton[kind="text"][danger="true"] { color: @failed; }
 QPushButton[kind="text"][danger="true"]:disabled { color: @disabledText; }
+QToolButton[look="filledIcon"] { background: @primary; border: none; border-radius: 22px; padding: 10px; }
+QToolButton[look="filledIcon"]:hover { background: @filledHover; }
+QToolButton[look="filledIcon"]:disabled { background: @disabledFill; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".

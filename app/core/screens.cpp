@@ -1,5 +1,6 @@
 #include "core/screens.h"
 
+#include "account/support_screen.h"
 #include "alerts/notifications_screen.h"
 #include "billing/invoices_screen.h"
 #include "core/app_state.h"
@@ -56,7 +57,7 @@ constexpr ScreenEntry kScreens[] = {
     {"documents", "documents", nullptr},
     {"subscription", "subscription", nullptr},
     {"team", "team", nullptr},
-    {"support", "support_tickets", nullptr},
+    {"support", nullptr, []() -> QWidget * { return new SupportScreen; }},
     {"two_step", nullptr, []() -> QWidget * { return new TwoStepScreen; }},
 };
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/screens.h"
 
+#include "account/complaints_screen.h"
 #include "account/support_screen.h"
 #include "alerts/notifications_screen.h"
 #include "billing/invoices_screen.h"
@@ -48,7 +49,7 @@ constexpr ScreenEntry kScreens[] = {
     {"spika", "spika", nullptr},
     {"payouts", nullptr, []() -> QWidget * { return new PayoutsScreen; }},
     {"refunds", nullptr, []() -> QWidget * { return new RefundsScreen; }},
-    {"complaints", "complaints", nullptr},
+    {"complaints", nullptr, []() -> QWidget * { return new ComplaintsScreen; }},
     {"customers", "customers", nullptr},
     {"reports", nullptr, []() -> QWidget * { return new ReportsScreen; }},
     {"statements", "statements", nullptr},

@@ -2,6 +2,7 @@
 
 #include "account/complaints_screen.h"
 #include "account/support_screen.h"
+#include "account/team_screen.h"
 #include "alerts/notifications_screen.h"
 #include "billing/invoices_screen.h"
 #include "core/app_state.h"
@@ -57,7 +58,7 @@ constexpr ScreenEntry kScreens[] = {
     {"paysettings", "payment_settings", nullptr},
     {"documents", "documents", nullptr},
     {"subscription", "subscription", nullptr},
-    {"team", "team", nullptr},
+    {"team", nullptr, []() -> QWidget * { return new TeamScreen; }},
     {"support", nullptr, []() -> QWidget * { return new SupportScreen; }},
     {"two_step", nullptr, []() -> QWidget * { return new TwoStepScreen; }},
 };

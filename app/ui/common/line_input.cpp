@@ -86,20 +86,20 @@ private:
 class Grower : public QObject {
 public:
     Grower(QPlainTextEdit *edit, int minLines, int maxLines)
-        : QObject(edit), _edit(edit), _viewport(edit->viewport()), _min(qMax(1, minLines)), _max(qMax(_min, maxLines))
+        : QObject(edit), _edit(edit), _min(qMax(1, minLines)), _max(qMax(_min, maxLines))
     {
         connect(edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                 [this] { _fit(); });
-        _viewport->installEventFilter(this);
+        edit->installEventFilter(this);
         _fit();
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The viewport is resized after its box: only then is what the frame
-        // and padding take around it known.
-        if (watched == _viewport && event->type() == QEvent::Resize)
+        // The frame the style sheet gives the box is known once it is polished and shown.
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::StyleChange || type == QEvent::FontChange) && watched == _edit)
             _fit();
         return false;
     }
@@ -108,14 +108,17 @@ private:
     void _fit()
     {
         // A plain text's layout measures the document in lines.
-        const int lines = qBound(_min, int(_edit->document()->documentLayout()->documentSize().height()), _max);
-        const int around = qMax(0, _edit->height() - _edit->viewport()->height());
+        const int shown = int(_edit->document()->documentLayout()->documentSize().height());
+        const int lines = qBound(_min, shown, _max);
+        const int frame = 2 * _edit->frameWidth();
         const int inside = int(2 * _edit->document()->documentMargin());
-        _edit->setFixedHeight(lines * _edit->fontMetrics().lineSpacing() + inside + around);
+        // No scroll bar while the whole text shows; a line's leading can take
+        // a pixel more than the font's spacing, hence the slack.
+        _edit->setVerticalScrollBarPolicy(shown <= _max ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        _edit->setFixedHeight(lines * _edit->fontMetrics().lineSpacing() + inside + frame + 2);
     }
 
     QPlainTextEdit *_edit;
-    QObject *_viewport; // compared only: it may be on its way out when its last events come
     int _min;
     int _max;
 };

@@ -21,6 +21,23 @@ class BubbleCard : public QFrame {
 public:
     BubbleCard(bool mine, QWidget *parent) : QFrame(parent), _mine(mine) {}
 
+    // As wide as its longest line, within its maximum width; wrapped below that.
+    QSize sizeHint() const override
+    {
+        int widest = 0;
+        for (const QLabel *label : findChildren<const QLabel *>()) {
+            if (label->isHidden())
+                continue;
+            const QFontMetrics metrics(label->font());
+            for (const QString &line : label->text().split(QLatin1Char('\n')))
+                widest = qMax(widest, metrics.horizontalAdvance(line));
+        }
+        const QMargins margins = layout()->contentsMargins();
+        const int width = qMin(maximumWidth(), widest + margins.left() + margins.right() + 2);
+        return QSize(width, heightForWidth(width));
+    }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -118,10 +135,19 @@ void Bubble::showEvent(QShowEvent *event)
     _fit();
 }
 
+void Bubble::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _fit();
+}
+
 void Bubble::_fit()
 {
-    if (_watched)
-        _card->setMaximumWidth(qMax(1, _watched->width() * 4 / 5));
+    const int most = qMin(_watched ? _watched->width() * 4 / 5 : width(), width());
+    if (most > 0 && most != _card->maximumWidth()) {
+        _card->setMaximumWidth(most);
+        _card->updateGeometry();
+    }
 }
 
 void Bubble::_render()

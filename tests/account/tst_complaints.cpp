@@ -75,8 +75,9 @@ class TestComplaints : public QObject {
     ReplyBox *box() const { return _page->findChild<ReplyBox *>(); }
     QString line(const char *name) const
     {
+        // An empty line shows nothing at all.
         auto *info = _page->findChild<InfoLine *>(QLatin1String(name));
-        return info && info->isVisibleTo(_page) ? info->valueLabel()->text() : QString();
+        return info && !info->isEmpty() ? info->valueLabel()->text() : QString();
     }
     QList<Tile *> rows() const
     {

@@ -233,7 +233,8 @@ private slots:
         _f.reply("GET", "team", QStringLiteral(R"({"success":true})"));
         open();
         QLabel *empty = wide ? _screen->findChild<DeskTable *>()->emptyLabel() : _screen->findChild<RowCard *>()->emptyLabel();
-        QVERIFY(empty->isVisible());
+        // The list is made afresh with each answer; it shows once the event loop has turned.
+        QTRY_VERIFY(empty->isVisible());
         QCOMPARE(empty->text(), QStringLiteral("No one added yet."));
         QCOMPARE(ScreenFixture::child<QLabel>(_screen, "ownerName")->text(), QStringLiteral("Neema"));
         QVERIFY(inviteButton()->isVisible());

@@ -5,6 +5,8 @@
 #include "account/team_screen.h"
 #include "alerts/notifications_screen.h"
 #include "billing/invoices_screen.h"
+#include "billing/loyalty_screen.h"
+#include "billing/parts_screen.h"
 #include "core/app_state.h"
 #include "getpaid/payments_screen.h"
 #include "getpaid/refunds_screen.h"
@@ -42,8 +44,8 @@ constexpr ScreenEntry kScreens[] = {
     {"links", "payment_links", nullptr},
     {"shop", "shop", nullptr},
     {"events", "events", nullptr},
-    {"parts", "parts", nullptr},
-    {"loyalty", "loyalty", nullptr},
+    {"parts", nullptr, []() -> QWidget * { return new PartsScreen; }},
+    {"loyalty", nullptr, []() -> QWidget * { return new LoyaltyScreen; }},
     {"invoices", nullptr, []() -> QWidget * { return new InvoicesScreen; }},
     {"recurring", "recurring", nullptr},
     {"michango", "michango", nullptr},

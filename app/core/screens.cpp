@@ -1,5 +1,8 @@
 #include "core/screens.h"
 
+#include "account/complaints_screen.h"
+#include "account/support_screen.h"
+#include "account/team_screen.h"
 #include "alerts/notifications_screen.h"
 #include "billing/customers_screen.h"
 #include "billing/invoices_screen.h"
@@ -54,7 +57,7 @@ constexpr ScreenEntry kScreens[] = {
     {"spika", "spika", nullptr},
     {"payouts", nullptr, []() -> QWidget * { return new PayoutsScreen; }},
     {"refunds", nullptr, []() -> QWidget * { return new RefundsScreen; }},
-    {"complaints", "complaints", nullptr},
+    {"complaints", nullptr, []() -> QWidget * { return new ComplaintsScreen; }},
     {"customers", nullptr, []() -> QWidget * { return new CustomersScreen; }},
     {"reports", nullptr, []() -> QWidget * { return new ReportsScreen; }},
     {"statements", "statements", nullptr},
@@ -62,8 +65,8 @@ constexpr ScreenEntry kScreens[] = {
     {"paysettings", "payment_settings", nullptr},
     {"documents", "documents", nullptr},
     {"subscription", "subscription", nullptr},
-    {"team", "team", nullptr},
-    {"support", "support_tickets", nullptr},
+    {"team", nullptr, []() -> QWidget * { return new TeamScreen; }},
+    {"support", nullptr, []() -> QWidget * { return new SupportScreen; }},
     {"two_step", nullptr, []() -> QWidget * { return new TwoStepScreen; }},
 };
 } // namespace

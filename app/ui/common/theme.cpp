@@ -296,6 +296,9 @@ QListView#payoutLines { background: transparent; border: none; }
 QPushButton[kind="outlined"][danger="true"], QPushButton[kind="text"][danger="true"] { color: @failed; }
 QPushButton[kind="text"][danger="true"]:disabled { color: @disabledText; }
 QPushButton[kind="text"][tone="done"] { color: @done; }
+QToolButton[look="filledIcon"] { background: @primary; border: none; border-radius: 22px; padding: 10px; }
+QToolButton[look="filledIcon"]:hover { background: @filledHover; }
+QToolButton[look="filledIcon"]:disabled { background: @disabledFill; }
 QPushButton[kind="filled"][look="green"] { background: @done; color: white; }
 QPushButton[kind="filled"][look="green"]:hover, QPushButton[kind="filled"][look="green"]:pressed { background: @greenDeep; }
 QFrame#loyaltyProgramme { background: @navy; border: none; border-radius: 20px; }

@@ -84,9 +84,10 @@ private slots:
         QTest::newRow("profile") << "profile" << "" << "My Profile";
         QTest::newRow("notifications") << "notifications" << "" << "Notifications";
         QTest::newRow("request") << "request" << "" << "Request payment";
-        QTest::newRow("shop") << "shop" << "shop" << "Shop";
-        QTest::newRow("events") << "events" << "events" << "Event Tickets";
-        QTest::newRow("parts") << "parts" << "parts" << "Pay in Parts";
+        QTest::newRow("shop") << "shop" << "" << "Shop";
+        QTest::newRow("events") << "events" << "" << "Event Tickets";
+        QTest::newRow("parts") << "parts" << "" << "Pay in Parts";
+        QTest::newRow("loyalty") << "loyalty" << "" << "Loyalty";
         QTest::newRow("payouts") << "payouts" << "" << "Bulk payouts";
     }
     void whatEachIdOpens()
@@ -106,10 +107,14 @@ private slots:
                                                  {"profile", "velmora::ProfileScreen"},
                                                  {"request", "velmora::RequestScreen"},
                                                  {"scan", "velmora::ScanScreen"},
+                                                 {"shop", "velmora::ShopScreen"},
                                                  {"reports", "velmora::ReportsScreen"},
+                                                 {"events", "velmora::EventsScreen"},
 
                                                  {"withdraw", "velmora::WithdrawScreen"},
-                                                 {"payouts", "velmora::PayoutsScreen"}};
+                                                 {"payouts", "velmora::PayoutsScreen"},
+                                                 {"parts", "velmora::PartsScreen"},
+                                                 {"loyalty", "velmora::LoyaltyScreen"}};
             QCOMPARE(QByteArray(screen->metaObject()->className()), own.value(id));
             QVERIFY(screen->findChild<QLabel *>(QStringLiteral("appBarTitle")));
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), title);

@@ -67,6 +67,11 @@ void ModelRows::setBottomRadius(int radius)
     update();
 }
 
+void ModelRows::setClickAt(std::function<void(int, QPoint)> onClick)
+{
+    _onClickAt = std::move(onClick);
+}
+
 int ModelRows::rowCount() const
 {
     return _model ? _model->rowCount() : 0;
@@ -165,11 +170,12 @@ void ModelRows::paintEvent(QPaintEvent *event)
     for (int row = first; row < rows && tops[row] <= exposed.bottom(); ++row) {
         const QRect band(0, tops[row], width(), tops[row + 1] - tops[row]);
         const bool current = row == _current && hasFocus();
-        if (row == _pressed && row == _hover)
+        const bool cards = _lines == Lines::none;
+        if (!cards && row == _pressed && row == _hover)
             painter.fillRect(band, tint(0.14));
-        else if (row == _hover || current)
+        else if (!cards && (row == _hover || current))
             painter.fillRect(band, tint(0.07));
-        if (_lines == Lines::above || row > 0) {
+        if (!cards && (_lines == Lines::above || row > 0)) {
             const int from = _lines == Lines::above ? 0 : _indent;
             painter.fillRect(QRect(from, band.top(), width() - from, 1), line);
         }
@@ -179,6 +185,8 @@ void ModelRows::paintEvent(QPaintEvent *event)
             option.state |= QStyle::State_MouseOver;
         if (current)
             option.state |= QStyle::State_HasFocus;
+        if (row == _pressed && row == _hover)
+            option.state |= QStyle::State_Sunken;
         painter.save();
         _delegate->paint(&painter, option, _model->index(row, 0));
         painter.restore();
@@ -225,7 +233,11 @@ void ModelRows::mouseReleaseEvent(QMouseEvent *event)
     const bool moved = (event->globalPosition().toPoint() - _pressedAt).manhattanLength() > 12;
     const int row = rowAt(event->position().toPoint());
     event->accept();
-    if (!moved && row >= 0 && row == pressed && _onTap)
+    if (moved || row < 0 || row != pressed)
+        return;
+    if (_onClickAt)
+        _onClickAt(row, event->position().toPoint() - rowRect(row).topLeft());
+    else if (_onTap)
         _onTap(row);
 }
 
@@ -325,6 +337,23 @@ void ModelRows::_showRow(int row)
         area->ensureVisible(centre.x(), centre.y(), 0, band.height() / 2 + 1);
         return;
     }
+}
+
+void paintRowCard(QPainter *painter, const QRect &box, QStyle::State state)
+{
+    const ThemeColors colours = currentColors();
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillPath(shape, colours.surface);
+    if (state & QStyle::State_Sunken)
+        painter->fillPath(shape, tint(0.14));
+    else if (state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
+        painter->fillPath(shape, tint(0.07));
+    painter->setPen(QPen(colours.cardBorder, 1));
+    painter->drawPath(shape);
+    painter->restore();
 }
 
 } // namespace velmora

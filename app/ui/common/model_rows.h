@@ -3,12 +3,14 @@
 #include <QList>
 #include <QPoint>
 #include <QPointer>
+#include <QStyle>
 #include <QWidget>
 
 #include <functional>
 
 class QAbstractItemDelegate;
 class QAbstractItemModel;
+class QPainter;
 
 namespace velmora {
 
@@ -24,14 +26,20 @@ class ModelRows : public QWidget {
 
 public:
     // Thin lines between rows, `indent` from the left (a list card), or above
-    // every row, the first included (the bands under a table's header).
-    enum class Lines { between, above };
+    // every row, the first included (the bands under a table's header); or
+    // none and no tint either: each row is a card the delegate paints
+    // (paintRowCard), its hover, press and focus read from the option's state.
+    enum class Lines { between, above, none };
 
     // Neither the model nor the delegate is owned.
     ModelRows(QAbstractItemModel *model, QAbstractItemDelegate *delegate, std::function<void(int)> onTap,
               QWidget *parent = nullptr);
 
     void setLines(Lines lines, int indent = 0);
+    // For rows that hold several targets: a click runs `onClick` with its
+    // row and where it fell, from the row's top left, instead of the tap
+    // (Enter and Space still tap).
+    void setClickAt(std::function<void(int row, QPoint at)> onClick);
     // The tint of the last row follows a card's rounded bottom corners.
     void setBottomRadius(int radius);
 
@@ -72,6 +80,7 @@ private:
     QPointer<QAbstractItemModel> _model;
     QPointer<QAbstractItemDelegate> _delegate;
     std::function<void(int)> _onTap;
+    std::function<void(int, QPoint)> _onClickAt;
     Lines _lines = Lines::between;
     int _indent = 0;
     int _bottomRadius = 0;
@@ -85,5 +94,10 @@ private:
     };
     mutable QList<Measured> _measured; // the latest first
 };
+
+// The card of a row of ModelRows without lines: the theme's card (surface,
+// border, 18-pixel corners) in `box`, tinted as a band is while `state` holds
+// State_MouseOver or State_HasFocus, and deeper with State_Sunken.
+void paintRowCard(QPainter *painter, const QRect &box, QStyle::State state);
 
 } // namespace velmora

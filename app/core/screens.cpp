@@ -1,5 +1,7 @@
 #include "core/screens.h"
 
+#include "account/payment_settings_screen.h"
+#include "account/subscription_screen.h"
 #include "alerts/notifications_screen.h"
 #include "billing/invoices_screen.h"
 #include "billing/loyalty_screen.h"
@@ -54,9 +56,9 @@ constexpr ScreenEntry kScreens[] = {
     {"reports", nullptr, []() -> QWidget * { return new ReportsScreen; }},
     {"statements", "statements", nullptr},
     {"ask", "ask_sales", nullptr},
-    {"paysettings", "payment_settings", nullptr},
+    {"paysettings", nullptr, []() -> QWidget * { return new PaymentSettingsScreen; }},
     {"documents", "documents", nullptr},
-    {"subscription", "subscription", nullptr},
+    {"subscription", nullptr, []() -> QWidget * { return new SubscriptionScreen; }},
     {"team", "team", nullptr},
     {"support", "support_tickets", nullptr},
     {"two_step", nullptr, []() -> QWidget * { return new TwoStepScreen; }},

@@ -1,5 +1,6 @@
 #include "core/screens.h"
 
+#include "account/documents_screen.h"
 #include "account/payment_settings_screen.h"
 #include "account/subscription_screen.h"
 #include "alerts/notifications_screen.h"
@@ -57,7 +58,7 @@ constexpr ScreenEntry kScreens[] = {
     {"statements", "statements", nullptr},
     {"ask", "ask_sales", nullptr},
     {"paysettings", nullptr, []() -> QWidget * { return new PaymentSettingsScreen; }},
-    {"documents", "documents", nullptr},
+    {"documents", nullptr, []() -> QWidget * { return new DocumentsScreen; }},
     {"subscription", nullptr, []() -> QWidget * { return new SubscriptionScreen; }},
     {"team", "team", nullptr},
     {"support", "support_tickets", nullptr},

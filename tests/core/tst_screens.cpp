@@ -91,6 +91,7 @@ private slots:
         QTest::newRow("payouts") << "payouts" << "" << "Bulk payouts";
         QTest::newRow("paysettings") << "paysettings" << "" << "Payment settings";
         QTest::newRow("subscription") << "subscription" << "" << "Subscription";
+        QTest::newRow("documents") << "documents" << "" << "Documents";
     }
     void whatEachIdOpens()
     {
@@ -116,7 +117,8 @@ private slots:
                                                  {"parts", "velmora::PartsScreen"},
                                                  {"loyalty", "velmora::LoyaltyScreen"},
                                                  {"paysettings", "velmora::PaymentSettingsScreen"},
-                                                 {"subscription", "velmora::SubscriptionScreen"}};
+                                                 {"subscription", "velmora::SubscriptionScreen"},
+                                                 {"documents", "velmora::DocumentsScreen"}};
             QCOMPARE(QByteArray(screen->metaObject()->className()), own.value(id));
             QVERIFY(screen->findChild<QLabel *>(QStringLiteral("appBarTitle")));
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), title);

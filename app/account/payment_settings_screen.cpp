@@ -360,6 +360,9 @@ void PaymentSettingsScreen::_renderFee(const QJsonObject &fee)
 
 void PaymentSettingsScreen::_renderSaving()
 {
+    // A pressed button that turns off would hand the focus on to the next field.
+    if (!_saving.isEmpty() && _saveButtons.value(_saving)->hasFocus())
+        _view->setFocus(Qt::OtherFocusReason);
     for (auto it = _saveButtons.cbegin(); it != _saveButtons.cend(); ++it)
         it.value()->setEnabled(_saving.isEmpty());
 }

@@ -107,7 +107,8 @@ SubscriptionScreen::SubscriptionScreen(QWidget *parent) : QWidget(parent)
     _nameRow = new QHBoxLayout;
     _nameRow->setSpacing(10);
     _name = plainText(headingFont(24), current, "planName");
-    _nameRow->addWidget(_name, 1);
+    _nameRow->addWidget(_name);
+    _nameRow->addStretch(1);
     currentColumn->addLayout(_nameRow);
     _ends = plainText(bodyFont(13), current, "endLine");
     currentColumn->addWidget(_ends);
@@ -216,7 +217,7 @@ void SubscriptionScreen::_renderPlan(const QJsonObject &plan)
         delete _kind;
         _kind = new Pill(kind, QColor::fromRgb(free ? kGrey : BrandColors::gold));
         _kind->setObjectName(QStringLiteral("planKind"));
-        _nameRow->addWidget(_kind, 0, Qt::AlignVCenter);
+        _nameRow->insertWidget(1, _kind, 0, Qt::AlignVCenter);
     }
 
     const QString ends = fieldText(plan, "ends");

@@ -103,10 +103,11 @@ UploadSheet::UploadSheet(SheetHandle handle, QJsonObject item, bool idMode, int 
     _upload = keyButton(QStringLiteral("upload"), ButtonKind::filled, QStringLiteral("cloud_upload"), this);
     _upload->setObjectName(QStringLiteral("send"));
     _upload->setMinimumHeight(48);
-    spinWhileBusy(_upload, _busy);
+    // The label changes before the spinner takes its place, so that it sits on the new one.
     connect(_busy, &Busy::changed, this, [this](bool busy) {
         bindText(_upload, busy ? QStringLiteral("uploading") : QStringLiteral("upload"));
     });
+    spinWhileBusy(_upload, _busy);
     connect(_upload, &QPushButton::clicked, this, [this] { _send(); });
     column->addWidget(_upload);
     column->addStretch(1);

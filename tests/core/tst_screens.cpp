@@ -89,6 +89,9 @@ private slots:
         QTest::newRow("parts") << "parts" << "" << "Pay in Parts";
         QTest::newRow("loyalty") << "loyalty" << "" << "Loyalty";
         QTest::newRow("payouts") << "payouts" << "" << "Bulk payouts";
+        QTest::newRow("paysettings") << "paysettings" << "" << "Payment settings";
+        QTest::newRow("subscription") << "subscription" << "" << "Subscription";
+        QTest::newRow("documents") << "documents" << "" << "Documents";
     }
     void whatEachIdOpens()
     {
@@ -114,7 +117,10 @@ private slots:
                                                  {"withdraw", "velmora::WithdrawScreen"},
                                                  {"payouts", "velmora::PayoutsScreen"},
                                                  {"parts", "velmora::PartsScreen"},
-                                                 {"loyalty", "velmora::LoyaltyScreen"}};
+                                                 {"loyalty", "velmora::LoyaltyScreen"},
+                                                 {"paysettings", "velmora::PaymentSettingsScreen"},
+                                                 {"subscription", "velmora::SubscriptionScreen"},
+                                                 {"documents", "velmora::DocumentsScreen"}};
             QCOMPARE(QByteArray(screen->metaObject()->className()), own.value(id));
             QVERIFY(screen->findChild<QLabel *>(QStringLiteral("appBarTitle")));
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), title);

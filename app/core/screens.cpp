@@ -3,6 +3,7 @@
 #include "alerts/notifications_screen.h"
 #include "billing/invoices_screen.h"
 #include "core/app_state.h"
+#include "getpaid/home_screen.h"
 #include "getpaid/payments_screen.h"
 #include "getpaid/refunds_screen.h"
 #include "getpaid/reports_screen.h"
@@ -28,7 +29,7 @@ struct ScreenEntry {
 };
 
 constexpr ScreenEntry kScreens[] = {
-    {"home", "tab_home", nullptr},
+    {"home", nullptr, []() -> QWidget * { return new HomeScreen; }},
     {"payments", nullptr, []() -> QWidget * { return new PaymentsScreen; }},
     {"scan", nullptr, []() -> QWidget * { return new ScanScreen; }},
     {"withdraw", nullptr, []() -> QWidget * { return new WithdrawScreen; }},

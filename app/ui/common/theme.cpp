@@ -291,6 +291,7 @@ QFrame#divider { background: @cardBorder; border: none; }
 QFrame#balanceCard { background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 #082433, stop: 1 #0E3A56); border: none; border-radius: 20px; }
 QFrame#balanceCard QLabel { color: white; background: transparent; }
 QFrame#balanceCard QLabel[look="balanceLabel"] { color: @onNavy; }
+QFrame#balanceBar { background: @gold; border: none; border-radius: 2px; }
 QLabel[look="waitingText"] { color: @waiting; }
 QListView#payoutLines { background: transparent; border: none; }
 QPushButton[kind="outlined"][danger="true"], QPushButton[kind="text"][danger="true"] { color: @failed; }

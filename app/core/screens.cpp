@@ -9,6 +9,7 @@
 #include "getpaid/reports_screen.h"
 #include "getpaid/request_screen.h"
 #include "getpaid/scan_screen.h"
+#include "getpaid/spika_screen.h"
 #include "money/payouts_screen.h"
 #include "money/withdraw_screen.h"
 #include "shell/profile_screen.h"
@@ -45,7 +46,7 @@ constexpr ScreenEntry kScreens[] = {
     {"invoices", nullptr, []() -> QWidget * { return new InvoicesScreen; }},
     {"recurring", "recurring", nullptr},
     {"michango", "michango", nullptr},
-    {"spika", "spika", nullptr},
+    {"spika", nullptr, []() -> QWidget * { return new SpikaScreen; }},
     {"payouts", nullptr, []() -> QWidget * { return new PayoutsScreen; }},
     {"refunds", nullptr, []() -> QWidget * { return new RefundsScreen; }},
     {"complaints", "complaints", nullptr},

@@ -198,7 +198,7 @@ private slots:
         QTest::newRow("till") << "app:till" << "velmora::TillScreen" << "";
         QTest::newRow("invoices") << "app:invoices" << "velmora::InvoicesScreen" << "";
         QTest::newRow("a screen not built yet") << "app:shop" << "shop" << "";
-        QTest::newRow("speaker") << "app:spika" << "spika" << "";
+        QTest::newRow("speaker") << "app:spika" << "velmora::SpikaScreen" << "";
         QTest::newRow("payer accounts") << "merchant/payer-accounts" << "" << "merchant/payer-accounts?lang=en";
         QTest::newRow("help") << "merchant/help" << "" << "merchant/help?lang=en";
     }

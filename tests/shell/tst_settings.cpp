@@ -245,7 +245,7 @@ private slots:
         QTest::newRow("payment settings") << "payment_settings" << "payment_settings" << "home";
         QTest::newRow("statements") << "statements" << "statements" << "home";
         QTest::newRow("payment links") << "payment_links" << "payment_links" << "home";
-        QTest::newRow("speaker") << "spika" << "spika" << "home";
+        QTest::newRow("speaker") << "spika" << "velmora::SpikaScreen" << "home";
         QTest::newRow("team") << "team" << "team" << "home";
         QTest::newRow("subscription") << "subscription" << "subscription" << "home";
         QTest::newRow("support tickets") << "support_tickets" << "support_tickets" << "home";

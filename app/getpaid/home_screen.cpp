@@ -259,6 +259,9 @@ void HomeScreen::_render()
     delete _column->replaceWidget(_page, page);
     delete _page;
     _page = page;
+    // Shown at once: a page still hidden at the next layout pass would leave
+    // the list no height for a moment and lose the place it was scrolled to.
+    _page->show();
 }
 
 QWidget *HomeScreen::_body(const QJsonObject &user)

@@ -17,6 +17,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -431,6 +433,24 @@ private slots:
         _f.state->dataChanged();
         QTRY_COMPARE(_f.state->unread, 7);
         QCOMPARE(loads(), 2);
+    }
+
+    // Built again at a change of the state, the page keeps the place it was scrolled to.
+    void aRebuildKeepsThePlace()
+    {
+        QJsonArray recent;
+        for (int i = 0; i < 30; ++i)
+            recent.append(payment(QStringLiteral("p%1").arg(i), QStringLiteral("Payer %1").arg(i)));
+        open({{"recent", recent}});
+        auto *bar = ScreenFixture::child<QScrollArea>(_screen, "homeList")->verticalScrollBar();
+        QTRY_VERIFY2(bar->maximum() > 300, qPrintable(QString::number(bar->maximum())));
+        bar->setValue(300);
+        const QPointer<PaymentRow> before = _screen->findChild<PaymentRow *>();
+        _f.state->dataChanged();
+        QTRY_COMPARE(loads(), 2);
+        QTRY_VERIFY(before.isNull()); // built again
+        QTest::qWait(50);
+        QCOMPARE(bar->value(), 300);
     }
 
     void lostSignInSignsOut()

@@ -104,6 +104,10 @@ QWidget#spikaScreen QPushButton[kind="text"]:hover { background: @whiteHover; }
 QWidget#spikaScreen QScrollArea, QWidget#spikaScreen #qt_scrollarea_viewport, QWidget#spikaScreen #spikaList { background: transparent; border: none; }
 QWidget#spikaScreen QToolButton[flat="true"]:hover { background: @whiteHover; }
 QWidget#spikaScreen QToolButton[flat="true"]:pressed { background: @whitePressed; }
+QWidget#spikaScreen QScrollBar:vertical { background: transparent; width: 6px; margin: 0px; }
+QWidget#spikaScreen QScrollBar::handle:vertical { background: @whiteHover; border-radius: 3px; min-height: 24px; }
+QWidget#spikaScreen QScrollBar::add-line:vertical, QWidget#spikaScreen QScrollBar::sub-line:vertical { height: 0px; }
+QWidget#spikaScreen QScrollBar::add-page:vertical, QWidget#spikaScreen QScrollBar::sub-page:vertical { background: transparent; }
 QPushButton[look="tillKey"] {
     background: @whiteKey; color: white; border: none; border-radius: 16px; min-height: 56px;
     font-family: "@body"; font-size: 26px; font-weight: 600;

@@ -14,6 +14,7 @@
 #include "ui/common/links.h"
 #include "ui/common/load_view.h"
 #include "ui/common/notice.h"
+#include "ui/common/paint_marker.h"
 #include "ui/common/pages.h"
 #include "ui/common/payment_row.h"
 #include "ui/common/section_title.h"
@@ -160,6 +161,8 @@ QCoro::Task<> HomeScreen::_load()
     if (summary->user)
         state->user = *summary->user;
     state->setUnread(summary->unread);
+    if (!_data)
+        markPainted(_scroll, "VELMORA_BENCH_DASHBOARD", "Velmora: dashboard painted");
     _data = std::move(summary);
     _error.reset();
     _loading = false;

@@ -880,6 +880,11 @@ private:
     Reply home(const Call &call);
     Reply dismissAnnouncement(const Call &call);
     std::vector<std::string> _dismissed;
+
+public:
+    // Every token "app/hello" issues starts signed in as the owner (for the
+    // benchmarks, which start the app afresh each run).
+    bool signInEveryToken = false;
 };
 
 constexpr std::size_t kept = 500; // oldest payments and notifications beyond this are forgotten
@@ -1182,6 +1187,8 @@ Reply Business::hello(const Call &call)
         for (int i = 0; i < 32; ++i)
             token += hex[_random() % 16];
         reply.text("token", token);
+        if (signInEveryToken)
+            _signedIn[token] = &members[0];
     }
     reply.raw("app", app.str());
     return ok(reply);
@@ -3116,14 +3123,18 @@ Reply Business::home(const Call &call)
             ++dayCount;
         }
     }
-    return ok(JsonObject()
-                  .raw("user", userJson(callerOf(call), call))
-                  .number("unread", unreadCount())
-                  .raw("announcements", array(shown))
-                  .raw("balance", balance.str())
-                  .raw("today", JsonObject().number("amount", dayAmount).number("count", dayCount).str())
-                  .raw("month", JsonObject().number("amount", monthAmount).number("count", monthCount).str())
-                  .raw("recent", array(recent)));
+    Reply reply = ok(JsonObject()
+                     .raw("user", userJson(callerOf(call), call))
+                     .number("unread", unreadCount())
+                     .raw("announcements", array(shown))
+                     .raw("balance", balance.str())
+                     .raw("today", JsonObject().number("amount", dayAmount).number("count", dayCount).str())
+                     .raw("month", JsonObject().number("amount", monthAmount).number("count", monthCount).str())
+                     .raw("recent", array(recent)));
+    // With a charset the HTTP library sends the body as it is: its brotli at
+    // the slowest level would cost tens of milliseconds on every poll.
+    reply.contentType = "application/json; charset=utf-8";
+    return reply;
 }
 
 Reply Business::dismissAnnouncement(const Call &call)
@@ -3136,9 +3147,11 @@ Reply Business::dismissAnnouncement(const Call &call)
 
 } // namespace
 
-Fallback sampleBusiness(std::chrono::milliseconds paymentEvery, std::chrono::milliseconds saleWait, Delay delay)
+Fallback sampleBusiness(std::chrono::milliseconds paymentEvery, std::chrono::milliseconds saleWait, Delay delay,
+                        bool signInEveryToken)
 {
     auto business = std::make_shared<Business>(paymentEvery, saleWait);
+    business->signInEveryToken = signInEveryToken;
     return [business, delay = std::move(delay)](const Request &request) {
         Reply reply = business->answer(request);
         if (delay)

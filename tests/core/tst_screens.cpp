@@ -86,7 +86,8 @@ private slots:
         QTest::newRow("request") << "request" << "" << "Request payment";
         QTest::newRow("shop") << "shop" << "shop" << "Shop";
         QTest::newRow("events") << "events" << "events" << "Event Tickets";
-        QTest::newRow("parts") << "parts" << "parts" << "Pay in Parts";
+        QTest::newRow("parts") << "parts" << "" << "Pay in Parts";
+        QTest::newRow("loyalty") << "loyalty" << "" << "Loyalty";
         QTest::newRow("payouts") << "payouts" << "" << "Bulk payouts";
     }
     void whatEachIdOpens()
@@ -110,7 +111,9 @@ private slots:
                                                  {"reports", "velmora::ReportsScreen"},
 
                                                  {"withdraw", "velmora::WithdrawScreen"},
-                                                 {"payouts", "velmora::PayoutsScreen"}};
+                                                 {"payouts", "velmora::PayoutsScreen"},
+                                                 {"parts", "velmora::PartsScreen"},
+                                                 {"loyalty", "velmora::LoyaltyScreen"}};
             QCOMPARE(QByteArray(screen->metaObject()->className()), own.value(id));
             QVERIFY(screen->findChild<QLabel *>(QStringLiteral("appBarTitle")));
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), title);

@@ -757,8 +757,10 @@ private slots:
     void noWithdrawalsYet()
     {
         open();
-        QVERIFY(_screen->findChild<QLabel *>(QStringLiteral("noWithdrawals"))->isVisibleTo(_screen));
-        QCOMPARE(_screen->findChild<QLabel *>(QStringLiteral("noWithdrawals"))->text(), QStringLiteral("No withdrawals yet."));
+        // The history is laid out after the load's reply; on a loaded machine it can show a turn later.
+        const auto none = [this] { return _screen->findChild<QLabel *>(QStringLiteral("noWithdrawals")); };
+        QTRY_VERIFY(none() && none()->isVisibleTo(_screen));
+        QCOMPARE(none()->text(), QStringLiteral("No withdrawals yet."));
     }
 
     // The sample business: a wrong password is refused, a withdrawal goes into the history.

@@ -157,8 +157,9 @@ QCoro::Task<> HomeScreen::_load()
         co_return;
     }
     // The member's record changes without a notification of its own; the
-    // unread count notifies only when it moved.
-    if (summary->user)
+    // unread count notifies only when it moved. A reply that comes after a
+    // sign-out signs nobody back in.
+    if (summary->user && state->user)
         state->user = *summary->user;
     state->setUnread(summary->unread);
     if (!_data)

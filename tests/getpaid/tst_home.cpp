@@ -397,6 +397,7 @@ private slots:
         if (wide) {
             _f.tearDown();
             _f.setUp(ScreenFixture::Layout::wide);
+            _f.signIn({});
         }
         open({{"user", user}});
         QCOMPARE(this->title(), title);
@@ -507,6 +508,19 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(_f.state->unread, 0);
         QCOMPARE(_f.state->user->value("first_name").toString(), QStringLiteral("Neema"));
+    }
+
+    // The root releases the screen later than the sign-out: its reply must not sign the member back in.
+    void aReplyAfterASignOut()
+    {
+        _f.reply("GET", homePath, reply({{"user", QJsonObject{{"first_name", "Late"}}}}), 200, 150ms);
+        _screen = new HomeScreen;
+        _f.navigator()->push(_screen);
+        QTRY_COMPARE(loads(), 1);
+        _f.state->signedOut();
+        _f.settle();
+        QTRY_VERIFY(_screen->data().has_value());
+        QVERIFY(!_f.state->user);
     }
 
     void serviceTextIsPlainText()

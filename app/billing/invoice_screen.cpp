@@ -20,14 +20,13 @@
 #include "ui/common/pill.h"
 #include "ui/common/section_title.h"
 #include "ui/common/share.h"
+#include "ui/common/share_row.h"
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
-#include <QClipboard>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
@@ -126,27 +125,7 @@ InvoiceScreen::InvoiceScreen(QString id, QWidget *parent) : QWidget(parent), _id
     column->addWidget(head);
 
     // Share and copy, always there.
-    auto *shareRow = new QHBoxLayout;
-    shareRow->setSpacing(10);
-    auto *share = new QPushButton(content);
-    share->setObjectName(QStringLiteral("share_link"));
-    share->setIcon(icon(QStringLiteral("share"), 20, Tone::onPrimary));
-    share->setIconSize(QSize(20, 20));
-    bindText(share, QStringLiteral("share_link"));
-    setButtonKind(share, ButtonKind::filled);
-    connect(share, &QPushButton::clicked, this, [this] { _share(); });
-    shareRow->addWidget(share, 1);
-    auto *copy = new QToolButton(content);
-    copy->setObjectName(QStringLiteral("copy_link"));
-    copy->setFixedSize(52, 52);
-    copy->setIcon(icon(QStringLiteral("content_copy"), 22, Tone::primary));
-    copy->setIconSize(QSize(22, 22));
-    copy->setCursor(Qt::PointingHandCursor);
-    bindToolTip(copy, QStringLiteral("copy"));
-    setLook(copy, QStringLiteral("tonal"));
-    connect(copy, &QToolButton::clicked, this, [this] { _copy(); });
-    shareRow->addWidget(copy);
-    column->addLayout(shareRow);
+    column->addLayout(shareLinkRow(content, [this] { _share(); }, [this] { _copy(); }));
 
     // The actions of a member who may manage an invoice still to be paid.
     _actions = new QWidget(content);
@@ -301,11 +280,8 @@ void InvoiceScreen::_share()
 
 void InvoiceScreen::_copy()
 {
-    if (!_invoice)
-        return;
-    if (QClipboard *clipboard = QGuiApplication::clipboard())
-        clipboard->setText(fieldText(*_invoice, "url"));
-    toast(this, uiText(QStringLiteral("copied")));
+    if (_invoice)
+        copyText(this, fieldText(*_invoice, "url"));
 }
 
 void InvoiceScreen::_render()

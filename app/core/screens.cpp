@@ -1,9 +1,14 @@
 #include "core/screens.h"
 
+#include "account/complaints_screen.h"
+#include "account/support_screen.h"
+#include "account/team_screen.h"
 #include "alerts/notifications_screen.h"
+#include "billing/customers_screen.h"
 #include "billing/invoices_screen.h"
 #include "billing/loyalty_screen.h"
 #include "billing/parts_screen.h"
+#include "billing/recurring_screen.h"
 #include "core/app_state.h"
 #include "getpaid/home_screen.h"
 #include "getpaid/payments_screen.h"
@@ -14,6 +19,9 @@
 #include "getpaid/spika_screen.h"
 #include "money/payouts_screen.h"
 #include "money/withdraw_screen.h"
+#include "selling/shop_screen.h"
+#include "selling/events_screen.h"
+#include "selling/poster_screen.h"
 #include "shell/profile_screen.h"
 #include "shell/settings_screen.h"
 #include "shell/two_step.h"
@@ -41,26 +49,26 @@ constexpr ScreenEntry kScreens[] = {
     {"notifications", nullptr, []() -> QWidget * { return new NotificationsScreen; }},
     {"request", nullptr, []() -> QWidget * { return new RequestScreen; }},
     {"links", "payment_links", nullptr},
-    {"shop", "shop", nullptr},
-    {"events", "events", nullptr},
+    {"shop", nullptr, []() -> QWidget * { return new ShopScreen; }},
+    {"events", nullptr, []() -> QWidget * { return new EventsScreen; }},
     {"parts", nullptr, []() -> QWidget * { return new PartsScreen; }},
     {"loyalty", nullptr, []() -> QWidget * { return new LoyaltyScreen; }},
     {"invoices", nullptr, []() -> QWidget * { return new InvoicesScreen; }},
-    {"recurring", "recurring", nullptr},
+    {"recurring", nullptr, []() -> QWidget * { return new RecurringScreen; }},
     {"michango", "michango", nullptr},
     {"spika", nullptr, []() -> QWidget * { return new SpikaScreen; }},
     {"payouts", nullptr, []() -> QWidget * { return new PayoutsScreen; }},
     {"refunds", nullptr, []() -> QWidget * { return new RefundsScreen; }},
-    {"complaints", "complaints", nullptr},
-    {"customers", "customers", nullptr},
+    {"complaints", nullptr, []() -> QWidget * { return new ComplaintsScreen; }},
+    {"customers", nullptr, []() -> QWidget * { return new CustomersScreen; }},
     {"reports", nullptr, []() -> QWidget * { return new ReportsScreen; }},
     {"statements", "statements", nullptr},
     {"ask", "ask_sales", nullptr},
     {"paysettings", "payment_settings", nullptr},
     {"documents", "documents", nullptr},
     {"subscription", "subscription", nullptr},
-    {"team", "team", nullptr},
-    {"support", "support_tickets", nullptr},
+    {"team", nullptr, []() -> QWidget * { return new TeamScreen; }},
+    {"support", nullptr, []() -> QWidget * { return new SupportScreen; }},
     {"two_step", nullptr, []() -> QWidget * { return new TwoStepScreen; }},
 };
 } // namespace
@@ -75,6 +83,11 @@ QWidget *newScreen(const QString &id)
         return new PlaceholderPage(QString::fromLatin1(entry.placeholderTitle));
     }
     return nullptr;
+}
+
+QWidget *newPosterScreen(QString url, QString businessName)
+{
+    return new PosterScreen(std::move(url), std::move(businessName));
 }
 
 QStringList screenIds()

@@ -84,8 +84,8 @@ private slots:
         QTest::newRow("profile") << "profile" << "" << "My Profile";
         QTest::newRow("notifications") << "notifications" << "" << "Notifications";
         QTest::newRow("request") << "request" << "" << "Request payment";
-        QTest::newRow("shop") << "shop" << "shop" << "Shop";
-        QTest::newRow("events") << "events" << "events" << "Event Tickets";
+        QTest::newRow("shop") << "shop" << "" << "Shop";
+        QTest::newRow("events") << "events" << "" << "Event Tickets";
         QTest::newRow("parts") << "parts" << "" << "Pay in Parts";
         QTest::newRow("loyalty") << "loyalty" << "" << "Loyalty";
         QTest::newRow("payouts") << "payouts" << "" << "Bulk payouts";
@@ -108,7 +108,9 @@ private slots:
                                                  {"profile", "velmora::ProfileScreen"},
                                                  {"request", "velmora::RequestScreen"},
                                                  {"scan", "velmora::ScanScreen"},
+                                                 {"shop", "velmora::ShopScreen"},
                                                  {"reports", "velmora::ReportsScreen"},
+                                                 {"events", "velmora::EventsScreen"},
 
                                                  {"withdraw", "velmora::WithdrawScreen"},
                                                  {"payouts", "velmora::PayoutsScreen"},

@@ -576,9 +576,9 @@ private slots:
         QFETCH(QString, opens);
         _f.signIn(permissions, QJsonObject{{"kyc_status", kyc}, {"type", type}});
         open(reply(R"({"block":"Finish the identity check first.","history":[{"id":"W1","amount":5000}]})"));
-        QVERIFY(!form());
-        auto *notice = _screen->findChild<Notice *>(QStringLiteral("blockNotice"));
-        QVERIFY(notice && notice->isVisibleTo(_screen));
+        QTRY_VERIFY(!form());
+        Notice *notice = nullptr;
+        QTRY_VERIFY((notice = _screen->findChild<Notice *>(QStringLiteral("blockNotice"))) && notice->isVisibleTo(_screen));
         QVERIFY(notice->findChild<QLabel *>() != nullptr);
         QStringList texts;
         for (QLabel *label : notice->findChildren<QLabel *>())

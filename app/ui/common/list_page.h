@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QLayout;
 class QScrollArea;
 class QWidget;
 
@@ -25,6 +26,11 @@ QScrollArea *listArea(const QString &name, QWidget *content);
 LoadView *setUpListPage(QWidget *page, QWidget *bar, const QString &name, QWidget *content,
                         const std::function<void()> &reload);
 
+// Puts `now` in the place of `old` in `layout` and deletes `old`; without
+// `old`, adds `now` at the end. Returns `now` (a list's table or card made
+// again for a language or layout).
+QWidget *swapWidget(QLayout *layout, QWidget *old, QWidget *now);
+
 // What a screen that shows one reply keeps of its loads: the last reply
 // that succeeded, the text of the last failure (gone after a success) and
 // whether the first load still runs.
@@ -38,5 +44,10 @@ struct LoadedReply {
     void take(const ApiResult &result);
     void present(LoadView *view) const;
 };
+
+// The object field `key` of a reply that succeeded, as the reply itself; a
+// reply without that object fails as one that could not be read (in
+// `lang`), and a failure stays as it is.
+ApiResult objectOf(const ApiResult &reply, const char *key, const QString &lang);
 
 } // namespace velmora

@@ -22,7 +22,7 @@ public:
     enum class Flow { wrap, scroll };
     struct Choice {
         QString value;
-        QString labelKey;
+        QString labelKey; // without a key the chip's text is the owner's to set (a composed label)
     };
 
     PickChips(QList<Choice> choices, QString selected, Flow flow = Flow::wrap, QWidget *parent = nullptr);

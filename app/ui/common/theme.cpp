@@ -311,6 +311,10 @@ QLabel[look="waitingText"] { color: @waiting; }
 QListView#payoutLines { background: transparent; border: none; }
 QPushButton[kind="outlined"][danger="true"], QPushButton[kind="text"][danger="true"] { color: @failed; }
 QPushButton[kind="text"][danger="true"]:disabled { color: @disabledText; }
+QPushButton[kind="text"][tone="done"] { color: @done; }
+QToolButton[look="filledIcon"] { background: @primary; border: none; border-radius: 22px; padding: 10px; }
+QToolButton[look="filledIcon"]:hover { background: @filledHover; }
+QToolButton[look="filledIcon"]:disabled { background: @disabledFill; }
 QPushButton[kind="filled"][look="green"] { background: @done; color: white; }
 QPushButton[kind="filled"][look="green"]:hover, QPushButton[kind="filled"][look="green"]:pressed { background: @greenDeep; }
 QFrame#loyaltyProgramme { background: @navy; border: none; border-radius: 20px; }
@@ -320,6 +324,17 @@ QFrame#loyaltyProgramme QLabel[look="paleOnNavy"], QFrame#loyaltyCard QLabel[loo
 QPushButton[kind="text"][look="goldText"] { color: @gold; }
 QPushButton[kind="text"][look="goldText"]:hover { background: rgba(255, 255, 255, 20); }
 QLineEdit[look="onNavyField"] { background: rgba(255, 255, 255, 31); color: white; border: none; border-radius: 12px; padding: 8px 10px; }
+QPushButton[kind="outlined"][danger="true"]:disabled { color: @disabledText; }
+QLabel[look="waitingBox"] { color: @waitingInk; background: @waitingPale; border-radius: 12px; padding: 12px 14px; }
+QWidget#gateScreen #appBar { background: @navy; }
+QWidget#gateScreen #appBarTitle { color: white; }
+QWidget#gateScreen QLabel[look="gateText"] { color: @onNavy; }
+QWidget#gateScreen QLabel#gateCounter { color: white; }
+QLineEdit[look="gateCode"] { background: white; color: @navy; border: none; border-radius: 14px; padding: 0px 16px; min-height: 52px; }
+QPushButton[look="letIn"] {
+    background: @done; color: white; border: none; border-radius: 24px; min-height: 48px; padding: 0px 24px;
+    font-family: "@body"; font-size: 16px; font-weight: 700;
+}
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".
@@ -338,6 +353,7 @@ QLineEdit[look="onNavyField"] { background: rgba(255, 255, 255, 31); color: whit
         {"@outline", outline}, {"@pressed", pressed}, {"@hover", hover},
         {"@goldDisabled", mix(rgb(BrandColors::gold), rgb(BrandColors::navy), 0.4)}, {"@gold", rgb(BrandColors::gold)},
         {"@navy", rgb(BrandColors::navy)}, {"@onNavy", rgb(BrandColors::onNavy)}, {"@blue", rgb(BrandColors::blue)},
+        {"@waitingInk", rgb(NoticeTones::warning)}, {"@waitingPale", withAlpha(rgb(StatusColors::waiting), 0.10)},
         {"@waiting", rgb(StatusColors::waiting)}, {"@greenDeep", mix(rgb(StatusColors::done), Qt::black, 0.12)},
         {"@failed", rgb(StatusColors::failed)}, {"@done", rgb(StatusColors::done)}, {"@muted", c.muted},
         {"@page", c.page}, {"@text", c.text},
@@ -359,6 +375,11 @@ QLineEdit[look="onNavyField"] { background: rgba(255, 255, 255, 31); color: whit
 
 void repolish(QWidget *widget)
 {
+    // A widget not polished yet takes its looks at its first polish (when it
+    // is shown or measured): polishing it now as well would match the whole
+    // style sheet twice, which a view made of many widgets feels.
+    if (!widget->testAttribute(Qt::WA_WState_Polished))
+        return;
     if (widget->style()) {
         widget->style()->unpolish(widget);
         widget->style()->polish(widget);

@@ -4024,34 +4024,6 @@ Reply Business::delayPage(const Call &call)
     return page(200, "Delay", "<p>Set: " + std::to_string(wait) + " ms.</p>");
 }
 
-// ------------------------------------------------- home and the speaker display
-
-namespace {
-
-struct Announcement {
-    const char *id;
-    const char *style;
-    const char *titleSw, *titleEn, *messageSw, *messageEn, *buttonSw, *buttonEn, *url;
-};
-
-const Announcement announcements[] = {
-    {"an-links", "info", "Viungo vya malipo sasa vina nembo yako", "Payment links now carry your logo",
-     "Wateja wanaona jina na nembo ya duka lako kabla ya kulipa.",
-     "Customers see your shop's name and logo before they pay.", "Soma zaidi", "Read more",
-     "https://velmora.co.tz/blog/payment-links"},
-    {"an-sunday", "success", "Malipo kwa akaunti yako hata Jumapili", "Payouts on Sundays too",
-     "Pesa zako zinatumwa kila siku ya wiki sasa.", "Your money is now sent out every day of the week.", "", "", ""},
-    {"an-airtel", "warning", "Matengenezo ya Airtel Money usiku wa leo", "Airtel Money maintenance tonight",
-     "Kati ya saa 7 na saa 9 usiku malipo ya Airtel Money yanaweza kuchelewa.",
-     "Between 01:00 and 03:00 Airtel Money payments may be late.", "", "", ""},
-    {"an-fees", "important", "Ada mpya kuanzia tarehe 1 Julai", "New fees from 1 July",
-     "Ada ya kutoa pesa kwa benki inashuka hadi TSh 1,000.", "The fee for a bank withdrawal goes down to TSh 1,000.",
-     "Angalia ada", "See the fees", "https://velmora.co.tz/fees"},
-};
-
-bool sameMonth(const std::tm &a, const std::tm &b)
-{
-    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon;
 // ---------------------------------------------------------------- online shop
 
 // A picture of `size` pixels in BMP form: `base` with a round spot of `spot`
@@ -4964,6 +4936,36 @@ Reply Business::teamAction(const Call &call)
         return acceptedLater(call.say("Ameondolewa kwenye timu.", "They were removed from the team."));
     }
     return refusedLater(call, "Kitendo hakijulikani.", "Unknown action.");
+}
+
+// ------------------------------------------------- home and the speaker display
+
+namespace {
+
+struct Announcement {
+    const char *id;
+    const char *style;
+    const char *titleSw, *titleEn, *messageSw, *messageEn, *buttonSw, *buttonEn, *url;
+};
+
+const Announcement announcements[] = {
+    {"an-links", "info", "Viungo vya malipo sasa vina nembo yako", "Payment links now carry your logo",
+     "Wateja wanaona jina na nembo ya duka lako kabla ya kulipa.",
+     "Customers see your shop's name and logo before they pay.", "Soma zaidi", "Read more",
+     "https://velmora.co.tz/blog/payment-links"},
+    {"an-sunday", "success", "Malipo kwa akaunti yako hata Jumapili", "Payouts on Sundays too",
+     "Pesa zako zinatumwa kila siku ya wiki sasa.", "Your money is now sent out every day of the week.", "", "", ""},
+    {"an-airtel", "warning", "Matengenezo ya Airtel Money usiku wa leo", "Airtel Money maintenance tonight",
+     "Kati ya saa 7 na saa 9 usiku malipo ya Airtel Money yanaweza kuchelewa.",
+     "Between 01:00 and 03:00 Airtel Money payments may be late.", "", "", ""},
+    {"an-fees", "important", "Ada mpya kuanzia tarehe 1 Julai", "New fees from 1 July",
+     "Ada ya kutoa pesa kwa benki inashuka hadi TSh 1,000.", "The fee for a bank withdrawal goes down to TSh 1,000.",
+     "Angalia ada", "See the fees", "https://velmora.co.tz/fees"},
+};
+
+bool sameMonth(const std::tm &a, const std::tm &b)
+{
+    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon;
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QToolTip>
 
 #include <chrono>
+#include <memory>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -193,11 +194,13 @@ private slots:
     void servicesOpen_data()
     {
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("pushed"); // on the navigator the tile is in; the till goes over the whole window
-        QTest::addColumn<QString>("site");   // the page opened in the browser
+        // On the navigator the tile is in (the till goes over the whole window):
+        // "screen" for the one newScreen makes for the key's id.
+        QTest::addColumn<QString>("pushed");
+        QTest::addColumn<QString>("site"); // the page opened in the browser
         QTest::newRow("till") << "app:till" << "velmora::TillScreen" << "";
-        QTest::newRow("invoices") << "app:invoices" << "velmora::InvoicesScreen" << "";
-        QTest::newRow("a screen not built yet") << "app:shop" << "shop" << "";
+        QTest::newRow("invoices") << "app:invoices" << "screen" << "";
+        QTest::newRow("documents") << "app:documents" << "screen" << "";
         QTest::newRow("speaker") << "app:spika" << "velmora::SpikaScreen" << "";
         QTest::newRow("payer accounts") << "merchant/payer-accounts" << "" << "merchant/payer-accounts?lang=en";
         QTest::newRow("help") << "merchant/help" << "" << "merchant/help?lang=en";
@@ -207,6 +210,10 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, pushed);
         QFETCH(QString, site);
+        if (pushed == QLatin1String("screen")) {
+            const std::unique_ptr<QWidget> made(newScreen(key.mid(4)));
+            pushed = pageOf(made.get());
+        }
         open(ScreenFixture::Layout::narrow, everything);
         QTest::mouseClick(tile(services()->tiles(), key), Qt::LeftButton);
         QCOMPARE(pageOf(_f.root->top()), pushed.isEmpty() ? QStringLiteral("velmora::HomeScreen") : pushed);

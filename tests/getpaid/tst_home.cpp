@@ -145,8 +145,8 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("pushed"); // the screen's class or placeholder title; "" for a site page
         QTest::newRow("two-step") << "two_factor_setup_needed" << "notice_2fa" << "velmora::TwoStepScreen";
-        QTest::newRow("ID") << "needs_id" << "notice_id" << "documents";
-        QTest::newRow("documents") << "" << "notice_docs" << "documents";
+        QTest::newRow("ID") << "needs_id" << "notice_id" << "velmora::DocumentsScreen";
+        QTest::newRow("documents") << "" << "notice_docs" << "velmora::DocumentsScreen";
         QTest::newRow("password") << "must_change_password" << "notice_password" << "";
     }
     void noticeActions()

@@ -1,6 +1,9 @@
 #include "core/screens.h"
 
 #include "account/complaints_screen.h"
+#include "account/documents_screen.h"
+#include "account/payment_settings_screen.h"
+#include "account/subscription_screen.h"
 #include "account/support_screen.h"
 #include "account/team_screen.h"
 #include "alerts/notifications_screen.h"
@@ -10,11 +13,13 @@
 #include "billing/parts_screen.h"
 #include "billing/recurring_screen.h"
 #include "core/app_state.h"
+#include "getpaid/home_screen.h"
 #include "getpaid/payments_screen.h"
 #include "getpaid/refunds_screen.h"
 #include "getpaid/reports_screen.h"
 #include "getpaid/request_screen.h"
 #include "getpaid/scan_screen.h"
+#include "getpaid/spika_screen.h"
 #include "money/ask_screen.h"
 #include "money/payouts_screen.h"
 #include "money/statements_screen.h"
@@ -40,7 +45,7 @@ struct ScreenEntry {
 };
 
 constexpr ScreenEntry kScreens[] = {
-    {"home", "tab_home", nullptr},
+    {"home", nullptr, []() -> QWidget * { return new HomeScreen; }},
     {"payments", nullptr, []() -> QWidget * { return new PaymentsScreen; }},
     {"scan", nullptr, []() -> QWidget * { return new ScanScreen; }},
     {"withdraw", nullptr, []() -> QWidget * { return new WithdrawScreen; }},
@@ -56,7 +61,7 @@ constexpr ScreenEntry kScreens[] = {
     {"invoices", nullptr, []() -> QWidget * { return new InvoicesScreen; }},
     {"recurring", nullptr, []() -> QWidget * { return new RecurringScreen; }},
     {"michango", "michango", nullptr},
-    {"spika", "spika", nullptr},
+    {"spika", nullptr, []() -> QWidget * { return new SpikaScreen; }},
     {"payouts", nullptr, []() -> QWidget * { return new PayoutsScreen; }},
     {"refunds", nullptr, []() -> QWidget * { return new RefundsScreen; }},
     {"complaints", nullptr, []() -> QWidget * { return new ComplaintsScreen; }},
@@ -64,9 +69,9 @@ constexpr ScreenEntry kScreens[] = {
     {"reports", nullptr, []() -> QWidget * { return new ReportsScreen; }},
     {"statements", nullptr, []() -> QWidget * { return new StatementsScreen; }},
     {"ask", nullptr, []() -> QWidget * { return new AskScreen; }},
-    {"paysettings", "payment_settings", nullptr},
-    {"documents", "documents", nullptr},
-    {"subscription", "subscription", nullptr},
+    {"paysettings", nullptr, []() -> QWidget * { return new PaymentSettingsScreen; }},
+    {"documents", nullptr, []() -> QWidget * { return new DocumentsScreen; }},
+    {"subscription", nullptr, []() -> QWidget * { return new SubscriptionScreen; }},
     {"team", nullptr, []() -> QWidget * { return new TeamScreen; }},
     {"support", nullptr, []() -> QWidget * { return new SupportScreen; }},
     {"two_step", nullptr, []() -> QWidget * { return new TwoStepScreen; }},

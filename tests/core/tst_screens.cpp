@@ -74,7 +74,7 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("titleKey"); // "" for a screen of its own
         QTest::addColumn<QString>("title");    // the English title shown
-        QTest::newRow("home") << "home" << "tab_home" << "Home";
+        QTest::newRow("home") << "home" << "" << "Hello, "; // nobody is signed in
         QTest::newRow("payments") << "payments" << "" << "Payments";
         QTest::newRow("refunds") << "refunds" << "" << "Refunds";
         QTest::newRow("scan") << "scan" << "" << "Scan";
@@ -89,6 +89,9 @@ private slots:
         QTest::newRow("parts") << "parts" << "" << "Pay in Parts";
         QTest::newRow("loyalty") << "loyalty" << "" << "Loyalty";
         QTest::newRow("payouts") << "payouts" << "" << "Bulk payouts";
+        QTest::newRow("paysettings") << "paysettings" << "" << "Payment settings";
+        QTest::newRow("subscription") << "subscription" << "" << "Subscription";
+        QTest::newRow("documents") << "documents" << "" << "Documents";
     }
     void whatEachIdOpens()
     {
@@ -100,7 +103,8 @@ private slots:
         auto *placeholder = qobject_cast<PlaceholderPage *>(screen.get());
         if (titleKey.isEmpty()) {
             QVERIFY(!placeholder);
-            const QHash<QString, QByteArray> own{{"notifications", "velmora::NotificationsScreen"},
+            const QHash<QString, QByteArray> own{{"home", "velmora::HomeScreen"},
+                                                 {"notifications", "velmora::NotificationsScreen"},
                                                  {"payments", "velmora::PaymentsScreen"},
                                                  {"refunds", "velmora::RefundsScreen"},
                                                  {"settings", "velmora::SettingsScreen"},
@@ -114,7 +118,10 @@ private slots:
                                                  {"withdraw", "velmora::WithdrawScreen"},
                                                  {"payouts", "velmora::PayoutsScreen"},
                                                  {"parts", "velmora::PartsScreen"},
-                                                 {"loyalty", "velmora::LoyaltyScreen"}};
+                                                 {"loyalty", "velmora::LoyaltyScreen"},
+                                                 {"paysettings", "velmora::PaymentSettingsScreen"},
+                                                 {"subscription", "velmora::SubscriptionScreen"},
+                                                 {"documents", "velmora::DocumentsScreen"}};
             QCOMPARE(QByteArray(screen->metaObject()->className()), own.value(id));
             QVERIFY(screen->findChild<QLabel *>(QStringLiteral("appBarTitle")));
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), title);

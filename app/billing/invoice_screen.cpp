@@ -7,6 +7,7 @@
 #include "core/json_fields.h"
 #include "core/translations.h"
 #include "core/url_value.h"
+#include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/dialogs.h"
@@ -126,27 +127,7 @@ InvoiceScreen::InvoiceScreen(QString id, QWidget *parent) : QWidget(parent), _id
     column->addWidget(head);
 
     // Share and copy, always there.
-    auto *shareRow = new QHBoxLayout;
-    shareRow->setSpacing(10);
-    auto *share = new QPushButton(content);
-    share->setObjectName(QStringLiteral("share_link"));
-    share->setIcon(icon(QStringLiteral("share"), 20, Tone::onPrimary));
-    share->setIconSize(QSize(20, 20));
-    bindText(share, QStringLiteral("share_link"));
-    setButtonKind(share, ButtonKind::filled);
-    connect(share, &QPushButton::clicked, this, [this] { _share(); });
-    shareRow->addWidget(share, 1);
-    auto *copy = new QToolButton(content);
-    copy->setObjectName(QStringLiteral("copy_link"));
-    copy->setFixedSize(52, 52);
-    copy->setIcon(icon(QStringLiteral("content_copy"), 22, Tone::primary));
-    copy->setIconSize(QSize(22, 22));
-    copy->setCursor(Qt::PointingHandCursor);
-    bindToolTip(copy, QStringLiteral("copy"));
-    setLook(copy, QStringLiteral("tonal"));
-    connect(copy, &QToolButton::clicked, this, [this] { _copy(); });
-    shareRow->addWidget(copy);
-    column->addLayout(shareRow);
+    column->addLayout(shareCopyRow(content, [this] { _share(); }, [this] { _copy(); }));
 
     // The actions of a member who may manage an invoice still to be paid.
     _actions = new QWidget(content);

@@ -46,7 +46,10 @@ PickChips::PickChips(QList<Choice> choices, QString selected, Flow flow, QWidget
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setChecked(choice.value == _selected);
-        bindText(chip, choice.labelKey);
+        if (choice.label)
+            bindText(chip, choice.label);
+        else
+            bindText(chip, choice.labelKey);
         setLook(chip, QStringLiteral("chip"));
         _group->addButton(chip);
         place->addWidget(chip);

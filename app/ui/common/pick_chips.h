@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QButtonGroup;
 class QPushButton;
 class QScrollArea;
@@ -23,6 +25,9 @@ public:
     struct Choice {
         QString value;
         QString labelKey;
+        // A composed label (the key's text with its placeholders filled) in
+        // place of the key's text, again after each language change.
+        std::function<QString()> label = {};
     };
 
     PickChips(QList<Choice> choices, QString selected, Flow flow = Flow::wrap, QWidget *parent = nullptr);

@@ -10,6 +10,7 @@
 #include "getpaid/scan_screen.h"
 #include "money/payouts_screen.h"
 #include "money/withdraw_screen.h"
+#include "selling/links_screen.h"
 #include "shell/profile_screen.h"
 #include "shell/settings_screen.h"
 #include "shell/two_step.h"
@@ -36,7 +37,7 @@ constexpr ScreenEntry kScreens[] = {
     {"profile", nullptr, []() -> QWidget * { return new ProfileScreen; }},
     {"notifications", nullptr, []() -> QWidget * { return new NotificationsScreen; }},
     {"request", nullptr, []() -> QWidget * { return new RequestScreen; }},
-    {"links", "payment_links", nullptr},
+    {"links", nullptr, []() -> QWidget * { return new LinksScreen; }},
     {"shop", "shop", nullptr},
     {"events", "events", nullptr},
     {"parts", "parts", nullptr},

@@ -88,6 +88,7 @@ private slots:
         QTest::newRow("events") << "events" << "events" << "Event Tickets";
         QTest::newRow("parts") << "parts" << "parts" << "Pay in Parts";
         QTest::newRow("payouts") << "payouts" << "" << "Bulk payouts";
+        QTest::newRow("links") << "links" << "" << "Payment links";
     }
     void whatEachIdOpens()
     {
@@ -109,7 +110,8 @@ private slots:
                                                  {"reports", "velmora::ReportsScreen"},
 
                                                  {"withdraw", "velmora::WithdrawScreen"},
-                                                 {"payouts", "velmora::PayoutsScreen"}};
+                                                 {"payouts", "velmora::PayoutsScreen"},
+                                                 {"links", "velmora::LinksScreen"}};
             QCOMPARE(QByteArray(screen->metaObject()->className()), own.value(id));
             QVERIFY(screen->findChild<QLabel *>(QStringLiteral("appBarTitle")));
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), title);

@@ -244,7 +244,7 @@ private slots:
         QTest::newRow("two-step") << "two_step" << "velmora::TwoStepScreen" << "home";
         QTest::newRow("payment settings") << "payment_settings" << "payment_settings" << "home";
         QTest::newRow("statements") << "statements" << "statements" << "home";
-        QTest::newRow("payment links") << "payment_links" << "payment_links" << "home";
+        QTest::newRow("payment links") << "payment_links" << "velmora::LinksScreen" << "home";
         QTest::newRow("speaker") << "spika" << "spika" << "home";
         QTest::newRow("team") << "team" << "team" << "home";
         QTest::newRow("subscription") << "subscription" << "subscription" << "home";

@@ -10,6 +10,7 @@
 #include "getpaid/scan_screen.h"
 #include "money/payouts_screen.h"
 #include "money/withdraw_screen.h"
+#include "selling/drives_screen.h"
 #include "selling/links_screen.h"
 #include "shell/profile_screen.h"
 #include "shell/settings_screen.h"
@@ -44,7 +45,7 @@ constexpr ScreenEntry kScreens[] = {
     {"loyalty", "loyalty", nullptr},
     {"invoices", nullptr, []() -> QWidget * { return new InvoicesScreen; }},
     {"recurring", "recurring", nullptr},
-    {"michango", "michango", nullptr},
+    {"michango", nullptr, []() -> QWidget * { return new MichangoScreen; }},
     {"spika", "spika", nullptr},
     {"payouts", nullptr, []() -> QWidget * { return new PayoutsScreen; }},
     {"refunds", nullptr, []() -> QWidget * { return new RefundsScreen; }},

@@ -89,6 +89,7 @@ private slots:
         QTest::newRow("parts") << "parts" << "parts" << "Pay in Parts";
         QTest::newRow("payouts") << "payouts" << "" << "Bulk payouts";
         QTest::newRow("links") << "links" << "" << "Payment links";
+        QTest::newRow("michango") << "michango" << "" << "Michango";
     }
     void whatEachIdOpens()
     {
@@ -111,7 +112,8 @@ private slots:
 
                                                  {"withdraw", "velmora::WithdrawScreen"},
                                                  {"payouts", "velmora::PayoutsScreen"},
-                                                 {"links", "velmora::LinksScreen"}};
+                                                 {"links", "velmora::LinksScreen"},
+                                                 {"michango", "velmora::MichangoScreen"}};
             QCOMPARE(QByteArray(screen->metaObject()->className()), own.value(id));
             QVERIFY(screen->findChild<QLabel *>(QStringLiteral("appBarTitle")));
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), title);

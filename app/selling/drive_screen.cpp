@@ -400,7 +400,9 @@ void DriveScreen::_menu()
         reopen->setObjectName(QStringLiteral("reopen_drive"));
         connect(reopen, &QAction::triggered, this, [this] { _act(QStringLiteral("reopen")); });
     }
-    menu->popup(_menuButton->mapToGlobal(QPoint(0, _menuButton->height())));
+    // Under the button, its right edge on the button's.
+    const QPoint at(_menuButton->width() - menu->sizeHint().width(), _menuButton->height());
+    QMetaObject::invokeMethod(menu, [menu, at = _menuButton->mapToGlobal(at)] { menu->popup(at); }, Qt::QueuedConnection);
 }
 
 int DriveScreen::_owing() const

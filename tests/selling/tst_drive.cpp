@@ -77,23 +77,33 @@ class TestDrive : public QObject {
     void open(const QString &id = QStringLiteral("d1")) { _screen = _f.open(new DriveScreen(id)); }
     QPushButton *button(const char *name) const { return _screen->findChild<QPushButton *>(QLatin1String(name)); }
     QToolButton *menuButton() const { return _screen->findChild<QToolButton *>(QStringLiteral("driveMenu")); }
+    // The entries of the app bar's menu; the menu is closed again.
     QStringList menu()
     {
         menuButton()->click();
-        auto *list = _screen->findChild<QMenu *>(QStringLiteral("driveMenuList"));
-        QStringList entries;
+        QPointer<QMenu> list = _screen->findChild<QMenu *>(QStringLiteral("driveMenuList"));
         if (!list)
             return {QStringLiteral("(no menu)")};
+        QStringList entries;
         for (QAction *entry : list->actions())
             entries << entry->objectName();
+        QTest::qWait(20); // it opens from the event loop
+        list->close();
+        if (!QTest::qWaitFor([&list] { return list.isNull(); }, 1000))
+            entries << QStringLiteral("(the menu stayed open)");
         return entries;
     }
+    // Clicks the entry of the open menu, as a member does.
     void chooseInMenu(const char *entry)
     {
         menuButton()->click();
-        for (QAction *item : _screen->findChild<QMenu *>(QStringLiteral("driveMenuList"))->actions())
+        auto *list = _screen->findChild<QMenu *>(QStringLiteral("driveMenuList"));
+        QVERIFY(list);
+        QTRY_VERIFY(list->isVisible());
+        for (QAction *item : list->actions())
             if (item->objectName() == QLatin1String(entry))
-                item->trigger();
+                QTest::mouseClick(list, Qt::LeftButton, {}, list->actionGeometry(item).center());
+        QTRY_VERIFY(!_screen->findChild<QMenu *>(QStringLiteral("driveMenuList")));
     }
     QWidget *sheet(const char *name) const
     {

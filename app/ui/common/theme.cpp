@@ -296,6 +296,10 @@ QListView#payoutLines { background: transparent; border: none; }
 QPushButton[kind="outlined"][danger="true"], QPushButton[kind="text"][danger="true"] { color: @failed; }
 QPushButton[kind="text"][danger="true"]:disabled { color: @disabledText; }
 QFrame#qrBox { background: white; border: none; border-radius: 16px; }
+QPushButton[look="fab"]:disabled { background: @disabledFill; color: @disabledText; }
+QMenu { background: @surface; color: @text; border: 1px solid @cardBorder; padding: 6px 0px; }
+QMenu::item { padding: 10px 28px 10px 20px; font-family: "@body"; font-size: 14px; }
+QMenu::item:selected { background: @hover; color: @text; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".

@@ -2,6 +2,8 @@
 
 #include "alerts/notifications_screen.h"
 #include "billing/invoices_screen.h"
+#include "billing/loyalty_screen.h"
+#include "billing/parts_screen.h"
 #include "core/app_state.h"
 #include "getpaid/payments_screen.h"
 #include "getpaid/refunds_screen.h"
@@ -41,8 +43,8 @@ constexpr ScreenEntry kScreens[] = {
     {"links", nullptr, []() -> QWidget * { return new LinksScreen; }},
     {"shop", "shop", nullptr},
     {"events", "events", nullptr},
-    {"parts", "parts", nullptr},
-    {"loyalty", "loyalty", nullptr},
+    {"parts", nullptr, []() -> QWidget * { return new PartsScreen; }},
+    {"loyalty", nullptr, []() -> QWidget * { return new LoyaltyScreen; }},
     {"invoices", nullptr, []() -> QWidget * { return new InvoicesScreen; }},
     {"recurring", "recurring", nullptr},
     {"michango", nullptr, []() -> QWidget * { return new MichangoScreen; }},

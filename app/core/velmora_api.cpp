@@ -257,6 +257,51 @@ QCoro::Task<ApiResult> VelmoraApi::upload(QString path, FormFields fields, FileF
                              uploadTimeout);
 }
 
+QCoro::Task<std::optional<QByteArray>> VelmoraApi::fetch(QUrl address, qint64 maxBytes)
+{
+    const QString scheme = address.scheme().toLower();
+    if (_closed || !address.isValid() || address.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        co_return std::nullopt;
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 3);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    QNetworkReply *reply = _client->get(request);
+    // A body past the limit is not read to its end: the answer is dropped
+    // as soon as its declared length or what arrived says so.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes] {
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid() && declared.toLongLong() > maxBytes)
+            reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
+        if (received > maxBytes)
+            reply->abort();
+    });
+
+    const std::shared_ptr<ReplyWait> wait = ReplyWait::make(reply, timeout);
+    _inFlight.insert(reply, wait);
+    const bool finished = co_await ReplyWait::Awaiter(wait);
+    _inFlight.remove(reply);
+    std::optional<QByteArray> body;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!finished) {
+        reply->abort();
+    } else if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+        QByteArray bytes = reply->readAll();
+        // Cut short by a closed connection, as in _attempt.
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool whole = !declared.isValid() || !reply->rawHeader("Content-Encoding").isEmpty()
+                           || bytes.size() >= declared.toLongLong();
+        if (whole && bytes.size() <= maxBytes)
+            body = std::move(bytes);
+    }
+    reply->deleteLater();
+    co_return body;
+}
+
 QCoro::Task<ApiResult> VelmoraApi::_send(Kind kind, QString path, QByteArray body, FormFields fields,
                                          FileFields files, bool retry, std::chrono::milliseconds limit)
 {

@@ -75,6 +75,13 @@ public:
     QCoro::Task<ApiResult> post(QString path, JsonBody body = {});
     QCoro::Task<ApiResult> upload(QString path, FormFields fields, FileFields files);
 
+    // The body of a plain GET of `address` through the client's network
+    // manager, without the service's headers and cookies (the device token
+    // never goes to another host): only for an http or https address with a
+    // host, answered with a 2xx status within the deadline, at most `maxBytes`
+    // long. Nothing otherwise; never repeated.
+    QCoro::Task<std::optional<QByteArray>> fetch(QUrl address, qint64 maxBytes);
+
     // Ends the client's work for good: every caller still waiting gets the
     // no-connection failure before close() returns, and nothing is sent any
     // more, no second attempt either. The destructor closes too; an owner

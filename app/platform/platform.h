@@ -124,6 +124,10 @@ public:
     // overwrite question covers the final name.
     virtual QCoro::Task<std::optional<QString>> saveAs(QString title, QString suggestedName, QString extension) = 0;
     virtual QCoro::Task<std::optional<QString>> openFile(QString title, QStringList nameFilters) = 0;
+    // Pictures from the gallery, as chosen: on a desktop the open dialog
+    // filtered to pictures, for one file or, with `most` above 1, several
+    // (the first `most` of them). Empty when cancelled.
+    virtual QCoro::Task<QStringList> openPictures(QString title, int most) = 0;
 };
 
 struct DesktopNotification {

@@ -251,7 +251,7 @@ private slots:
                               << "";
         QTest::newRow("events") << "https://velmora.co.tz/merchant/events/e1" << QStringList{"events.view"}
                                 << "events" << "";
-        QTest::newRow("parts") << "https://velmora.co.tz/merchant/parts" << QStringList{"parts.view"} << "parts" << "";
+        QTest::newRow("parts") << "https://velmora.co.tz/merchant/parts" << QStringList{"parts.view"} << "velmora::PartsScreen" << "";
         QTest::newRow("help page") << "https://velmora.co.tz/help" << QStringList{"withdraw"} << ""
                                    << "https://velmora.co.tz/help";
         QTest::newRow("no link") << "" << QStringList{"withdraw"} << "" << "";

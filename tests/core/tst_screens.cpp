@@ -86,7 +86,8 @@ private slots:
         QTest::newRow("request") << "request" << "" << "Request payment";
         QTest::newRow("shop") << "shop" << "shop" << "Shop";
         QTest::newRow("events") << "events" << "events" << "Event Tickets";
-        QTest::newRow("parts") << "parts" << "parts" << "Pay in Parts";
+        QTest::newRow("parts") << "parts" << "" << "Pay in Parts";
+        QTest::newRow("loyalty") << "loyalty" << "" << "Loyalty";
         QTest::newRow("payouts") << "payouts" << "" << "Bulk payouts";
         QTest::newRow("links") << "links" << "" << "Payment links";
         QTest::newRow("michango") << "michango" << "" << "Michango";
@@ -112,6 +113,8 @@ private slots:
 
                                                  {"withdraw", "velmora::WithdrawScreen"},
                                                  {"payouts", "velmora::PayoutsScreen"},
+                                                 {"parts", "velmora::PartsScreen"},
+                                                 {"loyalty", "velmora::LoyaltyScreen"},
                                                  {"links", "velmora::LinksScreen"},
                                                  {"michango", "velmora::MichangoScreen"}};
             QCOMPARE(QByteArray(screen->metaObject()->className()), own.value(id));

@@ -159,6 +159,58 @@ private slots:
         QCOMPARE(answer.value(), std::optional<QString>(pdf));
     }
 
+    void openPictures_data()
+    {
+        QTest::addColumn<int>("most");
+        QTest::addColumn<QFileDialog::FileMode>("mode");
+        QTest::addColumn<QStringList>("chosen");
+        QTest::newRow("one") << 1 << QFileDialog::ExistingFile << QStringList{"one.jpg"};
+        QTest::newRow("several, held to the count") << 2 << QFileDialog::ExistingFiles
+                                                    << QStringList{"one.jpg", "PHOTO.JPG"};
+    }
+    void openPictures()
+    {
+        QFETCH(int, most);
+        QFETCH(QFileDialog::FileMode, mode);
+        QFETCH(QStringList, chosen);
+        const QString folder = _dir.filePath(QStringLiteral("Picha"));
+        QVERIFY(QDir().mkpath(folder));
+        for (const char *name : {"one.jpg", "PHOTO.JPG", "three.png"}) {
+            QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+
+        WidgetFileDialogs dialogs;
+        Running<QStringList> answer(dialogs.openPictures(QStringLiteral("Chagua picha"), most));
+        QTRY_VERIFY(openDialog());
+        QPointer<QFileDialog> dialog = openDialog();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Chagua picha"));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(dialog->fileMode(), mode);
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        const QString filter = dialog->nameFilters().value(0);
+        QVERIFY2(filter.startsWith(QLatin1String("Chagua picha (")) && filter.contains(QLatin1String("*.jpg"))
+                     && filter.contains(QLatin1String("*.png")),
+                 qPrintable(filter));
+        dialog->setDirectory(folder);
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+            ->setText(most > 1 ? QStringLiteral("\"one.jpg\" \"PHOTO.JPG\" \"three.png\"") : QStringLiteral("one.jpg"));
+        accept(dialog);
+        QVERIFY(answer.wait());
+        QStringList expected;
+        for (const QString &name : chosen)
+            expected << folder + QLatin1Char('/') + name;
+        QCOMPARE(answer.value(), expected);
+
+        // The next pick starts where these came from; a cancel gives nothing.
+        Running<QStringList> again(dialogs.openPictures(QStringLiteral("Chagua picha"), most));
+        QTRY_VERIFY(openDialog() && openDialog() != dialog);
+        QCOMPARE(openDialog()->directory().absolutePath(), QDir(folder).absolutePath());
+        openDialog()->reject();
+        QVERIFY(again.wait());
+        QCOMPARE(again.value(), QStringList());
+    }
+
     void windowDestroyedWhileOpen()
     {
         WidgetFileDialogs dialogs;

@@ -251,6 +251,15 @@ QCoro::Task<std::optional<QString>> FakeFiles::openFile(QString title, QStringLi
     co_return answer;
 }
 
+QCoro::Task<QStringList> FakeFiles::openPictures(QString title, int most)
+{
+    _journal.add(QStringLiteral("files.pictures %1").arg(most));
+    lastTitle = title;
+    lastMost = most;
+    co_await gate.pass();
+    co_return pictures;
+}
+
 QCoro::Task<Status> FakeNotifications::init(std::function<void(std::optional<QString>)> onClick)
 {
     _journal.add(QStringLiteral("notes.init"));

@@ -177,9 +177,12 @@ public:
     explicit FakeFiles(Journal &journal) : _journal(journal) {}
     QCoro::Task<std::optional<QString>> saveAs(QString title, QString suggestedName, QString extension) override;
     QCoro::Task<std::optional<QString>> openFile(QString title, QStringList nameFilters) override;
+    QCoro::Task<QStringList> openPictures(QString title, int most) override;
 
     std::optional<QString> answer; // the path the user picks; absent = cancel
+    QStringList pictures;          // the pictures the user picks; empty = cancel
     QString lastTitle, lastName, lastExtension;
+    int lastMost = 0;
     Gate gate;
 
 private:

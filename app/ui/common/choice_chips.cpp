@@ -36,7 +36,8 @@ void ChoiceChips::setChoices(const QList<Choice> &choices)
         chip->setAutoDefault(false);
         chip->setCursor(Qt::PointingHandCursor);
         setLook(chip, QStringLiteral("choiceChip"));
-        bindText(chip, choice.labelKey);
+        if (!choice.labelKey.isEmpty())
+            bindText(chip, choice.labelKey);
         if (!choice.icon.isEmpty()) {
             chip->setIcon(icon(choice.icon, 18, Tone::primary));
             chip->setIconSize(QSize(18, 18));

@@ -18,7 +18,8 @@ class ChoiceChips : public QWidget {
 public:
     struct Choice {
         QString value;
-        QString labelKey; // the chip's text, again after each language change
+        QString labelKey; // the chip's text, again after each language change;
+                          // without one the owner sets it (chip(value)->setText)
         QString icon;     // an icon font glyph in front of the text, or none
     };
 

@@ -100,10 +100,12 @@ bool loadIconFonts()
 
 bool loadFonts()
 {
+    // 500 and 700 are TrueType: the statement's PDF is painted in them, and
+    // the PDF writer embeds TrueType outlines as selectable text.
     static const FontFile files[] = {
-        {":/assets/fonts/Inter-Medium.otf", kBody},
+        {":/assets/fonts/Inter-500.ttf", kBody},
         {":/assets/fonts/Inter-SemiBold.otf", kBody},
-        {":/assets/fonts/Inter-Bold.otf", kBody},
+        {":/assets/fonts/Inter-700.ttf", kBody},
         {":/assets/fonts/PlusJakartaSans-ExtraBold.ttf", kHeading},
     };
     return registerOnce(kLoaded, files);

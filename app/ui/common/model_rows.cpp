@@ -165,11 +165,12 @@ void ModelRows::paintEvent(QPaintEvent *event)
     for (int row = first; row < rows && tops[row] <= exposed.bottom(); ++row) {
         const QRect band(0, tops[row], width(), tops[row + 1] - tops[row]);
         const bool current = row == _current && hasFocus();
-        if (row == _pressed && row == _hover)
+        const bool cards = _lines == Lines::none;
+        if (!cards && row == _pressed && row == _hover)
             painter.fillRect(band, tint(0.14));
-        else if (row == _hover || current)
+        else if (!cards && (row == _hover || current))
             painter.fillRect(band, tint(0.07));
-        if (_lines == Lines::above || row > 0) {
+        if (!cards && (_lines == Lines::above || row > 0)) {
             const int from = _lines == Lines::above ? 0 : _indent;
             painter.fillRect(QRect(from, band.top(), width() - from, 1), line);
         }
@@ -179,6 +180,8 @@ void ModelRows::paintEvent(QPaintEvent *event)
             option.state |= QStyle::State_MouseOver;
         if (current)
             option.state |= QStyle::State_HasFocus;
+        if (row == _pressed && row == _hover)
+            option.state |= QStyle::State_Sunken;
         painter.save();
         _delegate->paint(&painter, option, _model->index(row, 0));
         painter.restore();
@@ -325,6 +328,23 @@ void ModelRows::_showRow(int row)
         area->ensureVisible(centre.x(), centre.y(), 0, band.height() / 2 + 1);
         return;
     }
+}
+
+void paintRowCard(QPainter *painter, const QRect &box, QStyle::State state)
+{
+    const ThemeColors colours = currentColors();
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillPath(shape, colours.surface);
+    if (state & QStyle::State_Sunken)
+        painter->fillPath(shape, tint(0.14));
+    else if (state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
+        painter->fillPath(shape, tint(0.07));
+    painter->setPen(QPen(colours.cardBorder, 1));
+    painter->drawPath(shape);
+    painter->restore();
 }
 
 } // namespace velmora

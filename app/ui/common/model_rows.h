@@ -3,12 +3,14 @@
 #include <QList>
 #include <QPoint>
 #include <QPointer>
+#include <QStyle>
 #include <QWidget>
 
 #include <functional>
 
 class QAbstractItemDelegate;
 class QAbstractItemModel;
+class QPainter;
 
 namespace velmora {
 
@@ -24,8 +26,10 @@ class ModelRows : public QWidget {
 
 public:
     // Thin lines between rows, `indent` from the left (a list card), or above
-    // every row, the first included (the bands under a table's header).
-    enum class Lines { between, above };
+    // every row, the first included (the bands under a table's header); or
+    // none and no tint either: each row is a card the delegate paints
+    // (paintRowCard), its hover, press and focus read from the option's state.
+    enum class Lines { between, above, none };
 
     // Neither the model nor the delegate is owned.
     ModelRows(QAbstractItemModel *model, QAbstractItemDelegate *delegate, std::function<void(int)> onTap,
@@ -85,5 +89,10 @@ private:
     };
     mutable QList<Measured> _measured; // the latest first
 };
+
+// The card of a row of ModelRows without lines: the theme's card (surface,
+// border, 18-pixel corners) in `box`, tinted as a band is while `state` holds
+// State_MouseOver or State_HasFocus, and deeper with State_Sunken.
+void paintRowCard(QPainter *painter, const QRect &box, QStyle::State state);
 
 } // namespace velmora

@@ -300,6 +300,15 @@ QPushButton[look="fab"]:disabled { background: @disabledFill; color: @disabledTe
 QMenu { background: @surface; color: @text; border: 1px solid @cardBorder; padding: 6px 0px; }
 QMenu::item { padding: 10px 28px 10px 20px; font-family: "@body"; font-size: 14px; }
 QMenu::item:selected { background: @hover; color: @text; }
+QPushButton[kind="filled"][look="green"] { background: @done; color: white; }
+QPushButton[kind="filled"][look="green"]:hover, QPushButton[kind="filled"][look="green"]:pressed { background: @greenDeep; }
+QFrame#loyaltyProgramme { background: @navy; border: none; border-radius: 20px; }
+QFrame#loyaltyCard { background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 #082433, stop: 1 #1A7AB5); border: none; border-radius: 20px; }
+QFrame#loyaltyProgramme QLabel, QFrame#loyaltyCard QLabel { color: white; background: transparent; }
+QFrame#loyaltyProgramme QLabel[look="paleOnNavy"], QFrame#loyaltyCard QLabel[look="paleOnNavy"] { color: rgba(255, 255, 255, 179); }
+QPushButton[kind="text"][look="goldText"] { color: @gold; }
+QPushButton[kind="text"][look="goldText"]:hover { background: rgba(255, 255, 255, 20); }
+QLineEdit[look="onNavyField"] { background: rgba(255, 255, 255, 31); color: white; border: none; border-radius: 12px; padding: 8px 10px; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".
@@ -318,7 +327,7 @@ QMenu::item:selected { background: @hover; color: @text; }
         {"@outline", outline}, {"@pressed", pressed}, {"@hover", hover},
         {"@goldDisabled", mix(rgb(BrandColors::gold), rgb(BrandColors::navy), 0.4)}, {"@gold", rgb(BrandColors::gold)},
         {"@navy", rgb(BrandColors::navy)}, {"@onNavy", rgb(BrandColors::onNavy)}, {"@blue", rgb(BrandColors::blue)},
-        {"@waiting", rgb(StatusColors::waiting)},
+        {"@waiting", rgb(StatusColors::waiting)}, {"@greenDeep", mix(rgb(StatusColors::done), Qt::black, 0.12)},
         {"@failed", rgb(StatusColors::failed)}, {"@done", rgb(StatusColors::done)}, {"@muted", c.muted},
         {"@page", c.page}, {"@text", c.text},
     };

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPointer>
 #include <QStandardPaths>
 #include <qcoro/qcorosignal.h>
@@ -12,22 +13,44 @@ namespace velmora::platform_linux {
 
 namespace {
 
-// Opens the dialog and waits for its answer: the chosen path, or none when
+// Opens the dialog and waits for its answer: the chosen paths, or none when
 // cancelled. The dialog is deleted afterwards (later, since the caller may
 // still be inside one of its signals).
-QCoro::Task<std::optional<QString>> ask(QFileDialog *dialog)
+QCoro::Task<QStringList> ask(QFileDialog *dialog)
 {
     QPointer<QFileDialog> guard(dialog);
     dialog->open();
     const std::optional<int> result = co_await qCoro(dialog, &QDialog::finished);
     if (!guard)
-        co_return std::nullopt;
-    std::optional<QString> path;
-    const QStringList files = guard->selectedFiles();
-    if (result && *result == QDialog::Accepted && !files.isEmpty() && !files.constFirst().isEmpty())
-        path = files.constFirst();
+        co_return QStringList();
+    QStringList paths;
+    if (result && *result == QDialog::Accepted) {
+        for (const QString &path : guard->selectedFiles())
+            if (!path.isEmpty())
+                paths << path;
+    }
     guard->deleteLater();
-    co_return path;
+    co_return paths;
+}
+
+// The one path of a dialog that chooses one, or none.
+QCoro::Task<std::optional<QString>> askOne(QFileDialog *dialog)
+{
+    const QStringList paths = co_await ask(dialog);
+    if (paths.isEmpty())
+        co_return std::nullopt;
+    co_return paths.constFirst();
+}
+
+// The picture formats the app's image reader is asked to take, as name patterns.
+QString picturePatterns()
+{
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    QStringList patterns;
+    for (const char *format : {"jpg", "jpeg", "png", "webp", "gif", "bmp", "heic", "heif", "avif", "tif", "tiff"})
+        if (readable.contains(QByteArray(format)))
+            patterns << QStringLiteral("*.") + QLatin1String(format);
+    return patterns.join(QLatin1Char(' '));
 }
 
 // The window a new dialog belongs to. A file dialog that has just been
@@ -75,7 +98,7 @@ QCoro::Task<std::optional<QString>> WidgetFileDialogs::saveAs(QString title, QSt
     if (!suggestedName.isEmpty())
         dialog->selectFile(suggestedName);
     const std::shared_ptr<QString> lastFolder = _lastFolder; // `this` may be gone after the wait
-    std::optional<QString> path = co_await ask(dialog);
+    std::optional<QString> path = co_await askOne(dialog);
     if (path)
         *lastFolder = QFileInfo(*path).absolutePath();
     co_return path;
@@ -89,10 +112,31 @@ QCoro::Task<std::optional<QString>> WidgetFileDialogs::openFile(QString title, Q
     if (!nameFilters.isEmpty())
         dialog->setNameFilters(nameFilters);
     const std::shared_ptr<QString> lastFolder = _lastFolder;
-    std::optional<QString> path = co_await ask(dialog);
+    std::optional<QString> path = co_await askOne(dialog);
     if (path)
         *lastFolder = QFileInfo(*path).absolutePath();
     co_return path;
+}
+
+QCoro::Task<QStringList> WidgetFileDialogs::openPictures(QString title, int most)
+{
+    QString folder = *_pictureFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = startFolder();
+    QFileDialog *dialog = makeDialog(title, folder);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(most > 1 ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setNameFilter(title + QStringLiteral(" (") + picturePatterns() + QLatin1Char(')'));
+    const std::shared_ptr<QString> pictureFolder = _pictureFolder;
+    QStringList paths = co_await ask(dialog);
+    // A dialog cannot hold a selection to a count: what is past it is dropped.
+    if (paths.size() > qMax(1, most))
+        paths = paths.mid(0, qMax(1, most));
+    if (!paths.isEmpty())
+        *pictureFolder = QFileInfo(paths.constFirst()).absolutePath();
+    co_return paths;
 }
 
 } // namespace velmora::platform_linux

@@ -13,17 +13,11 @@
 //
 // usage: velmora-payments-bench [Google Benchmark options]
 
-#include "core/app_state.h"
+#include "bench_stage.h"
 #include "core/json_fields.h"
 #include "getpaid/payments_screen.h"
 #include "getpaid/payments_table.h"
-#include "local_service.h"
-#include "support/fakes.h"
-#include "ui/common/desk.h"
 #include "ui/common/load_view.h"
-#include "ui/common/navigator.h"
-#include "ui/common/services.h"
-#include "ui/common/theme.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,69 +62,20 @@ const std::string &body()
     return text;
 }
 
-double parseSeconds(const QByteArray &bytes)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    benchmark::DoNotOptimize(document.object().size());
-    return timer.nsecsElapsed() / 1e9;
-}
-
-// The app's state, the fake platform and a wide window with the payments screen.
-struct Stage {
-    velmora::local::LocalService service;
-    std::unique_ptr<velmora::test::FakePlatform> platform;
-    std::unique_ptr<velmora::AppState> state;
+// The wide payments screen on the benchmarks' stage.
+struct Stage : velmora::bench::Stage {
     velmora::PaymentsScreen *screen = nullptr;
 
     Stage()
     {
-        service.start();
-        // With a charset the HTTP library leaves the body uncompressed: it
-        // would brotli-compress plain "application/json" at its slowest
-        // level, which times the service rather than the client.
-        velmora::local::Reply answer = velmora::local::Reply::json(body());
-        answer.contentType = "application/json; charset=utf-8";
-        service.script("GET", "/api/app/payments?status=all&range=all&offset=0", std::move(answer));
-        velmora::applyTheme(false);
-        platform = std::make_unique<velmora::test::FakePlatform>();
-        velmora::setServices(&platform->services);
-        state = std::make_unique<velmora::AppState>(platform->services, QUrl(QString::fromStdString(service.baseUrl())));
-        state->api.token = QStringLiteral("T");
-        state->api.lang = QStringLiteral("en");
-        velmora::Desk::wide = true;
-        QWidget *host = platform->window.host();
-        auto *box = new QVBoxLayout(host);
-        box->setContentsMargins(0, 0, 0, 0);
-        auto *navigator = new velmora::Navigator(host);
-        box->addWidget(navigator);
+        service.script("GET", "/api/app/payments?status=all&range=all&offset=0", uncompressed(body()));
         screen = new velmora::PaymentsScreen;
         navigator->push(screen);
-        host->resize(1400, 900);
-        host->show();
         waitUntil([this] { return rows() == kRows; });
-    }
-    ~Stage()
-    {
-        delete platform->window.host()->layout();
-        for (QWidget *child : platform->window.host()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-            delete child;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.reset();
-        velmora::setServices(nullptr);
-        platform.reset();
     }
 
     int rows() const { return int(screen->model()->items().size()); }
     QAbstractItemView *table() const { return screen->findChild<QAbstractItemView *>(); }
-
-    template <typename Done>
-    static void waitUntil(Done done)
-    {
-        while (!done())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
 };
 
 // Made by main around the runs.
@@ -167,7 +112,7 @@ void show(benchmark::State &state)
         const double seconds = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
         shown += seconds;
-        parsed += parseSeconds(bytes);
+        parsed += velmora::bench::parseSeconds(bytes);
     }
     state.counters["x_parse"] = shown / parsed;
 }
@@ -193,7 +138,7 @@ void readShow(benchmark::State &state)
         QObject::disconnect(counted);
         state.SetIterationTime(seconds);
         shown += seconds;
-        parsed += parseSeconds(bytes);
+        parsed += velmora::bench::parseSeconds(bytes);
         if (on.rows() != kRows)
             state.SkipWithError("the reply was not shown whole");
     }

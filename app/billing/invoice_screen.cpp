@@ -7,7 +7,6 @@
 #include "core/json_fields.h"
 #include "core/translations.h"
 #include "core/url_value.h"
-#include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/dialogs.h"
@@ -21,14 +20,13 @@
 #include "ui/common/pill.h"
 #include "ui/common/section_title.h"
 #include "ui/common/share.h"
+#include "ui/common/share_row.h"
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
-#include <QClipboard>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
@@ -127,7 +125,7 @@ InvoiceScreen::InvoiceScreen(QString id, QWidget *parent) : QWidget(parent), _id
     column->addWidget(head);
 
     // Share and copy, always there.
-    column->addLayout(shareCopyRow(content, [this] { _share(); }, [this] { _copy(); }));
+    column->addLayout(shareLinkRow(content, [this] { _share(); }, [this] { _copy(); }));
 
     // The actions of a member who may manage an invoice still to be paid.
     _actions = new QWidget(content);
@@ -282,11 +280,8 @@ void InvoiceScreen::_share()
 
 void InvoiceScreen::_copy()
 {
-    if (!_invoice)
-        return;
-    if (QClipboard *clipboard = QGuiApplication::clipboard())
-        clipboard->setText(fieldText(*_invoice, "url"));
-    toast(this, uiText(QStringLiteral("copied")));
+    if (_invoice)
+        copyText(this, fieldText(*_invoice, "url"));
 }
 
 void InvoiceScreen::_render()

@@ -13,7 +13,9 @@
 #include "ui/common/desk_model_table.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/fonts.h"
+#include "ui/common/list_page.h"
 #include "ui/common/load_view.h"
+#include "ui/common/model_card.h"
 #include "ui/common/model_rows.h"
 #include "ui/common/page_value.h"
 #include "ui/common/page_scroll.h"
@@ -136,43 +138,6 @@ QList<PickChips::Choice> filters()
     return out;
 }
 
-// The narrow list: a card of painted rows with thin dividers, or the empty text.
-class InvoiceCard : public QFrame {
-public:
-    InvoiceCard(InvoiceRows *rows, std::function<void(int)> onTap, QWidget *parent) : QFrame(parent), _model(rows)
-    {
-        setObjectName(QStringLiteral("card"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 4, 0, 4);
-        column->setSpacing(0);
-        _rows = new ModelRows(rows, new InvoiceCardPainter(this), std::move(onTap), this);
-        _rows->setLines(ModelRows::Lines::between, 16);
-        column->addWidget(_rows);
-        _empty = new QLabel(this);
-        _empty->setObjectName(QStringLiteral("noInvoices"));
-        _empty->setTextFormat(Qt::PlainText);
-        _empty->setWordWrap(true);
-        _empty->setContentsMargins(20, 20, 20, 20);
-        setMuted(_empty);
-        bindText(_empty, QStringLiteral("no_invoices"));
-        column->addWidget(_empty);
-        connect(rows, &QAbstractItemModel::modelReset, this, [this] { _sync(); });
-        _sync();
-    }
-
-private:
-    void _sync()
-    {
-        const bool any = _model->rowCount() > 0;
-        _rows->setVisible(any);
-        _empty->setVisible(!any);
-    }
-
-    InvoiceRows *_model;
-    ModelRows *_rows = nullptr;
-    QLabel *_empty = nullptr;
-};
-
 } // namespace
 
 InvoicesScreen::InvoicesScreen(QWidget *parent) : QWidget(parent)
@@ -231,23 +196,19 @@ void InvoicesScreen::changeEvent(QEvent *event)
 
 void InvoicesScreen::_buildList()
 {
-    QWidget *old = _list;
     const auto open = [this](int row) { _open(row); };
+    QWidget *list = nullptr;
     if (Desk::wide) {
         const auto t = [](const char *key) { return uiText(QLatin1String(key)); };
         auto *table = new DeskModelTable({{t("invoice_number"), 13}, {t("customer"), 24}, {t("due"), 15},
                                           {t("total"), 15, true}, {t("status"), 13}},
                                          _rows, open, t("no_invoices"));
-        _list = table;
+        list = table;
     } else {
-        _list = new InvoiceCard(_rows, open, nullptr);
+        list = new ModelCard(_rows, new InvoiceCardPainter, open, QStringLiteral("no_invoices"),
+                             QStringLiteral("noInvoices"), 16);
     }
-    if (old) {
-        delete _column->replaceWidget(old, _list);
-        delete old;
-    } else {
-        _column->addWidget(_list);
-    }
+    _list = swapWidget(_column, _list, list);
 }
 
 QCoro::Task<> InvoicesScreen::_load()

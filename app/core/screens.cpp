@@ -1,9 +1,11 @@
 #include "core/screens.h"
 
 #include "alerts/notifications_screen.h"
+#include "billing/customers_screen.h"
 #include "billing/invoices_screen.h"
 #include "billing/loyalty_screen.h"
 #include "billing/parts_screen.h"
+#include "billing/recurring_screen.h"
 #include "core/app_state.h"
 #include "getpaid/payments_screen.h"
 #include "getpaid/refunds_screen.h"
@@ -14,6 +16,7 @@
 #include "money/withdraw_screen.h"
 #include "selling/drives_screen.h"
 #include "selling/links_screen.h"
+#include "selling/shop_screen.h"
 #include "shell/profile_screen.h"
 #include "shell/settings_screen.h"
 #include "shell/two_step.h"
@@ -41,18 +44,18 @@ constexpr ScreenEntry kScreens[] = {
     {"notifications", nullptr, []() -> QWidget * { return new NotificationsScreen; }},
     {"request", nullptr, []() -> QWidget * { return new RequestScreen; }},
     {"links", nullptr, []() -> QWidget * { return new LinksScreen; }},
-    {"shop", "shop", nullptr},
+    {"shop", nullptr, []() -> QWidget * { return new ShopScreen; }},
     {"events", "events", nullptr},
     {"parts", nullptr, []() -> QWidget * { return new PartsScreen; }},
     {"loyalty", nullptr, []() -> QWidget * { return new LoyaltyScreen; }},
     {"invoices", nullptr, []() -> QWidget * { return new InvoicesScreen; }},
-    {"recurring", "recurring", nullptr},
+    {"recurring", nullptr, []() -> QWidget * { return new RecurringScreen; }},
     {"michango", nullptr, []() -> QWidget * { return new MichangoScreen; }},
     {"spika", "spika", nullptr},
     {"payouts", nullptr, []() -> QWidget * { return new PayoutsScreen; }},
     {"refunds", nullptr, []() -> QWidget * { return new RefundsScreen; }},
     {"complaints", "complaints", nullptr},
-    {"customers", "customers", nullptr},
+    {"customers", nullptr, []() -> QWidget * { return new CustomersScreen; }},
     {"reports", nullptr, []() -> QWidget * { return new ReportsScreen; }},
     {"statements", "statements", nullptr},
     {"ask", "ask_sales", nullptr},

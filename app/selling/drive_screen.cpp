@@ -22,6 +22,7 @@
 #include "ui/common/pill.h"
 #include "ui/common/section_title.h"
 #include "ui/common/share.h"
+#include "ui/common/share_row.h"
 #include "ui/common/sheet.h"
 #include "ui/common/tap_frame.h"
 #include "ui/common/text_field.h"
@@ -31,9 +32,7 @@
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
-#include <QClipboard>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -203,12 +202,7 @@ DriveScreen::DriveScreen(QString id, QWidget *parent) : QWidget(parent), _id(std
         if (const QJsonObject drive = _drive(); !drive.isEmpty())
             shareText(this, fieldText(drive, "title") + QStringLiteral(": ") + fieldText(drive, "url"));
     };
-    const auto copy = [this] {
-        if (QClipboard *clipboard = QGuiApplication::clipboard())
-            clipboard->setText(fieldText(_drive(), "url"));
-        toast(this, t("copied"));
-    };
-    column->addLayout(shareCopyRow(content, share, copy));
+    column->addLayout(shareLinkRow(content, share, [this] { copyText(this, fieldText(_drive(), "url")); }));
 
     _manage = new QWidget(content);
     _manage->setObjectName(QStringLiteral("manage"));

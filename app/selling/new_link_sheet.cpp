@@ -35,15 +35,14 @@ TextField *amountField(const char *key, QWidget *parent)
     return field;
 }
 
-// The expiry chips: "1 day", then 3, 7 and 30 days, then "never".
+const char *const kDays[] = {"3", "7", "30"};
+
+// The expiry chips: "1 day", then 3, 7 and 30 days (their texts composed), then "never".
 QList<PickChips::Choice> expiries()
 {
     QList<PickChips::Choice> out{{QStringLiteral("1"), QStringLiteral("day_1")}};
-    for (const char *days : {"3", "7", "30"}) {
-        const QString n = QLatin1String(days);
-        out.append({n, QStringLiteral("days_n"),
-                    [n] { return fill(uiText(QStringLiteral("days_n")), {{QStringLiteral("n"), n}}); }});
-    }
+    for (const char *days : kDays)
+        out.append({QLatin1String(days), QString()});
     out.append({QStringLiteral("never"), QStringLiteral("never")});
     return out;
 }
@@ -116,6 +115,10 @@ NewLinkSheet::NewLinkSheet(SheetHandle handle, double minimum, QWidget *parent)
     _expiries = new PickChips(expiries(), _expiry, PickChips::Flow::wrap, this);
     _expiries->setObjectName(QStringLiteral("expiry"));
     connect(_expiries, &PickChips::picked, this, [this](const QString &expiry) { _expiry = expiry; });
+    for (const char *days : kDays) {
+        const QString n = QLatin1String(days);
+        bindText(_expiries->chip(n), [n] { return fill(uiText(QStringLiteral("days_n")), {{QStringLiteral("n"), n}}); });
+    }
     column->addWidget(_expiries);
 
     _errorLine = errorLine(this);

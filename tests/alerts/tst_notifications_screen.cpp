@@ -247,8 +247,8 @@ private slots:
         const QString payouts = "https://velmora.co.tz/merchant/payouts/b12";
         QTest::newRow("payouts, may withdraw") << payouts << QStringList{"withdraw"} << "velmora::PayoutsScreen" << "";
         QTest::newRow("payouts, may not") << payouts << QStringList{"events.view"} << "" << payouts;
-        QTest::newRow("shop") << "https://velmora.co.tz/merchant/shop/orders" << QStringList{"links.view"} << "shop"
-                              << "";
+        QTest::newRow("shop") << "https://velmora.co.tz/merchant/shop/orders" << QStringList{"links.view"}
+                              << "velmora::ShopScreen" << "";
         QTest::newRow("events") << "https://velmora.co.tz/merchant/events/e1" << QStringList{"events.view"}
                                 << "events" << "";
         QTest::newRow("parts") << "https://velmora.co.tz/merchant/parts" << QStringList{"parts.view"} << "velmora::PartsScreen" << "";

@@ -84,7 +84,7 @@ private slots:
         QTest::newRow("profile") << "profile" << "" << "My Profile";
         QTest::newRow("notifications") << "notifications" << "" << "Notifications";
         QTest::newRow("request") << "request" << "" << "Request payment";
-        QTest::newRow("shop") << "shop" << "shop" << "Shop";
+        QTest::newRow("shop") << "shop" << "" << "Shop";
         QTest::newRow("events") << "events" << "events" << "Event Tickets";
         QTest::newRow("parts") << "parts" << "" << "Pay in Parts";
         QTest::newRow("loyalty") << "loyalty" << "" << "Loyalty";
@@ -109,6 +109,7 @@ private slots:
                                                  {"profile", "velmora::ProfileScreen"},
                                                  {"request", "velmora::RequestScreen"},
                                                  {"scan", "velmora::ScanScreen"},
+                                                 {"shop", "velmora::ShopScreen"},
                                                  {"reports", "velmora::ReportsScreen"},
 
                                                  {"withdraw", "velmora::WithdrawScreen"},

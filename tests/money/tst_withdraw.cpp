@@ -576,9 +576,9 @@ private slots:
         QFETCH(QString, opens);
         _f.signIn(permissions, QJsonObject{{"kyc_status", kyc}, {"type", type}});
         open(reply(R"({"block":"Finish the identity check first.","history":[{"id":"W1","amount":5000}]})"));
-        QVERIFY(!form());
-        auto *notice = _screen->findChild<Notice *>(QStringLiteral("blockNotice"));
-        QVERIFY(notice && notice->isVisibleTo(_screen));
+        QTRY_VERIFY(!form());
+        Notice *notice = nullptr;
+        QTRY_VERIFY((notice = _screen->findChild<Notice *>(QStringLiteral("blockNotice"))) && notice->isVisibleTo(_screen));
         QVERIFY(notice->findChild<QLabel *>() != nullptr);
         QStringList texts;
         for (QLabel *label : notice->findChildren<QLabel *>())
@@ -757,8 +757,10 @@ private slots:
     void noWithdrawalsYet()
     {
         open();
-        QVERIFY(_screen->findChild<QLabel *>(QStringLiteral("noWithdrawals"))->isVisibleTo(_screen));
-        QCOMPARE(_screen->findChild<QLabel *>(QStringLiteral("noWithdrawals"))->text(), QStringLiteral("No withdrawals yet."));
+        // The history is laid out after the load's reply; on a loaded machine it can show a turn later.
+        const auto none = [this] { return _screen->findChild<QLabel *>(QStringLiteral("noWithdrawals")); };
+        QTRY_VERIFY(none() && none()->isVisibleTo(_screen));
+        QCOMPARE(none()->text(), QStringLiteral("No withdrawals yet."));
     }
 
     // The sample business: a wrong password is refused, a withdrawal goes into the history.

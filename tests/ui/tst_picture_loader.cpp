@@ -1,9 +1,8 @@
 #include "support/await.h"
+#include "support/pictures.h"
 #include "support/screen_fixture.h"
 #include "ui/common/picture_loader.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QTest>
 
 #include <chrono>
@@ -19,12 +18,7 @@ namespace {
 // (the reader stops at the picture's end, so the padding only adds weight).
 std::string png(QSize size, qint64 bytes = 0)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(image);
-    QByteArray data = buffer.data();
+    QByteArray data = test::pictureBytes(size);
     if (bytes > data.size())
         data.append(QByteArray(bytes - data.size(), '\0'));
     return data.toStdString();

@@ -671,6 +671,51 @@ struct Invoice {
     long long balance() const { return std::max(0LL, total() - paid()); }
 };
 
+// A customer of the sample business, as the customers screen lists them.
+struct Customer {
+    std::string key;
+    std::string name;
+    std::string phone; // as the payer wrote it: with or without 255, blanks
+    std::string email;
+    long long orders = 0;
+    long long spent = 0;
+    Clock::time_point joined, last;
+    bool inactive = false;
+};
+
+// A recurring plan of the sample business: "pending" until the customer
+// agrees, then "active", "paused" or "ended".
+struct RecurringPlan {
+    struct Due {
+        std::tm day{};
+        std::string status; // "paid", "missed" or "open"
+        bool waiting = false;
+    };
+    std::string id;
+    std::string customer;
+    std::string phone;
+    std::string description;
+    long long amount = 0;
+    std::string frequency = "month";
+    std::string status = "pending";
+    std::string language = "sw";
+    std::tm start{};
+    std::optional<long long> total; // none: until stopped
+    std::vector<Due> dues;
+
+    long long count(std::string_view of) const
+    {
+        return std::count_if(dues.begin(), dues.end(), [of](const Due &due) { return due.status == of; });
+    }
+    const Due *next() const
+    {
+        for (const Due &due : dues)
+            if (due.status == "open")
+                return &due;
+        return nullptr;
+    }
+};
+
 class Business {
 public:
     Business(std::chrono::milliseconds every, std::chrono::milliseconds saleWait);
@@ -869,6 +914,81 @@ private:
     std::vector<Invoice> _invoices; // newest first
     long long _nextInvoice = 1;
 
+    // Online shop (the shop screen, its product editor and settings): the
+    // orders in every state, the products with the pictures it serves, the
+    // settings. The shop's link needs the pay address; "sample/shop?manage=0"
+    // takes "can_manage" away (1 gives it back).
+    struct ShopOrder {
+        long long id = 0; // sent as a JSON number
+        std::string code, status;
+        Clock::time_point at;
+        struct Item {
+            std::string name;
+            long long qty = 0;
+            long long price = 0;
+        };
+        std::vector<Item> items;
+        bool delivery = false;
+        std::string address;
+        long long fee = 0;
+        std::string customer, phone, whatsapp, note;
+        long long total() const
+        {
+            long long sum = fee;
+            for (const Item &item : items)
+                sum += item.qty * item.price;
+            return sum;
+        }
+    };
+    struct ShopProduct {
+        std::string id, name, description, status = "active";
+        long long price = 0;
+        std::optional<long long> stock;
+        std::string picture; // the bytes "sample/picture" serves; none without a picture
+        std::string pictureType;
+        long long version = 0;
+    };
+    struct Shop {
+        bool manage = true;
+        bool enabled = true;
+        std::string intro = "Karibu! Bidhaa safi kila siku.";
+        bool pickup = true;
+        std::string pickupNote = "Dukani Sinza, kila siku saa 2 asubuhi hadi saa 2 usiku";
+        bool delivery = true;
+        std::optional<long long> fee = 3000;
+        std::vector<ShopOrder> orders; // newest first
+        std::vector<ShopProduct> products;
+        long long nextOrder = 4101;
+        long long nextProduct = 1;
+    } _shop;
+    void addSampleShop();
+    std::string shopOrderJson(const ShopOrder &order, const Call &call) const;
+    std::string shopProductJson(const ShopProduct &product, const Call &call) const;
+    Reply shop(const Call &call);
+    Reply shopOrder(const Call &call);
+    Reply shopProductDelete(const Call &call);
+    Reply shopProduct(const Call &call);
+    Reply shopSettings(const Call &call);
+    Reply shopPicture(const Call &call);
+    Reply shopCases(const Call &call);
+    // Customers and recurring plans (the customers, recurring plans and new
+    // plan screens): the customers with their status, the plans by filter
+    // with the month's figures, one plan, its actions and a new one.
+    Reply customers(const Call &call);
+    Reply customerStatus(const Call &call);
+    Reply recurringList(const Call &call);
+    Reply recurringView(const Call &call);
+    Reply recurringAction(const Call &call);
+    Reply recurringCreate(const Call &call);
+    void addSampleCustomers();
+    void addSampleRecurring();
+    RecurringPlan *recurringById(const std::string &id);
+    std::string recurringSummary(const RecurringPlan &plan, const Call &call) const;
+    std::string recurringJson(const RecurringPlan &plan, const Call &call) const;
+    std::vector<Customer> _customers;
+    std::vector<RecurringPlan> _recurring; // newest first
+    long long _nextRecurring = 1;
+
     // Pay-in-parts plans and the loyalty programme (the plans and loyalty screens).
     struct Plan {
         std::string id;
@@ -1020,6 +1140,17 @@ const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &
         {{"POST", "michango/create"}, &Business::driveCreate},
         {{"GET", "michango/view"}, &Business::driveView},
         {{"POST", "michango/action"}, &Business::driveAction},
+        {{"GET", "shop"}, &Business::shop},
+        {{"POST", "shop/order"}, &Business::shopOrder},
+        {{"POST", "shop/product_delete"}, &Business::shopProductDelete},
+        {{"POST", "shop/product"}, &Business::shopProduct},
+        {{"POST", "shop/settings"}, &Business::shopSettings},
+        {{"GET", "customers"}, &Business::customers},
+        {{"POST", "customers/status"}, &Business::customerStatus},
+        {{"GET", "recurring"}, &Business::recurringList},
+        {{"GET", "recurring/view"}, &Business::recurringView},
+        {{"POST", "recurring/action"}, &Business::recurringAction},
+        {{"POST", "recurring/create"}, &Business::recurringCreate},
         {{"GET", "parts"}, &Business::parts},
         {{"POST", "parts/action"}, &Business::partsAction},
         {{"POST", "parts/create"}, &Business::partsCreate},
@@ -1038,6 +1169,8 @@ const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &
         {{"GET", "get-started"}, &Business::getStarted},
         {{"GET", "sample/withdraw"}, &Business::withdrawCases},
         {{"GET", "sample/delay"}, &Business::delayPage},
+        {{"GET", "sample/picture"}, &Business::shopPicture},
+        {{"GET", "sample/shop"}, &Business::shopCases},
         {{"GET", "sample/loyalty"}, &Business::loyaltyCases},
     };
     return table;
@@ -1069,6 +1202,9 @@ Business::Business(std::chrono::milliseconds every, std::chrono::milliseconds sa
     makeMoney();
     addSampleInvoices();
     addSampleLinksAndDrives();
+    addSampleShop();
+    addSampleCustomers();
+    addSampleRecurring();
     addSamplePlans();
 }
 
@@ -3450,6 +3586,350 @@ Reply Business::driveAction(const Call &call)
     return refused(422, call.say("Kitendo hiki hakijulikani.", "Unknown action."));
 }
 
+// ------------------------------------------------- customers and recurring plans
+
+void Business::addSampleCustomers()
+{
+    using namespace std::chrono;
+    // Phones as payers write them: with the country's 255 or a leading 0,
+    // with blanks or without, one too short to dial; one customer without a
+    // name, one inactive.
+    static const char *const names[] = {
+        "Juma Mwakyusa",   "Amina Said",      "Baraka Massawe", "Rehema Kimaro",  "Hassan Mfinanga",
+        "Zawadi Lyimo",    "Salma Rajabu",    "Emmanuel Shirima", "Fatuma Ally",  "Joseph Mollel",
+        "Grace Mrema",     "Khamis Juma",     "Neema Urassa",   "Daudi Kisanga",  "Halima Omari",
+        "Peter Kweka",     "Mwanaisha Bakari", "Elia Mushi",    "Asha Mohamed",   "Godfrey Temba",
+        "Upendo Swai",     "Rashidi Mbwana",  "Agnes Lema",     "Omari Hemedi",   "Janeth Massawe",
+        "Said Abdallah",   "Esther Minja",    "Bakari Msuya",   "",               "Lucy Mbise",
+    };
+    const std::size_t count = std::size(names);
+    for (std::size_t i = 0; i < count; ++i) {
+        Customer c;
+        c.key = "cu" + std::to_string(1000 + i);
+        c.name = names[i];
+        const std::string digits = std::to_string(712000000 + (i * 7919331) % 87999999);
+        switch (i % 4) {
+        case 0: c.phone = "255" + digits; break;
+        case 1: c.phone = "0" + digits.substr(0, 3) + " " + digits.substr(3, 3) + " " + digits.substr(6); break;
+        case 2: c.phone = "+255 " + digits.substr(0, 3) + " " + digits.substr(3); break;
+        default: c.phone = "0" + digits; break;
+        }
+        c.orders = static_cast<long long>(1 + (i * 5) % 17);
+        c.spent = c.orders * static_cast<long long>(1500 + (i * 2750) % 48000);
+        c.joined = _start - hours(24 * static_cast<long long>(40 + (i * 13) % 300));
+        c.last = _start - hours(static_cast<long long>(3 + (i * 37) % 900));
+        _customers.push_back(std::move(c));
+    }
+    _customers[1].email = "amina.said@example.com";
+    _customers[3].orders = 1;
+    _customers[3].spent = 7000;
+    _customers[6].phone = "0712 3456"; // 8 digits: no call, no WhatsApp
+    _customers[9].inactive = true;
+}
+
+Reply Business::customers(const Call &)
+{
+    std::vector<std::string> items;
+    long long revenue = 0;
+    for (const Customer &c : _customers) {
+        revenue += c.spent;
+        JsonObject item;
+        item.text("key", c.key).text("name", c.name).text("phone", c.phone);
+        if (!c.email.empty())
+            item.text("email", c.email);
+        items.push_back(item.number("total_orders", c.orders)
+                            .number("total_spent", c.spent)
+                            .text("joined", iso(c.joined))
+                            .text("last_order", iso(c.last))
+                            .text("status", c.inactive ? "inactive" : "active")
+                            .str());
+    }
+    return ok(JsonObject().raw("items", array(items)).number("total_revenue", revenue).flag("can_manage", true));
+}
+
+Reply Business::customerStatus(const Call &call)
+{
+    const std::string status = call.field("status");
+    if (status != "active" && status != "inactive")
+        return refused(422, call.say("Hali hii haijulikani.", "That status is not known."));
+    for (Customer &c : _customers) {
+        if (c.key != call.field("key"))
+            continue;
+        c.inactive = status == "inactive";
+        const std::string who = c.name.empty() ? c.phone : c.name;
+        return ok(JsonObject().text("message", c.inactive ? call.say(who + " sasa si hai.", who + " is now inactive.")
+                                                          : call.say(who + " sasa yuko hai.", who + " is active again.")));
+    }
+    return refused(404, call.say("Mteja huyu hayupo.", "There is no such customer."));
+}
+
+constexpr long long smallestPlan = 1000;
+
+const std::pair<const char *, std::pair<const char *, const char *>> frequencies[] = {
+    {"week", {"Kila wiki", "Every week"}},
+    {"month", {"Kila mwezi", "Every month"}},
+    {"quarter", {"Kila miezi 3", "Every 3 months"}},
+};
+
+std::string frequencyLabel(const std::string &key, const Call &call)
+{
+    for (const auto &[known, label] : frequencies)
+        if (key == known)
+            return call.say(label.first, label.second);
+    return key;
+}
+
+std::string planStatusLabel(const std::string &status, const Call &call)
+{
+    if (status == "active")
+        return call.say("Inaendelea", "Active");
+    if (status == "pending")
+        return call.say("Inasubiri mteja", "Waiting");
+    if (status == "paused")
+        return call.say("Imesimamishwa", "Paused");
+    return call.say("Imeisha", "Ended");
+}
+
+// The day `steps` schedules after `from`.
+std::tm planDay(const std::tm &from, const std::string &frequency, int steps)
+{
+    std::tm day = from;
+    if (frequency == "week")
+        day.tm_mday += 7 * steps;
+    else
+        day.tm_mon += (frequency == "quarter" ? 3 : 1) * steps;
+    const std::time_t at = timegm(&day);
+    std::tm out{};
+    gmtime_r(&at, &out);
+    return out;
+}
+
+// A text as a URI component (the service's WhatsApp links).
+std::string uriComponent(std::string_view text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || std::string_view("-_.!~*'()").find(char(c)) != std::string_view::npos) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+void Business::addSampleRecurring()
+{
+    using namespace std::chrono;
+    const std::tm today = darTime(_start);
+    const auto add = [this, &today](std::string customer, std::string phone, std::string description, long long amount,
+                                    std::string frequency, std::string status, int startSteps,
+                                    std::optional<long long> total, std::vector<std::string> done) {
+        RecurringPlan plan;
+        plan.id = "rp" + numbered(_idEpoch, _nextRecurring++);
+        plan.customer = std::move(customer);
+        plan.phone = std::move(phone);
+        plan.description = std::move(description);
+        plan.amount = amount;
+        plan.frequency = std::move(frequency);
+        plan.status = std::move(status);
+        plan.start = planDay(today, plan.frequency, startSteps);
+        plan.total = total;
+        for (std::size_t i = 0; i < done.size(); ++i)
+            plan.dues.push_back({planDay(plan.start, plan.frequency, int(i)), done[i], false});
+        _recurring.insert(_recurring.begin(), std::move(plan));
+    };
+    add("Hassan Mfinanga", "255744102876", "Mchango wa harusi", 50000, "month", "ended", -3, 3,
+        {"paid", "paid", "paid"});
+    add("Rehema Kimaro", "255767941530", "Bima ya afya", 25000, "month", "paused", -2, std::nullopt,
+        {"paid", "paid", "open"});
+    add("Baraka Massawe", "0786 220 194", "Maziwa kila wiki", 7000, "week", "pending", 1, std::nullopt, {});
+    add("Amina Said", "255713605447", "Kodi ya kibanda", 80000, "month", "active", -3, 12,
+        {"paid", "missed", "paid", "open"});
+    _recurring.front().dues.back().waiting = true;
+    add("Juma Mwakyusa", "255754318062", "Ada ya shule, Kidato cha 2", 150000, "month", "active", -2, 10,
+        {"paid", "paid", "open"});
+}
+
+RecurringPlan *Business::recurringById(const std::string &id)
+{
+    for (RecurringPlan &plan : _recurring)
+        if (plan.id == id)
+            return &plan;
+    return nullptr;
+}
+
+std::string Business::recurringSummary(const RecurringPlan &plan, const Call &call) const
+{
+    JsonObject out;
+    out.text("id", plan.id)
+        .text("customer_name", plan.customer)
+        .text("description", plan.description)
+        .number("amount", plan.amount)
+        .text("frequency_label", frequencyLabel(plan.frequency, call));
+    if (const RecurringPlan::Due *next = plan.next(); next && plan.status == "active")
+        out.text("next_due_on", dayText(next->day, call.en));
+    return out.text("status", plan.status).text("status_label", planStatusLabel(plan.status, call)).str();
+}
+
+std::string Business::recurringJson(const RecurringPlan &plan, const Call &call) const
+{
+    const std::string host = call.request.header("Host").value_or("127.0.0.1");
+    const std::string url = "http://" + host + "/rp/" + plan.id;
+    std::vector<std::string> dues;
+    for (const RecurringPlan::Due &due : plan.dues)
+        dues.push_back(JsonObject()
+                           .text("due_on", dayText(due.day, call.en))
+                           .text("status", due.status)
+                           .flag("waiting", due.waiting)
+                           .number("amount", plan.amount)
+                           .str());
+    std::string digits;
+    for (const char c : plan.phone)
+        if (c >= '0' && c <= '9')
+            digits += c;
+    if (digits.size() == 10 && digits[0] == '0')
+        digits = "255" + digits.substr(1);
+    const std::string invite = plan.language == "en" ? "Please agree to your payment plan here: " + url
+                                                     : "Tafadhali kubali mpango wako wa malipo hapa: " + url;
+    JsonObject out;
+    out.text("customer_name", plan.customer)
+        .text("description", plan.description)
+        .number("amount", plan.amount)
+        .text("frequency_label", frequencyLabel(plan.frequency, call))
+        .text("status", plan.status)
+        .text("status_label", planStatusLabel(plan.status, call))
+        .text("customer_phone", plan.phone)
+        .text("start_on", dayText(plan.start, call.en));
+    if (const RecurringPlan::Due *next = plan.next(); next && plan.status == "active")
+        out.text("next_due_on", dayText(next->day, call.en));
+    out.raw("total_payments", plan.total ? std::to_string(*plan.total) : "null")
+        .number("paid_count", plan.count("paid"))
+        .number("paid_amount", plan.count("paid") * plan.amount)
+        .number("missed_count", plan.count("missed"))
+        .number("missed_amount", plan.count("missed") * plan.amount)
+        .text("url", url)
+        .text("whatsapp", plan.status == "pending" ? "https://wa.me/" + digits + "?text=" + uriComponent(invite) : "")
+        .flag("can_manage", true)
+        .raw("dues", array(dues));
+    return out.str();
+}
+
+Reply Business::recurringList(const Call &call)
+{
+    const auto asked = call.query.find("show");
+    const std::string filter = asked == call.query.end() ? "active" : asked->second;
+    const std::tm today = darTime(call.now);
+    long long active = 0, expected = 0, received = 0, missedCount = 0, missedAmount = 0;
+    std::vector<std::string> items;
+    for (const RecurringPlan &plan : _recurring) {
+        if (plan.status == "active") {
+            ++active;
+            const RecurringPlan::Due *next = plan.next();
+            if (next && next->day.tm_year == today.tm_year && next->day.tm_mon == today.tm_mon)
+                expected += plan.amount;
+        }
+        for (const RecurringPlan::Due &due : plan.dues)
+            if (due.status == "paid" && due.day.tm_year == today.tm_year && due.day.tm_mon == today.tm_mon)
+                received += plan.amount;
+        missedCount += plan.count("missed");
+        missedAmount += plan.count("missed") * plan.amount;
+        const bool listed = filter == "all" || (filter == "missed" ? plan.count("missed") > 0 : filter == plan.status);
+        if (listed)
+            items.push_back(recurringSummary(plan, call));
+    }
+    std::vector<std::string> offered;
+    for (const auto &[key, label] : frequencies)
+        offered.push_back(JsonObject().text("key", key).text("label", call.say(label.first, label.second)).str());
+    return ok(JsonObject()
+                  .raw("stats", JsonObject()
+                                    .number("active", active)
+                                    .number("expected", expected)
+                                    .number("received", received)
+                                    .number("missed_count", missedCount)
+                                    .number("missed_amount", missedAmount)
+                                    .str())
+                  .raw("items", array(items))
+                  .raw("frequencies", array(offered))
+                  .number("minimum", smallestPlan)
+                  .flag("can_manage", true));
+}
+
+Reply Business::recurringView(const Call &call)
+{
+    const auto id = call.query.find("id");
+    const RecurringPlan *plan = id == call.query.end() ? nullptr : recurringById(id->second);
+    if (!plan)
+        return refused(404, call.say("Mpango huu haupo.", "There is no such plan."));
+    return ok(JsonObject().raw("plan", recurringJson(*plan, call)));
+}
+
+Reply Business::recurringAction(const Call &call)
+{
+    RecurringPlan *plan = recurringById(call.field("id"));
+    if (!plan)
+        return refused(404, call.say("Mpango huu haupo.", "There is no such plan."));
+    const std::string action = call.field("action");
+    const std::string &status = plan->status;
+    if (action == "invite" && status == "pending")
+        return acceptedLater(call.say("Mwaliko umetumwa kwa " + plan->phone + ".", "The invitation went to " + plan->phone + "."));
+    if (action == "pause" && status == "active") {
+        plan->status = "paused";
+        return acceptedLater(call.say("Mpango umesimamishwa.", "The plan is paused."));
+    }
+    if (action == "resume" && status == "paused") {
+        plan->status = "active";
+        return acceptedLater(call.say("Mpango unaendelea.", "The plan runs again."));
+    }
+    if (action == "stop" && (status == "pending" || status == "active" || status == "paused")) {
+        plan->status = "ended";
+        return acceptedLater(call.say("Mpango umeachwa kabisa.", "The plan was stopped for good."));
+    }
+    return refusedLater(call, "Mpango huu hauwezi kufanya hivyo sasa.", "This plan cannot do that now.");
+}
+
+Reply Business::recurringCreate(const Call &call)
+{
+    RecurringPlan plan;
+    plan.customer = call.field("customer_name");
+    if (plan.customer.empty())
+        return refusedLater(call, "Weka jina la mteja.", "Enter the customer's name.");
+    plan.phone = call.field("customer_phone");
+    if (std::count_if(plan.phone.begin(), plan.phone.end(), [](char c) { return c >= '0' && c <= '9'; }) < 9)
+        return refusedLater(call, "Weka namba ya simu ya mteja.", "Enter the customer's phone number.");
+    plan.description = call.field("description");
+    const std::optional<long long> amount = wholeNumber(call.field("amount"));
+    if (!amount || *amount < smallestPlan)
+        return refusedLater(call, "Kiasi cha chini ni " + moneyText(smallestPlan) + ".",
+                            "The smallest amount is " + moneyText(smallestPlan) + ".");
+    plan.amount = *amount;
+    plan.frequency = call.field("frequency");
+    if (frequencyLabel(plan.frequency, call) == plan.frequency)
+        return refusedLater(call, "Chagua ratiba.", "Choose how often.");
+    const std::optional<std::tm> start = parseDay(call.field("start_on"));
+    if (!start || dayKey(*start) < dayKey(darTime(call.now)))
+        return refusedLater(call, "Tarehe ya kwanza si sahihi.", "The first date is not right.");
+    plan.start = *start;
+    const std::string total = call.field("total_payments");
+    if (!total.empty()) {
+        plan.total = wholeNumber(total);
+        if (!plan.total || *plan.total == 0)
+            return refusedLater(call, "Idadi ya malipo si sahihi.", "The number of payments is not right.");
+    }
+    plan.language = call.field("language") == "en" ? "en" : "sw";
+    plan.id = "rp" + numbered(_idEpoch, _nextRecurring++);
+    const bool sms = call.field("send_sms") == "1";
+    const std::string who = plan.customer;
+    _recurring.insert(_recurring.begin(), std::move(plan));
+    return acceptedLater(sms ? call.say("Mpango umehifadhiwa. " + who + " amepata SMS ya kukubali.",
+                                        "Plan saved. " + who + " got an SMS to agree.")
+                             : call.say("Mpango umehifadhiwa. Tuma kiungo chake kwa " + who + ".",
+                                        "Plan saved. Send its link to " + who + "."));
+}
+
 // ------------------------------------------- pay-in-parts plans and loyalty
 
 // "2026-03-09", as plans carry their days.
@@ -3816,6 +4296,366 @@ Reply Business::delayPage(const Call &call)
     else
         _delays[path->second] = std::chrono::milliseconds(wait);
     return page(200, "Delay", "<p>Set: " + std::to_string(wait) + " ms.</p>");
+}
+
+// ---------------------------------------------------------------- online shop
+
+// A picture of `size` pixels in BMP form: `base` with a round spot of `spot`
+// in its middle, so that products tell apart at a glance.
+std::string samplePicture(int size, std::uint32_t base, std::uint32_t spot)
+{
+    const int row = (size * 3 + 3) / 4 * 4;
+    const std::uint32_t pixels = std::uint32_t(row * size);
+    std::string out(54 + pixels, '\0');
+    const auto put = [&out](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out[at + std::size_t(i)] = char((value >> (8 * i)) & 0xff);
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put(2, 54 + pixels, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, std::uint32_t(size), 4);
+    put(22, std::uint32_t(size), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, pixels, 4);
+    const int middle = size / 2;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const int dx = x - middle, dy = y - middle;
+            const std::uint32_t colour = dx * dx + dy * dy < (size / 3) * (size / 3) ? spot : base;
+            const std::size_t at = 54 + std::size_t(y * row + x * 3);
+            out[at] = char(colour & 0xff);
+            out[at + 1] = char((colour >> 8) & 0xff);
+            out[at + 2] = char((colour >> 16) & 0xff);
+        }
+    }
+    return out;
+}
+
+std::string trimmed(std::string text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    std::size_t start = 0;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start])))
+        ++start;
+    return text.substr(start);
+}
+
+void Business::addSampleShop()
+{
+    using namespace std::chrono;
+    const struct {
+        const char *name, *description;
+        long long price;
+        std::optional<long long> stock;
+        const char *status;
+        std::uint32_t base, spot; // its picture's colours; no picture when both are 0
+    } products[] = {
+        {"Sukari kilo 1", "Sukari nyeupe ya Kilombero.", 3200, 40, "active", 0xf4efe6, 0xd9c9a8},
+        {"Mchele wa Kyela kilo 5", "Mchele wenye harufu nzuri.", 17500, 12, "active", 0xe9dfc8, 0xbfa36a},
+        {"Mafuta ya alizeti lita 3", "", 21000, 0, "active", 0xf7e7a1, 0xe0b623},
+        {"Sabuni ya kufulia", "", 2500, std::nullopt, "active", 0, 0},
+        {"Juisi ya embe lita 1", "Inakuja karibuni.", 4000, 0, "hidden", 0xffd9a0, 0xf29b26},
+    };
+    for (const auto &p : products) {
+        ShopProduct product;
+        product.id = "p" + std::to_string(_shop.nextProduct++);
+        product.name = p.name;
+        product.description = p.description;
+        product.price = p.price;
+        product.stock = p.stock;
+        product.status = p.status;
+        if (p.base || p.spot) {
+            product.picture = samplePicture(160, p.base, p.spot);
+            product.pictureType = "image/bmp";
+        }
+        _shop.products.push_back(std::move(product));
+    }
+
+    const struct {
+        const char *code, *status;
+        int hoursAgo;
+        std::vector<ShopOrder::Item> items;
+        bool delivery;
+        const char *address;
+        long long fee;
+        const Payer &payer;
+        const char *note;
+    } orders[] = {
+        {"SH-1042", "paid", 1, {{"Sukari kilo 1", 2, 3200}, {"Sabuni ya kufulia", 3, 2500}}, true,
+         "Mbezi Beach, karibu na kituo cha mafuta", 3000, payers[1], "Nipigie nikifika getini."},
+        {"SH-1041", "paid", 3, {{"Mchele wa Kyela kilo 5", 1, 17500}}, false, "", 0, payers[0], ""},
+        {"SH-1040", "pending", 5, {{"Mafuta ya alizeti lita 3", 1, 21000}}, true, "Sinza Mori, nyumba namba 12", 3000,
+         payers[3], ""},
+        {"SH-1039", "fulfilled", 28, {{"Sukari kilo 1", 5, 3200}}, false, "", 0, payers[4], ""},
+        {"SH-1038", "cancelled", 50, {{"Sabuni ya kufulia", 2, 2500}}, true, "Kariakoo, mtaa wa Congo", 2000,
+         payers[5], "Samahani, nimebadilisha mawazo."},
+        {"SH-1037", "expired", 75, {{"Mchele wa Kyela kilo 5", 2, 17500}}, false, "", 0, payers[6], ""},
+    };
+    for (const auto &o : orders) {
+        ShopOrder order;
+        order.id = _shop.nextOrder++;
+        order.code = o.code;
+        order.status = o.status;
+        order.at = _start - hours(o.hoursAgo);
+        order.items = o.items;
+        order.delivery = o.delivery;
+        order.address = o.address;
+        order.fee = o.fee;
+        order.customer = o.payer.name;
+        order.phone = "0" + std::string(o.payer.phone).substr(3, 3) + " " + std::string(o.payer.phone).substr(6, 3) +
+                      " " + std::string(o.payer.phone).substr(9);
+        order.whatsapp = o.payer.phone;
+        order.note = o.note;
+        _shop.orders.push_back(std::move(order));
+    }
+}
+
+std::string Business::shopOrderJson(const ShopOrder &order, const Call &call) const
+{
+    const std::map<std::string, std::pair<const char *, const char *>> labels = {
+        {"paid", {"Imelipwa", "Paid"}},
+        {"pending", {"Inasubiri malipo", "Waiting for payment"}},
+        {"fulfilled", {"Imekabidhiwa", "Delivered"}},
+        {"cancelled", {"Imeghairiwa", "Cancelled"}},
+        {"expired", {"Muda umeisha", "Expired"}},
+    };
+    const auto label = labels.find(order.status);
+    std::vector<std::string> items;
+    long long count = 0;
+    for (const ShopOrder::Item &item : order.items) {
+        items.push_back(JsonObject().text("name", item.name).number("qty", item.qty).number("price", item.price).str());
+        count += item.qty;
+    }
+    JsonObject out;
+    out.number("id", order.id)
+        .text("code", order.code)
+        .text("status", order.status)
+        .text("status_label", label == labels.end() ? order.status : call.say(label->second.first, label->second.second))
+        .text("created_at", iso(order.at))
+        .number("total", order.total())
+        .number("item_count", count)
+        .raw("items", array(items))
+        .text("delivery", order.delivery ? "delivery" : "pickup");
+    if (order.delivery)
+        out.text("address", order.address).number("delivery_fee", order.fee);
+    return out.text("customer_name", order.customer)
+        .text("customer_phone", order.phone)
+        .text("whatsapp", order.whatsapp)
+        .text("note", order.note)
+        .str();
+}
+
+std::string Business::shopProductJson(const ShopProduct &product, const Call &call) const
+{
+    JsonObject out;
+    out.text("id", product.id)
+        .text("name", product.name)
+        .number("price", product.price)
+        .text("description", product.description);
+    if (product.stock)
+        out.number("stock", *product.stock);
+    out.text("status", product.status);
+    if (!product.picture.empty())
+        out.text("image", "http://" + call.request.header("Host").value_or("127.0.0.1") + "/sample/picture?id=" +
+                              product.id + "&v=" + std::to_string(product.version));
+    return out.str();
+}
+
+Reply Business::shop(const Call &call)
+{
+    const auto it = call.query.find("show");
+    const std::string show = it == call.query.end() ? "paid" : it->second;
+    const auto inFilter = [](const std::string &status, const std::string &filter) {
+        if (filter == "all")
+            return true;
+        if (filter == "done")
+            return status == "fulfilled";
+        if (filter == "closed")
+            return status == "cancelled" || status == "expired";
+        return status == filter;
+    };
+    const std::tm today = darTime(call.now);
+    std::map<std::string, long long> counts;
+    long long salesMonth = 0;
+    std::vector<std::string> orders;
+    for (const ShopOrder &order : _shop.orders) {
+        for (const char *filter : {"paid", "pending", "done", "closed", "all"})
+            counts[filter] += inFilter(order.status, filter) ? 1 : 0;
+        const std::tm at = darTime(order.at);
+        if ((order.status == "paid" || order.status == "fulfilled") && at.tm_year == today.tm_year &&
+            at.tm_mon == today.tm_mon)
+            salesMonth += order.total();
+        if (inFilter(order.status, show))
+            orders.push_back(shopOrderJson(order, call));
+    }
+    std::vector<std::string> products;
+    for (const ShopProduct &product : _shop.products)
+        products.push_back(shopProductJson(product, call));
+    JsonObject settings;
+    settings.flag("enabled", _shop.enabled)
+        .text("intro", _shop.intro)
+        .flag("pickup", _shop.pickup)
+        .text("pickup_note", _shop.pickupNote)
+        .flag("delivery", _shop.delivery);
+    if (_shop.fee)
+        settings.number("delivery_fee", *_shop.fee);
+    const std::string host = call.request.header("Host").value_or("127.0.0.1");
+    JsonObject reply;
+    reply.flag("can_manage", _shop.manage)
+        .text("link", _handle.empty() ? std::string() : "http://" + host + "/@" + _handle + "/shop")
+        .raw("settings", settings.str())
+        .raw("counts", JsonObject()
+                           .number("paid", counts["paid"])
+                           .number("pending", counts["pending"])
+                           .number("done", counts["done"])
+                           .number("closed", counts["closed"])
+                           .number("all", counts["all"])
+                           .number("sales_month", salesMonth)
+                           .str())
+        .raw("products", array(products))
+        .raw("orders", array(orders));
+    return ok(reply);
+}
+
+Reply Business::shopOrder(const Call &call)
+{
+    if (!_shop.manage)
+        return refused(403, call.say("Huna ruhusa ya kusimamia duka.", "You may not manage the shop."));
+    const std::optional<long long> id = wholeNumber(call.field("id"));
+    ShopOrder *order = nullptr;
+    for (ShopOrder &o : _shop.orders)
+        if (id && o.id == *id)
+            order = &o;
+    if (!order)
+        return refused(404, call.say("Oda haikupatikana.", "Order not found."));
+    const std::string action = call.field("action");
+    if (action == "fulfil" && order->status == "paid") {
+        order->status = "fulfilled";
+        return ok(JsonObject().text("message", order->delivery ? call.say("Oda " + order->code + " imefikishwa.",
+                                                                          "Order " + order->code + " marked delivered.")
+                                                               : call.say("Oda " + order->code + " imechukuliwa.",
+                                                                          "Order " + order->code + " marked collected.")));
+    }
+    if (action == "cancel" && (order->status == "paid" || order->status == "pending")) {
+        order->status = "cancelled";
+        return ok(JsonObject().text("message", call.say("Oda " + order->code + " imeghairiwa.",
+                                                        "Order " + order->code + " was cancelled.")));
+    }
+    return refused(422, call.say("Oda hii haiwezi kubadilishwa hivyo.", "This order cannot be changed that way."));
+}
+
+Reply Business::shopProductDelete(const Call &call)
+{
+    if (!_shop.manage)
+        return refused(403, call.say("Huna ruhusa ya kusimamia duka.", "You may not manage the shop."));
+    const std::string id = call.field("id");
+    const auto it = std::find_if(_shop.products.begin(), _shop.products.end(),
+                                 [&id](const ShopProduct &p) { return p.id == id; });
+    if (it == _shop.products.end())
+        return refused(404, call.say("Bidhaa haikupatikana.", "Product not found."));
+    _shop.products.erase(it);
+    return ok(JsonObject().text("message", call.say("Bidhaa imefutwa.", "Product deleted.")));
+}
+
+Reply Business::shopProduct(const Call &call)
+{
+    if (!_shop.manage)
+        return refused(403, call.say("Huna ruhusa ya kusimamia duka.", "You may not manage the shop."));
+    std::map<std::string, std::string> fields;
+    const Part *image = nullptr;
+    for (const Part &part : call.request.parts) {
+        if (part.filename.empty())
+            fields[part.name] = part.content;
+        else if (part.name == "image")
+            image = &part;
+    }
+    const auto field = [&fields](const char *name) {
+        const auto it = fields.find(name);
+        return it == fields.end() ? std::string() : it->second;
+    };
+    const std::string name = trimmed(field("name"));
+    if (name.empty())
+        return refused(422, call.say("Weka jina la bidhaa.", "Enter the product's name."));
+    ShopProduct *product = nullptr;
+    const bool adding = !fields.count("product");
+    if (!adding) {
+        for (ShopProduct &p : _shop.products)
+            if (p.id == field("product"))
+                product = &p;
+        if (!product)
+            return refused(404, call.say("Bidhaa haikupatikana.", "Product not found."));
+    } else {
+        _shop.products.push_back(ShopProduct{});
+        product = &_shop.products.back();
+        product->id = "p" + std::to_string(_shop.nextProduct++);
+    }
+    product->name = name;
+    product->price = wholeNumber(field("price")).value_or(0);
+    product->description = field("description");
+    product->stock = wholeNumber(field("stock"));
+    product->status = field("status") == "hidden" ? "hidden" : "active";
+    if (field("remove_image") == "1") {
+        product->picture.clear();
+        ++product->version;
+    }
+    if (image) {
+        product->picture = image->content;
+        const bool jpeg = image->content.size() > 2 && static_cast<unsigned char>(image->content[0]) == 0xff &&
+                          static_cast<unsigned char>(image->content[1]) == 0xd8;
+        product->pictureType = jpeg ? "image/jpeg" : "application/octet-stream";
+        ++product->version;
+    }
+    return ok(JsonObject().text("message", adding ? call.say("Bidhaa imeongezwa.", "Product added.")
+                                                  : call.say("Bidhaa imehifadhiwa.", "Product saved.")));
+}
+
+Reply Business::shopSettings(const Call &call)
+{
+    if (!_shop.manage)
+        return refused(403, call.say("Huna ruhusa ya kusimamia duka.", "You may not manage the shop."));
+    // Switches come as JSON true and false, nothing else.
+    for (const char *name : {"shop_enabled", "shop_pickup", "shop_delivery"})
+        if (call.field(name) != "true" && call.field(name) != "false")
+            return refused(422, call.say("Mipangilio haisomeki.", "The settings could not be read."));
+    const std::string fee = trimmed(call.field("shop_delivery_fee"));
+    if (!fee.empty() && !wholeNumber(fee))
+        return refused(422, call.say("Ada ya kusafirisha iwe namba.", "The delivery fee must be a number."));
+    _shop.enabled = call.field("shop_enabled") == "true";
+    _shop.intro = call.field("shop_intro");
+    _shop.pickup = call.field("shop_pickup") == "true";
+    _shop.pickupNote = call.field("shop_pickup_note");
+    _shop.delivery = call.field("shop_delivery") == "true";
+    _shop.fee = fee.empty() ? std::optional<long long>() : wholeNumber(fee);
+    return ok(JsonObject().text("message", call.say("Mipangilio ya duka imehifadhiwa.", "Shop settings saved.")));
+}
+
+Reply Business::shopPicture(const Call &call)
+{
+    const auto id = call.query.find("id");
+    for (const ShopProduct &product : _shop.products) {
+        if (id == call.query.end() || product.id != id->second || product.picture.empty())
+            continue;
+        Reply reply;
+        reply.body = product.picture;
+        reply.contentType = product.pictureType;
+        reply.headers = {{"Cache-Control", "no-store"}};
+        return reply;
+    }
+    return page(404, "Velmora", "<p>No such picture.</p>");
+}
+
+// /sample/shop?manage=0 shows the shop as a member who may not manage it sees it; manage=1 undoes it.
+Reply Business::shopCases(const Call &call)
+{
+    const auto it = call.query.find("manage");
+    if (it != call.query.end())
+        _shop.manage = it->second != "0";
+    return page(200, "Velmora", std::string("<p>can_manage: ") + (_shop.manage ? "true" : "false") + "</p>");
 }
 
 } // namespace

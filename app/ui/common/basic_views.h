@@ -4,10 +4,7 @@
 
 #include <QString>
 
-#include <functional>
-
 class QFont;
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -25,11 +22,6 @@ QPushButton *keyButton(const QString &key, ButtonKind kind, const QString &iconN
 
 // A plain-text label of `text` in `font` that wraps its lines.
 QLabel *textLabel(const QString &text, const QFont &font, QWidget *parent = nullptr);
-
-// The row under a page's public link: a filled "share_link" button (named so)
-// taking the free width, then 10 on a square tonal "copy_link" button with
-// the tooltip "copy". The buttons run their actions in `parent`'s lifetime.
-QHBoxLayout *shareCopyRow(QWidget *parent, std::function<void()> onShare, std::function<void()> onCopy);
 
 // A frameless scroll area that scrolls `content` up and down only, at its width.
 QScrollArea *scrollColumn(QWidget *content, QWidget *parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
 
 namespace velmora {
 
@@ -12,20 +13,85 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(text, pa
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
+void ElidedLabel::setMaxLines(int lines)
+{
+    _maxLines = qMax(1, lines);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(_maxLines > 1);
+    setSizePolicy(policy);
+    updateGeometry();
+    update();
+}
+
+QStringList ElidedLabel::shownLines(int width) const
+{
+    // Line breaks in the text become spaces.
+    QString whole = text();
+    whole.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QFontMetrics metrics = fontMetrics();
+    if (_maxLines == 1 || width <= 0)
+        return {metrics.elidedText(whole, Qt::ElideRight, qMax(0, width))};
+    QTextLayout layout(whole, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    while (lines.size() < _maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() + 1 == _maxLines) {
+            lines << metrics.elidedText(whole.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        lines << whole.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines << QString();
+    return lines;
+}
+
 QSize ElidedLabel::minimumSizeHint() const
 {
     return QSize(0, QLabel::minimumSizeHint().height());
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QSize hint = QLabel::sizeHint();
+    if (_maxLines == 1)
+        return hint;
+    return QSize(hint.width(), heightForWidth(hint.width()));
+}
+
+int ElidedLabel::heightForWidth(int width) const
+{
+    if (_maxLines == 1)
+        return QLabel::heightForWidth(width);
+    const QMargins margins = contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    return int(shownLines(inner).size()) * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
 }
 
 void ElidedLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QRect area = contentsRect();
-    // One line only: line breaks in the text become spaces.
-    QString line = text();
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString shown = fontMetrics().elidedText(line, Qt::ElideRight, area.width());
-    style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    const QStringList lines = shownLines(area.width());
+    if (lines.size() == 1) {
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), lines.constFirst(),
+                              foregroundRole());
+        return;
+    }
+    const int spacing = fontMetrics().lineSpacing();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRect line(area.left(), area.top() + int(i) * spacing, area.width(), spacing);
+        style()->drawItemText(&painter, line, int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+                              palette(), isEnabled(), lines.at(i), foregroundRole());
+    }
 }
 
 } // namespace velmora

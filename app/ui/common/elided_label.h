@@ -4,18 +4,31 @@
 
 namespace velmora {
 
-// A one-line plain-text label that cuts its text with an ellipsis when it is
-// narrower than the text. text() stays the whole text.
+// A plain-text label that cuts its text with an ellipsis when it does not fit:
+// on one line, or wrapped (at word boundaries, else anywhere) over at most
+// the lines set with setMaxLines. text() stays the whole text.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 
 public:
     explicit ElidedLabel(const QString &text = {}, QWidget *parent = nullptr);
 
+    // More than one line makes the label's height follow its width.
+    void setMaxLines(int lines);
+    int maxLines() const { return _maxLines; }
+    // The lines as they are drawn at `width`, the last one cut when needed.
+    QStringList shownLines(int width) const;
+
     QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return _maxLines > 1; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    int _maxLines = 1;
 };
 
 } // namespace velmora

@@ -33,6 +33,17 @@ LoadView *setUpListPage(QWidget *page, QWidget *bar, const QString &name, QWidge
     return body;
 }
 
+QWidget *swapWidget(QLayout *layout, QWidget *old, QWidget *now)
+{
+    if (old) {
+        delete layout->replaceWidget(old, now);
+        delete old;
+    } else {
+        layout->addWidget(now);
+    }
+    return now;
+}
+
 void LoadedReply::take(const ApiResult &result)
 {
     loading = false;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QLayout;
 class QScrollArea;
 class QWidget;
 
@@ -25,6 +26,11 @@ QScrollArea *listArea(const QString &name, QWidget *content);
 // F5 and the retry. Returns the LoadView.
 LoadView *setUpListPage(QWidget *page, QWidget *bar, const QString &name, QWidget *content,
                         const std::function<void()> &reload, int maxWidth = 880);
+
+// Puts `now` in the place of `old` in `layout` and deletes `old`; without
+// `old`, adds `now` at the end. Returns `now` (a list's table or card made
+// again for a language or layout).
+QWidget *swapWidget(QLayout *layout, QWidget *old, QWidget *now);
 
 // What a screen that shows one reply keeps of its loads: the last reply
 // that succeeded, the text of the last failure (gone after a success) and

@@ -46,9 +46,7 @@ PickChips::PickChips(QList<Choice> choices, QString selected, Flow flow, QWidget
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setChecked(choice.value == _selected);
-        if (choice.label)
-            bindText(chip, choice.label);
-        else
+        if (!choice.labelKey.isEmpty())
             bindText(chip, choice.labelKey);
         setLook(chip, QStringLiteral("chip"));
         _group->addButton(chip);

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 class QButtonGroup;
 class QPushButton;
 class QScrollArea;
@@ -24,10 +22,7 @@ public:
     enum class Flow { wrap, scroll };
     struct Choice {
         QString value;
-        QString labelKey;
-        // A composed label (the key's text with its placeholders filled) in
-        // place of the key's text, again after each language change.
-        std::function<QString()> label = {};
+        QString labelKey; // without a key the chip's text is the owner's to set (a composed label)
     };
 
     PickChips(QList<Choice> choices, QString selected, Flow flow = Flow::wrap, QWidget *parent = nullptr);

@@ -44,7 +44,7 @@ void TextField::setLeadingIcon(const QString &name)
     _edit->addAction(icon(name, 20, Tone::muted), QLineEdit::LeadingPosition);
 }
 
-void TextField::setHelperKey(const QString &key)
+QLabel *TextField::_helperLabel()
 {
     if (!_helper) {
         _helper = new QLabel(this);
@@ -54,7 +54,17 @@ void TextField::setHelperKey(const QString &key)
         setMuted(_helper);
         layout()->addWidget(_helper);
     }
-    bindText(_helper, key);
+    return _helper;
+}
+
+void TextField::setHelperKey(const QString &key)
+{
+    bindText(_helperLabel(), key);
+}
+
+void TextField::setHelperText(const QString &text)
+{
+    _helperLabel()->setText(text);
 }
 
 } // namespace velmora

@@ -27,8 +27,12 @@ public:
     void setLeadingIcon(const QString &name);
     // The muted line under the field, the text of `key`.
     void setHelperKey(const QString &key);
+    // The same line with a composed text, which the screen sets again in its _render().
+    void setHelperText(const QString &text);
 
 private:
+    QLabel *_helperLabel();
+
     QLabel *_label = nullptr;
     QLineEdit *_edit = nullptr;
     QLabel *_helper = nullptr;

@@ -300,6 +300,7 @@ QPushButton[look="fab"]:disabled { background: @disabledFill; color: @disabledTe
 QMenu { background: @surface; color: @text; border: 1px solid @cardBorder; padding: 6px 0px; }
 QMenu::item { padding: 10px 28px 10px 20px; font-family: "@body"; font-size: 14px; }
 QMenu::item:selected { background: @hover; color: @text; }
+QPushButton[kind="text"][tone="done"] { color: @done; }
 QPushButton[kind="filled"][look="green"] { background: @done; color: white; }
 QPushButton[kind="filled"][look="green"]:hover, QPushButton[kind="filled"][look="green"]:pressed { background: @greenDeep; }
 QFrame#loyaltyProgramme { background: @navy; border: none; border-radius: 20px; }
@@ -309,6 +310,8 @@ QFrame#loyaltyProgramme QLabel[look="paleOnNavy"], QFrame#loyaltyCard QLabel[loo
 QPushButton[kind="text"][look="goldText"] { color: @gold; }
 QPushButton[kind="text"][look="goldText"]:hover { background: rgba(255, 255, 255, 20); }
 QLineEdit[look="onNavyField"] { background: rgba(255, 255, 255, 31); color: white; border: none; border-radius: 12px; padding: 8px 10px; }
+QPushButton[kind="outlined"][danger="true"]:disabled { color: @disabledText; }
+QLabel[look="waitingBox"] { color: @waitingInk; background: @waitingPale; border-radius: 12px; padding: 12px 14px; }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".
@@ -327,6 +330,7 @@ QLineEdit[look="onNavyField"] { background: rgba(255, 255, 255, 31); color: whit
         {"@outline", outline}, {"@pressed", pressed}, {"@hover", hover},
         {"@goldDisabled", mix(rgb(BrandColors::gold), rgb(BrandColors::navy), 0.4)}, {"@gold", rgb(BrandColors::gold)},
         {"@navy", rgb(BrandColors::navy)}, {"@onNavy", rgb(BrandColors::onNavy)}, {"@blue", rgb(BrandColors::blue)},
+        {"@waitingInk", rgb(NoticeTones::warning)}, {"@waitingPale", withAlpha(rgb(StatusColors::waiting), 0.10)},
         {"@waiting", rgb(StatusColors::waiting)}, {"@greenDeep", mix(rgb(StatusColors::done), Qt::black, 0.12)},
         {"@failed", rgb(StatusColors::failed)}, {"@done", rgb(StatusColors::done)}, {"@muted", c.muted},
         {"@page", c.page}, {"@text", c.text},
@@ -348,6 +352,11 @@ QLineEdit[look="onNavyField"] { background: rgba(255, 255, 255, 31); color: whit
 
 void repolish(QWidget *widget)
 {
+    // A widget not polished yet takes its looks at its first polish (when it
+    // is shown or measured): polishing it now as well would match the whole
+    // style sheet twice, which a view made of many widgets feels.
+    if (!widget->testAttribute(Qt::WA_WState_Polished))
+        return;
     if (widget->style()) {
         widget->style()->unpolish(widget);
         widget->style()->polish(widget);

@@ -1,0 +1,243 @@
+#include "billing/new_recurring_plan.h"
+
+#include "core/app_state.h"
+#include "core/formats.h"
+#include "core/json_fields.h"
+#include "ui/common/bind_text.h"
+#include "ui/common/busy_button.h"
+#include "ui/common/choice_chips.h"
+#include "ui/common/date_picker.h"
+#include "ui/common/desk.h"
+#include "ui/common/error_line.h"
+#include "ui/common/fonts.h"
+#include "ui/common/glyph_view.h"
+#include "ui/common/line_input.h"
+#include "ui/common/page_scroll.h"
+#include "ui/common/page_value.h"
+#include "ui/common/pages.h"
+#include "ui/common/segments.h"
+#include "ui/common/switch_button.h"
+#include "ui/common/text_field.h"
+#include "ui/common/theme.h"
+#include "ui/common/tile.h"
+#include "ui/common/ui_text.h"
+#include "ui/common/wait.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+constexpr qint64 kDay = 86400; // seconds
+constexpr int kDescriptionMax = 150;
+
+QLabel *plainLabel(const QFont &font, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    return label;
+}
+
+QFrame *card(QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("card"));
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(0);
+    return frame;
+}
+
+TextField *field(const char *name, const QString &labelKey, QWidget *parent)
+{
+    auto *field = new TextField(labelKey, parent);
+    field->setObjectName(QLatin1String(name));
+    return field;
+}
+
+} // namespace
+
+NewRecurringPlanScreen::NewRecurringPlanScreen(QList<QJsonObject> frequencies, double minimum, QWidget *parent)
+    : QWidget(parent), _frequencies(std::move(frequencies)), _minimum(minimum),
+      _first(QDateTime::currentDateTime().addSecs(kDay)), _language(uiLang())
+{
+    setObjectName(QStringLiteral("newRecurringPlanScreen"));
+    _busy = new Busy(this);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(pageBar(QStringLiteral("new_plan")));
+
+    QScrollArea *scroll = newPageScroll(QStringLiteral("newPlanForm"));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 12, 16, 32);
+    column->setSpacing(12);
+
+    QLabel *help = plainLabel(bodyFont(13), content);
+    help->setObjectName(QStringLiteral("help"));
+    setMuted(help);
+    bindText(help, QStringLiteral("plan_help"));
+    column->addWidget(help);
+
+    _name = field("customer_name", QStringLiteral("customer_name"), content);
+    _phone = field("phone", QStringLiteral("phone"), content);
+    _phone->edit()->setPlaceholderText(QStringLiteral("0712 345 678"));
+    _phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    _description = field("what_for", QStringLiteral("what_for"), content);
+    column->addWidget(_name);
+    column->addWidget(_phone);
+    column->addWidget(_description);
+    column->addSpacing(-6);
+    column->addWidget(lengthCounter(_description->edit(), kDescriptionMax), 0, Qt::AlignRight);
+
+    _amount = field("amount_each_time", QStringLiteral("amount_each_time"), content);
+    _amount->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    digitsOnly(_amount->edit());
+    setPrefix(_amount->edit(), QStringLiteral("TSh "));
+    column->addWidget(_amount);
+
+    _howOften = plainLabel(bodyFont(14, QFont::Bold), content);
+    bindText(_howOften, QStringLiteral("how_often"));
+    column->addWidget(_howOften);
+    _chips = new ChoiceChips(content);
+    _chips->setObjectName(QStringLiteral("frequencies"));
+    QList<ChoiceChips::Choice> choices;
+    for (const QJsonObject &frequency : std::as_const(_frequencies))
+        choices.append({fieldText(frequency, "key"), QString(), QString()});
+    _chips->setChoices(choices);
+    // The schedules are worded by the service, in the language of the list's reply.
+    for (const QJsonObject &frequency : std::as_const(_frequencies))
+        if (QPushButton *chip = _chips->chip(fieldText(frequency, "key")))
+            chip->setText(fieldText(frequency, "label").replace(QLatin1Char('&'), QStringLiteral("&&")));
+    connect(_chips, &ChoiceChips::chosen, this, [this](const QString &key) {
+        _frequency = key;
+        _render();
+    });
+    column->addWidget(_chips);
+
+    QFrame *dates = card(content);
+    _firstRow = new Tile(QStringLiteral("first_date"), QString(), dates);
+    _firstRow->setObjectName(QStringLiteral("first_date"));
+    _firstRow->setLeading(new GlyphView(QStringLiteral("event"), 22, Tone::primary));
+    _firstRow->setTrailing(new GlyphView(QStringLiteral("edit_calendar"), 22, Tone::muted));
+    _firstRow->setAction([this] { _pickDate(); });
+    dates->layout()->addWidget(_firstRow);
+    column->addWidget(dates);
+
+    _count = field("how_many", QString(), content);
+    _count->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    _count->setHelperKey(QStringLiteral("empty_until_stopped"));
+    digitsOnly(_count->edit());
+    column->addWidget(_count);
+
+    QFrame *choicesCard = card(content);
+    auto *language = new Tile(QStringLiteral("customer_language"), QString(), choicesCard);
+    language->setObjectName(QStringLiteral("customer_language"));
+    _languages = new Segments({{QStringLiteral("sw"), QStringLiteral("SW")}, {QStringLiteral("en"), QStringLiteral("EN")}},
+                              QStringLiteral("lang_"));
+    connect(_languages, &Segments::picked, this, [this](const QString &lang) {
+        _language = lang;
+        _render();
+    });
+    language->setTrailing(_languages);
+    choicesCard->layout()->addWidget(language);
+    _sendSms = new SwitchTile(QStringLiteral("send_invite_sms"), QStringLiteral("send_invite_sms_text"), choicesCard);
+    _sendSms->setObjectName(QStringLiteral("send_invite_sms"));
+    _sendSms->toggle()->setChecked(true);
+    choicesCard->layout()->addWidget(_sendSms);
+    column->addWidget(choicesCard);
+
+    _errorLabel = errorLine(content);
+    _errorLabel->setFont(bodyFont(14, QFont::DemiBold));
+    column->addWidget(_errorLabel);
+    auto *save = new BusyButton(_busy, QStringLiteral("save_plan"), content);
+    save->setObjectName(QStringLiteral("save_plan"));
+    connect(save, &QPushButton::clicked, this, [this] { _save(); });
+    column->addWidget(save);
+    column->addStretch(1);
+
+    scroll->setWidget(content);
+    page->addWidget(deskNarrow(scroll), 1);
+    _render();
+}
+
+NewRecurringPlanScreen::~NewRecurringPlanScreen() = default;
+
+void NewRecurringPlanScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        _render();
+}
+
+QCoro::Task<> NewRecurringPlanScreen::_pickDate()
+{
+    const QDate today = QDate::currentDate();
+    const auto picked = co_await whileAlive(this, pickDate(this, _first.date(), today, today.addDays(365)));
+    if (!picked || !*picked)
+        co_return;
+    _first = QDateTime(**picked, QTime(0, 0));
+    _render();
+}
+
+QCoro::Task<> NewRecurringPlanScreen::_save()
+{
+    AppState *state = AppState::instance();
+    // Before the button is disabled: a disabled focused button hands the focus
+    // on, and the form would scroll to wherever it lands.
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    Busy::Hold hold = _busy->take();
+    if (!state || !hold)
+        co_return;
+    _error.reset();
+    _render();
+
+    JsonBody body{
+        {QStringLiteral("customer_name"), _name->text().trimmed()},
+        {QStringLiteral("customer_phone"), _phone->text().trimmed()},
+        {QStringLiteral("description"), _description->text().trimmed()},
+        {QStringLiteral("amount"), _amount->text().trimmed()},
+        {QStringLiteral("frequency"), _frequency},
+        {QStringLiteral("start_on"), _first.date().toString(QStringLiteral("yyyy-MM-dd"))},
+        // Empty: the plan runs until it is stopped.
+        {QStringLiteral("total_payments"), _count->text().trimmed()},
+        {QStringLiteral("language"), _language},
+        {QStringLiteral("send_sms"), _sendSms->toggle()->isChecked() ? 1 : 0},
+    };
+    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("recurring/create"), std::move(body)));
+    if (!reply)
+        co_return;
+    if (reply->ok()) {
+        closePage(this, reply->value());
+        co_return;
+    }
+    _error = handleApiError(reply->error());
+    _render();
+}
+
+void NewRecurringPlanScreen::_render()
+{
+    const auto t = [](const char *key) { return uiText(QLatin1String(key)); };
+    _description->edit()->setPlaceholderText(t("plan_what_hint"));
+    _amount->setHelperText(t("min") + QStringLiteral(": ") + money(_minimum));
+    _count->label()->setText(t("how_many") + QStringLiteral(" (") + t("optional") + QLatin1Char(')'));
+    _chips->setSelected(_frequency);
+    // The part before the first comma: "Today", "16 Mar" or "16 Mar 2027".
+    _firstRow->setSubtitle(when(uiLang(), _first.toString(Qt::ISODate)).section(QLatin1Char(','), 0, 0));
+    _languages->setSelected(_language);
+    showError(_errorLabel, _error);
+}
+
+} // namespace velmora

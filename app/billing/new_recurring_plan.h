@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QLabel;
+
+namespace velmora {
+
+class Busy;
+class ChoiceChips;
+class Segments;
+class SwitchTile;
+class TextField;
+class Tile;
+
+// The form of a new recurring plan: the customer and their phone, what it is
+// for, the amount each time (with the smallest, `minimum`), how often (one
+// chip per schedule of `frequencies`, "month" chosen at first), the first
+// date (tomorrow at first), how many payments (none: until stopped), the
+// customer's language and whether the invitation SMS goes out. It checks
+// nothing itself: a save posts it, and the form closes with the whole reply
+// (closePage) or shows the refusal above its button, every field kept.
+class NewRecurringPlanScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    NewRecurringPlanScreen(QList<QJsonObject> frequencies, double minimum, QWidget *parent = nullptr);
+    ~NewRecurringPlanScreen() override;
+
+    QString frequency() const { return _frequency; }
+    QDate firstDate() const { return _first.date(); }
+    QString language() const { return _language; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    QCoro::Task<> _pickDate();
+    QCoro::Task<> _save();
+    void _render();
+
+    QList<QJsonObject> _frequencies;
+    double _minimum;
+    QString _frequency = QStringLiteral("month");
+    QDateTime _first;
+    QString _language;
+    std::optional<QString> _error;
+
+    Busy *_busy = nullptr;
+    TextField *_name = nullptr;
+    TextField *_phone = nullptr;
+    TextField *_description = nullptr;
+    TextField *_amount = nullptr;
+    TextField *_count = nullptr;
+    QLabel *_howOften = nullptr;
+    ChoiceChips *_chips = nullptr;
+    Tile *_firstRow = nullptr;
+    Segments *_languages = nullptr;
+    SwitchTile *_sendSms = nullptr;
+    QLabel *_errorLabel = nullptr;
+};
+
+} // namespace velmora

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QFrame>
+#include <QJsonObject>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace velmora {
+
+class Busy;
+class SwitchTile;
+class TextField;
+
+// The shop's settings card: open or closed, the welcome text, pickup with
+// where and when, delivery with its fee. Every control takes its first value
+// from `settings` when the card is made and keeps what the member does for as
+// long as the card lives, whatever the shop reloads meanwhile. A member who
+// may not manage sees the values disabled and no save button. Saving posts
+// "shop/settings" (the switches as JSON true and false, every text trimmed,
+// hidden ones too), toasts the reply and then runs `afterSave`, which must
+// stay safe to call once its screen is gone.
+class ShopSettings : public QFrame {
+    Q_OBJECT
+
+public:
+    ShopSettings(const QJsonObject &settings, bool mayManage, std::function<void()> afterSave,
+                 QWidget *parent = nullptr);
+
+    // Follows the latest reply's "can_manage" without touching the values.
+    void setMayManage(bool mayManage);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    QCoro::Task<> _save();
+    void _render();
+
+    bool _mayManage;
+    std::function<void()> _afterSave;
+    SwitchTile *_open = nullptr;
+    TextField *_intro = nullptr;
+    SwitchTile *_pickup = nullptr;
+    TextField *_pickupNote = nullptr;
+    SwitchTile *_delivery = nullptr;
+    TextField *_fee = nullptr;
+    Busy *_busy = nullptr;
+    QPushButton *_saveButton = nullptr;
+    QList<QLabel *> _counters;
+};
+
+} // namespace velmora

@@ -1,5 +1,8 @@
 #include "core/screens.h"
 
+#include "account/complaints_screen.h"
+#include "account/support_screen.h"
+#include "account/team_screen.h"
 #include "alerts/notifications_screen.h"
 #include "billing/customers_screen.h"
 #include "billing/invoices_screen.h"
@@ -17,6 +20,8 @@
 #include "selling/drives_screen.h"
 #include "selling/links_screen.h"
 #include "selling/shop_screen.h"
+#include "selling/events_screen.h"
+#include "selling/poster_screen.h"
 #include "shell/profile_screen.h"
 #include "shell/settings_screen.h"
 #include "shell/two_step.h"
@@ -45,7 +50,7 @@ constexpr ScreenEntry kScreens[] = {
     {"request", nullptr, []() -> QWidget * { return new RequestScreen; }},
     {"links", nullptr, []() -> QWidget * { return new LinksScreen; }},
     {"shop", nullptr, []() -> QWidget * { return new ShopScreen; }},
-    {"events", "events", nullptr},
+    {"events", nullptr, []() -> QWidget * { return new EventsScreen; }},
     {"parts", nullptr, []() -> QWidget * { return new PartsScreen; }},
     {"loyalty", nullptr, []() -> QWidget * { return new LoyaltyScreen; }},
     {"invoices", nullptr, []() -> QWidget * { return new InvoicesScreen; }},
@@ -54,7 +59,7 @@ constexpr ScreenEntry kScreens[] = {
     {"spika", "spika", nullptr},
     {"payouts", nullptr, []() -> QWidget * { return new PayoutsScreen; }},
     {"refunds", nullptr, []() -> QWidget * { return new RefundsScreen; }},
-    {"complaints", "complaints", nullptr},
+    {"complaints", nullptr, []() -> QWidget * { return new ComplaintsScreen; }},
     {"customers", nullptr, []() -> QWidget * { return new CustomersScreen; }},
     {"reports", nullptr, []() -> QWidget * { return new ReportsScreen; }},
     {"statements", "statements", nullptr},
@@ -62,8 +67,8 @@ constexpr ScreenEntry kScreens[] = {
     {"paysettings", "payment_settings", nullptr},
     {"documents", "documents", nullptr},
     {"subscription", "subscription", nullptr},
-    {"team", "team", nullptr},
-    {"support", "support_tickets", nullptr},
+    {"team", nullptr, []() -> QWidget * { return new TeamScreen; }},
+    {"support", nullptr, []() -> QWidget * { return new SupportScreen; }},
     {"two_step", nullptr, []() -> QWidget * { return new TwoStepScreen; }},
 };
 } // namespace
@@ -78,6 +83,11 @@ QWidget *newScreen(const QString &id)
         return new PlaceholderPage(QString::fromLatin1(entry.placeholderTitle));
     }
     return nullptr;
+}
+
+QWidget *newPosterScreen(QString url, QString businessName)
+{
+    return new PosterScreen(std::move(url), std::move(businessName));
 }
 
 QStringList screenIds()

@@ -15,6 +15,10 @@ QWidget *newScreen(const QString &id);
 // Every id newScreen knows, in the order of its table.
 QStringList screenIds();
 
+// The printable pay-here poster of the pay address `url` of `businessName`,
+// a page to push.
+QWidget *newPosterScreen(QString url, QString businessName);
+
 // Opens the counter till over the whole window; completes after it has
 // closed, once the state has been told that data changed.
 QCoro::Task<> openTill(QWidget *context);

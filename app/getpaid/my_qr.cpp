@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/json_fields.h"
+#include "core/screens.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/busy_button.h"
@@ -404,7 +405,7 @@ void MyQr::_openPoster()
 {
     if (!_data)
         return;
-    pushPage(this, new PosterScreen(fieldText(*_data, "url"), fieldText(*_data, "business_name")));
+    pushPage(this, newPosterScreen(fieldText(*_data, "url"), fieldText(*_data, "business_name")));
 }
 
 QCoro::Task<> MyQr::_save()
@@ -445,11 +446,6 @@ QCoro::Task<> MyQr::_sharePicture()
     const auto status = co_await whileAlive(this, shareFile(this, png, QStringLiteral("velmora-qr.png")));
     if (status && !status->ok)
         toast(this, uiText(QStringLiteral("share_failed")), true);
-}
-
-PosterScreen::PosterScreen(QString url, QString businessName, QWidget *parent)
-    : PlaceholderPage(QStringLiteral("poster"), parent), _url(std::move(url)), _businessName(std::move(businessName))
-{
 }
 
 } // namespace velmora

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/common/placeholder_page.h"
-
 #include <QJsonObject>
 #include <QString>
 #include <QWidget>
@@ -71,22 +69,6 @@ private:
     QPushButton *_cancelButton = nullptr;
     QVBoxLayout *_noticeBox = nullptr;
     QWidget *_notice = nullptr;
-};
-
-// The printable pay-here poster of an address; a page that stands in for it
-// until it is built, holding what it is given.
-class PosterScreen : public PlaceholderPage {
-    Q_OBJECT
-
-public:
-    PosterScreen(QString url, QString businessName, QWidget *parent = nullptr);
-
-    const QString &url() const { return _url; }
-    const QString &businessName() const { return _businessName; }
-
-private:
-    QString _url;
-    QString _businessName;
 };
 
 // An address without its scheme: "^https?://" removed at the very start only.

@@ -250,7 +250,7 @@ private slots:
         QTest::newRow("shop") << "https://velmora.co.tz/merchant/shop/orders" << QStringList{"links.view"}
                               << "velmora::ShopScreen" << "";
         QTest::newRow("events") << "https://velmora.co.tz/merchant/events/e1" << QStringList{"events.view"}
-                                << "events" << "";
+                                << "velmora::EventsScreen" << "";
         QTest::newRow("parts") << "https://velmora.co.tz/merchant/parts" << QStringList{"parts.view"} << "velmora::PartsScreen" << "";
         QTest::newRow("help page") << "https://velmora.co.tz/help" << QStringList{"withdraw"} << ""
                                    << "https://velmora.co.tz/help";

@@ -85,7 +85,7 @@ private slots:
         QTest::newRow("notifications") << "notifications" << "" << "Notifications";
         QTest::newRow("request") << "request" << "" << "Request payment";
         QTest::newRow("shop") << "shop" << "" << "Shop";
-        QTest::newRow("events") << "events" << "events" << "Event Tickets";
+        QTest::newRow("events") << "events" << "" << "Event Tickets";
         QTest::newRow("parts") << "parts" << "" << "Pay in Parts";
         QTest::newRow("loyalty") << "loyalty" << "" << "Loyalty";
         QTest::newRow("payouts") << "payouts" << "" << "Bulk payouts";
@@ -111,6 +111,7 @@ private slots:
                                                  {"scan", "velmora::ScanScreen"},
                                                  {"shop", "velmora::ShopScreen"},
                                                  {"reports", "velmora::ReportsScreen"},
+                                                 {"events", "velmora::EventsScreen"},
 
                                                  {"withdraw", "velmora::WithdrawScreen"},
                                                  {"payouts", "velmora::PayoutsScreen"},

@@ -3,6 +3,7 @@
 // the poster and the saved picture.
 
 #include "getpaid/my_qr.h"
+#include "selling/poster_screen.h"
 #include "support/screen_fixture.h"
 #include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
@@ -208,7 +209,6 @@ private slots:
         QVERIFY(poster);
         QCOMPARE(poster->url(), QStringLiteral("https://velmora.co.tz/@mama"));
         QCOMPARE(poster->businessName(), QStringLiteral("Duka la Mama Neema"));
-        QCOMPARE(poster->titleKey(), QStringLiteral("poster"));
     }
 
     // The picture is drawn at its own size: the QR code in whole-pixel

@@ -387,7 +387,7 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("screen");
         QTest::newRow("an entry") << everything << "invoices" << "invoices" << "velmora::InvoicesScreen";
-        QTest::newRow("an entry far down") << everything << "support" << "support" << "support_tickets";
+        QTest::newRow("an entry far down") << everything << "support" << "support" << "velmora::SupportScreen";
         QTest::newRow("an entry the member lacks") << QStringList{} << "invoices" << "home" << "tab_home";
         QTest::newRow("an unknown id") << everything << "ghost" << "home" << "tab_home";
         QTest::newRow("a site entry") << everything << "help" << "home" << "tab_home";

@@ -246,9 +246,9 @@ private slots:
         QTest::newRow("statements") << "statements" << "statements" << "home";
         QTest::newRow("payment links") << "payment_links" << "velmora::LinksScreen" << "home";
         QTest::newRow("speaker") << "spika" << "spika" << "home";
-        QTest::newRow("team") << "team" << "team" << "home";
+        QTest::newRow("team") << "team" << "velmora::TeamScreen" << "home";
         QTest::newRow("subscription") << "subscription" << "subscription" << "home";
-        QTest::newRow("support tickets") << "support_tickets" << "support_tickets" << "home";
+        QTest::newRow("support tickets") << "support_tickets" << "velmora::SupportScreen" << "home";
         QTest::newRow("payout account") << "payout_account" << "" << "withdraw";
         QTest::newRow("pay address") << "pay_address" << "" << "scan";
     }

@@ -8,7 +8,9 @@
 // unread notification about it) arrives every `paymentEvery` after the
 // business is made. It has no pay address until one is chosen, and its event
 // tickets include K7Q2M9XW4TRA: the link "<site>/t/K7Q2M9XW4TRA" checks that
-// ticket in once, then says it was used.
+// ticket in once, then says it was used. Its three events ("events") show
+// their ticket types and buyers ("events/view", buyers searched by name),
+// and the sales switch ("events/sales") keeps its state.
 //
 // A sale ("request/*") waits for the customer's PIN once a prompt went to
 // their phone and is paid `saleWait` later, as a payment of the business; a

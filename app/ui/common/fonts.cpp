@@ -100,13 +100,13 @@ bool loadIconFonts()
 
 bool loadFonts()
 {
-    // 500 and 700 are TrueType: the statement's PDF is painted in them, and
-    // the PDF writer embeds TrueType outlines as selectable text.
+    // All TrueType: the statement's and the poster's PDFs are painted in
+    // them, and the PDF writer embeds TrueType outlines as selectable text.
     static const FontFile files[] = {
         {":/assets/fonts/Inter-500.ttf", kBody},
-        {":/assets/fonts/Inter-SemiBold.otf", kBody},
+        {":/assets/fonts/Inter-600.ttf", kBody},
         {":/assets/fonts/Inter-700.ttf", kBody},
-        {":/assets/fonts/PlusJakartaSans-ExtraBold.ttf", kHeading},
+        {":/assets/fonts/PlusJakartaSans-800.ttf", kHeading},
     };
     return registerOnce(kLoaded, files);
 }

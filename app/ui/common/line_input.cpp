@@ -3,6 +3,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/theme.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,6 +82,47 @@ private:
     QLineEdit *_edit;
 };
 
+// Sets its box's height from the lines its text takes; a child of the box.
+class Grower : public QObject {
+public:
+    Grower(QPlainTextEdit *edit, int minLines, int maxLines)
+        : QObject(edit), _edit(edit), _min(qMax(1, minLines)), _max(qMax(_min, maxLines))
+    {
+        connect(edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [this] { _fit(); });
+        edit->installEventFilter(this);
+        _fit();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The frame the style sheet gives the box is known once it is polished and shown.
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::StyleChange || type == QEvent::FontChange) && watched == _edit)
+            _fit();
+        return false;
+    }
+
+private:
+    void _fit()
+    {
+        // A plain text's layout measures the document in lines.
+        const int shown = int(_edit->document()->documentLayout()->documentSize().height());
+        const int lines = qBound(_min, shown, _max);
+        const int frame = 2 * _edit->frameWidth();
+        const int inside = int(2 * _edit->document()->documentMargin());
+        // No scroll bar while the whole text shows; a line's leading can take
+        // a pixel more than the font's spacing, hence the slack.
+        _edit->setVerticalScrollBarPolicy(shown <= _max ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        _edit->setFixedHeight(lines * _edit->fontMetrics().lineSpacing() + inside + frame + 2);
+    }
+
+    QPlainTextEdit *_edit;
+    int _min;
+    int _max;
+};
+
 QLabel *newCounter(QWidget *parent)
 {
     auto *counter = new QLabel(parent);
@@ -155,6 +197,12 @@ QLabel *lengthCounter(QPlainTextEdit *edit, int max)
     QObject::connect(edit, &QPlainTextEdit::textChanged, counter, follow);
     follow();
     return counter;
+}
+
+void growWithText(QPlainTextEdit *edit, int minLines, int maxLines)
+{
+    if (edit)
+        new Grower(edit, minLines, maxLines);
 }
 
 } // namespace velmora

@@ -25,4 +25,8 @@ void moneyInput(QLineEdit *edit);
 QLabel *lengthCounter(QLineEdit *edit, int max);
 QLabel *lengthCounter(QPlainTextEdit *edit, int max);
 
+// Keeps `edit` from `minLines` to `maxLines` lines high as its text grows and
+// shrinks (wrapped lines count); a longer text scrolls inside it.
+void growWithText(QPlainTextEdit *edit, int minLines, int maxLines);
+
 } // namespace velmora

@@ -1,5 +1,6 @@
 #include "ui/common/list_page.h"
 
+#include "core/velmora_api.h"
 #include "ui/common/desk.h"
 #include "ui/common/load_view.h"
 
@@ -58,6 +59,16 @@ void LoadedReply::take(const ApiResult &result)
 void LoadedReply::present(LoadView *view) const
 {
     view->present(loading, error, data.has_value());
+}
+
+ApiResult objectOf(const ApiResult &reply, const char *key, const QString &lang)
+{
+    if (!reply.ok())
+        return reply;
+    const QJsonValue value = reply.value().value(QLatin1String(key));
+    if (!value.isObject())
+        return VelmoraApi::unreadable(lang);
+    return value.toObject();
 }
 
 } // namespace velmora

@@ -46,4 +46,9 @@ struct LoadedReply {
     void present(LoadView *view) const;
 };
 
+// The object field `key` of a reply that succeeded, as the reply itself; a
+// reply without that object fails as one that could not be read (in
+// `lang`), and a failure stays as it is.
+ApiResult objectOf(const ApiResult &reply, const char *key, const QString &lang);
+
 } // namespace velmora

@@ -67,6 +67,11 @@ void ModelRows::setBottomRadius(int radius)
     update();
 }
 
+void ModelRows::setClickAt(std::function<void(int, QPoint)> onClick)
+{
+    _onClickAt = std::move(onClick);
+}
+
 int ModelRows::rowCount() const
 {
     return _model ? _model->rowCount() : 0;
@@ -228,7 +233,11 @@ void ModelRows::mouseReleaseEvent(QMouseEvent *event)
     const bool moved = (event->globalPosition().toPoint() - _pressedAt).manhattanLength() > 12;
     const int row = rowAt(event->position().toPoint());
     event->accept();
-    if (!moved && row >= 0 && row == pressed && _onTap)
+    if (moved || row < 0 || row != pressed)
+        return;
+    if (_onClickAt)
+        _onClickAt(row, event->position().toPoint() - rowRect(row).topLeft());
+    else if (_onTap)
         _onTap(row);
 }
 

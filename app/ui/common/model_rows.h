@@ -36,6 +36,10 @@ public:
               QWidget *parent = nullptr);
 
     void setLines(Lines lines, int indent = 0);
+    // For rows that hold several targets: a click runs `onClick` with its
+    // row and where it fell, from the row's top left, instead of the tap
+    // (Enter and Space still tap).
+    void setClickAt(std::function<void(int row, QPoint at)> onClick);
     // The tint of the last row follows a card's rounded bottom corners.
     void setBottomRadius(int radius);
 
@@ -76,6 +80,7 @@ private:
     QPointer<QAbstractItemModel> _model;
     QPointer<QAbstractItemDelegate> _delegate;
     std::function<void(int)> _onTap;
+    std::function<void(int, QPoint)> _onClickAt;
     Lines _lines = Lines::between;
     int _indent = 0;
     int _bottomRadius = 0;

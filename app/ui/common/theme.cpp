@@ -301,6 +301,9 @@ QMenu { background: @surface; color: @text; border: 1px solid @cardBorder; paddi
 QMenu::item { padding: 10px 28px 10px 20px; font-family: "@body"; font-size: 14px; }
 QMenu::item:selected { background: @hover; color: @text; }
 QPushButton[kind="text"][tone="done"] { color: @done; }
+QToolButton[look="filledIcon"] { background: @primary; border: none; border-radius: 22px; padding: 10px; }
+QToolButton[look="filledIcon"]:hover { background: @filledHover; }
+QToolButton[look="filledIcon"]:disabled { background: @disabledFill; }
 QPushButton[kind="filled"][look="green"] { background: @done; color: white; }
 QPushButton[kind="filled"][look="green"]:hover, QPushButton[kind="filled"][look="green"]:pressed { background: @greenDeep; }
 QFrame#loyaltyProgramme { background: @navy; border: none; border-radius: 20px; }
@@ -312,6 +315,15 @@ QPushButton[kind="text"][look="goldText"]:hover { background: rgba(255, 255, 255
 QLineEdit[look="onNavyField"] { background: rgba(255, 255, 255, 31); color: white; border: none; border-radius: 12px; padding: 8px 10px; }
 QPushButton[kind="outlined"][danger="true"]:disabled { color: @disabledText; }
 QLabel[look="waitingBox"] { color: @waitingInk; background: @waitingPale; border-radius: 12px; padding: 12px 14px; }
+QWidget#gateScreen #appBar { background: @navy; }
+QWidget#gateScreen #appBarTitle { color: white; }
+QWidget#gateScreen QLabel[look="gateText"] { color: @onNavy; }
+QWidget#gateScreen QLabel#gateCounter { color: white; }
+QLineEdit[look="gateCode"] { background: white; color: @navy; border: none; border-radius: 14px; padding: 0px 16px; min-height: 52px; }
+QPushButton[look="letIn"] {
+    background: @done; color: white; border: none; border-radius: 24px; min-height: 48px; padding: 0px 24px;
+    font-family: "@body"; font-size: 16px; font-weight: 700;
+}
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".

@@ -97,7 +97,8 @@ void setTextTone(QWidget *widget, TextTone tone);
 // checkable push button), "segment" (a tool button in a row of choices, its
 // "edge" "first", "middle" or "last"), "tonal" (an icon button on a tint),
 // "fab" (the floating action button), "infoBand" (a box tinted blue),
-// "divider" (a line between rows of a card).
+// "divider" (a line between rows of a card), "filledIcon" (a round icon
+// button on the primary colour).
 void setLook(QWidget *widget, const QString &look);
 
 } // namespace velmora

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/common/list_page.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace velmora {
+
+class Busy;
+class LoadView;
+class PageBar;
+class ReplyBox;
+
+// One complaint of a payer: its details, the notes so far and, while it is
+// open and the service lets the business answer, the answer box. An answer
+// is sent only after the member confirmed it; the box keeps its text until
+// the service took it.
+class ComplaintScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ComplaintScreen(QString id, QWidget *parent = nullptr);
+    ~ComplaintScreen() override;
+
+    QString id() const { return _id; }
+    // The "complaint" object of the last reply; none before the first.
+    const std::optional<QJsonObject> &complaint() const { return _complaint.data; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    // Replies are applied in the order they arrive.
+    QCoro::Task<> _load();
+    QCoro::Task<> _send();
+    void _render();
+
+    QString _id;
+    LoadedReply _complaint;
+    Busy *_busy = nullptr;
+    PageBar *_bar = nullptr;
+    LoadView *_body = nullptr;
+    QVBoxLayout *_details = nullptr;
+    QVBoxLayout *_notes = nullptr;
+    ReplyBox *_answer = nullptr;
+};
+
+} // namespace velmora

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QPlainTextEdit;
+class QToolButton;
+
+namespace velmora {
+
+// Where the member writes under a thread: a text box that grows from one to
+// four lines (its hint the text of `hintKey`), held to `maxLength`
+// characters when that is above 0, and a round filled send button that runs
+// `onSend`. What the text must be is the owner's to decide.
+class ReplyBox : public QWidget {
+    Q_OBJECT
+
+public:
+    ReplyBox(QString hintKey, int maxLength, std::function<void()> onSend, QWidget *parent = nullptr);
+
+    QPlainTextEdit *edit() const { return _edit; }
+    QToolButton *sendButton() const { return _send; }
+    // The text trimmed, as it is sent.
+    QString trimmedText() const;
+    void clear();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    QString _hintKey;
+    QPlainTextEdit *_edit = nullptr;
+    QToolButton *_send = nullptr;
+};
+
+} // namespace velmora

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ui/common/gate_result.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+
+namespace velmora {
+
+class Spinner;
+
+// The check-in gate: a typed or pasted ticket code goes to the service, and
+// its verdict shows as a large card for 4 seconds (a click clears it sooner)
+// over a panel, above the count of holders let in. One check at a time; the
+// same code again within 4 seconds of its last sending is ignored. An empty
+// `eventId` lets in tickets of any event of the business.
+class GateScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    // A monotonic clock: setting the computer's time back cannot hold a
+    // code back. Tests give their own.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    GateScreen(QString eventId, QString title, Clock clock = {}, QWidget *parent = nullptr);
+    ~GateScreen() override;
+
+    const QString &eventId() const { return _eventId; }
+    // The verdict on show, if any.
+    const std::optional<GateAnswer> &answer() const { return _answer; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QCoro::Task<> _check(QString text);
+    void _clearAnswer();
+    void _render();
+
+    QString _eventId;
+    QString _title;
+    Clock _clock;
+
+    bool _busy = false;
+    QString _lastCode;
+    std::chrono::steady_clock::time_point _lastAt{};
+    int _admitted = 0;
+    std::optional<QJsonObject> _inside;
+    std::optional<GateAnswer> _answer;
+    QTimer *_timer = nullptr;
+    int _answers = 0;     // answers received, so that each gets a card of its own
+    int _answerShown = 0; // the answer whose card shows
+
+    QWidget *_panel = nullptr;
+    Spinner *_spinner = nullptr;
+    QWidget *_overlay = nullptr;
+    QVBoxLayout *_overlayColumn = nullptr;
+    QLabel *_counter = nullptr;
+    QLineEdit *_field = nullptr;
+    QPushButton *_letIn = nullptr;
+};
+
+} // namespace velmora

@@ -1,0 +1,305 @@
+#include "account/bubble.h"
+#include "account/reply_box.h"
+#include "account/ticket_screen.h"
+#include "support/screen_fixture.h"
+#include "ui/common/load_error.h"
+#include "ui/common/load_view.h"
+#include "ui/common/pages.h"
+#include "ui/common/pill.h"
+#include "ui/common/theme.h"
+#include "ui/common/toast.h"
+
+#include <QDialog>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <chrono>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+using velmora::test::ScreenFixture;
+
+namespace {
+
+const std::string view = "support/view?id=t1";
+const QString done = QStringLiteral(R"({"success":true,"message":"Sent."})");
+
+// A view reply whose ticket has these fields besides its code and subject.
+QString reply(const QString &fields = QStringLiteral(R"("status":"open","status_label":"Open")"))
+{
+    return QStringLiteral(R"({"success":true,"ticket":{"code":"TK-1","subject":"No money yet","category":"Billing",)"
+                          R"("priority":"High",%1}})")
+        .arg(fields);
+}
+
+} // namespace
+
+class TestTicket : public QObject {
+    Q_OBJECT
+
+    ScreenFixture _f;
+    QPointer<TicketScreen> _screen;
+
+    void open(const QString &id = QStringLiteral("t1")) { _screen = _f.open(new TicketScreen(id)); }
+    int loads() const { return int(_f.sent("GET", view).size()); }
+    std::vector<local::Request> posts() const { return _f.sent("POST", "support/action"); }
+    ReplyBox *box() const { return _screen->findChild<ReplyBox *>(); }
+    QPushButton *closeButton() const { return ScreenFixture::child<QPushButton>(_screen, "close_ticket"); }
+    void write(const QString &text)
+    {
+        box()->edit()->setPlainText(text);
+        box()->sendButton()->click();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(_f.startService()); }
+    void init()
+    {
+        _f.setUp();
+        _f.signIn({QStringLiteral("support")});
+        _f.reply("POST", "support/action", done);
+    }
+    void cleanup() { _f.tearDown(); }
+
+    void theHeading()
+    {
+        _f.reply("GET", view, reply(R"("status":"in_progress","status_label":"Working")"));
+        open();
+        QCOMPARE(_screen->findChild<PageBar *>()->titleLabel()->text(), QStringLiteral("TK-1"));
+        QCOMPARE(ScreenFixture::child<QLabel>(_screen, "subject")->text(), QStringLiteral("No money yet"));
+        QCOMPARE(ScreenFixture::child<QLabel>(_screen, "about")->text(), QStringLiteral("Billing · High"));
+        QCOMPARE(_screen->findChild<Pill *>()->label(), QStringLiteral("Working"));
+        QCOMPARE(_screen->findChild<Pill *>()->color(), QColor(StatusColors::waiting));
+    }
+
+    void aClosedTicketEndsTheConversation_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("open") << "open" << false;
+        QTest::newRow("resolved") << "resolved" << false;
+        QTest::newRow("closed") << "closed" << true;
+    }
+    void aClosedTicketEndsTheConversation()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, closed);
+        _f.reply("GET", view, reply(QStringLiteral(R"("status":"%1")").arg(status)));
+        open();
+        auto *note = ScreenFixture::child<QLabel>(_screen, "closedNote");
+        QCOMPARE(note->isVisible(), closed);
+        QCOMPARE(note->text(), QStringLiteral("This ticket is closed. Open a new one if you need help."));
+        QCOMPARE(box()->isVisible(), !closed);
+        QCOMPARE(closeButton()->isVisible(), !closed);
+    }
+
+    // "merchant" is the business on the right; "admin" the agent and anything else the system, on the left.
+    void theBubbles()
+    {
+        _f.reply("GET", view,
+                 reply(R"("status":"open","messages":[{"from":"merchant","text":"Paid at 10","at":"2020-03-04T10:00:00"},)"
+                       R"({"from":"admin","text":"Checking"},{"from":"bot","text":"Auto"},{"text":"None"},)"
+                       R"({"from":"admin"}])"));
+        open();
+        const QList<Bubble *> bubbles = _screen->findChildren<Bubble *>();
+        QStringList got;
+        for (Bubble *bubble : bubbles)
+            got << QStringLiteral("%1|%2|%3|%4")
+                       .arg(bubble->isMine() ? "right" : "left", bubble->whoLabel()->text(), bubble->textLabel()->text(),
+                            bubble->timeLabel()->isVisibleTo(bubble) ? bubble->timeLabel()->text() : QString());
+        QCOMPARE(got, QStringList({"right|You|Paid at 10|4 Mar 2020", "left|Support agent|Checking|",
+                                   "left|System|Auto|", "left|System|None|", "left|Support agent||"}));
+    }
+
+    void aBubbleIsAtMostFourFifthsOfTheWindow()
+    {
+        _f.reply("GET", view, reply(QStringLiteral(R"("status":"open","messages":[{"from":"merchant","text":"%1"}])")
+                                        .arg(QString(600, QLatin1Char('w')).replace(QStringLiteral("ww"), QStringLiteral("w ")))));
+        open();
+        auto *bubble = _screen->findChild<Bubble *>();
+        QTRY_VERIFY(bubble->card()->width() > 0);
+        QVERIFY(bubble->card()->width() <= _f.window()->width() * 4 / 5);
+        QVERIFY(bubble->card()->geometry().right() >= bubble->width() - 2);
+    }
+
+    void aReplyOfSpacesSendsNothing()
+    {
+        _f.reply("GET", view, reply());
+        open();
+        write(QStringLiteral("   \n "));
+        _f.settle();
+        QVERIFY(posts().empty());
+        QCOMPARE(loads(), 1);
+    }
+
+    void aReplyIsSentTrimmedAndTheTicketReloaded()
+    {
+        _f.reply("GET", view, reply());
+        open();
+        _f.reply("GET", view, reply(), 200, 300ms);
+        write(QStringLiteral("  It came now \n"));
+        QTRY_COMPARE(int(posts().size()), 1);
+        QCOMPARE(QString::fromStdString(posts().at(0).body),
+                 QStringLiteral(R"({"action":"reply","id":"t1","message":"It came now"})"));
+        QTRY_VERIFY(_f.shownToast());
+        QCOMPARE(_f.shownToast()->message(), QStringLiteral("Sent."));
+        QCOMPARE(box()->edit()->toPlainText(), QString());
+        // Held until the reload is back.
+        QTRY_COMPARE(loads(), 2);
+        QVERIFY(!box()->sendButton()->isEnabled());
+        QVERIFY(!closeButton()->isEnabled());
+        QTRY_VERIFY(box()->sendButton()->isEnabled());
+    }
+
+    void aFailedReplyKeepsTheText()
+    {
+        _f.reply("GET", view, reply());
+        _f.reply("POST", "support/action", QStringLiteral(R"({"success":false,"message":"The ticket is closed."})"), 422);
+        open();
+        write(QStringLiteral("It came now"));
+        QTRY_VERIFY(_f.shownToast());
+        QVERIFY(_f.shownToast()->isError());
+        QCOMPARE(_f.shownToast()->message(), QStringLiteral("The ticket is closed."));
+        QCOMPARE(box()->edit()->toPlainText(), QStringLiteral("It came now"));
+        QTRY_VERIFY(box()->sendButton()->isEnabled());
+        QCOMPARE(loads(), 1);
+    }
+
+    void closingAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("body"); // "" when nothing is sent
+        QTest::newRow("confirmed") << "confirm" << R"({"action":"close","id":"t1"})";
+        QTest::newRow("cancelled") << "cancel" << "";
+    }
+    void closingAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, body);
+        _f.reply("GET", view, reply());
+        open();
+        _f.reply("GET", view, reply(R"("status":"closed","status_label":"Closed")"));
+        closeButton()->click();
+        QTRY_VERIFY(_f.dialog());
+        QVERIFY(QTest::qWaitForWindowExposed(_f.dialog()));
+        QCOMPARE(ScreenFixture::child<QLabel>(_f.dialog(), "message")->text(), QStringLiteral("Close this ticket?"));
+        QCOMPARE(ScreenFixture::child<QPushButton>(_f.dialog(), "confirm")->text(), QStringLiteral("Close"));
+        QVERIFY(!ScreenFixture::child<QPushButton>(_f.dialog(), "confirm")->property("danger").toBool());
+        QVERIFY(_f.clickInDialog(answer));
+        QTRY_VERIFY(!_f.dialog());
+        _f.settle();
+        QCOMPARE(int(posts().size()), body.isEmpty() ? 0 : 1);
+        if (body.isEmpty())
+            return;
+        QCOMPARE(QString::fromStdString(posts().at(0).body), body);
+        QTRY_VERIFY(ScreenFixture::child<QLabel>(_screen, "closedNote")->isVisible());
+        QVERIFY(!closeButton()->isVisible());
+        QVERIFY(!box()->isVisible());
+    }
+
+    void theIdIsEncoded_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("letters and digits") << "t42" << "support/view?id=t42";
+        QTest::newRow("&") << "a&b" << "support/view?id=a%26b";
+    }
+    void theIdIsEncoded()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, target);
+        _f.reply("GET", target.toStdString(), reply());
+        open(id);
+        QCOMPARE(int(_f.sent("GET", target.toStdString()).size()), 1);
+        QCOMPARE(_screen->findChild<LoadView *>()->phase(), LoadView::Phase::content);
+        write(QStringLiteral("Hello"));
+        QTRY_COMPARE(int(posts().size()), 1);
+        const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(posts().at(0).body)).object();
+        QCOMPARE(sent.value(QStringLiteral("id")).toString(), id);
+    }
+
+    // A reply without its ticket is as unreadable as a broken one: the
+    // error on a first load, the ticket kept otherwise.
+    void aReplyWithoutTicketFailsTheLoad()
+    {
+        _f.reply("GET", view, QStringLiteral(R"({"success":true})"));
+        open();
+        auto *body = _screen->findChild<LoadView *>();
+        QCOMPARE(body->phase(), LoadView::Phase::error);
+        QCOMPARE(body->loadError()->messageLabel()->text(), QStringLiteral("The server gave an answer that could not be read."));
+        QVERIFY(!box()->isVisible());
+        QVERIFY(!closeButton()->isVisible());
+
+        _f.reply("GET", view, reply());
+        body->loadError()->retryButton()->click();
+        QTRY_COMPARE(body->phase(), LoadView::Phase::content);
+        _f.reply("GET", view, QStringLiteral(R"({"success":true,"ticket":"gone"})"));
+        QTest::keyClick(_screen, Qt::Key_F5);
+        QTRY_COMPARE(loads(), 3);
+        _f.settle();
+        QCOMPARE(body->phase(), LoadView::Phase::content);
+        QCOMPARE(ScreenFixture::child<QLabel>(_screen, "subject")->text(), QStringLiteral("No money yet"));
+    }
+
+    // Loads are not ordered: the reply that arrives last is the one shown.
+    void theLastReplyToArriveIsShown()
+    {
+        _f.reply("GET", view, reply());
+        open();
+        local::Reply slowClosed = local::Reply::json(reply(R"("status":"closed")").toStdString());
+        slowClosed.delay = 300ms;
+        _f.replies("GET", view, {slowClosed, local::Reply::json(reply(R"("status":"open")").toStdString())});
+        QTest::keyClick(_screen, Qt::Key_F5);
+        QTRY_COMPARE(loads(), 2);
+        QTest::keyClick(_screen, Qt::Key_F5);
+        QTRY_COMPARE(loads(), 3);
+        _f.settle();
+        QTRY_VERIFY(ScreenFixture::child<QLabel>(_screen, "closedNote")->isVisible());
+    }
+
+    void closedDuringTheRequest_data()
+    {
+        QTest::addColumn<bool>("action");
+        QTest::newRow("its load") << false;
+        QTest::newRow("a reply") << true;
+    }
+    void closedDuringTheRequest()
+    {
+        QFETCH(bool, action);
+        _f.reply("GET", view, reply(), 200, action ? 0ms : 150ms);
+        _f.reply("POST", "support/action", done, 200, 150ms);
+        _screen = new TicketScreen(QStringLiteral("t1"));
+        _f.navigator()->push(_screen);
+        if (action) {
+            _f.waitLoaded(_screen);
+            write(QStringLiteral("Hello"));
+            QTRY_COMPARE(int(posts().size()), 1);
+        } else {
+            QTRY_COMPARE(loads(), 1);
+        }
+        _f.closeTop();
+        QVERIFY(_screen.isNull());
+        _f.settle();
+        QTest::qWait(50);
+        QCOMPARE(loads(), 1);
+        QVERIFY(!_f.shownToast());
+    }
+
+    void languageSwitchedWhileShown()
+    {
+        _f.reply("GET", view, reply(R"("status":"open","messages":[{"from":"admin","text":"Hi","at":"2020-03-04T10:00:00"}])"));
+        open();
+        _f.switchLanguage(QStringLiteral("sw"));
+        QCOMPARE(closeButton()->text(), QStringLiteral("Funga"));
+        QCOMPARE(_screen->findChild<Bubble *>()->whoLabel()->text(), QStringLiteral("Mhudumu wa msaada"));
+        QCOMPARE(_screen->findChild<Bubble *>()->timeLabel()->text(), QStringLiteral("4 Mac 2020"));
+        QCOMPARE(box()->edit()->placeholderText(), QStringLiteral("Andika jibu..."));
+    }
+};
+
+QTEST_MAIN(TestTicket)
+#include "tst_ticket.moc"

@@ -4913,6 +4913,7 @@ Reply Business::eventSales(const Call &call)
     return ok(JsonObject().text("message", open == "1"
                                                ? call.say("Mauzo ya tiketi yamefunguliwa.", "Ticket sales are open.")
                                                : call.say("Mauzo ya tiketi yamefungwa.", "Ticket sales are closed.")));
+}
 
 // ------------------------------------------- support, complaints and the team
 

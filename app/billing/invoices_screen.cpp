@@ -251,7 +251,10 @@ QCoro::Task<> InvoicesScreen::_create()
 QCoro::Task<> InvoicesScreen::_open(int row)
 {
     const QString id = _rows->id(row);
-    if (!co_await whileAlive(this, pushForValue(this, new InvoiceScreen(id))))
+    // Awaited into a value of its own: as the operand of `!`, GCC 12 was seen
+    // resuming a frame it had already let go when the page closed.
+    const auto closed = co_await whileAlive(this, pushForValue(this, new InvoiceScreen(id)));
+    if (!closed)
         co_return;
     // What was done there (sent, paid, cancelled) shows at once.
     _load();

@@ -219,7 +219,10 @@ QCoro::Task<> RecurringScreen::_open(int row)
 {
     const QString id = _rows->id(row);
     // Whatever happened there, or nothing, the list is loaded again.
-    if (!co_await whileAlive(this, pushForValue(this, new PlanScreen(id))))
+    // Awaited into a value of its own: as the operand of `!`, GCC 12 was seen
+    // resuming a frame it had already let go when the page closed.
+    const auto closed = co_await whileAlive(this, pushForValue(this, new PlanScreen(id)));
+    if (!closed)
         co_return;
     _load();
 }

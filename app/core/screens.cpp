@@ -1,6 +1,9 @@
 #include "core/screens.h"
 
 #include "account/complaints_screen.h"
+#include "account/documents_screen.h"
+#include "account/payment_settings_screen.h"
+#include "account/subscription_screen.h"
 #include "account/support_screen.h"
 #include "account/team_screen.h"
 #include "alerts/notifications_screen.h"
@@ -64,9 +67,9 @@ constexpr ScreenEntry kScreens[] = {
     {"reports", nullptr, []() -> QWidget * { return new ReportsScreen; }},
     {"statements", "statements", nullptr},
     {"ask", "ask_sales", nullptr},
-    {"paysettings", "payment_settings", nullptr},
-    {"documents", "documents", nullptr},
-    {"subscription", "subscription", nullptr},
+    {"paysettings", nullptr, []() -> QWidget * { return new PaymentSettingsScreen; }},
+    {"documents", nullptr, []() -> QWidget * { return new DocumentsScreen; }},
+    {"subscription", nullptr, []() -> QWidget * { return new SubscriptionScreen; }},
     {"team", nullptr, []() -> QWidget * { return new TeamScreen; }},
     {"support", nullptr, []() -> QWidget * { return new SupportScreen; }},
     {"two_step", nullptr, []() -> QWidget * { return new TwoStepScreen; }},

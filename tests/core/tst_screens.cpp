@@ -91,6 +91,9 @@ private slots:
         QTest::newRow("payouts") << "payouts" << "" << "Bulk payouts";
         QTest::newRow("links") << "links" << "" << "Payment links";
         QTest::newRow("michango") << "michango" << "" << "Michango";
+        QTest::newRow("paysettings") << "paysettings" << "" << "Payment settings";
+        QTest::newRow("subscription") << "subscription" << "" << "Subscription";
+        QTest::newRow("documents") << "documents" << "" << "Documents";
     }
     void whatEachIdOpens()
     {
@@ -118,7 +121,10 @@ private slots:
                                                  {"parts", "velmora::PartsScreen"},
                                                  {"loyalty", "velmora::LoyaltyScreen"},
                                                  {"links", "velmora::LinksScreen"},
-                                                 {"michango", "velmora::MichangoScreen"}};
+                                                 {"michango", "velmora::MichangoScreen"},
+                                                 {"paysettings", "velmora::PaymentSettingsScreen"},
+                                                 {"subscription", "velmora::SubscriptionScreen"},
+                                                 {"documents", "velmora::DocumentsScreen"}};
             QCOMPARE(QByteArray(screen->metaObject()->className()), own.value(id));
             QVERIFY(screen->findChild<QLabel *>(QStringLiteral("appBarTitle")));
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("appBarTitle"))->text(), title);

@@ -4,7 +4,6 @@
 #include "ui/common/glyph_view.h"
 #include "ui/common/info_line.h"
 #include "ui/common/pill.h"
-#include "ui/common/placeholder_page.h"
 #include "ui/common/tile.h"
 
 #include <QDialog>
@@ -149,7 +148,7 @@ private slots:
         QTest::mouseClick(kyc, Qt::LeftButton);
         if (documents) {
             QCOMPARE(_f.navigator()->depth(), depth + 1);
-            QCOMPARE(qobject_cast<PlaceholderPage *>(_f.navigator()->top())->titleKey(), QStringLiteral("documents"));
+            QCOMPARE(QByteArray(_f.navigator()->top()->metaObject()->className()), QByteArray("velmora::DocumentsScreen"));
             _f.closeTop();
         } else {
             QCOMPARE(_f.navigator()->depth(), depth);

@@ -242,12 +242,12 @@ private slots:
         QTest::addColumn<QString>("pushed"); // the title key of the page pushed, or the screen's class
         QTest::addColumn<QString>("tab");
         QTest::newRow("two-step") << "two_step" << "velmora::TwoStepScreen" << "home";
-        QTest::newRow("payment settings") << "payment_settings" << "payment_settings" << "home";
+        QTest::newRow("payment settings") << "payment_settings" << "velmora::PaymentSettingsScreen" << "home";
         QTest::newRow("statements") << "statements" << "statements" << "home";
         QTest::newRow("payment links") << "payment_links" << "velmora::LinksScreen" << "home";
         QTest::newRow("speaker") << "spika" << "spika" << "home";
         QTest::newRow("team") << "team" << "velmora::TeamScreen" << "home";
-        QTest::newRow("subscription") << "subscription" << "subscription" << "home";
+        QTest::newRow("subscription") << "subscription" << "velmora::SubscriptionScreen" << "home";
         QTest::newRow("support tickets") << "support_tickets" << "velmora::SupportScreen" << "home";
         QTest::newRow("payout account") << "payout_account" << "" << "withdraw";
         QTest::newRow("pay address") << "pay_address" << "" << "scan";

@@ -310,6 +310,10 @@ QFrame#loyaltyProgramme { background: @navy; border: none; border-radius: 20px; 
 QFrame#loyaltyCard { background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 #082433, stop: 1 #1A7AB5); border: none; border-radius: 20px; }
 QFrame#loyaltyProgramme QLabel, QFrame#loyaltyCard QLabel { color: white; background: transparent; }
 QFrame#loyaltyProgramme QLabel[look="paleOnNavy"], QFrame#loyaltyCard QLabel[look="paleOnNavy"] { color: rgba(255, 255, 255, 179); }
+QFrame#planCard { background: @surface; border: none; border-radius: 16px; }
+QFrame#planCard[current="true"] { border: 2px solid @blue; }
+QFrame#commissionerNote { background: rgba(212, 166, 42, 31); border: none; border-radius: 12px; }
+QFrame#commissionerNote QLabel { color: #7A5B00; background: transparent; }
 QPushButton[kind="text"][look="goldText"] { color: @gold; }
 QPushButton[kind="text"][look="goldText"]:hover { background: rgba(255, 255, 255, 20); }
 QLineEdit[look="onNavyField"] { background: rgba(255, 255, 255, 31); color: white; border: none; border-radius: 12px; padding: 8px 10px; }

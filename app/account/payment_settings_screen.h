@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace velmora {
+
+class Busy;
+class ChoiceChips;
+class LoadView;
+class Pill;
+class SwitchTile;
+class TextField;
+
+// The business's payment settings in three parts saved one at a time: the
+// payment methods, who pays the fee, and the notifications. Loads once on
+// open (no pull to refresh); a failed load offers a retry.
+class PaymentSettingsScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PaymentSettingsScreen(QWidget *parent = nullptr);
+
+    // The fee example line of an example object: empty without one, else
+    // the charge and the net in whole shillings, halves away from zero.
+    static QString example(const std::optional<QJsonObject> &sample);
+
+    QString bearer() const { return _bearer; }
+    int customerShare() const { return _customerShare; }
+    // The part being saved; empty while none is.
+    QString saving() const { return _saving; }
+    const std::optional<QJsonObject> &data() const { return _data; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    QCoro::Task<> _load();
+    void _take(const QJsonObject &reply);
+    QCoro::Task<> _save(QString part);
+    QPushButton *_saveButton(const QString &part, const QString &labelKey);
+    QWidget *_feeCard();
+    QWidget *_option(const QString &value, QWidget *extras);
+    void _render();
+    void _renderFee(const QJsonObject &fee);
+    void _renderSaving();
+    void _choose(const QString &bearer);
+
+    std::optional<QJsonObject> _data;
+    std::optional<QString> _error;
+    bool _loading = true;
+    QString _saving;
+    bool _acceptMobileMoney = false;
+    bool _acceptPaymentLinks = false;
+    bool _notifyReceived = false;
+    bool _notifyFailed = false;
+    bool _dailyEmail = false;
+    bool _dailySms = false;
+    QString _bearer = QStringLiteral("merchant");
+    int _customerShare = 50;
+
+    LoadView *_view = nullptr;
+    SwitchTile *_mobileMoney = nullptr;
+    SwitchTile *_paymentLinks = nullptr;
+    QLabel *_feeText = nullptr;
+    struct Option {
+        QRadioButton *radio = nullptr;
+        QLabel *line = nullptr;
+    };
+    QHash<QString, Option> _options;
+    QHBoxLayout *_recommendedRow = nullptr;
+    QPointer<Pill> _recommended;
+    ChoiceChips *_shares = nullptr;
+    TextField *_email = nullptr;
+    TextField *_sms = nullptr;
+    QHash<QString, SwitchTile *> _notify;
+    QHash<QString, QPushButton *> _saveButtons;
+    QHash<QString, Busy *> _busy;
+};
+
+} // namespace velmora

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ui/common/sheet.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace velmora {
+
+class Busy;
+class TextField;
+
+// The sheet that uploads one verification document: pictures from the
+// gallery (several for an item that takes several) or one PDF, and in
+// identity mode the ID number. The picture copies it makes are removed when
+// it closes.
+class UploadSheet : public QWidget {
+    Q_OBJECT
+
+public:
+    UploadSheet(SheetHandle handle, QJsonObject item, bool idMode, int maxMb, QWidget *parent = nullptr);
+
+    // Opens the sheet over the window of `context` (scroll controlled);
+    // yields the reply's message after a successful upload, nothing when it
+    // was closed any other way.
+    static QCoro::Task<std::optional<QString>> ask(QWidget *context, QJsonObject item, bool idMode, int maxMb);
+
+    const QStringList &files() const { return _files; }
+    bool isBusy() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    QCoro::Task<> _gallery();
+    QCoro::Task<> _pdf();
+    QCoro::Task<> _send();
+    void _render();
+    void _renderFiles();
+
+    SheetHandle _handle;
+    QJsonObject _item;
+    bool _idMode;
+    int _maxMb;
+    bool _multiple;
+    QStringList _files;
+    std::optional<QString> _error;
+
+    Busy *_busy = nullptr;
+    QLabel *_help = nullptr;
+    TextField *_idNumber = nullptr;
+    QVBoxLayout *_fileLines = nullptr;
+    QWidget *_lines = nullptr;
+    QLabel *_errorLine = nullptr;
+    QPushButton *_upload = nullptr;
+};
+
+} // namespace velmora

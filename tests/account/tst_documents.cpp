@@ -1,0 +1,353 @@
+#include "account/documents_screen.h"
+#include "account/upload_sheet.h"
+#include "core/formats.h"
+#include "support/screen_fixture.h"
+#include "ui/common/overlays.h"
+#include "ui/common/pages.h"
+#include "ui/common/pill.h"
+#include "ui/common/text_field.h"
+
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <chrono>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+using velmora::test::ScreenFixture;
+
+namespace {
+
+const std::string list = "documents";
+const std::string upload = "documents/upload";
+
+QString json(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString documents(const QList<QJsonObject> &items, const QJsonObject &more = {})
+{
+    QJsonArray array;
+    for (const QJsonObject &item : items)
+        array.append(item);
+    QJsonObject reply{{"success", true}, {"items", array}, {"kyc_status", "pending"}, {"kyc_label", "Under review"}};
+    for (auto it = more.begin(); it != more.end(); ++it)
+        reply.insert(it.key(), it.value());
+    return json(reply);
+}
+
+const QJsonObject single{{"type", "licence"}, {"label", "Business licence"}, {"can_upload", true}, {"required", true}};
+const QJsonObject several{{"type", "director_ids"}, {"label", "Directors' IDs"}, {"can_upload", true}, {"multiple", true}};
+const QJsonObject nationalId{{"type", "nida"}, {"label", "National ID"}, {"can_upload", true}, {"hint", "20 digits"}};
+
+// What was sent: each part as "name=text" for a field, "name<file" for a file.
+QStringList partsOf(const local::Request &request)
+{
+    QStringList out;
+    for (const local::Part &part : request.parts)
+        out << QString::fromStdString(part.filename.empty() ? part.name + "=" + part.content
+                                                            : part.name + "<" + part.filename.substr(part.filename.rfind('.')));
+    return out;
+}
+
+} // namespace
+
+class TestDocuments : public QObject {
+    Q_OBJECT
+
+    ScreenFixture _f;
+    QTemporaryDir _dir;
+    QString _photo, _pdf;
+    QPointer<DocumentsScreen> _screen;
+
+    void open(const QString &reply)
+    {
+        _f.reply("GET", list, reply);
+        _screen = _f.open(new DocumentsScreen);
+    }
+    QWidget *card(const QString &type) const
+    {
+        for (QWidget *each : _screen->findChildren<QWidget *>())
+            if (each->property("docType").toString() == type)
+                return each;
+        return nullptr;
+    }
+    // Opens the sheet of the item `type`.
+    UploadSheet *sheetOf(const QString &type)
+    {
+        _f.child<QPushButton>(card(type), "upload")->click();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(_f.window()->findChild<UploadSheet *>(), 5000); }();
+        return _f.window()->findChild<UploadSheet *>();
+    }
+    void pickPdf(UploadSheet *sheet)
+    {
+        _f.platform->files.answer = _pdf;
+        _f.child<QPushButton>(sheet, "pdf")->click();
+        QTRY_COMPARE(sheet->files(), QStringList{_pdf});
+    }
+    // Presses upload and waits for the request.
+    local::Request sent(UploadSheet *sheet)
+    {
+        const std::size_t before = _f.sent("POST", upload).size();
+        _f.child<QPushButton>(sheet, "send")->click();
+        [&] { QTRY_COMPARE(_f.sent("POST", upload).size(), before + 1); }();
+        return _f.sent("POST", upload).back();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_f.startService());
+        QImage picture(640, 480, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        _photo = _dir.filePath(QStringLiteral("id.png"));
+        QVERIFY(picture.save(_photo));
+        _pdf = _dir.filePath(QStringLiteral("Scan.PDF"));
+        QFile pdf(_pdf);
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4\n%%EOF\n");
+    }
+    void init()
+    {
+        _f.setUp();
+        _f.signIn({QStringLiteral("documents")});
+    }
+    void cleanup()
+    {
+        closeOverlays(_f.window());
+        _f.tearDown();
+    }
+
+    void theItemCards_data()
+    {
+        QTest::addColumn<QJsonObject>("item");
+        QTest::addColumn<bool>("personal");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QColor>("chip");
+        QTest::addColumn<QString>("button"); // none when empty
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("no status counts as missing")
+            << QJsonObject{{"type", "a"}, {"label", "Licence"}, {"can_upload", true}} << false << "Licence (optional)"
+            << QColor::fromRgb(0xFFB7791F) << "Upload" << "";
+        QTest::newRow("pending never uploads")
+            << QJsonObject{{"type", "a"}, {"label", "TIN"}, {"status", "pending"}, {"can_upload", true}, {"required", true}}
+            << false << "TIN" << QColor::fromRgb(0xFF1A7AB5) << "" << "";
+        QTest::newRow("rejected with its reason")
+            << QJsonObject{{"type", "a"}, {"label", "BRELA"}, {"status", "rejected"}, {"note", "Blurred"}, {"can_upload", true},
+                           {"required", "true"}}
+            << false << "BRELA (optional)" << QColor::fromRgb(0xFFC0392B) << "Upload again" << "Why it was refused: Blurred";
+        QTest::newRow("personal: nothing optional")
+            << QJsonObject{{"type", "a"}, {"label", "Passport"}, {"status", "approved"}, {"required", false}} << true
+            << "Passport" << QColor::fromRgb(0xFF177D48) << "" << "";
+        QTest::newRow("another status")
+            << QJsonObject{{"type", "a"}, {"label", "Letter"}, {"status", "expired"}, {"can_upload", true}, {"required", true}}
+            << false << "Letter" << QColor::fromRgb(0xFFB7791F) << "Upload again" << "";
+    }
+    void theItemCards()
+    {
+        QFETCH(QJsonObject, item);
+        QFETCH(bool, personal);
+        QFETCH(QString, title);
+        QFETCH(QColor, chip);
+        QFETCH(QString, button);
+        QFETCH(QString, refusal);
+        open(documents({item}, {{"personal", personal}}));
+        QWidget *shown = card(QStringLiteral("a"));
+        QCOMPARE(_f.child<QLabel>(shown, "title")->text(), title);
+        QCOMPARE(_f.child<Pill>(shown, "status")->color(), chip);
+        auto *upload = shown->findChild<QPushButton *>(QStringLiteral("upload"));
+        QCOMPARE(upload ? upload->text() : QString(), button);
+        auto *reason = shown->findChild<QLabel *>(QStringLiteral("refusal"));
+        QCOMPARE(reason ? reason->text() : QString(), refusal);
+    }
+
+    void theDetailsLine()
+    {
+        open(documents({{{"type", "a"}, {"label", "ID"}, {"id_number", "AB12"}, {"uploaded_at", "2026-01-05T10:00:00+03:00"}},
+                        {{"type", "b"}, {"label", "Bank"}, {"uploaded_at", "2026-01-05T10:00:00+03:00"}}}));
+        QCOMPARE(_f.child<QLabel>(card("a"), "details")->text(), QStringLiteral("AB12 · ") + when(QStringLiteral("en"), QStringLiteral("2026-01-05T10:00:00+03:00")));
+        QVERIFY(!card("b")->findChild<QLabel *>(QStringLiteral("details")));
+    }
+
+    void theTitleAndStateByAccount_data()
+    {
+        QTest::addColumn<bool>("personal");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("help");
+        QTest::newRow("personal") << true << "My ID" << "Once one ID is approved, you can withdraw money.";
+        QTest::newRow("business") << false << "Documents" << "Registered as: Private company";
+    }
+    void theTitleAndStateByAccount()
+    {
+        QFETCH(bool, personal);
+        QFETCH(QString, title);
+        QFETCH(QString, help);
+        open(documents({}, {{"personal", personal}, {"registered_as", "Private company"}, {"commissioner", !personal}}));
+        QCOMPARE(_f.child<QLabel>(_screen, "appBarTitle")->text(), title);
+        QCOMPARE(_f.child<QLabel>(_screen, "kycLabel")->text(), QStringLiteral("Under review"));
+        QCOMPARE(_f.child<QLabel>(_screen, "stateHelp")->text(), help);
+        QCOMPARE(_f.child<QWidget>(_screen, "commissionerNote")->isVisible(), !personal);
+    }
+
+    // The field names and order of each kind of upload.
+    void theUploadParts_data()
+    {
+        QTest::addColumn<QJsonObject>("item");
+        QTest::addColumn<bool>("personal");
+        QTest::addColumn<int>("pictures"); // 0: one PDF
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("identity, one picture")
+            << nationalId << true << 1 << QStringList{"id_type=nida", "id_number=AB 12", "photo<.jpg"};
+        QTest::newRow("identity, several pictures")
+            << QJsonObject{{"type", "voter"}, {"label", "Voter"}, {"can_upload", true}, {"multiple", true}} << true << 2
+            << QStringList{"id_type=voter", "id_number=AB 12", "photo<.jpg", "photo<.jpg"};
+        QTest::newRow("one picture") << single << false << 1 << QStringList{"document_type=licence", "document<.jpg"};
+        QTest::newRow("two pictures of a multiple item")
+            << several << false << 2 << QStringList{"document_type=director_ids", "document[]<.jpg", "document[]<.jpg"};
+        QTest::newRow("one picture of a multiple item")
+            << several << false << 1 << QStringList{"document_type=director_ids", "document<.jpg"};
+        QTest::newRow("one PDF") << single << false << 0 << QStringList{"document_type=licence", "document<.PDF"};
+    }
+    void theUploadParts()
+    {
+        QFETCH(QJsonObject, item);
+        QFETCH(bool, personal);
+        QFETCH(int, pictures);
+        QFETCH(QStringList, parts);
+        open(documents({item}, {{"personal", personal}}));
+        UploadSheet *sheet = sheetOf(fieldOf(item));
+        QCOMPARE(bool(sheet->findChild<QPushButton *>(QStringLiteral("pdf"))), !item.value("multiple").toBool());
+        if (auto *number = sheet->findChild<TextField *>(QStringLiteral("idNumber")))
+            QTest::keyClicks(number->edit(), QStringLiteral(" ab 12 "));
+        if (pictures == 0) {
+            pickPdf(sheet);
+        } else {
+            _f.platform->files.pictures = QStringList(pictures, _photo);
+            _f.child<QPushButton>(sheet, "gallery")->click();
+            QTRY_COMPARE(sheet->files().size(), pictures);
+            QCOMPARE(_f.platform->files.lastMost, item.value("multiple").toBool() ? 10 : 1);
+            QCOMPARE(QImage(sheet->files().first()).width(), 640);
+        }
+        _f.reply("POST", upload, R"({"success":true,"message":"Received."})");
+        _f.reply("GET", "app/me", R"({"success":true,"user":{"first_name":"Neema","can":{"documents":true}}})");
+        QCOMPARE(partsOf(sent(sheet)), parts);
+    }
+
+    // A single item holds one file: a picture replaces a PDF and the other way round.
+    void aPickReplacesTheSingleFile()
+    {
+        open(documents({single}));
+        UploadSheet *sheet = sheetOf(QStringLiteral("licence"));
+        pickPdf(sheet);
+        _f.platform->files.pictures = {_photo};
+        _f.child<QPushButton>(sheet, "gallery")->click();
+        QTRY_VERIFY(sheet->files() != QStringList{_pdf});
+        QCOMPARE(sheet->files().size(), 1);
+        const QString copy = sheet->files().first();
+        QVERIFY(copy.endsWith(QLatin1String(".jpg")));
+        pickPdf(sheet);
+        // The copies go with the sheet.
+        QVERIFY(QFile::exists(copy));
+        closeOverlays(_f.window());
+        QTRY_VERIFY(!QFile::exists(copy));
+    }
+
+    // Picks of a multiple item append, also past ten; a cancelled pick changes nothing.
+    void picksOfAMultipleItemAppend()
+    {
+        open(documents({several}));
+        UploadSheet *sheet = sheetOf(QStringLiteral("director_ids"));
+        for (int count : {10, 1}) {
+            const qsizetype before = sheet->files().size();
+            _f.platform->files.pictures = QStringList(count, _photo);
+            _f.child<QPushButton>(sheet, "gallery")->click();
+            QTRY_COMPARE(sheet->files().size(), before + count);
+        }
+        _f.platform->files.pictures = {};
+        _f.child<QPushButton>(sheet, "gallery")->click();
+        _f.settle();
+        QCOMPARE(sheet->files().size(), 11);
+        QCOMPARE(sheet->findChildren<QWidget *>(QStringLiteral("file")).size(), 11);
+    }
+
+    void noFileAsksForOne()
+    {
+        open(documents({single}));
+        UploadSheet *sheet = sheetOf(QStringLiteral("licence"));
+        _f.child<QPushButton>(sheet, "send")->click();
+        QCOMPARE(_f.child<QLabel>(sheet, "error")->text(), QStringLiteral("Take a photo or choose a file first."));
+        _f.settle();
+        QVERIFY(_f.sent("POST", upload).empty());
+    }
+
+    void aFailedUploadKeepsTheSheet()
+    {
+        open(documents({nationalId}, {{"personal", true}}));
+        UploadSheet *sheet = sheetOf(QStringLiteral("nida"));
+        QCOMPARE(_f.child<QLabel>(sheet, "hint")->text(), QStringLiteral("20 digits"));
+        QTest::keyClicks(_f.child<TextField>(sheet, "idNumber")->edit(), QStringLiteral("x9"));
+        pickPdf(sheet);
+        _f.reply("POST", upload, R"({"success":false,"message":"Too large."})", 422);
+        sent(sheet);
+        QTRY_VERIFY(!sheet->isBusy());
+        QCOMPARE(_f.child<QLabel>(sheet, "error")->text(), QStringLiteral("Too large."));
+        QCOMPARE(sheet->files(), QStringList{_pdf});
+        QCOMPARE(_f.child<TextField>(sheet, "idNumber")->text(), QStringLiteral("X9"));
+    }
+
+    // A line removed while the upload runs changes nothing sent; success closes, toasts, reloads and reads "app/me".
+    void anUploadSendsTheListItStartedWith()
+    {
+        open(documents({several}));
+        UploadSheet *sheet = sheetOf(QStringLiteral("director_ids"));
+        _f.platform->files.pictures = {_photo, _photo};
+        _f.child<QPushButton>(sheet, "gallery")->click();
+        QTRY_COMPARE(sheet->files().size(), 2);
+        _f.reply("POST", upload, R"({"success":true,"message":"Received."})", 200, 400ms);
+        _f.reply("GET", "app/me", R"({"success":true,"user":{"first_name":"Neema","can":{"documents":true}}})");
+        _f.child<QPushButton>(sheet, "send")->click();
+        QTRY_VERIFY(sheet->isBusy());
+        _f.child<QToolButton>(sheet, "removeFile")->click();
+        QCOMPARE(sheet->files().size(), 1);
+        QTRY_COMPARE(_f.sent("POST", upload).size(), std::size_t(1));
+        QTRY_VERIFY(!_f.window()->findChild<UploadSheet *>());
+        QCOMPARE(partsOf(_f.sent("POST", upload).front()),
+                 QStringList({"document_type=director_ids", "document[]<.jpg", "document[]<.jpg"}));
+        QTRY_COMPARE(_f.sent("GET", list).size(), std::size_t(2));
+        QTRY_COMPARE(_f.sent("GET", "app/me").size(), std::size_t(1));
+        QCOMPARE(_f.toasts(), QStringList{QStringLiteral("Received.")});
+    }
+
+    void theSizeInTheHelp_data()
+    {
+        QTest::addColumn<QJsonValue>("maxMb");
+        QTest::addColumn<QString>("help");
+        QTest::newRow("absent") << QJsonValue() << "A photo (JPG, PNG) or a PDF, up to 5 MB. Make sure all the writing can be read.";
+        QTest::newRow("cut") << QJsonValue(12.7) << "A photo (JPG, PNG) or a PDF, up to 12 MB. Make sure all the writing can be read.";
+    }
+    void theSizeInTheHelp()
+    {
+        QFETCH(QJsonValue, maxMb);
+        QFETCH(QString, help);
+        QJsonObject more;
+        if (!maxMb.isUndefined() && !maxMb.isNull())
+            more.insert("max_mb", maxMb);
+        open(documents({single}, more));
+        QCOMPARE(_f.child<QLabel>(sheetOf(QStringLiteral("licence")), "help")->text(), help);
+    }
+
+private:
+    static QString fieldOf(const QJsonObject &item) { return item.value("type").toString(); }
+};
+
+QTEST_MAIN(TestDocuments)
+#include "tst_documents.moc"

@@ -13,11 +13,13 @@
 #include "billing/parts_screen.h"
 #include "billing/recurring_screen.h"
 #include "core/app_state.h"
+#include "getpaid/home_screen.h"
 #include "getpaid/payments_screen.h"
 #include "getpaid/refunds_screen.h"
 #include "getpaid/reports_screen.h"
 #include "getpaid/request_screen.h"
 #include "getpaid/scan_screen.h"
+#include "getpaid/spika_screen.h"
 #include "money/payouts_screen.h"
 #include "money/withdraw_screen.h"
 #include "selling/drives_screen.h"
@@ -43,7 +45,7 @@ struct ScreenEntry {
 };
 
 constexpr ScreenEntry kScreens[] = {
-    {"home", "tab_home", nullptr},
+    {"home", nullptr, []() -> QWidget * { return new HomeScreen; }},
     {"payments", nullptr, []() -> QWidget * { return new PaymentsScreen; }},
     {"scan", nullptr, []() -> QWidget * { return new ScanScreen; }},
     {"withdraw", nullptr, []() -> QWidget * { return new WithdrawScreen; }},
@@ -59,7 +61,7 @@ constexpr ScreenEntry kScreens[] = {
     {"invoices", nullptr, []() -> QWidget * { return new InvoicesScreen; }},
     {"recurring", nullptr, []() -> QWidget * { return new RecurringScreen; }},
     {"michango", nullptr, []() -> QWidget * { return new MichangoScreen; }},
-    {"spika", "spika", nullptr},
+    {"spika", nullptr, []() -> QWidget * { return new SpikaScreen; }},
     {"payouts", nullptr, []() -> QWidget * { return new PayoutsScreen; }},
     {"refunds", nullptr, []() -> QWidget * { return new RefundsScreen; }},
     {"complaints", nullptr, []() -> QWidget * { return new ComplaintsScreen; }},

@@ -1009,6 +1009,36 @@ private slots:
         QCOMPARE(get("links", manager).value("can_delete"), QJsonValue(false));
     }
 
+    // The dashboard's summary: the member, an announcement of each style,
+    // money on hold, the latest payments; a dismissed announcement stays away.
+    void sampleHomeAndDismiss()
+    {
+        _service->setFallback(velmora::local::sampleBusiness());
+        const QJsonObject reply = send(*_nam, *_service, "GET", "/api/app/home").json();
+        QCOMPARE(reply.value("user").toObject().value("first_name"), QJsonValue("Neema"));
+        QCOMPARE(reply.value("user").toObject().value("two_factor_setup_needed"), QJsonValue(true));
+        QStringList styles;
+        for (const QJsonValue entry : reply.value("announcements").toArray())
+            styles << entry.toObject().value("style").toString();
+        QCOMPARE(styles, QStringList({"info", "success", "warning", "important"}));
+        const QJsonObject balance = reply.value("balance").toObject();
+        QVERIFY(balance.value("on_hold").toDouble() > 0);
+        QVERIFY(balance.value("next_release").isString());
+        QCOMPARE(balance.value("current").toDouble(),
+                 balance.value("available").toDouble() + balance.value("on_hold").toDouble());
+        const QJsonArray recent = reply.value("recent").toArray();
+        QVERIFY(!recent.isEmpty());
+        QVERIFY(reply.value("month").toObject().value("amount").toDouble() >=
+                reply.value("today").toObject().value("amount").toDouble());
+
+        const QString first = reply.value("announcements").toArray().first().toObject().value("id").toString();
+        QCOMPARE(send(*_nam, *_service, "POST", "/api/app/home/dismiss", "{\"id\":\"" + first.toUtf8() + "\"}").status, 200);
+        const QJsonArray after = send(*_nam, *_service, "GET", "/api/app/home").json().value("announcements").toArray();
+        QCOMPARE(after.size(), 3);
+        for (const QJsonValue entry : after)
+            QVERIFY(entry.toObject().value("id").toString() != first);
+    }
+
 private:
     std::unique_ptr<LocalService> _service;
     std::unique_ptr<QNetworkAccessManager> _nam;

@@ -74,7 +74,7 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("titleKey"); // "" for a screen of its own
         QTest::addColumn<QString>("title");    // the English title shown
-        QTest::newRow("home") << "home" << "tab_home" << "Home";
+        QTest::newRow("home") << "home" << "" << "Hello, "; // nobody is signed in
         QTest::newRow("payments") << "payments" << "" << "Payments";
         QTest::newRow("refunds") << "refunds" << "" << "Refunds";
         QTest::newRow("scan") << "scan" << "" << "Scan";
@@ -105,7 +105,8 @@ private slots:
         auto *placeholder = qobject_cast<PlaceholderPage *>(screen.get());
         if (titleKey.isEmpty()) {
             QVERIFY(!placeholder);
-            const QHash<QString, QByteArray> own{{"notifications", "velmora::NotificationsScreen"},
+            const QHash<QString, QByteArray> own{{"home", "velmora::HomeScreen"},
+                                                 {"notifications", "velmora::NotificationsScreen"},
                                                  {"payments", "velmora::PaymentsScreen"},
                                                  {"refunds", "velmora::RefundsScreen"},
                                                  {"settings", "velmora::SettingsScreen"},

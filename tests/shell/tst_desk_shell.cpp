@@ -205,7 +205,7 @@ private slots:
             QCOMPARE(line(QStringLiteral("documents"))->text(), documents);
         QCOMPARE(line(QStringLiteral("home"))->text(), QStringLiteral("Dashboard"));
         QCOMPARE(selected(), QStringLiteral("home"));
-        QCOMPARE(shown(), QStringLiteral("tab_home"));
+        QCOMPARE(shown(), QStringLiteral("velmora::HomeScreen"));
 
         // The permissions change while it is shown: the sidebar follows.
         _f.signIn({}, QJsonObject{{"role", "cashier"}});
@@ -388,9 +388,9 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::newRow("an entry") << everything << "invoices" << "invoices" << "velmora::InvoicesScreen";
         QTest::newRow("an entry far down") << everything << "support" << "support" << "velmora::SupportScreen";
-        QTest::newRow("an entry the member lacks") << QStringList{} << "invoices" << "home" << "tab_home";
-        QTest::newRow("an unknown id") << everything << "ghost" << "home" << "tab_home";
-        QTest::newRow("a site entry") << everything << "help" << "home" << "tab_home";
+        QTest::newRow("an entry the member lacks") << QStringList{} << "invoices" << "home" << "velmora::HomeScreen";
+        QTest::newRow("an unknown id") << everything << "ghost" << "home" << "velmora::HomeScreen";
+        QTest::newRow("a site entry") << everything << "help" << "home" << "velmora::HomeScreen";
     }
     void startsOnTheStateTab()
     {
@@ -498,7 +498,7 @@ private slots:
         QCOMPARE(child<QPushButton>("request")->text(), QStringLiteral("Omba malipo"));
         QCOMPARE(child<QToolButton>("bell")->toolTip(), QStringLiteral("Taarifa"));
         QCOMPARE(child<QAbstractButton>("languageSwitch")->text(), QStringLiteral("English"));
-        QCOMPARE(shown(), QStringLiteral("tab_home"));
+        QCOMPARE(shown(), QStringLiteral("velmora::HomeScreen"));
 
         // The shell's switch changes it back.
         child<QAbstractButton>("languageSwitch")->click();

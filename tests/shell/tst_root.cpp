@@ -199,6 +199,7 @@ private:
     static QList<QWidget *> screens(const QWidget *root, const QString &titleKey)
     {
         static const QHash<QString, QByteArray> built = {{QStringLiteral("withdraw"), "velmora::WithdrawScreen"},
+                                                         {QStringLiteral("tab_home"), "velmora::HomeScreen"},
                                                          {QStringLiteral("tab_payments"), "velmora::PaymentsScreen"},
                                                          {QStringLiteral("tab_qr"), "velmora::ScanScreen"}};
         QList<QWidget *> found;

@@ -245,7 +245,7 @@ private slots:
         QTest::newRow("payment settings") << "payment_settings" << "velmora::PaymentSettingsScreen" << "home";
         QTest::newRow("statements") << "statements" << "statements" << "home";
         QTest::newRow("payment links") << "payment_links" << "velmora::LinksScreen" << "home";
-        QTest::newRow("speaker") << "spika" << "spika" << "home";
+        QTest::newRow("speaker") << "spika" << "velmora::SpikaScreen" << "home";
         QTest::newRow("team") << "team" << "velmora::TeamScreen" << "home";
         QTest::newRow("subscription") << "subscription" << "velmora::SubscriptionScreen" << "home";
         QTest::newRow("support tickets") << "support_tickets" << "velmora::SupportScreen" << "home";

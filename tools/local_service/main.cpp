@@ -1,8 +1,9 @@
-// velmora-local-service [--port N] [--https] [--cert-out FILE] [--delay MS]
+// velmora-local-service [--port N] [--https] [--cert-out FILE] [--delay MS] [--signed-in]
 //
 // Serves the sample business on 127.0.0.1 until SIGINT or SIGTERM, so that
 // the app can be run against it; --delay holds every answer back MS
-// milliseconds (a slow service).
+// milliseconds (a slow service); --signed-in signs every device token it
+// issues in as the owner (the benchmarks start the app afresh each run).
 
 #include "local_service.h"
 #include "sample_business.h"
@@ -23,7 +24,7 @@ namespace {
 int usage(const char *message)
 {
     std::cerr << "velmora-local-service: " << message << "\n"
-              << "usage: velmora-local-service [--port N] [--https] [--cert-out FILE] [--delay MS]\n";
+              << "usage: velmora-local-service [--port N] [--https] [--cert-out FILE] [--delay MS] [--signed-in]\n";
     return 2;
 }
 
@@ -34,11 +35,14 @@ int main(int argc, char **argv)
     int port = 0;
     long delayMs = 0;
     bool https = false;
+    bool signedIn = false;
     std::string certOut;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--https") {
             https = true;
+        } else if (arg == "--signed-in") {
+            signedIn = true;
         } else if ((arg == "--port" || arg == "--cert-out" || arg == "--delay") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--cert-out") {
@@ -80,7 +84,8 @@ int main(int argc, char **argv)
     velmora::local::Delay delay;
     if (delayMs > 0)
         delay = [delayMs](const velmora::local::Request &) { return std::chrono::milliseconds(delayMs); };
-    service.setFallback(velmora::local::sampleBusiness(std::chrono::seconds(40), std::chrono::seconds(6), std::move(delay)));
+    service.setFallback(
+        velmora::local::sampleBusiness(std::chrono::seconds(40), std::chrono::seconds(6), std::move(delay), signedIn));
 
     if (!certOut.empty()) {
         std::ofstream out(certOut, std::ios::binary | std::ios::trunc);

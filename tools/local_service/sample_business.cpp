@@ -1133,6 +1133,17 @@ private:
     std::vector<Drive> _drives; // newest first
     long long _nextDrive = 1;
     long long _nextPledge = 1;
+    // The dashboard and the payment speaker display: the summary ("home")
+    // with an announcement of each style, and closing one ("home/dismiss"),
+    // which keeps it away for the rest of the run.
+    Reply home(const Call &call);
+    Reply dismissAnnouncement(const Call &call);
+    std::vector<std::string> _dismissed;
+
+public:
+    // Every token "app/hello" issues starts signed in as the owner (for the
+    // benchmarks, which start the app afresh each run).
+    bool signInEveryToken = false;
     // Events and tickets: the events list, one event with its ticket types
     // and buyers (searched by name), and opening or closing its sales.
     Reply eventList(const Call &call);
@@ -1247,6 +1258,8 @@ const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &
         {{"POST", "michango/create"}, &Business::driveCreate},
         {{"GET", "michango/view"}, &Business::driveView},
         {{"POST", "michango/action"}, &Business::driveAction},
+        {{"GET", "home"}, &Business::home},
+        {{"POST", "home/dismiss"}, &Business::dismissAnnouncement},
         {{"GET", "shop"}, &Business::shop},
         {{"POST", "shop/order"}, &Business::shopOrder},
         {{"POST", "shop/product_delete"}, &Business::shopProductDelete},
@@ -1540,6 +1553,8 @@ Reply Business::hello(const Call &call)
         for (int i = 0; i < 32; ++i)
             token += hex[_random() % 16];
         reply.text("token", token);
+        if (signInEveryToken)
+            _signedIn[token] = &members[0];
     }
     reply.raw("app", app.str());
     return ok(reply);
@@ -1565,8 +1580,8 @@ std::string Business::userJson(const Member &member, const Call &call) const
         .text("kyc_status", _kyc)
         .text("kyc_label", _kyc == "verified" ? call.say("Imethibitishwa", "Verified")
                                               : call.say("Inakaguliwa", "Under review"))
-        .flag("two_factor_setup_needed", false)
-        .flag("must_change_password", false)
+        .flag("two_factor_setup_needed", !_twoFactor.active)
+        .flag("must_change_password", member.role != std::string_view("owner") && !_passwords.count(member.key))
         .flag("needs_id", false)
         .str();
 }
@@ -5586,11 +5601,107 @@ Reply Business::teamAction(const Call &call)
     return refusedLater(call, "Kitendo hakijulikani.", "Unknown action.");
 }
 
+// ------------------------------------------------- home and the speaker display
+
+namespace {
+
+struct Announcement {
+    const char *id;
+    const char *style;
+    const char *titleSw, *titleEn, *messageSw, *messageEn, *buttonSw, *buttonEn, *url;
+};
+
+const Announcement announcements[] = {
+    {"an-links", "info", "Viungo vya malipo sasa vina nembo yako", "Payment links now carry your logo",
+     "Wateja wanaona jina na nembo ya duka lako kabla ya kulipa.",
+     "Customers see your shop's name and logo before they pay.", "Soma zaidi", "Read more",
+     "https://velmora.co.tz/blog/payment-links"},
+    {"an-sunday", "success", "Malipo kwa akaunti yako hata Jumapili", "Payouts on Sundays too",
+     "Pesa zako zinatumwa kila siku ya wiki sasa.", "Your money is now sent out every day of the week.", "", "", ""},
+    {"an-airtel", "warning", "Matengenezo ya Airtel Money usiku wa leo", "Airtel Money maintenance tonight",
+     "Kati ya saa 7 na saa 9 usiku malipo ya Airtel Money yanaweza kuchelewa.",
+     "Between 01:00 and 03:00 Airtel Money payments may be late.", "", "", ""},
+    {"an-fees", "important", "Ada mpya kuanzia tarehe 1 Julai", "New fees from 1 July",
+     "Ada ya kutoa pesa kwa benki inashuka hadi TSh 1,000.", "The fee for a bank withdrawal goes down to TSh 1,000.",
+     "Angalia ada", "See the fees", "https://velmora.co.tz/fees"},
+};
+
+bool sameMonth(const std::tm &a, const std::tm &b)
+{
+    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon;
+}
+
 } // namespace
 
-Fallback sampleBusiness(std::chrono::milliseconds paymentEvery, std::chrono::milliseconds saleWait, Delay delay)
+Reply Business::home(const Call &call)
+{
+    std::vector<std::string> shown;
+    for (const Announcement &a : announcements) {
+        if (std::find(_dismissed.begin(), _dismissed.end(), a.id) != _dismissed.end())
+            continue;
+        shown.push_back(JsonObject()
+                            .text("id", a.id)
+                            .text("style", a.style)
+                            .text("title", call.say(a.titleSw, a.titleEn))
+                            .text("message", call.say(a.messageSw, a.messageEn))
+                            .text("button_text", call.say(a.buttonSw, a.buttonEn))
+                            .text("button_url", a.url)
+                            .str());
+    }
+    JsonObject balance;
+    balance.number("current", _money.available + _money.onHold)
+        .number("available", _money.available)
+        .number("on_hold", _money.onHold);
+    if (_money.onHold > 0)
+        balance.text("next_release", iso(call.now + std::chrono::hours(18)));
+
+    const std::tm today = darTime(call.now);
+    long long dayAmount = 0, dayCount = 0, monthAmount = 0, monthCount = 0;
+    std::vector<std::string> recent;
+    for (const Payment &p : _payments) {
+        if (recent.size() < 8)
+            recent.push_back(paymentJson(p, call));
+        if (p.status != "completed")
+            continue;
+        const std::tm at = darTime(p.at);
+        if (sameMonth(at, today)) {
+            monthAmount += p.amount;
+            ++monthCount;
+        }
+        if (sameDay(at, today)) {
+            dayAmount += p.amount;
+            ++dayCount;
+        }
+    }
+    Reply reply = ok(JsonObject()
+                     .raw("user", userJson(callerOf(call), call))
+                     .number("unread", unreadCount())
+                     .raw("announcements", array(shown))
+                     .raw("balance", balance.str())
+                     .raw("today", JsonObject().number("amount", dayAmount).number("count", dayCount).str())
+                     .raw("month", JsonObject().number("amount", monthAmount).number("count", monthCount).str())
+                     .raw("recent", array(recent)));
+    // With a charset the HTTP library sends the body as it is: its brotli at
+    // the slowest level would cost tens of milliseconds on every poll.
+    reply.contentType = "application/json; charset=utf-8";
+    return reply;
+}
+
+Reply Business::dismissAnnouncement(const Call &call)
+{
+    const std::string id = call.field("id");
+    if (std::find(_dismissed.begin(), _dismissed.end(), id) == _dismissed.end())
+        _dismissed.push_back(id);
+    return ok(JsonObject());
+}
+
+} // namespace
+
+Fallback sampleBusiness(std::chrono::milliseconds paymentEvery, std::chrono::milliseconds saleWait, Delay delay,
+                        bool signInEveryToken)
 {
     auto business = std::make_shared<Business>(paymentEvery, saleWait);
+    business->signInEveryToken = signInEveryToken;
     return [business, delay = std::move(delay)](const Request &request) {
         Reply reply = business->answer(request);
         if (delay)

@@ -32,7 +32,10 @@ namespace velmora::local {
 
 using Delay = std::function<std::chrono::milliseconds(const Request &)>;
 
+// With `signInEveryToken`, every device token "app/hello" issues starts
+// signed in as the owner, so that a fresh app reaches the dashboard at once.
 Fallback sampleBusiness(std::chrono::milliseconds paymentEvery = std::chrono::seconds(40),
-                        std::chrono::milliseconds saleWait = std::chrono::seconds(6), Delay delay = {});
+                        std::chrono::milliseconds saleWait = std::chrono::seconds(6), Delay delay = {},
+                        bool signInEveryToken = false);
 
 } // namespace velmora::local

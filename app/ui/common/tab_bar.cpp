@@ -41,7 +41,8 @@ public:
         auto *label = new QLabel(this);
         label->setObjectName(QStringLiteral("appBarTitle"));
         label->setTextFormat(Qt::PlainText);
-        bindText(label, titleKey);
+        if (!titleKey.isEmpty())
+            bindText(label, titleKey);
         column->addWidget(label);
         if (subtitle) {
             subtitle->setParent(this);

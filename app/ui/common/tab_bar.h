@@ -8,7 +8,8 @@ class QWidget;
 namespace velmora {
 
 // The top bar of a tab page, titled with the text of `titleKey` (again after
-// each language change). In the wide layout (Desk::wide when it is made) the
+// each language change); with an empty key the screen composes the title and
+// sets it on the bar's "appBarTitle" label itself. In the wide layout (Desk::wide when it is made) the
 // title alone with a 16-pixel end gap; in the narrow one a back button while
 // the page's navigator can go back, and TopActions at the end.
 QWidget *tabBar(const QString &titleKey, QWidget *subtitle = nullptr);

@@ -94,6 +94,20 @@ QWidget#tillScreen QFrame#tillQrCard { background: white; border: none; border-r
 QWidget#tillScreen QFrame#tillQrCard QLabel { color: @navy; }
 QWidget#tillScreen QToolButton[flat="true"]:hover { background: @whiteHover; }
 QWidget#tillScreen QToolButton[flat="true"]:pressed { background: @whitePressed; }
+QWidget#spikaScreen QLabel { color: white; }
+QWidget#spikaScreen QLabel[look="spikaPale"] { color: @onNavy; }
+QWidget#spikaScreen QLabel[look="spikaGold"] { color: @gold; }
+QWidget#spikaScreen QFrame#spikaVoiceOff { background: @goldTint; border: none; border-radius: 14px; }
+QWidget#spikaScreen QFrame#spikaRow { background: @whiteRow; border: none; border-radius: 14px; }
+QWidget#spikaScreen QPushButton[kind="text"] { color: @gold; }
+QWidget#spikaScreen QPushButton[kind="text"]:hover { background: @whiteHover; }
+QWidget#spikaScreen QScrollArea, QWidget#spikaScreen #qt_scrollarea_viewport, QWidget#spikaScreen #spikaList { background: transparent; border: none; }
+QWidget#spikaScreen QToolButton[flat="true"]:hover { background: @whiteHover; }
+QWidget#spikaScreen QToolButton[flat="true"]:pressed { background: @whitePressed; }
+QWidget#spikaScreen QScrollBar:vertical { background: transparent; width: 6px; margin: 0px; }
+QWidget#spikaScreen QScrollBar::handle:vertical { background: @whiteHover; border-radius: 3px; min-height: 24px; }
+QWidget#spikaScreen QScrollBar::add-line:vertical, QWidget#spikaScreen QScrollBar::sub-line:vertical { height: 0px; }
+QWidget#spikaScreen QScrollBar::add-page:vertical, QWidget#spikaScreen QScrollBar::sub-page:vertical { background: transparent; }
 QPushButton[look="tillKey"] {
     background: @whiteKey; color: white; border: none; border-radius: 16px; min-height: 56px;
     font-family: "@body"; font-size: 26px; font-weight: 600;
@@ -136,7 +150,8 @@ QLabel[look="onGreenPale"] { color: @greenPale; }
     const std::pair<const char *, QColor> colours[] = {
         {"@whitePressedSolid", mix(white, done, 0.12)},
         {"@whitePressed", withAlpha(white, 0.22)}, {"@whiteHover", withAlpha(white, 0.14)},
-        {"@whiteKey", withAlpha(white, 0.08)},
+        {"@whiteKey", withAlpha(white, 0.08)}, {"@whiteRow", withAlpha(white, 0.05)},
+        {"@goldTint", withAlpha(gold, 0.18)},
         {"@goldDisabled", mix(gold, navy, 0.55)}, {"@goldHover", mix(gold, white, 0.12)},
         {"@navyDisabled", withAlpha(navy, 0.6)},
         {"@failedHover", withAlpha(failed, 0.08)}, {"@failedPale", withAlpha(failed, 0.08)},
@@ -291,6 +306,7 @@ QFrame#divider { background: @cardBorder; border: none; }
 QFrame#balanceCard { background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 #082433, stop: 1 #0E3A56); border: none; border-radius: 20px; }
 QFrame#balanceCard QLabel { color: white; background: transparent; }
 QFrame#balanceCard QLabel[look="balanceLabel"] { color: @onNavy; }
+QFrame#balanceBar { background: @gold; border: none; border-radius: 2px; }
 QLabel[look="waitingText"] { color: @waiting; }
 QListView#payoutLines { background: transparent; border: none; }
 QPushButton[kind="outlined"][danger="true"], QPushButton[kind="text"][danger="true"] { color: @failed; }

@@ -231,9 +231,9 @@ private slots:
         open({home({}), home({paid("p1", 1000)}), home({paid("p2", 2000), paid("p1", 1000)})});
         auto *banner = ScreenFixture::child(_screen, "spikaVoiceOff");
         QTRY_VERIFY(banner->isVisible());
-        QTRY_COMPARE(_screen->recent().size(), 1);
-        QTRY_COMPARE(_screen->highlighted(), std::optional<QString>("p1"));
+        // The checks come quickly: on a loaded machine the first payment's state can pass unseen.
         QTRY_COMPARE(_screen->recent().size(), 2);
+        QTRY_COMPARE(_screen->highlighted(), std::optional<QString>("p2"));
         QVERIFY(saidSoFar().isEmpty());
 
         _f.replies("GET", homePath, {home({paid("p3", 3000), paid("p2", 2000), paid("p1", 1000)})});

@@ -24,6 +24,8 @@
 #include "money/payouts_screen.h"
 #include "money/statements_screen.h"
 #include "money/withdraw_screen.h"
+#include "selling/drives_screen.h"
+#include "selling/links_screen.h"
 #include "selling/shop_screen.h"
 #include "selling/events_screen.h"
 #include "selling/poster_screen.h"
@@ -53,14 +55,14 @@ constexpr ScreenEntry kScreens[] = {
     {"profile", nullptr, []() -> QWidget * { return new ProfileScreen; }},
     {"notifications", nullptr, []() -> QWidget * { return new NotificationsScreen; }},
     {"request", nullptr, []() -> QWidget * { return new RequestScreen; }},
-    {"links", "payment_links", nullptr},
+    {"links", nullptr, []() -> QWidget * { return new LinksScreen; }},
     {"shop", nullptr, []() -> QWidget * { return new ShopScreen; }},
     {"events", nullptr, []() -> QWidget * { return new EventsScreen; }},
     {"parts", nullptr, []() -> QWidget * { return new PartsScreen; }},
     {"loyalty", nullptr, []() -> QWidget * { return new LoyaltyScreen; }},
     {"invoices", nullptr, []() -> QWidget * { return new InvoicesScreen; }},
     {"recurring", nullptr, []() -> QWidget * { return new RecurringScreen; }},
-    {"michango", "michango", nullptr},
+    {"michango", nullptr, []() -> QWidget * { return new MichangoScreen; }},
     {"spika", nullptr, []() -> QWidget * { return new SpikaScreen; }},
     {"payouts", nullptr, []() -> QWidget * { return new PayoutsScreen; }},
     {"refunds", nullptr, []() -> QWidget * { return new RefundsScreen; }},

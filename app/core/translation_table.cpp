@@ -942,6 +942,8 @@ const TranslationEntry kTranslations[] = {
     {"refresh", "Onyesha upya", "Refresh"},
     // Date picker (new invoice form)
     {"ok", "Sawa", "OK"},
+    // Payment links, contribution drives and a drive's page
+    {"more_actions", "Vitendo zaidi", "More actions"},
 };
 
 const std::size_t kTranslationCount = sizeof(kTranslations) / sizeof(kTranslations[0]);

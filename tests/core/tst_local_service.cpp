@@ -916,6 +916,99 @@ private slots:
         QCOMPARE(send(*_nam, *_service, "GET", "/api/app/reports?period=weekly").status, 422);
     }
 
+    // The sample's links: every kind listed, a new one listed first under the
+    // id its creation gave, an empty description refused, a deleted one gone.
+    void sampleLinksKeepWhatIsDone()
+    {
+        _service->setFallback(velmora::local::sampleBusiness());
+        const HeaderList en{{"X-Velmora-Lang", "en"}};
+        const auto items = [&] { return send(*_nam, *_service, "GET", "/api/app/links", {}, en).json().value("items").toArray(); };
+        const auto post = [&](const QByteArray &path, const QByteArray &body) {
+            return send(*_nam, *_service, "POST", "/api/app/" + path, body, en);
+        };
+        const QJsonArray before = items();
+        QSet<QString> kinds;
+        for (const QJsonValue item : before) {
+            const QJsonObject link = item.toObject();
+            kinds << link.value("type").toString() + (link.value("active") == QJsonValue(true) ? "" : " off") +
+                         (link.contains("currency") ? "" : " no currency");
+        }
+        QCOMPARE(kinds, QSet<QString>({"fixed", "dynamic", "custom", "fixed off", "fixed no currency"}));
+
+        const QByteArray fields = R"(,"amount":"","min_amount":"","max_amount":"","expiry_days":"7"})";
+        const Answer refused = post("links/create", R"({"type":"custom","description":"")" + fields);
+        QCOMPARE(refused.status, 422);
+        QCOMPARE(refused.json().value("message").toString(), QStringLiteral("Say what the link is for."));
+        const QJsonObject made = post("links/create", R"({"type":"custom","description":"Tips")" + fields).json();
+        QCOMPARE(made.value("success"), QJsonValue(true));
+        QCOMPARE(items().size(), before.size() + 1);
+        QCOMPARE(items().first().toObject().value("id"), made.value("id"));
+        QCOMPARE(items().first().toObject().value("description").toString(), QStringLiteral("Tips"));
+
+        const QByteArray id = QByteArray::number(made.value("id").toInteger());
+        QCOMPARE(post("links/delete", "{\"id\":" + id + "}").json().value("message").toString(), QStringLiteral("The link was deleted."));
+        QCOMPARE(items(), before);
+        QCOMPARE(post("links/delete", "{\"id\":" + id + "}").status, 404);
+    }
+
+    // The sample's drives by status, one drive's actions kept, and the
+    // manager, who may see drives but not manage them.
+    void sampleDrivesKeepWhatIsDone()
+    {
+        _service->setFallback(velmora::local::sampleBusiness());
+        const HeaderList en{{"X-Velmora-Lang", "en"}};
+        const auto get = [&](const QByteArray &target, const HeaderList &headers) {
+            return send(*_nam, *_service, "GET", "/api/app/" + target, {}, headers).json();
+        };
+        const auto act = [&](const QByteArray &fields, const HeaderList &headers) {
+            return send(*_nam, *_service, "POST", "/api/app/michango/action", "{\"id\":\"d2\"," + fields + "}", headers);
+        };
+        QCOMPARE(get("michango?status=open", en).value("items").toArray().size(), 1);
+        QCOMPARE(get("michango?status=closed", en).value("items").toArray().size(), 1);
+        QCOMPARE(get("michango?status=all", en).value("items").toArray().size(), 2);
+        const auto drive = [&] { return get("michango/view?id=d2", en).value("drive").toObject(); };
+        const QJsonObject before = drive();
+        QCOMPARE(before.value("title").toString(), QStringLiteral("Harusi ya Amina na Juma"));
+        QCOMPARE(before.value("can_manage"), QJsonValue(true));
+        const QJsonArray pledges = before.value("pledge_list").toArray();
+        const QByteArray owing = QByteArray::number(pledges.at(1).toObject().value("id").toInteger());
+
+        QCOMPARE(act(R"("action":"remind_all")", en).json().value("message").toString(), QStringLiteral("3 reminders went out."));
+        QCOMPARE(act(R"("action":"remind","pledge":)" + owing, en).json().value("success"), QJsonValue(true));
+        QCOMPARE(act(R"("action":"remind","pledge":)" + owing, en).status, 429); // once a day
+        QCOMPARE(act(R"("action":"record","amount":"100000","method":"cash","note":"","pledge":)" + owing, en).json().value("success"),
+                 QJsonValue(true));
+        QCOMPARE(act(R"("action":"record","amount":"5000","method":"bank","note":"","name":"Juma")", en).json().value("success"),
+                 QJsonValue(true));
+        QCOMPARE(act(R"("action":"pledge_add","name":"Amina","phone":"","amount":"30000")", en).json().value("success"), QJsonValue(true));
+        QCOMPARE(act(R"("action":"pledge_remove","pledge":)" + owing, en).status, 422); // it has payments
+        const QJsonObject after = drive();
+        QCOMPARE(after.value("raised").toInteger(), before.value("raised").toInteger() + 105000);
+        QCOMPARE(after.value("pledge_list").toArray().size(), pledges.size() + 1);
+        QCOMPARE(after.value("pledge_list").toArray().at(1).toObject().value("state").toString(), QStringLiteral("paid"));
+        QCOMPARE(after.value("gifts_list").toArray().first().toObject().value("method").toString(), QStringLiteral("Bank"));
+        QCOMPARE(act(R"("action":"close")", en).json().value("success"), QJsonValue(true));
+        QCOMPARE(drive().value("status").toString(), QStringLiteral("closed"));
+        QCOMPARE(act(R"("action":"pledge_add","name":"Late","phone":"","amount":"1000")", en).status, 422);
+        QCOMPARE(act(R"("action":"reopen")", en).json().value("success"), QJsonValue(true));
+
+        const QJsonObject created = send(*_nam, *_service, "POST", "/api/app/michango/create",
+                                         R"({"title":"Darasa","description":"","target":"","min_amount":"","ends_on":"2027-03-05",)"
+                                         R"("show_names":1,"show_amounts":0,"language":"en"})", en).json();
+        QCOMPARE(get("michango/view?id=" + created.value("id").toString().toUtf8(), en).value("drive").toObject().value("title").toString(),
+                 QStringLiteral("Darasa"));
+
+        // The manager, signed in with the e-mail code.
+        const HeaderList manager{{"X-Velmora-Token", "dev-m"}, {"X-Velmora-Lang", "en"}};
+        send(*_nam, *_service, "POST", "/api/app/auth/login", R"({"identifier":"rehema.kweka@example.com","password":"rehema2024"})", manager);
+        send(*_nam, *_service, "POST", "/api/app/auth/verify_2fa", R"({"code":"482913"})", manager);
+        QCOMPARE(get("app/me", manager).value("user").toObject().value("role").toString(), QStringLiteral("manager"));
+        QCOMPARE(get("michango?status=all", manager).value("can_manage"), QJsonValue(false));
+        QCOMPARE(get("michango/view?id=d2", manager).value("drive").toObject().value("can_manage"), QJsonValue(false));
+        QCOMPARE(act(R"("action":"remind_all")", manager).status, 403);
+        QCOMPARE(get("links", manager).value("can_delete"), QJsonValue(false));
+    }
+
     // The dashboard's summary: the member, an announcement of each style,
     // money on hold, the latest payments; a dismissed announcement stays away.
     void sampleHomeAndDismiss()

@@ -89,6 +89,8 @@ private slots:
         QTest::newRow("parts") << "parts" << "" << "Pay in Parts";
         QTest::newRow("loyalty") << "loyalty" << "" << "Loyalty";
         QTest::newRow("payouts") << "payouts" << "" << "Bulk payouts";
+        QTest::newRow("links") << "links" << "" << "Payment links";
+        QTest::newRow("michango") << "michango" << "" << "Michango";
         QTest::newRow("paysettings") << "paysettings" << "" << "Payment settings";
         QTest::newRow("subscription") << "subscription" << "" << "Subscription";
         QTest::newRow("documents") << "documents" << "" << "Documents";
@@ -119,6 +121,8 @@ private slots:
                                                  {"payouts", "velmora::PayoutsScreen"},
                                                  {"parts", "velmora::PartsScreen"},
                                                  {"loyalty", "velmora::LoyaltyScreen"},
+                                                 {"links", "velmora::LinksScreen"},
+                                                 {"michango", "velmora::MichangoScreen"},
                                                  {"paysettings", "velmora::PaymentSettingsScreen"},
                                                  {"subscription", "velmora::SubscriptionScreen"},
                                                  {"documents", "velmora::DocumentsScreen"}};

@@ -128,7 +128,7 @@ private slots:
         QTest::addColumn<QString>("pushed"); // what the navigator shows on top, if anything
         QTest::addColumn<QString>("tab");
         QTest::newRow("request") << "request_payment" << "velmora::RequestScreen" << "home";
-        QTest::newRow("links") << "payment_links" << "payment_links" << "home";
+        QTest::newRow("links") << "payment_links" << "velmora::LinksScreen" << "home";
         QTest::newRow("my QR") << "my_qr" << "" << "scan";
         QTest::newRow("withdraw") << "withdraw" << "" << "withdraw";
     }

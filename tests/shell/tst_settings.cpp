@@ -244,7 +244,7 @@ private slots:
         QTest::newRow("two-step") << "two_step" << "velmora::TwoStepScreen" << "home";
         QTest::newRow("payment settings") << "payment_settings" << "velmora::PaymentSettingsScreen" << "home";
         QTest::newRow("statements") << "statements" << "velmora::StatementsScreen" << "home";
-        QTest::newRow("payment links") << "payment_links" << "payment_links" << "home";
+        QTest::newRow("payment links") << "payment_links" << "velmora::LinksScreen" << "home";
         QTest::newRow("speaker") << "spika" << "velmora::SpikaScreen" << "home";
         QTest::newRow("team") << "team" << "velmora::TeamScreen" << "home";
         QTest::newRow("subscription") << "subscription" << "velmora::SubscriptionScreen" << "home";

@@ -1,5 +1,7 @@
 #include "core/app_state.h"
+#include "core/translations.h"
 #include "ui/common/bind_text.h"
+#include "ui/common/ui_text.h"
 
 #include <QEvent>
 #include <QKeySequence>
@@ -80,6 +82,23 @@ private slots:
         QCOMPARE(shown(), en);
         switchTo(QStringLiteral("sw"), &top);
         QCOMPARE(shown(), sw);
+    }
+
+    // A composed text is made again on each change, and replaces a key bound before.
+    void aComposedTextFollowsTheLanguage()
+    {
+        QWidget top;
+        auto *label = new QLabel(&top);
+        auto *button = new QPushButton(&top);
+        bindText(button, QStringLiteral("unlock"));
+        const auto days = [] { return fill(uiText(QStringLiteral("days_n")), {{QStringLiteral("n"), QStringLiteral("3")}}); };
+        bindText(label, days);
+        bindText(button, days);
+        QCOMPARE(label->text(), QStringLiteral("Siku 3"));
+        QCOMPARE(button->text(), QStringLiteral("Siku 3"));
+        switchTo(QStringLiteral("en"), &top);
+        QCOMPARE(label->text(), QStringLiteral("3 days"));
+        QCOMPARE(button->text(), QStringLiteral("3 days"));
     }
 
     void aWidgetKeepsOneKeyForEachPlace()

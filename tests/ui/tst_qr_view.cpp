@@ -126,6 +126,22 @@ private slots:
         checkDrawn(view.grab().toImage(), *qrModules(view.text(), QrLevel::Low), QColor(0xFF082433), qrQuiet);
     }
 
+    // 10 logical pixels are 15 device pixels; the modules fill the 285 inside, centred.
+    void viewWithAMarginKeepsItWhiteAround()
+    {
+        QrView view("https://pay.example/l/42", 210, QrLevel::Low);
+        view.setMargin(10);
+        const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shot.size(), QSize(315, 315));
+        const QrModules code = *qrModules(view.text(), QrLevel::Low);
+        checkDrawn(shot, code, Qt::black, 0);
+        const int module = 285 / code.size;
+        int origin = 0;
+        while (shot.pixelColor(origin, origin) != QColor(Qt::black))
+            ++origin;
+        QCOMPARE(origin, 15 + (285 - code.size * module) / 2);
+    }
+
     void viewOfTooLongTextIsWhite()
     {
         QrView view(QString(3000, 'a'), 74, QrLevel::Low);

@@ -42,6 +42,15 @@ QPushButton *keyButton(const QString &key, ButtonKind kind, const QString &iconN
     return button;
 }
 
+QLabel *textLabel(const QString &text, const QFont &font, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    return label;
+}
+
 QScrollArea *scrollColumn(QWidget *content, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);

@@ -20,6 +20,9 @@ QLabel *centredText(const QString &key, const QFont &font, bool muted = false, Q
 // icon font glyph in front in the colour of its label when `iconName` is given.
 QPushButton *keyButton(const QString &key, ButtonKind kind, const QString &iconName = {}, QWidget *parent = nullptr);
 
+// A plain-text label of `text` in `font` that wraps its lines.
+QLabel *textLabel(const QString &text, const QFont &font, QWidget *parent = nullptr);
+
 // A frameless scroll area that scrolls `content` up and down only, at its width.
 QScrollArea *scrollColumn(QWidget *content, QWidget *parent = nullptr);
 

@@ -23,9 +23,9 @@ public:
 
     Place place() const { return _place; }
 
-    void setKey(const QString &key)
+    void setText(std::function<QString()> compose)
     {
-        _key = key;
+        _compose = std::move(compose);
         _apply();
     }
 
@@ -40,7 +40,7 @@ protected:
 private:
     void _apply()
     {
-        const QString text = uiText(_key);
+        const QString text = _compose ? _compose() : QString();
         switch (_place) {
         case Place::labelText:
             static_cast<QLabel *>(_widget)->setText(text);
@@ -56,38 +56,54 @@ private:
 
     QWidget *_widget;
     Place _place;
-    QString _key;
+    std::function<QString()> _compose;
 };
 
-void bind(QWidget *widget, Place place, const QString &key)
+// Not named "bind": a std::function argument would bring std::bind into the lookup.
+void bindPlace(QWidget *widget, Place place, std::function<QString()> compose)
 {
     if (!widget)
         return;
     for (QObject *child : widget->children()) {
         auto *binding = dynamic_cast<TextBinding *>(child);
         if (binding && binding->place() == place) {
-            binding->setKey(key);
+            binding->setText(std::move(compose));
             return;
         }
     }
-    (new TextBinding(widget, place))->setKey(key);
+    (new TextBinding(widget, place))->setText(std::move(compose));
+}
+
+std::function<QString()> textOf(const QString &key)
+{
+    return [key] { return uiText(key); };
 }
 
 } // namespace
 
 void bindText(QLabel *label, const QString &key)
 {
-    bind(label, Place::labelText, key);
+    bindPlace(label, Place::labelText, textOf(key));
 }
 
 void bindText(QAbstractButton *button, const QString &key)
 {
-    bind(button, Place::buttonText, key);
+    bindPlace(button, Place::buttonText, textOf(key));
+}
+
+void bindText(QLabel *label, std::function<QString()> compose)
+{
+    bindPlace(label, Place::labelText, std::move(compose));
+}
+
+void bindText(QAbstractButton *button, std::function<QString()> compose)
+{
+    bindPlace(button, Place::buttonText, std::move(compose));
 }
 
 void bindToolTip(QWidget *widget, const QString &key)
 {
-    bind(widget, Place::toolTip, key);
+    bindPlace(widget, Place::toolTip, textOf(key));
 }
 
 } // namespace velmora

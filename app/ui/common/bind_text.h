@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QAbstractButton;
 class QLabel;
 class QString;
@@ -12,6 +14,11 @@ namespace velmora {
 // the key. A button's "&" is shown as itself, not read as a shortcut mark.
 void bindText(QLabel *label, const QString &key);
 void bindText(QAbstractButton *button, const QString &key);
+
+// The same for a text composed in code (a key's text with its placeholders
+// filled): `compose` gives the text now and again on each language change.
+void bindText(QLabel *label, std::function<QString()> compose);
+void bindText(QAbstractButton *button, std::function<QString()> compose);
 
 // The same for the widget's tooltip.
 void bindToolTip(QWidget *widget, const QString &key);

@@ -158,6 +158,13 @@ void setPrefix(QLineEdit *edit, const QString &prefix)
     new Prefix(prefix, edit);
 }
 
+void moneyInput(QLineEdit *edit)
+{
+    digitsOnly(edit);
+    setPrefix(edit, QStringLiteral("TSh "));
+    edit->setInputMethodHints(Qt::ImhDigitsOnly);
+}
+
 QLabel *lengthCounter(QLineEdit *edit, int max)
 {
     if (!edit)

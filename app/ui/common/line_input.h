@@ -16,6 +16,10 @@ void digitsOnly(QLineEdit *edit);
 // not part of the text.
 void setPrefix(QLineEdit *edit, const QString &prefix);
 
+// A field of shillings: digits only (digitsOnly), "TSh " in front and the
+// number keyboard.
+void moneyInput(QLineEdit *edit);
+
 // Holds `edit` to `max` characters and shows a small muted "n/max" counter
 // that follows it; the caller places the counter (under the field, at its end).
 QLabel *lengthCounter(QLineEdit *edit, int max);

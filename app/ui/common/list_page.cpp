@@ -21,7 +21,7 @@ QScrollArea *listArea(const QString &name, QWidget *content)
 }
 
 LoadView *setUpListPage(QWidget *page, QWidget *bar, const QString &name, QWidget *content,
-                        const std::function<void()> &reload)
+                        const std::function<void()> &reload, int maxWidth)
 {
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -30,7 +30,7 @@ LoadView *setUpListPage(QWidget *page, QWidget *bar, const QString &name, QWidge
     QScrollArea *scroll = listArea(name, content);
     new PullRefresh(scroll, reload);
     auto *body = new LoadView(scroll, reload);
-    column->addWidget(deskNarrow(body), 1);
+    column->addWidget(deskNarrow(body, maxWidth), 1);
     return body;
 }
 

@@ -21,10 +21,11 @@ class LoadView;
 QScrollArea *listArea(const QString &name, QWidget *content);
 
 // Lays out a page that loads one list: `bar` at the top, then `content` in
-// a list area with pull to refresh, inside a LoadView capped by deskNarrow.
-// `reload` runs on a pull, F5 and the retry. Returns the LoadView.
+// a list area with pull to refresh, inside a LoadView capped by deskNarrow
+// at `maxWidth` (QWIDGETSIZE_MAX: the whole width). `reload` runs on a pull,
+// F5 and the retry. Returns the LoadView.
 LoadView *setUpListPage(QWidget *page, QWidget *bar, const QString &name, QWidget *content,
-                        const std::function<void()> &reload);
+                        const std::function<void()> &reload, int maxWidth = 880);
 
 // Puts `now` in the place of `old` in `layout` and deletes `old`; without
 // `old`, adds `now` at the end. Returns `now` (a list's table or card made

@@ -1,6 +1,7 @@
 #include "ui/common/pages.h"
 
 #include "ui/common/bind_text.h"
+#include "ui/common/elided_label.h"
 #include "ui/common/icons.h"
 #include "ui/common/navigator.h"
 #include "ui/common/tab_bar.h"
@@ -66,9 +67,9 @@ PageBar::PageBar(QString titleKey, QList<QWidget *> actions, QWidget *parent)
     _back = newBackButton(this);
     row->addWidget(_back);
     row->addSpacing(16);
-    _title = new QLabel(uiText(_titleKey), this);
+    // A long title (a drive's, an invoice's) is cut with an ellipsis, never widening the page.
+    _title = new ElidedLabel(uiText(_titleKey), this);
     _title->setObjectName(QStringLiteral("appBarTitle"));
-    _title->setTextFormat(Qt::PlainText);
     row->addWidget(_title, 1);
     for (QWidget *action : actions) {
         action->setParent(this);

@@ -4,6 +4,7 @@
 
 #include <qrcodegen.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora {
@@ -98,6 +99,12 @@ void QrView::setDark(QColor dark)
     update();
 }
 
+void QrView::setMargin(int margin)
+{
+    _margin = std::max(margin, 0);
+    update();
+}
+
 QSize QrView::sizeHint() const
 {
     return QSize(_side, _side);
@@ -112,9 +119,18 @@ void QrView::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), Qt::white);
         return;
     }
-    QImage image = paintModules(*_modules, side, _dark, qrQuiet);
+    if (!_margin) {
+        QImage image = paintModules(*_modules, side, _dark, qrQuiet);
+        image.setDevicePixelRatio(ratio);
+        painter.drawImage(QPointF(0, 0), image);
+        return;
+    }
+    // The margin in whole device pixels, so that the modules stay whole too.
+    const int margin = std::min(int(std::lround(*_margin * ratio)), side / 2);
+    painter.fillRect(rect(), Qt::white);
+    QImage image = paintModules(*_modules, side - 2 * margin, _dark, 0);
     image.setDevicePixelRatio(ratio);
-    painter.drawImage(QPointF(0, 0), image);
+    painter.drawImage(QPointF(margin / ratio, margin / ratio), image);
 }
 
 } // namespace velmora

@@ -47,8 +47,12 @@ public:
     QString text() const { return _text; }
     void setText(QString text);
     bool hasCode() const { return _modules.has_value(); }
+    QrLevel level() const { return _level; }
     QColor dark() const { return _dark; }
     void setDark(QColor dark);
+    // A white margin of `margin` logical pixels around the modules in place
+    // of the quiet zone: the modules fill what is left, centred.
+    void setMargin(int margin);
 
     QSize sizeHint() const override;
 
@@ -60,6 +64,7 @@ private:
     int _side;
     QrLevel _level;
     QColor _dark = Qt::black;
+    std::optional<int> _margin;
     std::optional<QrModules> _modules;
 };
 

@@ -313,6 +313,11 @@ QPushButton[kind="outlined"][danger="true"], QPushButton[kind="text"][danger="tr
 QPushButton[kind="text"][danger="true"]:disabled { color: @disabledText; }
 QProgressBar[look="thin"] { background: @fieldFill; border: none; border-radius: 1px; }
 QProgressBar[look="thin"]::chunk { background: @primary; border-radius: 1px; }
+QFrame#qrBox { background: white; border: none; border-radius: 16px; }
+QPushButton[look="fab"]:disabled { background: @disabledFill; color: @disabledText; }
+QMenu { background: @surface; color: @text; border: 1px solid @cardBorder; padding: 6px 0px; }
+QMenu::item { padding: 10px 28px 10px 20px; font-family: "@body"; font-size: 14px; }
+QMenu::item:selected { background: @hover; color: @text; }
 QPushButton[kind="text"][tone="done"] { color: @done; }
 QToolButton[look="filledIcon"] { background: @primary; border: none; border-radius: 22px; padding: 10px; }
 QToolButton[look="filledIcon"]:hover { background: @filledHover; }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/common/list_page.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace velmora {
+
+class FloatingButton;
+class LoadView;
+class PickChips;
+
+// The business's contribution drives by status ("open" at first, "closed",
+// "all"): a grid of cards in the desktop shell (three columns from 1250
+// pixels inside the padding, else two), a column otherwise. A card opens
+// its drive; "new_drive", for members who may manage drives, starts one and
+// opens it. The list loads again whenever a drive page it opened closes.
+class MichangoScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MichangoScreen(QWidget *parent = nullptr);
+    ~MichangoScreen() override;
+
+    QString status() const { return _status; }
+    // The last reply of a load, none before the first.
+    const std::optional<QJsonObject> &reply() const { return _loaded.data; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    // Replies are applied in the order they arrive.
+    QCoro::Task<> _load();
+    QCoro::Task<> _create();
+    // Pushes the drive's page and loads the list again once it closed.
+    QCoro::Task<> _open(QString id);
+    void _render();
+
+    QString _status = QStringLiteral("open");
+    LoadedReply _loaded;
+
+    LoadView *_body = nullptr;
+    QVBoxLayout *_column = nullptr;
+    PickChips *_chips = nullptr;
+    QWidget *_list = nullptr;
+    FloatingButton *_newButton = nullptr;
+};
+
+} // namespace velmora

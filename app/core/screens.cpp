@@ -32,7 +32,6 @@
 #include "shell/profile_screen.h"
 #include "shell/settings_screen.h"
 #include "shell/two_step.h"
-#include "ui/common/placeholder_page.h"
 
 #include <QLatin1String>
 
@@ -42,41 +41,40 @@ namespace {
 
 struct ScreenEntry {
     const char *id;
-    const char *placeholderTitle; // the title key of a screen not built yet
-    QWidget *(*make)();           // the screen's own class, when it has one
+    QWidget *(*make)();
 };
 
 constexpr ScreenEntry kScreens[] = {
-    {"home", nullptr, []() -> QWidget * { return new HomeScreen; }},
-    {"payments", nullptr, []() -> QWidget * { return new PaymentsScreen; }},
-    {"scan", nullptr, []() -> QWidget * { return new ScanScreen; }},
-    {"withdraw", nullptr, []() -> QWidget * { return new WithdrawScreen; }},
-    {"settings", nullptr, []() -> QWidget * { return new SettingsScreen; }},
-    {"profile", nullptr, []() -> QWidget * { return new ProfileScreen; }},
-    {"notifications", nullptr, []() -> QWidget * { return new NotificationsScreen; }},
-    {"request", nullptr, []() -> QWidget * { return new RequestScreen; }},
-    {"links", nullptr, []() -> QWidget * { return new LinksScreen; }},
-    {"shop", nullptr, []() -> QWidget * { return new ShopScreen; }},
-    {"events", nullptr, []() -> QWidget * { return new EventsScreen; }},
-    {"parts", nullptr, []() -> QWidget * { return new PartsScreen; }},
-    {"loyalty", nullptr, []() -> QWidget * { return new LoyaltyScreen; }},
-    {"invoices", nullptr, []() -> QWidget * { return new InvoicesScreen; }},
-    {"recurring", nullptr, []() -> QWidget * { return new RecurringScreen; }},
-    {"michango", nullptr, []() -> QWidget * { return new MichangoScreen; }},
-    {"spika", nullptr, []() -> QWidget * { return new SpikaScreen; }},
-    {"payouts", nullptr, []() -> QWidget * { return new PayoutsScreen; }},
-    {"refunds", nullptr, []() -> QWidget * { return new RefundsScreen; }},
-    {"complaints", nullptr, []() -> QWidget * { return new ComplaintsScreen; }},
-    {"customers", nullptr, []() -> QWidget * { return new CustomersScreen; }},
-    {"reports", nullptr, []() -> QWidget * { return new ReportsScreen; }},
-    {"statements", nullptr, []() -> QWidget * { return new StatementsScreen; }},
-    {"ask", nullptr, []() -> QWidget * { return new AskScreen; }},
-    {"paysettings", nullptr, []() -> QWidget * { return new PaymentSettingsScreen; }},
-    {"documents", nullptr, []() -> QWidget * { return new DocumentsScreen; }},
-    {"subscription", nullptr, []() -> QWidget * { return new SubscriptionScreen; }},
-    {"team", nullptr, []() -> QWidget * { return new TeamScreen; }},
-    {"support", nullptr, []() -> QWidget * { return new SupportScreen; }},
-    {"two_step", nullptr, []() -> QWidget * { return new TwoStepScreen; }},
+    {"home", []() -> QWidget * { return new HomeScreen; }},
+    {"payments", []() -> QWidget * { return new PaymentsScreen; }},
+    {"scan", []() -> QWidget * { return new ScanScreen; }},
+    {"withdraw", []() -> QWidget * { return new WithdrawScreen; }},
+    {"settings", []() -> QWidget * { return new SettingsScreen; }},
+    {"profile", []() -> QWidget * { return new ProfileScreen; }},
+    {"notifications", []() -> QWidget * { return new NotificationsScreen; }},
+    {"request", []() -> QWidget * { return new RequestScreen; }},
+    {"links", []() -> QWidget * { return new LinksScreen; }},
+    {"shop", []() -> QWidget * { return new ShopScreen; }},
+    {"events", []() -> QWidget * { return new EventsScreen; }},
+    {"parts", []() -> QWidget * { return new PartsScreen; }},
+    {"loyalty", []() -> QWidget * { return new LoyaltyScreen; }},
+    {"invoices", []() -> QWidget * { return new InvoicesScreen; }},
+    {"recurring", []() -> QWidget * { return new RecurringScreen; }},
+    {"michango", []() -> QWidget * { return new MichangoScreen; }},
+    {"spika", []() -> QWidget * { return new SpikaScreen; }},
+    {"payouts", []() -> QWidget * { return new PayoutsScreen; }},
+    {"refunds", []() -> QWidget * { return new RefundsScreen; }},
+    {"complaints", []() -> QWidget * { return new ComplaintsScreen; }},
+    {"customers", []() -> QWidget * { return new CustomersScreen; }},
+    {"reports", []() -> QWidget * { return new ReportsScreen; }},
+    {"statements", []() -> QWidget * { return new StatementsScreen; }},
+    {"ask", []() -> QWidget * { return new AskScreen; }},
+    {"paysettings", []() -> QWidget * { return new PaymentSettingsScreen; }},
+    {"documents", []() -> QWidget * { return new DocumentsScreen; }},
+    {"subscription", []() -> QWidget * { return new SubscriptionScreen; }},
+    {"team", []() -> QWidget * { return new TeamScreen; }},
+    {"support", []() -> QWidget * { return new SupportScreen; }},
+    {"two_step", []() -> QWidget * { return new TwoStepScreen; }},
 };
 } // namespace
 
@@ -85,9 +83,7 @@ QWidget *newScreen(const QString &id)
     for (const ScreenEntry &entry : kScreens) {
         if (id != QLatin1String(entry.id))
             continue;
-        if (entry.make)
-            return entry.make();
-        return new PlaceholderPage(QString::fromLatin1(entry.placeholderTitle));
+        return entry.make();
     }
     return nullptr;
 }

@@ -4,7 +4,6 @@
 #include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
 #include "ui/common/pages.h"
-#include "ui/common/placeholder_page.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -242,7 +241,7 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QStringList>("permissions");
-        QTest::addColumn<QString>("screen");   // the page pushed: a placeholder's title key, else its class; "" for none
+        QTest::addColumn<QString>("screen");   // the class of the page pushed; "" for none
         QTest::addColumn<QString>("external"); // link opened outside; "" for none
         const QString payouts = "https://velmora.co.tz/merchant/payouts/b12";
         QTest::newRow("payouts, may withdraw") << payouts << QStringList{"withdraw"} << "velmora::PayoutsScreen" << "";
@@ -280,8 +279,7 @@ private slots:
         QWidget *pushed = _f.navigator()->top();
         if (pushed == _screen)
             pushed = nullptr;
-        auto *placeholder = qobject_cast<PlaceholderPage *>(pushed);
-        QCOMPARE(placeholder ? placeholder->titleKey() : pushed ? pushed->metaObject()->className() : QString(), screen);
+        QCOMPARE(pushed ? QString::fromLatin1(pushed->metaObject()->className()) : QString(), screen);
         QTRY_COMPARE(_f.platform->urls.opened, external.isEmpty() ? QStringList() : QStringList{"external " + external});
 
         // An entry already read sends nothing.

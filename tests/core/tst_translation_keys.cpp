@@ -11,7 +11,7 @@ using namespace velmora;
 namespace {
 
 // Every literal key the source passes to the text lookup: uiText, the state's
-// t, tr with a language, bindText, bindToolTip, PlaceholderPage, page and tab bars and
+// t, tr with a language, bindText, bindToolTip, page and tab bars and
 // the tooltip of a flat icon button.
 QStringList keysIn(const QString &source)
 {
@@ -23,7 +23,7 @@ QStringList keysIn(const QString &source)
                                        "|\"([^\"\\\\]*)\")\\s*[,)]");
     const QString lang = QStringLiteral("(?:[\\w.:>-]+|QStringLiteral\\(\"[^\"]*\"\\)|\"[^\"]*\")");
     const QString widget = QStringLiteral("[^,;()]+(?:\\([^()]*\\))?"); // a name, or one call
-    const QRegularExpression calls(QStringLiteral("(?:\\buiText|(?<![\\w:])t|\\bPlaceholderPage|\\b[pP]ageBar|\\btabBar)\\(\\s*") + key +
+    const QRegularExpression calls(QStringLiteral("(?:\\buiText|(?<![\\w:])t|\\b[pP]ageBar|\\btabBar)\\(\\s*") + key +
                                    QStringLiteral("|\\btr\\(\\s*") + lang + QStringLiteral("\\s*,\\s*") + key +
                                    QStringLiteral("|\\b(?:bind(?:Text|ToolTip)|flatIconButton)\\(\\s*") + widget +
                                    QStringLiteral("\\s*,\\s*") + key);
@@ -60,7 +60,6 @@ private slots:
             << "bindText(_title, QStringLiteral(\"locked_title\"));\n"
                "bindToolTip(actions->bell(),\n    QStringLiteral(\"notifications\"));"
             << QStringList{"locked_title", "notifications"};
-        QTest::newRow("placeholder page") << "new PlaceholderPage(QStringLiteral(\"shop\"))" << QStringList{"shop"};
         QTest::newRow("page bars and icon buttons")
             << "pageBar(QStringLiteral(\"notifications\"), {_markAll}); new PageBar(QStringLiteral(\"profile\"));\n"
                "tabBar(QStringLiteral(\"tab_home\"));\n"

@@ -11,7 +11,6 @@
 #include "ui/common/load_view.h"
 #include "ui/common/notice.h"
 #include "ui/common/payment_row.h"
-#include "ui/common/placeholder_page.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -143,7 +142,7 @@ private slots:
     {
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("notice");
-        QTest::addColumn<QString>("pushed"); // the screen's class or placeholder title; "" for a site page
+        QTest::addColumn<QString>("pushed"); // the screen's class; "" for a site page
         QTest::newRow("two-step") << "two_factor_setup_needed" << "notice_2fa" << "velmora::TwoStepScreen";
         QTest::newRow("ID") << "needs_id" << "notice_id" << "velmora::DocumentsScreen";
         QTest::newRow("documents") << "" << "notice_docs" << "velmora::DocumentsScreen";
@@ -166,8 +165,7 @@ private slots:
             return;
         }
         QWidget *top = _f.navigator()->top();
-        auto *placeholder = qobject_cast<PlaceholderPage *>(top);
-        QCOMPARE(placeholder ? placeholder->titleKey() : QString::fromLatin1(top->metaObject()->className()), pushed);
+        QCOMPARE(QString::fromLatin1(top->metaObject()->className()), pushed);
         QCOMPARE(loads(), 1);
         _f.closeTop();
         QTRY_COMPARE(loads(), 2);

@@ -7,7 +7,6 @@
 #include "getpaid/home_screen.h"
 #include "support/screen_fixture.h"
 #include "ui/common/fit_label.h"
-#include "ui/common/placeholder_page.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -82,11 +81,9 @@ class TestHomeParts : public QObject {
         qFatal("no tile %s", qPrintable(key));
     }
     int reportLoads() const { return int(_f.sent("GET", reportsPath).size()); }
-    // What is on top of the navigator that opened it: its class, or the placeholder's title.
+    // The class of what is on top of the navigator that opened it.
     static QString pageOf(QWidget *top)
     {
-        if (auto *placeholder = qobject_cast<PlaceholderPage *>(top))
-            return placeholder->titleKey();
         return top ? QString::fromLatin1(top->metaObject()->className()) : QString();
     }
 

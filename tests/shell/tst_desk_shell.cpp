@@ -11,7 +11,6 @@
 #include "support/await.h"
 #include "support/screen_fixture.h"
 #include "ui/common/desk.h"
-#include "ui/common/placeholder_page.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -67,11 +66,9 @@ class TestDeskShell : public QObject {
 
     Navigator *content() const { return Desk::navigator(); }
 
-    // The title key of a page standing for a screen, or the class of a real one.
+    // The class of a page.
     static QString screenOf(QWidget *page)
     {
-        if (auto *placeholder = qobject_cast<PlaceholderPage *>(page))
-            return placeholder->titleKey();
         return page ? QString::fromLatin1(page->metaObject()->className()) : QString();
     }
     QString shown() const { return screenOf(content()->top()); }
@@ -339,7 +336,7 @@ private slots:
         open(1280);
         choose(QStringLiteral("payments"));
         QPointer<QWidget> payments = content()->top();
-        content()->push(new PlaceholderPage(QStringLiteral("payment")));
+        content()->push(new QWidget);
         QCOMPARE(content()->depth(), 2);
 
         choose(QStringLiteral("payments"));
@@ -357,10 +354,10 @@ private slots:
         QTest::addColumn<int>("depthAfter");
         QTest::addColumn<QString>("selectedAfter");
         QTest::newRow("another entry") << "withdraw" << "velmora::WithdrawScreen" << 1 << "withdraw";
-        QTest::newRow("the shown entry") << "payments" << "payment" << 2 << "payments";
-        QTest::newRow("an id not in the sidebar") << "ghost" << "payment" << 2 << "payments";
-        QTest::newRow("the till") << "till" << "payment" << 2 << "payments";
-        QTest::newRow("a site entry") << "help" << "payment" << 2 << "payments";
+        QTest::newRow("the shown entry") << "payments" << "QWidget" << 2 << "payments";
+        QTest::newRow("an id not in the sidebar") << "ghost" << "QWidget" << 2 << "payments";
+        QTest::newRow("the till") << "till" << "QWidget" << 2 << "payments";
+        QTest::newRow("a site entry") << "help" << "QWidget" << 2 << "payments";
     }
     void goTab()
     {
@@ -370,7 +367,7 @@ private slots:
         QFETCH(QString, selectedAfter);
         open(1280);
         choose(QStringLiteral("payments"));
-        content()->push(new PlaceholderPage(QStringLiteral("payment"))); // a detail the screen pushed
+        content()->push(new QWidget); // a detail the screen pushed, "QWidget"
         _f.state->goTab(id);
         flush();
         QCOMPARE(shown(), shownAfter);

@@ -12,7 +12,6 @@
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/navigator.h"
-#include "ui/common/placeholder_page.h"
 #include "ui/common/services.h"
 #include "ui/common/sheet.h"
 #include "ui/common/theme.h"
@@ -194,8 +193,7 @@ private:
         return int(_app->findChildren<T *>().size());
     }
 
-    // The pages under `root` that stand for the screen titled `titleKey`: its
-    // placeholder, or the screen itself once it is built.
+    // The pages under `root` that are the screen titled `titleKey`.
     static QList<QWidget *> screens(const QWidget *root, const QString &titleKey)
     {
         static const QHash<QString, QByteArray> built = {{QStringLiteral("withdraw"), "velmora::WithdrawScreen"},
@@ -203,11 +201,9 @@ private:
                                                          {QStringLiteral("tab_payments"), "velmora::PaymentsScreen"},
                                                          {QStringLiteral("tab_qr"), "velmora::ScanScreen"}};
         QList<QWidget *> found;
-        for (QWidget *widget : root->findChildren<QWidget *>()) {
-            auto *page = qobject_cast<PlaceholderPage *>(widget);
-            if ((page && page->titleKey() == titleKey) || built.value(titleKey) == widget->metaObject()->className())
+        for (QWidget *widget : root->findChildren<QWidget *>())
+            if (built.value(titleKey) == widget->metaObject()->className())
                 found << widget;
-        }
         return found;
     }
 

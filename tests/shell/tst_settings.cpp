@@ -8,7 +8,6 @@
 #include "support/screen_fixture.h"
 #include "ui/common/desk_tray.h"
 #include "ui/common/glyph_view.h"
-#include "ui/common/placeholder_page.h"
 #include "ui/common/sheet.h"
 #include "ui/common/switch_button.h"
 #include "ui/common/tile.h"
@@ -266,10 +265,7 @@ private slots:
             return;
         }
         QVERIFY(top != _screen.data());
-        if (auto *placeholder = qobject_cast<PlaceholderPage *>(top))
-            QCOMPARE(placeholder->titleKey(), pushed);
-        else
-            QCOMPARE(QString::fromLatin1(top->metaObject()->className()), pushed);
+        QCOMPARE(QString::fromLatin1(top->metaObject()->className()), pushed);
     }
 
     // The inbox opens in the shell's content area when wide, as a full page by the root's route otherwise.

@@ -200,7 +200,8 @@ QCoro::Task<> Voice::_announce(double amount, QString name, QString lang, QStrin
     // Announcements speak one after the other: each sets its language and
     // starts its time limit only when its turn comes, never while another
     // is still being read out.
-    if (!co_await _takeTurn())
+    const bool ourTurn = co_await _takeTurn();
+    if (!ourTurn)
         co_return;
     struct TurnGuard {
         QPointer<Voice> voice;

@@ -306,7 +306,8 @@ QCoro::Task<> LoyaltyScreen::_redeem()
     if (!toastResult(this, *reply))
         co_return;
     // The card's new state first, then the figures and the list.
-    if (!co_await whileAlive(this, _find(phone)))
+    const auto alive = co_await whileAlive(this, _find(phone));
+    if (!alive)
         co_return;
     _load();
 }

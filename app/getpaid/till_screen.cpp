@@ -480,7 +480,8 @@ QCoro::Task<> TillScreen::_toggleVoice()
     if (!voice)
         co_return;
     const bool next = !_voiceOn;
-    if (!co_await whileAlive(this, voice->setWanted(next)))
+    const auto alive = co_await whileAlive(this, voice->setWanted(next));
+    if (!alive)
         co_return;
     _voiceOn = next;
     toast(this, uiText(next ? QStringLiteral("voice_on") : QStringLiteral("voice_off")));

@@ -284,7 +284,8 @@ QCoro::Task<> VerifiedStatementsScreen::_make()
     }
     _note->edit()->clear();
     const QJsonObject check = reply->value().value(QLatin1String("check")).toObject();
-    if (!co_await whileAlive(this, _load()))
+    const auto loaded = co_await whileAlive(this, _load());
+    if (!loaded)
         co_return;
     _showCheck(check);
 }

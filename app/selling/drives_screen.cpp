@@ -333,7 +333,8 @@ QCoro::Task<> MichangoScreen::_open(QString id)
     auto *page = new DriveScreen(id);
     if (!pushPage(this, page))
         co_return; // no navigator: the page was released
-    if (!co_await whileAlive(this, pageClosed(page)))
+    const auto alive = co_await whileAlive(this, pageClosed(page));
+    if (!alive)
         co_return;
     _load();
 }

@@ -294,7 +294,8 @@ QCoro::Task<> LinksScreen::_newLink()
     if (!closed || !*closed)
         co_return;
     const QJsonValue id = (*closed)->toJsonObject().value(QStringLiteral("id"));
-    if (!co_await whileAlive(this, _load()))
+    const auto loaded = co_await whileAlive(this, _load());
+    if (!loaded)
         co_return;
     // The new link is the one with the same JSON value as its "id" (7 is not "7").
     if (!_loaded.data || id.isUndefined() || id.isNull())

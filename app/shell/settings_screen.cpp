@@ -162,7 +162,8 @@ private:
         _busy = true;
         _wanted = on;
         _render();
-        if (!co_await whileAlive(this, push->setWanted(on)))
+        const auto alive = co_await whileAlive(this, push->setWanted(on));
+        if (!alive)
             co_return;
         _busy = false;
         _render();
@@ -262,7 +263,7 @@ private:
     {
         if (!_tray)
             co_return;
-        const bool alive = co_await whileAlive(this, _tray->setKeep(on));
+        const auto alive = co_await whileAlive(this, _tray->setKeep(on));
         if (alive)
             render();
     }
@@ -703,7 +704,8 @@ QCoro::Task<> SettingsScreen::_setLock(bool on)
     _render();
     if (!state)
         co_return;
-    if (co_await whileAlive(this, state->setLock(on)))
+    const auto alive = co_await whileAlive(this, state->setLock(on));
+    if (alive)
         _render();
 }
 

@@ -498,7 +498,8 @@ QCoro::Task<> SignInScreen::_googleDesk()
             _attempt = nullptr;
             Busy::Hold hold = _busy->take();
             JsonBody body{{QStringLiteral("code"), *answer.code}, {QStringLiteral("verifier"), answer.verifier}};
-            if (!co_await whileAlive(this, _googleTrade(std::move(body))))
+            const auto alive = co_await whileAlive(this, _googleTrade(std::move(body)));
+            if (!alive)
                 co_return;
         }
     }

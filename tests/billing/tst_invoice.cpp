@@ -292,10 +292,14 @@ private slots:
         QFETCH(QStringList, shown);
         _f.reply("GET", view, reply(changes));
         open();
-        QStringList got;
-        for (const char *name : {"paid", "balance_left", "due", "part_payments", "reminders", "notes"})
-            got << line(name);
-        QCOMPARE(got, shown);
+        const auto lines = [this] {
+            QStringList got;
+            for (const char *name : {"paid", "balance_left", "due", "part_payments", "reminders", "notes"})
+                got << line(name);
+            return got;
+        };
+        // The lines show once the page is laid out after the reply.
+        QTRY_COMPARE(lines(), shown);
         QCOMPARE(_screen->findChild<QLabel *>(QStringLiteral("customer"))->text(), QStringLiteral("Juma Mwakyusa"));
         QCOMPARE(_screen->findChild<QLabel *>(QStringLiteral("total"))->text(), QStringLiteral("TSh 132,000"));
     }

@@ -92,7 +92,8 @@ QCoro::Task<> openInApp(QString url)
     if (!link || !opener)
         co_return;
     const QString text = link->toString(QUrl::FullyEncoded);
-    if (co_await opener->openInApp(text))
+    const auto inApp = co_await opener->openInApp(text);
+    if (inApp)
         co_return;
     co_await opener->openExternal(text);
 }

@@ -2,8 +2,8 @@
 
 // What a benchmark of one screen against the local service needs: the
 // service to script, the fake platform, the app's state (token "T", English)
-// and a window of the desktop shell's size (1400 x 900, the wide layout)
-// holding one navigator for the screen.
+// and a window holding one navigator for the screen: the desktop shell's
+// size (1400 x 900, the wide layout) unless told otherwise.
 
 #include "core/app_state.h"
 #include "local_service.h"
@@ -13,6 +13,7 @@
 #include "ui/common/services.h"
 #include "ui/common/theme.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -42,7 +43,7 @@ struct Stage {
     std::unique_ptr<AppState> state;
     Navigator *navigator = nullptr;
 
-    Stage()
+    explicit Stage(QSize size = QSize(1400, 900))
     {
         service.start();
         applyTheme(false);
@@ -51,13 +52,13 @@ struct Stage {
         state = std::make_unique<AppState>(platform->services, QUrl(QString::fromStdString(service.baseUrl())));
         state->api.token = QStringLiteral("T");
         state->api.lang = QStringLiteral("en");
-        Desk::wide = true;
+        Desk::wide = size.width() >= 1000;
         QWidget *host = platform->window.host();
         auto *box = new QVBoxLayout(host);
         box->setContentsMargins(0, 0, 0, 0);
         navigator = new Navigator(host);
         box->addWidget(navigator);
-        host->resize(1400, 900);
+        host->resize(size);
         host->show();
     }
     ~Stage()
@@ -91,5 +92,27 @@ struct Stage {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
 };
+
+// The main of a benchmark program whose runs share one stage of type S
+// (made after the application, gone before it): offscreen unless
+// QT_QPA_PLATFORM says otherwise; `current` points at the stage meanwhile.
+template <typename S>
+int stageBenchMain(int argc, char **argv, S *&current)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    {
+        S stage;
+        current = &stage;
+        benchmark::RunSpecifiedBenchmarks();
+        current = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace velmora::bench

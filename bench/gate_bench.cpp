@@ -11,6 +11,7 @@
 //
 // usage: velmora-gate-bench [Google Benchmark options]
 
+#include "bench_stage.h"
 #include "core/app_state.h"
 #include "local_service.h"
 #include "selling/gate_screen.h"
@@ -40,50 +41,14 @@ namespace {
 
 constexpr int kCodes = 200;
 
-template <typename Done>
-void waitUntil(Done done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-}
-
-// The app's state, the fake platform and a window with the gate.
-struct Stage {
-    velmora::local::LocalService service;
-    std::unique_ptr<velmora::test::FakePlatform> platform;
-    std::unique_ptr<velmora::AppState> state;
-    velmora::Navigator *navigator = nullptr;
-
-    Stage()
+// The stage at a narrow window's size, its service answering every check-in.
+struct Stage : velmora::bench::Stage {
+    Stage() : velmora::bench::Stage(QSize(480, 800))
     {
-        service.start();
         service.script("POST", "/api/app/events/checkin",
                        velmora::local::Reply::json(
                            R"({"success":true,"result":"ok","message":"Welcome, enjoy the event!","holder":"Juma Mwakyusa",)"
                            R"("type":"VIP","code":"K7Q2-M9XW-4TRA","inside":{"checked_in":41,"sold":120}})"));
-        velmora::applyTheme(false);
-        platform = std::make_unique<velmora::test::FakePlatform>();
-        velmora::setServices(&platform->services);
-        state = std::make_unique<velmora::AppState>(platform->services, QUrl(QString::fromStdString(service.baseUrl())));
-        state->api.token = QStringLiteral("T");
-        state->api.lang = QStringLiteral("en");
-        QWidget *host = platform->window.host();
-        auto *box = new QVBoxLayout(host);
-        box->setContentsMargins(0, 0, 0, 0);
-        navigator = new velmora::Navigator(host);
-        box->addWidget(navigator);
-        host->resize(480, 800);
-        host->show();
-    }
-    ~Stage()
-    {
-        delete platform->window.host()->layout();
-        for (QWidget *child : platform->window.host()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-            delete child;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.reset();
-        velmora::setServices(nullptr);
-        platform.reset();
     }
 };
 
@@ -104,7 +69,7 @@ double barePostSeconds(int i)
     QElapsedTimer timer;
     timer.start();
     postOnce(current->state.get(), QStringLiteral("BARE-%1").arg(i), &done);
-    waitUntil([&done] { return done; });
+    Stage::waitUntil([&done] { return done; });
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -131,7 +96,7 @@ void check(benchmark::State &state)
             timer.start();
             field->setText(QStringLiteral("K7Q2-%1").arg(i, 4, 10, QLatin1Char('0')));
             letIn->click();
-            waitUntil([field] { return field->text().isEmpty(); });
+            Stage::waitUntil([field] { return field->text().isEmpty(); });
             seconds += timer.nsecsElapsed() / 1e9;
             posted += barePostSeconds(i);
         }
@@ -232,18 +197,5 @@ BENCHMARK(png)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    {
-        Stage made;
-        current = &made;
-        benchmark::RunSpecifiedBenchmarks();
-        current = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return velmora::bench::stageBenchMain(argc, argv, current);
 }

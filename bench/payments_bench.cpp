@@ -153,18 +153,5 @@ BENCHMARK(readShow)->Name("read_show")->Unit(benchmark::kMillisecond)->UseManual
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    {
-        Stage made;
-        current = &made;
-        benchmark::RunSpecifiedBenchmarks();
-        current = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return velmora::bench::stageBenchMain(argc, argv, current);
 }

@@ -158,18 +158,5 @@ BENCHMARK(showScroll)->Name("show_scroll")->UseManualTime()->Unit(benchmark::kMi
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    {
-        Stage stage;
-        current = &stage;
-        benchmark::RunSpecifiedBenchmarks();
-        current = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return velmora::bench::stageBenchMain(argc, argv, current);
 }

@@ -12,6 +12,7 @@
 #include "ui/common/load_view.h"
 #include "ui/common/pages.h"
 #include "ui/common/theme.h"
+#include "ui/common/tint_circle.h"
 #include "ui/common/wait.h"
 
 #include <QHBoxLayout>
@@ -55,33 +56,6 @@ QCoro::Task<> markRead(QString id)
         state->setUnread(fieldCount(reply->value(), "unread"));
 }
 
-// The tone's round badge with its bell.
-class ToneBadge : public QWidget {
-public:
-    explicit ToneBadge(QWidget *parent) : QWidget(parent) { setFixedSize(40, 40); }
-    void setColour(const QColor &colour)
-    {
-        _colour = colour;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor tint = _colour;
-        tint.setAlphaF(0.12f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tint);
-        painter.drawEllipse(rect());
-        paintIcon(&painter, rect(), QStringLiteral("notifications"), 20, _colour);
-    }
-
-private:
-    QColor _colour;
-};
-
 class UnreadDot : public QWidget {
 public:
     explicit UnreadDot(QWidget *parent) : QWidget(parent) { setFixedSize(10, 10); }
@@ -109,7 +83,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(14);
-        _badge = new ToneBadge(this);
+        _badge = new TintCircle(QStringLiteral("notifications"), QColor(), 40, 20, this);
         row->addWidget(_badge, 0, Qt::AlignTop);
 
         auto *column = new QVBoxLayout;
@@ -137,7 +111,7 @@ public:
         _text->setVisible(!_text->text().isEmpty());
         _when->setText(fieldText(entry, "when"));
         _when->setVisible(!_when->text().isEmpty());
-        _badge->setColour(toneColour(fieldText(entry, "tone")));
+        _badge->setColor(toneColour(fieldText(entry, "tone")));
         _dot->setVisible(unread);
         if (property("unread").toBool() != unread) {
             setProperty("unread", unread);
@@ -181,7 +155,7 @@ private:
     }
 
     std::function<void()> _onTap;
-    ToneBadge *_badge = nullptr;
+    TintCircle *_badge = nullptr;
     QLabel *_title = nullptr;
     QLabel *_text = nullptr;
     QLabel *_when = nullptr;

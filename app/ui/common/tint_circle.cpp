@@ -14,6 +14,12 @@ TintCircle::TintCircle(QString icon, QColor color, int diameter, int iconSize, Q
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void TintCircle::setColor(const QColor &color)
+{
+    _color = color;
+    update();
+}
+
 void paintTint(QPainter *painter, const QPainterPath &shape, const QColor &color)
 {
     QColor tint = color;

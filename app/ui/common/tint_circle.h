@@ -20,6 +20,7 @@ public:
 
     QString iconName() const { return _icon; }
     QColor color() const { return _color; }
+    void setColor(const QColor &color);
 
     // Paints the badge into `box` (also for pictures drawn without a widget).
     static void paint(QPainter *painter, const QRectF &box, const QString &icon, const QColor &color, qreal iconSize);

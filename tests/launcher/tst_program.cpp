@@ -233,19 +233,23 @@ private slots:
     }
 
     // The libraries of the back-ends that the first frame does not need load
-    // with the platform module at their first use, not before main().
+    // with the platform module at their first use, not before main(); the
+    // app module loads qpdf (and its TLS libraries) when it saves a PDF.
     void theProgramLinksNoBackEndLibrary()
     {
-        QProcess readelf;
-        readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(VELMORA_PROGRAM)});
-        if (!readelf.waitForFinished(30000) || readelf.exitCode() != 0)
-            QSKIP("readelf (binutils) is needed to read the program's libraries");
-        const QByteArray needed = readelf.readAllStandardOutput();
-        QVERIFY2(needed.contains("libQt6Widgets"), needed.constData());
-        for (const char *library : {"libQt6TextToSpeech", "libqt6keychain", "libQCoro6DBus"})
-            QVERIFY2(!needed.contains(library), library);
-        const QString module = QFileInfo(QStringLiteral(VELMORA_PROGRAM)).absolutePath() + QStringLiteral("/data/platform.so");
-        QVERIFY(QFileInfo(module).isFile());
+        const QString data = QFileInfo(QStringLiteral(VELMORA_PROGRAM)).absolutePath() + QStringLiteral("/data/");
+        QVERIFY(QFileInfo(data + QStringLiteral("platform.so")).isFile());
+        const QStringList loadedFirst{QStringLiteral(VELMORA_PROGRAM), data + QStringLiteral("app.so")};
+        for (const QString &file : loadedFirst) {
+            QProcess readelf;
+            readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), file});
+            if (!readelf.waitForFinished(30000) || readelf.exitCode() != 0)
+                QSKIP("readelf (binutils) is needed to read the program's libraries");
+            const QByteArray needed = readelf.readAllStandardOutput();
+            QVERIFY2(needed.contains("libQt6Widgets"), needed.constData());
+            for (const char *library : {"libQt6TextToSpeech", "libqt6keychain", "libQCoro6DBus", "libqpdf"})
+                QVERIFY2(!needed.contains(library), qPrintable(file + QLatin1Char(' ') + QLatin1String(library)));
+        }
     }
 
     void withoutTheAppModuleItEndsWithOneLine()

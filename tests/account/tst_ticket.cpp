@@ -121,9 +121,9 @@ private slots:
                                         .arg(QString(600, QLatin1Char('w')).replace(QStringLiteral("ww"), QStringLiteral("w ")))));
         open();
         auto *bubble = _screen->findChild<Bubble *>();
-        QTRY_VERIFY(bubble->card()->width() > 0);
+        // Laid out over more than one pass: wait for the card on the right.
+        QTRY_VERIFY(bubble->card()->width() > 0 && bubble->card()->geometry().right() >= bubble->width() - 2);
         QVERIFY(bubble->card()->width() <= _f.window()->width() * 4 / 5);
-        QVERIFY(bubble->card()->geometry().right() >= bubble->width() - 2);
     }
 
     void aReplyOfSpacesSendsNothing()

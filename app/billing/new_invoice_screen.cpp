@@ -1,12 +1,13 @@
 #include "billing/new_invoice_screen.h"
 
-#include "core/app_state.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/busy_button.h"
 #include "ui/common/date_picker.h"
 #include "ui/common/desk.h"
+#include "ui/common/error_line.h"
+#include "ui/common/form_save.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
@@ -23,7 +24,6 @@
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -283,12 +283,8 @@ NewInvoiceScreen::NewInvoiceScreen(double minimum, QWidget *parent)
     sendColumn->addWidget(_sendNow);
     column->addWidget(sendCard);
 
-    _errorLabel = new QLabel(content);
-    _errorLabel->setObjectName(QStringLiteral("error"));
-    _errorLabel->setTextFormat(Qt::PlainText);
-    _errorLabel->setWordWrap(true);
+    _errorLabel = errorLine(content);
     _errorLabel->setFont(bodyFont(14, QFont::DemiBold));
-    setTextTone(_errorLabel, TextTone::failed);
     column->addWidget(_errorLabel);
     auto *save = new BusyButton(_busy, QStringLiteral("save_invoice"), content);
     save->setObjectName(QStringLiteral("save_invoice"));
@@ -353,17 +349,6 @@ QCoro::Task<> NewInvoiceScreen::_pickDate()
 
 QCoro::Task<> NewInvoiceScreen::_save()
 {
-    AppState *state = AppState::instance();
-    // Before the button is disabled: a disabled focused button hands the focus
-    // on, and the form would scroll to wherever it lands.
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
-    Busy::Hold hold = _busy->take();
-    if (!state || !hold)
-        co_return;
-    _error.reset();
-    _render();
-
     std::vector<JsonBody> items;
     for (QWidget *item : std::as_const(_items))
         items.push_back(static_cast<Item *>(item)->body());
@@ -382,15 +367,11 @@ QCoro::Task<> NewInvoiceScreen::_save()
         {QStringLiteral("reminders"), yesNo(_reminders)},
         {QStringLiteral("send_now"), yesNo(_sendNow)},
     };
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("invoices/create"), std::move(body)));
-    if (!reply)
-        co_return;
-    if (reply->ok()) {
-        closePage(this, fieldText(reply->value(), "message"));
-        co_return;
-    }
-    _error = handleApiError(reply->error());
-    _render();
+    // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.
+    std::function<void(const QJsonObject &)> saved = [this](const QJsonObject &reply) {
+        closePage(this, fieldText(reply, "message"));
+    };
+    co_await saveForm(this, _busy, _errorLabel, QStringLiteral("invoices/create"), std::move(body), std::move(saved));
 }
 
 void NewInvoiceScreen::_render()
@@ -406,8 +387,6 @@ void NewInvoiceScreen::_render()
     _dueRow->setSubtitle(when(uiLang(), _due.toString(Qt::ISODate)).section(QLatin1Char(','), 0, 0));
     _minPart->setVisible(_partPayments->toggle()->isChecked());
     _languages->setSelected(_language);
-    _errorLabel->setText(_error.value_or(QString()));
-    _errorLabel->setVisible(_error && !_error->isEmpty());
 }
 
 } // namespace velmora

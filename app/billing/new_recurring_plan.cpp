@@ -1,6 +1,5 @@
 #include "billing/new_recurring_plan.h"
 
-#include "core/app_state.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "ui/common/bind_text.h"
@@ -9,6 +8,7 @@
 #include "ui/common/date_picker.h"
 #include "ui/common/desk.h"
 #include "ui/common/error_line.h"
+#include "ui/common/form_save.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/line_input.h"
@@ -23,7 +23,6 @@
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -193,17 +192,6 @@ QCoro::Task<> NewRecurringPlanScreen::_pickDate()
 
 QCoro::Task<> NewRecurringPlanScreen::_save()
 {
-    AppState *state = AppState::instance();
-    // Before the button is disabled: a disabled focused button hands the focus
-    // on, and the form would scroll to wherever it lands.
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
-    Busy::Hold hold = _busy->take();
-    if (!state || !hold)
-        co_return;
-    _error.reset();
-    _render();
-
     JsonBody body{
         {QStringLiteral("customer_name"), _name->text().trimmed()},
         {QStringLiteral("customer_phone"), _phone->text().trimmed()},
@@ -216,15 +204,9 @@ QCoro::Task<> NewRecurringPlanScreen::_save()
         {QStringLiteral("language"), _language},
         {QStringLiteral("send_sms"), _sendSms->toggle()->isChecked() ? 1 : 0},
     };
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("recurring/create"), std::move(body)));
-    if (!reply)
-        co_return;
-    if (reply->ok()) {
-        closePage(this, reply->value());
-        co_return;
-    }
-    _error = handleApiError(reply->error());
-    _render();
+    // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.
+    std::function<void(const QJsonObject &)> saved = [this](const QJsonObject &reply) { closePage(this, reply); };
+    co_await saveForm(this, _busy, _errorLabel, QStringLiteral("recurring/create"), std::move(body), std::move(saved));
 }
 
 void NewRecurringPlanScreen::_render()
@@ -237,7 +219,6 @@ void NewRecurringPlanScreen::_render()
     // The part before the first comma: "Today", "16 Mar" or "16 Mar 2027".
     _firstRow->setSubtitle(when(uiLang(), _first.toString(Qt::ISODate)).section(QLatin1Char(','), 0, 0));
     _languages->setSelected(_language);
-    showError(_errorLabel, _error);
 }
 
 } // namespace velmora

@@ -1,12 +1,11 @@
 #include "billing/new_invoice_screen.h"
 
+#include "billing/billing_form.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "ui/common/bind_text.h"
-#include "ui/common/busy_button.h"
 #include "ui/common/date_picker.h"
 #include "ui/common/desk.h"
-#include "ui/common/error_line.h"
 #include "ui/common/form_save.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
@@ -248,16 +247,10 @@ NewInvoiceScreen::NewInvoiceScreen(double minimum, QWidget *parent)
     _reminders->toggle()->setChecked(true);
     detailColumn->addWidget(_reminders);
 
-    auto *language = new Tile(QStringLiteral("customer_language"), QString(), details);
-    language->setObjectName(QStringLiteral("customer_language"));
-    _languages = new Segments({{QStringLiteral("sw"), QStringLiteral("SW")}, {QStringLiteral("en"), QStringLiteral("EN")}},
-                              QStringLiteral("lang_"));
-    connect(_languages, &Segments::picked, this, [this](const QString &lang) {
+    _languages = addCustomerLanguage(detailColumn, details, [this](const QString &lang) {
         _language = lang;
         _render();
     });
-    language->setTrailing(_languages);
-    detailColumn->addWidget(language);
     column->addWidget(details);
 
     _notesLabel = new QLabel(content);
@@ -283,14 +276,7 @@ NewInvoiceScreen::NewInvoiceScreen(double minimum, QWidget *parent)
     sendColumn->addWidget(_sendNow);
     column->addWidget(sendCard);
 
-    _errorLabel = errorLine(content);
-    _errorLabel->setFont(bodyFont(14, QFont::DemiBold));
-    column->addWidget(_errorLabel);
-    auto *save = new BusyButton(_busy, QStringLiteral("save_invoice"), content);
-    save->setObjectName(QStringLiteral("save_invoice"));
-    connect(save, &QPushButton::clicked, this, [this] { _save(); });
-    column->addWidget(save);
-    column->addStretch(1);
+    _errorLabel = addFormEnd(column, _busy, QStringLiteral("save_invoice"), [this] { _save(); });
 
     scroll->setWidget(content);
     page->addWidget(deskNarrow(scroll), 1);

@@ -1,13 +1,12 @@
 #include "billing/new_recurring_plan.h"
 
+#include "billing/billing_form.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "ui/common/bind_text.h"
-#include "ui/common/busy_button.h"
 #include "ui/common/choice_chips.h"
 #include "ui/common/date_picker.h"
 #include "ui/common/desk.h"
-#include "ui/common/error_line.h"
 #include "ui/common/form_save.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
@@ -141,30 +140,17 @@ NewRecurringPlanScreen::NewRecurringPlanScreen(QList<QJsonObject> frequencies, d
     column->addWidget(_count);
 
     QFrame *choicesCard = card(content);
-    auto *language = new Tile(QStringLiteral("customer_language"), QString(), choicesCard);
-    language->setObjectName(QStringLiteral("customer_language"));
-    _languages = new Segments({{QStringLiteral("sw"), QStringLiteral("SW")}, {QStringLiteral("en"), QStringLiteral("EN")}},
-                              QStringLiteral("lang_"));
-    connect(_languages, &Segments::picked, this, [this](const QString &lang) {
+    _languages = addCustomerLanguage(choicesCard->layout(), choicesCard, [this](const QString &lang) {
         _language = lang;
         _render();
     });
-    language->setTrailing(_languages);
-    choicesCard->layout()->addWidget(language);
     _sendSms = new SwitchTile(QStringLiteral("send_invite_sms"), QStringLiteral("send_invite_sms_text"), choicesCard);
     _sendSms->setObjectName(QStringLiteral("send_invite_sms"));
     _sendSms->toggle()->setChecked(true);
     choicesCard->layout()->addWidget(_sendSms);
     column->addWidget(choicesCard);
 
-    _errorLabel = errorLine(content);
-    _errorLabel->setFont(bodyFont(14, QFont::DemiBold));
-    column->addWidget(_errorLabel);
-    auto *save = new BusyButton(_busy, QStringLiteral("save_plan"), content);
-    save->setObjectName(QStringLiteral("save_plan"));
-    connect(save, &QPushButton::clicked, this, [this] { _save(); });
-    column->addWidget(save);
-    column->addStretch(1);
+    _errorLabel = addFormEnd(column, _busy, QStringLiteral("save_plan"), [this] { _save(); });
 
     scroll->setWidget(content);
     page->addWidget(deskNarrow(scroll), 1);

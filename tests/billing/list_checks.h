@@ -1,8 +1,9 @@
 #pragma once
 
 // What the tests of the billing lists share: a case's wide layout and its
-// rows in both layouts, a list reply, a model's column, a table's header, the confirm of
-// an open question and a screen closed while its first load is out.
+// rows in both layouts, the cases of "can_manage", a list reply, a model's
+// column, a table's header, the confirm of an open question and a screen
+// closed while its first load is out.
 
 #include "support/screen_fixture.h"
 #include "ui/common/desk_model_table.h"
@@ -35,6 +36,18 @@ inline void bothLayouts(const char *narrow = "narrow", const char *wide = "wide"
     QTest::addColumn<bool>("wide");
     QTest::newRow(narrow) << false;
     QTest::newRow(wide) << true;
+}
+
+// The cases of the "can_manage" of a list reply (the `more` of listReply):
+// the new entry's button is `shown` only for a true.
+inline void canManageCases()
+{
+    QTest::addColumn<QString>("more");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("absent") << "" << false;
+    QTest::newRow("false") << R"("can_manage":false)" << false;
+    QTest::newRow("1, not true") << R"("can_manage":1)" << false;
+    QTest::newRow("true") << R"("can_manage":true)" << true;
 }
 
 // A successful list reply of `items`, then the fields of `more` (a "can_manage" at first).

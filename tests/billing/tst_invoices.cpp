@@ -138,12 +138,7 @@ private slots:
 
     void theNewInvoiceButtonNeedsCanManage_data()
     {
-        QTest::addColumn<QString>("more");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("absent") << "" << false;
-        QTest::newRow("false") << R"("can_manage":false)" << false;
-        QTest::newRow("1, not true") << R"("can_manage":1)" << false;
-        QTest::newRow("true") << R"("can_manage":true)" << true;
+        canManageCases();
     }
     void theNewInvoiceButtonNeedsCanManage()
     {

@@ -4,6 +4,7 @@
 #include "core/app_state.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
+#include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/fonts.h"
@@ -46,27 +47,9 @@ bool offers(const QString &status, const QString &action)
 
 QLabel *plainLabel(const QFont &font, QWidget *parent, Qt::Alignment alignment = Qt::AlignLeft)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
+    QLabel *label = textLabel(QString(), font, parent);
     label->setAlignment(alignment | Qt::AlignVCenter);
     return label;
-}
-
-QFrame *card(QWidget *parent)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("card"));
-    return frame;
-}
-
-void clear(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
 }
 
 // A number as the service wrote it, "0" when it is missing.

@@ -48,13 +48,29 @@ QVBoxLayout *DetailPage::addSection(const QString &titleKey, const QMargins &mar
         title->setObjectName(titleName);
     bindText(title->titleLabel(), titleKey);
     _column->addWidget(title);
-    auto *card = new QFrame(content);
-    card->setObjectName(QStringLiteral("card"));
-    auto *rows = new QVBoxLayout(card);
+    QFrame *frame = card(content);
+    auto *rows = new QVBoxLayout(frame);
     rows->setContentsMargins(margins);
     rows->setSpacing(0);
-    _column->addWidget(card);
+    _column->addWidget(frame);
     return rows;
+}
+
+QFrame *DetailPage::card(QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("card"));
+    return frame;
+}
+
+void DetailPage::clear(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        if (QLayout *inner = item->layout())
+            clear(inner);
+        delete item;
+    }
 }
 
 void DetailPage::start()

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class QFrame;
+class QLayout;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -60,6 +62,11 @@ protected:
     QCoro::Task<> post(QString path, JsonBody body);
 
     void changeEvent(QEvent *event) override;
+
+    // A frame in the look of a card.
+    static QFrame *card(QWidget *parent);
+    // Deletes every item of `layout`: its widgets, and its inner layouts with theirs.
+    static void clear(QLayout *layout);
 
 private:
     // Shows the object (empty before the first load), again after each language change.

@@ -31,66 +31,21 @@ QFont subtitleFont()
 
 } // namespace
 
-InvoiceRows::InvoiceRows(QObject *parent) : QAbstractTableModel(parent), _bold(boldFont()) {}
+InvoiceRows::InvoiceRows(QObject *parent)
+    : TextRows({Column::columns, {Column::customer, Column::total}, Column::number, Column::status}, parent)
+{
+}
 
 void InvoiceRows::setItems(const QList<QJsonObject> &items)
 {
-    beginResetModel();
-    _rows.clear();
-    _rows.reserve(items.size());
-    for (const QJsonObject &item : items) {
-        const QString state = fieldText(item, "state");
-        _rows.append({fieldId(item, "id"), fieldText(item, "number"), fieldText(item, "customer_name"),
-                      fieldText(item, "due_date"), money(fieldNumber(item, "total")), state,
-                      fieldText(item, "state_label"), invoiceStateColor(state)});
-    }
-    endResetModel();
-}
-
-QString InvoiceRows::id(int row) const
-{
-    return row >= 0 && row < _rows.size() ? _rows.at(row).id : QString();
-}
-
-int InvoiceRows::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(_rows.size());
-}
-
-int InvoiceRows::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(Column::columns);
-}
-
-QVariant InvoiceRows::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= _rows.size())
-        return {};
-    const Row &row = _rows.at(index.row());
-    const int column = index.column();
-    switch (role) {
-    case Qt::DisplayRole:
-        switch (column) {
-        case Column::number: return row.number;
-        case Column::customer: return row.customer;
-        case Column::due: return row.due;
-        case Column::total: return row.total;
-        case Column::status: return row.label;
-        default: return {};
-        }
-    case Qt::FontRole:
-        if (column == Column::customer || column == Column::total)
-            return _bold;
-        return {};
-    case DeskModelTable::MutedRole:
-        return column == Column::number;
-    case DeskModelTable::PillColorRole:
-        if (column == Column::status)
-            return row.colour;
-        return {};
-    default:
-        return {};
-    }
+    QList<Row> rows;
+    rows.reserve(items.size());
+    for (const QJsonObject &item : items)
+        rows.append({fieldId(item, "id"),
+                     {fieldText(item, "number"), fieldText(item, "customer_name"), fieldText(item, "due_date"),
+                      money(fieldNumber(item, "total")), fieldText(item, "state_label")},
+                     invoiceStateColor(fieldText(item, "state"))});
+    setRows(std::move(rows));
 }
 
 InvoiceCardPainter::InvoiceCardPainter(QObject *parent) : QAbstractItemDelegate(parent)

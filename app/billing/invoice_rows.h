@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "ui/common/text_rows.h"
+
 #include <QAbstractItemDelegate>
-#include <QColor>
-#include <QFont>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -14,7 +13,7 @@ namespace velmora {
 // the columns number, customer, due date, total and status, as
 // DeskModelTable shows them (the number muted, the customer and the total
 // bold, the status a Pill of "state_label" in the state's colour).
-class InvoiceRows : public QAbstractTableModel {
+class InvoiceRows : public TextRows {
     Q_OBJECT
 
 public:
@@ -24,20 +23,6 @@ public:
 
     // Replaces every row with the invoices of `items`.
     void setItems(const QList<QJsonObject> &items);
-    // The "id" of a row, as the detail takes it; "" out of range.
-    QString id(int row) const;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-
-private:
-    struct Row {
-        QString id, number, customer, due, total, state, label;
-        QColor colour;
-    };
-    QList<Row> _rows;
-    QFont _bold;
 };
 
 // The narrow form of an invoice row: the customer in bold over a muted

@@ -2,23 +2,18 @@
 
 #include "billing/invoice_look.h"
 #include "billing/record_money_sheet.h"
-#include "core/app_state.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "core/translations.h"
-#include "core/url_value.h"
+#include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
-#include "ui/common/desk.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
 #include "ui/common/info_line.h"
-#include "ui/common/load_view.h"
-#include "ui/common/page_scroll.h"
 #include "ui/common/pages.h"
 #include "ui/common/pill.h"
-#include "ui/common/section_title.h"
 #include "ui/common/share.h"
 #include "ui/common/share_row.h"
 #include "ui/common/theme.h"
@@ -26,13 +21,10 @@
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -41,28 +33,7 @@ namespace {
 
 QLabel *plainLabel(const QFont &font, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
-}
-
-QFrame *card(QWidget *parent)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("card"));
-    return frame;
-}
-
-void clear(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
-        if (QLayout *inner = item->layout())
-            clear(inner);
-        delete item;
-    }
+    return textLabel(QString(), font, parent);
 }
 
 QPushButton *outlined(const QString &name, const QString &iconName, QWidget *parent)
@@ -84,22 +55,12 @@ QString count(double value)
 
 } // namespace
 
-InvoiceScreen::InvoiceScreen(QString id, QWidget *parent) : QWidget(parent), _id(std::move(id))
+InvoiceScreen::InvoiceScreen(QString id, QWidget *parent)
+    : DetailPage({QStringLiteral("invoiceDetail"), QStringLiteral("invoices/view?id="), "invoice"}, std::move(id), parent)
 {
     setObjectName(QStringLiteral("invoiceScreen"));
-    _busy = new Busy(this);
-
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    _bar = pageBar(QString());
-    page->addWidget(_bar);
-
-    auto *scroll = newPageScroll(QStringLiteral("invoiceDetail"));
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 24);
-    column->setSpacing(14);
+    QVBoxLayout *column = this->column();
+    QWidget *content = column->parentWidget();
 
     // The invoice's card.
     QFrame *head = card(content);
@@ -153,89 +114,30 @@ InvoiceScreen::InvoiceScreen(QString id, QWidget *parent) : QWidget(parent), _id
     column->addWidget(_actions);
     for (QWidget *button : {static_cast<QWidget *>(_sendButton), static_cast<QWidget *>(_recordButton),
                             static_cast<QWidget *>(_cancelButton)})
-        _busy->add(button);
+        busy()->add(button);
 
-    auto *itemsTitle = new SectionTitle(QString(), nullptr, content);
-    itemsTitle->setObjectName(QStringLiteral("itemsTitle"));
-    bindText(itemsTitle->titleLabel(), QStringLiteral("items"));
-    column->addWidget(itemsTitle);
-    QFrame *itemCard = card(content);
-    _items = new QVBoxLayout(itemCard);
-    _items->setContentsMargins(0, 4, 0, 4);
-    _items->setSpacing(0);
-    column->addWidget(itemCard);
-
-    auto *paymentsTitle = new SectionTitle(QString(), nullptr, content);
-    bindText(paymentsTitle->titleLabel(), QStringLiteral("payments_received"));
-    column->addWidget(paymentsTitle);
-    QFrame *paymentCard = card(content);
-    _payments = new QVBoxLayout(paymentCard);
-    _payments->setContentsMargins(0, 4, 0, 4);
-    _payments->setSpacing(0);
-    column->addWidget(paymentCard);
-    column->addStretch(1);
-
-    scroll->setWidget(content);
-    new PullRefresh(scroll, [this] { _load(); });
-    _body = new LoadView(scroll, [this] { _load(); });
-    page->addWidget(deskNarrow(_body), 1);
-
-    _render();
-    _load();
+    _items = addSection(QStringLiteral("items"), QMargins(0, 4, 0, 4), QStringLiteral("itemsTitle"));
+    _payments = addSection(QStringLiteral("payments_received"), QMargins(0, 4, 0, 4));
+    start();
 }
 
 InvoiceScreen::~InvoiceScreen() = default;
 
-void InvoiceScreen::changeEvent(QEvent *event)
+void InvoiceScreen::_post(QString path, JsonBody extra)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        _render();
-}
-
-QCoro::Task<> InvoiceScreen::_load()
-{
-    AppState *state = AppState::instance();
-    if (!state)
-        co_return;
-    // The id is a value of the query: it can add no field of its own nor cut the query.
-    const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("invoices/view?id=") + urlValue(_id)));
-    if (!reply)
-        co_return;
-    if (reply->ok()) {
-        _invoice = reply->value().value(QStringLiteral("invoice")).toObject();
-        _error.reset();
-    } else {
-        _error = handleApiError(reply->error()).value_or(QString());
-    }
-    _loading = false;
-    _render();
-}
-
-QCoro::Task<> InvoiceScreen::_post(QString path, JsonBody extra)
-{
-    AppState *state = AppState::instance();
-    Busy::Hold hold = _busy->take();
-    if (!state || !hold)
-        co_return;
     JsonBody body;
-    body.emplace_back(QStringLiteral("id"), _id);
+    body.emplace_back(QStringLiteral("id"), id());
     for (auto &field : extra)
         body.push_back(std::move(field));
-    const auto reply = co_await whileAlive(this, state->api.post(path, std::move(body)));
-    if (!reply)
-        co_return;
-    // Held through the reload, so the buttons come back on the invoice as it now is.
-    if (toastResult(this, *reply))
-        co_await whileAlive(this, _load());
+    post(std::move(path), std::move(body));
 }
 
 QCoro::Task<> InvoiceScreen::_send()
 {
-    if (!_invoice || _busy->isBusy())
+    if (!invoice() || busy()->isBusy())
         co_return;
     const QString question = fill(uiText(QStringLiteral("send_invoice_confirm")),
-                                  {{QStringLiteral("phone"), fieldText(*_invoice, "customer_phone")}});
+                                  {{QStringLiteral("phone"), fieldText(*invoice(), "customer_phone")}});
     const auto yes = co_await whileAlive(this, confirmDialog(this, question, uiText(QStringLiteral("send"))));
     if (!yes || !*yes)
         co_return;
@@ -244,9 +146,9 @@ QCoro::Task<> InvoiceScreen::_send()
 
 QCoro::Task<> InvoiceScreen::_record()
 {
-    if (!_invoice || _busy->isBusy())
+    if (!invoice() || busy()->isBusy())
         co_return;
-    const double balance = fieldNumber(*_invoice, "balance");
+    const double balance = fieldNumber(*invoice(), "balance");
     const auto recorded = co_await whileAlive(
         this, RecordMoneySheet::ask(this, uiText(QStringLiteral("record_payment")), balance, false));
     if (!recorded || !*recorded)
@@ -259,7 +161,7 @@ QCoro::Task<> InvoiceScreen::_record()
 
 QCoro::Task<> InvoiceScreen::_cancel()
 {
-    if (!_invoice || _busy->isBusy())
+    if (!invoice() || busy()->isBusy())
         co_return;
     const auto yes = co_await whileAlive(this, confirmDialog(this, uiText(QStringLiteral("cancel_invoice_confirm")),
                                                              uiText(QStringLiteral("cancel_invoice")), true));
@@ -270,9 +172,9 @@ QCoro::Task<> InvoiceScreen::_cancel()
 
 void InvoiceScreen::_share()
 {
-    if (!_invoice)
+    if (!object())
         return;
-    const QJsonObject &invoice = *_invoice;
+    const QJsonObject &invoice = *object();
     shareText(this, fieldText(invoice, "customer_name") + QStringLiteral(", ") + uiText(QStringLiteral("invoice_share")) +
                         QLatin1Char(' ') + fieldText(invoice, "number") + QStringLiteral(": ") +
                         fieldText(invoice, "url"));
@@ -280,16 +182,14 @@ void InvoiceScreen::_share()
 
 void InvoiceScreen::_copy()
 {
-    if (_invoice)
-        copyText(this, fieldText(*_invoice, "url"));
+    if (object())
+        copyText(this, fieldText(*object(), "url"));
 }
 
-void InvoiceScreen::_render()
+void InvoiceScreen::_show(const QJsonObject &invoice)
 {
-    _body->present(_loading, _error, _invoice.has_value());
-    const QJsonObject invoice = _invoice.value_or(QJsonObject());
     const auto t = [](const char *key) { return uiText(QLatin1String(key)); };
-    _bar->setTitle(fieldText(invoice, "number"));
+    bar()->setTitle(fieldText(invoice, "number"));
     _customer->setText(fieldText(invoice, "customer_name"));
     _phone->setText(fieldText(invoice, "customer_phone"));
     _phone->setVisible(!_phone->text().isEmpty());

@@ -1,24 +1,12 @@
 #pragma once
 
-#include "core/velmora_api.h"
-
-#include <QJsonObject>
-#include <QString>
-#include <QWidget>
-#include <qcoro/qcorotask.h>
-
-#include <optional>
+#include "ui/common/detail_page.h"
 
 class QLabel;
 class QPushButton;
-class QToolButton;
 class QVBoxLayout;
 
 namespace velmora {
-
-class Busy;
-class LoadView;
-class PageBar;
 
 // One invoice: its customer, total, state, what was paid and what is left,
 // its terms, line items and payments, with its link to share or copy and,
@@ -26,41 +14,28 @@ class PageBar;
 // sending it (or a reminder) by SMS, recording money paid outside the
 // service and cancelling it. One action at a time: its buttons stay disabled
 // until the invoice has been reloaded after it.
-class InvoiceScreen : public QWidget {
+class InvoiceScreen : public DetailPage {
     Q_OBJECT
 
 public:
     explicit InvoiceScreen(QString id, QWidget *parent = nullptr);
     ~InvoiceScreen() override;
 
-    QString id() const { return _id; }
     // The last invoice loaded; none before the first.
-    const std::optional<QJsonObject> &invoice() const { return _invoice; }
-
-protected:
-    void changeEvent(QEvent *event) override;
+    const std::optional<QJsonObject> &invoice() const { return object(); }
 
 private:
-    QCoro::Task<> _load();
     // Posts "id" then `extra` to `path`, says the outcome and reloads after a success.
-    QCoro::Task<> _post(QString path, JsonBody extra = {});
+    void _post(QString path, JsonBody extra = {});
     QCoro::Task<> _send();
     QCoro::Task<> _record();
     QCoro::Task<> _cancel();
     void _share();
     void _copy();
-    void _render();
+    void _show(const QJsonObject &invoice) override;
     void _renderItems(QVBoxLayout *rows, const QJsonObject &invoice);
     void _renderPayments(QVBoxLayout *rows, const QJsonObject &invoice);
 
-    QString _id;
-    std::optional<QJsonObject> _invoice;
-    std::optional<QString> _error;
-    bool _loading = true;
-
-    Busy *_busy = nullptr;
-    PageBar *_bar = nullptr;
-    LoadView *_body = nullptr;
     QLabel *_customer = nullptr;
     QLabel *_phone = nullptr;
     QLabel *_total = nullptr;

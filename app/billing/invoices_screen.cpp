@@ -3,33 +3,22 @@
 #include "billing/invoice_rows.h"
 #include "billing/invoice_screen.h"
 #include "billing/new_invoice_screen.h"
-#include "core/app_state.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
-#include "core/url_value.h"
 #include "ui/common/bind_text.h"
-#include "ui/common/pick_chips.h"
 #include "ui/common/desk.h"
 #include "ui/common/desk_model_table.h"
-#include "ui/common/floating_button.h"
 #include "ui/common/fonts.h"
-#include "ui/common/list_page.h"
-#include "ui/common/load_view.h"
 #include "ui/common/model_card.h"
-#include "ui/common/model_rows.h"
 #include "ui/common/page_value.h"
-#include "ui/common/page_scroll.h"
-#include "ui/common/pages.h"
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -140,130 +129,61 @@ QList<PickChips::Choice> filters()
 
 } // namespace
 
-InvoicesScreen::InvoicesScreen(QWidget *parent) : QWidget(parent)
+InvoicesScreen::InvoicesScreen(QWidget *parent)
+    : ChipListPage({QStringLiteral("invoices"), QStringLiteral("invoiceList"), QStringLiteral("invoices?status="),
+                    QStringLiteral("new_invoice"), 14},
+                   filters(), QStringLiteral("open"), parent)
 {
     setObjectName(QStringLiteral("invoicesScreen"));
     _rows = new InvoiceRows(this);
 
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(pageBar(QStringLiteral("invoices")));
-
-    _scroll = newPageScroll(QStringLiteral("invoiceList"));
-    auto *content = new QWidget;
-    _column = new QVBoxLayout(content);
-    const int side = Desk::wide ? 24 : 16;
-    _column->setContentsMargins(side, 12, side, FloatingButton::kClearance);
-    _column->setSpacing(14);
-
-    _stats = new QHBoxLayout;
-    _stats->setSpacing(Desk::wide ? 12 : 8);
-    _stats->addWidget(new Stat(QStringLiteral("unpaid"), QStringLiteral("unpaid"), content), 1);
-    _stats->addWidget(new Stat(QStringLiteral("overdue"), QStringLiteral("overdue"), content), 1);
-    _stats->addWidget(new Stat(QStringLiteral("paid_this_month"), QStringLiteral("paid_this_month"), content), 1);
-    _column->addLayout(_stats);
-
-    _chips = new PickChips(filters(), _filter, PickChips::Flow::scroll, content);
-    _chips->setObjectName(QStringLiteral("filters"));
-    connect(_chips, &PickChips::picked, this, [this](const QString &filter) { _choose(filter); });
-    _column->addWidget(_chips);
-    _buildList();
-    _column->addStretch(1);
-    _scroll->setWidget(content);
-    new PullRefresh(_scroll, [this] { _load(); });
-
-    _body = new LoadView(_scroll, [this] { _load(); });
-    page->addWidget(_body, 1);
-
-    _newButton = new FloatingButton(QStringLiteral("add"), QStringLiteral("new_invoice"), this);
-    connect(_newButton, &QPushButton::clicked, this, [this] { _create(); });
-
-    _render();
-    _load();
+    QWidget *content = column()->parentWidget();
+    auto *stats = new QHBoxLayout;
+    stats->setSpacing(Desk::wide ? 12 : 8);
+    stats->addWidget(new Stat(QStringLiteral("unpaid"), QStringLiteral("unpaid"), content), 1);
+    stats->addWidget(new Stat(QStringLiteral("overdue"), QStringLiteral("overdue"), content), 1);
+    stats->addWidget(new Stat(QStringLiteral("paid_this_month"), QStringLiteral("paid_this_month"), content), 1);
+    column()->addLayout(stats);
+    start();
 }
 
 InvoicesScreen::~InvoicesScreen() = default;
 
-void InvoicesScreen::changeEvent(QEvent *event)
+QWidget *InvoicesScreen::_makeList(std::function<void(int)> open)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        _buildList();
-        _render();
-    }
-}
-
-void InvoicesScreen::_buildList()
-{
-    const auto open = [this](int row) { _open(row); };
-    QWidget *list = nullptr;
     if (Desk::wide) {
         const auto t = [](const char *key) { return uiText(QLatin1String(key)); };
-        auto *table = new DeskModelTable({{t("invoice_number"), 13}, {t("customer"), 24}, {t("due"), 15},
-                                          {t("total"), 15, true}, {t("status"), 13}},
-                                         _rows, open, t("no_invoices"));
-        list = table;
-    } else {
-        list = new ModelCard(_rows, new InvoiceCardPainter, open, QStringLiteral("no_invoices"),
-                             QStringLiteral("noInvoices"), 16);
+        return new DeskModelTable({{t("invoice_number"), 13}, {t("customer"), 24}, {t("due"), 15},
+                                   {t("total"), 15, true}, {t("status"), 13}},
+                                  _rows, std::move(open), t("no_invoices"));
     }
-    _list = swapWidget(_column, _list, list);
+    return new ModelCard(_rows, new InvoiceCardPainter, std::move(open), QStringLiteral("no_invoices"),
+                         QStringLiteral("noInvoices"), 16);
 }
 
-QCoro::Task<> InvoicesScreen::_load()
+void InvoicesScreen::_takeItems(const QList<QJsonObject> &items)
 {
-    AppState *state = AppState::instance();
-    if (!state)
-        co_return;
-    const auto reply =
-        co_await whileAlive(this, state->api.get(QStringLiteral("invoices?status=") + urlValue(_filter)));
-    if (!reply)
-        co_return;
-    if (reply->ok()) {
-        _reply = reply->value();
-        _error.reset();
-        _rows->setItems(fieldObjects(*_reply, "items"));
-    } else {
-        _error = handleApiError(reply->error()).value_or(QString());
-    }
-    _loading = false;
-    _render();
-}
-
-void InvoicesScreen::_choose(const QString &filter)
-{
-    _filter = filter;
-    _load();
+    _rows->setItems(items);
 }
 
 QCoro::Task<> InvoicesScreen::_create()
 {
-    const double minimum = _reply ? fieldNumber(*_reply, "minimum", kDefaultMinimum) : kDefaultMinimum;
+    const double minimum = reply() ? fieldNumber(*reply(), "minimum", kDefaultMinimum) : kDefaultMinimum;
     const auto closed = co_await whileAlive(this, pushForValue(this, new NewInvoiceScreen(minimum)));
     // Back from the form gives nothing: no message, no reload.
     if (!closed || !*closed)
         co_return;
     toast(this, (*closed)->toString());
-    _load();
+    load();
 }
 
-QCoro::Task<> InvoicesScreen::_open(int row)
+QWidget *InvoicesScreen::_detail(int row)
 {
-    const QString id = _rows->id(row);
-    // Awaited into a value of its own: as the operand of `!`, GCC 12 was seen
-    // resuming a frame it had already let go when the page closed.
-    const auto closed = co_await whileAlive(this, pushForValue(this, new InvoiceScreen(id)));
-    if (!closed)
-        co_return;
-    // What was done there (sent, paid, cancelled) shows at once.
-    _load();
+    return new InvoiceScreen(_rows->id(row));
 }
 
-void InvoicesScreen::_render()
+void InvoicesScreen::_showFigures(const QJsonObject &stats)
 {
-    _body->present(_loading, _error, _reply.has_value());
-    const QJsonObject stats = _reply ? _reply->value(QStringLiteral("stats")).toObject() : QJsonObject();
     const auto stat = [this](const char *name) {
         for (Stat *card : findChildren<Stat *>())
             if (card->property("stat").toString() == QLatin1String(name))
@@ -275,7 +195,6 @@ void InvoicesScreen::_render()
                           QString::number(fieldCount(stats, "overdue_count")), QColor::fromRgb(StatusColors::failed));
     stat("paid_this_month")->present(money(fieldNumber(stats, "paid_month")), QString(),
                                   QColor::fromRgb(StatusColors::done));
-    _newButton->setVisible(_reply && fieldTrue(*_reply, "can_manage"));
 }
 
 } // namespace velmora

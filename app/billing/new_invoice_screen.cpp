@@ -1,12 +1,12 @@
 #include "billing/new_invoice_screen.h"
 
-#include "core/app_state.h"
+#include "billing/billing_form.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "ui/common/bind_text.h"
-#include "ui/common/busy_button.h"
 #include "ui/common/date_picker.h"
 #include "ui/common/desk.h"
+#include "ui/common/form_save.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
@@ -23,7 +23,6 @@
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -248,16 +247,10 @@ NewInvoiceScreen::NewInvoiceScreen(double minimum, QWidget *parent)
     _reminders->toggle()->setChecked(true);
     detailColumn->addWidget(_reminders);
 
-    auto *language = new Tile(QStringLiteral("customer_language"), QString(), details);
-    language->setObjectName(QStringLiteral("customer_language"));
-    _languages = new Segments({{QStringLiteral("sw"), QStringLiteral("SW")}, {QStringLiteral("en"), QStringLiteral("EN")}},
-                              QStringLiteral("lang_"));
-    connect(_languages, &Segments::picked, this, [this](const QString &lang) {
+    _languages = addCustomerLanguage(detailColumn, details, [this](const QString &lang) {
         _language = lang;
         _render();
     });
-    language->setTrailing(_languages);
-    detailColumn->addWidget(language);
     column->addWidget(details);
 
     _notesLabel = new QLabel(content);
@@ -283,18 +276,7 @@ NewInvoiceScreen::NewInvoiceScreen(double minimum, QWidget *parent)
     sendColumn->addWidget(_sendNow);
     column->addWidget(sendCard);
 
-    _errorLabel = new QLabel(content);
-    _errorLabel->setObjectName(QStringLiteral("error"));
-    _errorLabel->setTextFormat(Qt::PlainText);
-    _errorLabel->setWordWrap(true);
-    _errorLabel->setFont(bodyFont(14, QFont::DemiBold));
-    setTextTone(_errorLabel, TextTone::failed);
-    column->addWidget(_errorLabel);
-    auto *save = new BusyButton(_busy, QStringLiteral("save_invoice"), content);
-    save->setObjectName(QStringLiteral("save_invoice"));
-    connect(save, &QPushButton::clicked, this, [this] { _save(); });
-    column->addWidget(save);
-    column->addStretch(1);
+    _errorLabel = addFormEnd(column, _busy, QStringLiteral("save_invoice"), [this] { _save(); });
 
     scroll->setWidget(content);
     page->addWidget(deskNarrow(scroll), 1);
@@ -353,17 +335,6 @@ QCoro::Task<> NewInvoiceScreen::_pickDate()
 
 QCoro::Task<> NewInvoiceScreen::_save()
 {
-    AppState *state = AppState::instance();
-    // Before the button is disabled: a disabled focused button hands the focus
-    // on, and the form would scroll to wherever it lands.
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
-    Busy::Hold hold = _busy->take();
-    if (!state || !hold)
-        co_return;
-    _error.reset();
-    _render();
-
     std::vector<JsonBody> items;
     for (QWidget *item : std::as_const(_items))
         items.push_back(static_cast<Item *>(item)->body());
@@ -382,15 +353,11 @@ QCoro::Task<> NewInvoiceScreen::_save()
         {QStringLiteral("reminders"), yesNo(_reminders)},
         {QStringLiteral("send_now"), yesNo(_sendNow)},
     };
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("invoices/create"), std::move(body)));
-    if (!reply)
-        co_return;
-    if (reply->ok()) {
-        closePage(this, fieldText(reply->value(), "message"));
-        co_return;
-    }
-    _error = handleApiError(reply->error());
-    _render();
+    // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.
+    std::function<void(const QJsonObject &)> saved = [this](const QJsonObject &reply) {
+        closePage(this, fieldText(reply, "message"));
+    };
+    co_await saveForm(this, _busy, _errorLabel, QStringLiteral("invoices/create"), std::move(body), std::move(saved));
 }
 
 void NewInvoiceScreen::_render()
@@ -406,8 +373,6 @@ void NewInvoiceScreen::_render()
     _dueRow->setSubtitle(when(uiLang(), _due.toString(Qt::ISODate)).section(QLatin1Char(','), 0, 0));
     _minPart->setVisible(_partPayments->toggle()->isChecked());
     _languages->setSelected(_language);
-    _errorLabel->setText(_error.value_or(QString()));
-    _errorLabel->setVisible(_error && !_error->isEmpty());
 }
 
 } // namespace velmora

@@ -55,7 +55,6 @@ private:
     QList<QWidget *> _items;
     QDateTime _due;
     QString _language;
-    std::optional<QString> _error;
 
     Busy *_busy = nullptr;
     TextField *_name = nullptr;

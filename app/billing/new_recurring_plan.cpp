@@ -1,14 +1,13 @@
 #include "billing/new_recurring_plan.h"
 
-#include "core/app_state.h"
+#include "billing/billing_form.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "ui/common/bind_text.h"
-#include "ui/common/busy_button.h"
 #include "ui/common/choice_chips.h"
 #include "ui/common/date_picker.h"
 #include "ui/common/desk.h"
-#include "ui/common/error_line.h"
+#include "ui/common/form_save.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/line_input.h"
@@ -23,7 +22,6 @@
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,30 +140,17 @@ NewRecurringPlanScreen::NewRecurringPlanScreen(QList<QJsonObject> frequencies, d
     column->addWidget(_count);
 
     QFrame *choicesCard = card(content);
-    auto *language = new Tile(QStringLiteral("customer_language"), QString(), choicesCard);
-    language->setObjectName(QStringLiteral("customer_language"));
-    _languages = new Segments({{QStringLiteral("sw"), QStringLiteral("SW")}, {QStringLiteral("en"), QStringLiteral("EN")}},
-                              QStringLiteral("lang_"));
-    connect(_languages, &Segments::picked, this, [this](const QString &lang) {
+    _languages = addCustomerLanguage(choicesCard->layout(), choicesCard, [this](const QString &lang) {
         _language = lang;
         _render();
     });
-    language->setTrailing(_languages);
-    choicesCard->layout()->addWidget(language);
     _sendSms = new SwitchTile(QStringLiteral("send_invite_sms"), QStringLiteral("send_invite_sms_text"), choicesCard);
     _sendSms->setObjectName(QStringLiteral("send_invite_sms"));
     _sendSms->toggle()->setChecked(true);
     choicesCard->layout()->addWidget(_sendSms);
     column->addWidget(choicesCard);
 
-    _errorLabel = errorLine(content);
-    _errorLabel->setFont(bodyFont(14, QFont::DemiBold));
-    column->addWidget(_errorLabel);
-    auto *save = new BusyButton(_busy, QStringLiteral("save_plan"), content);
-    save->setObjectName(QStringLiteral("save_plan"));
-    connect(save, &QPushButton::clicked, this, [this] { _save(); });
-    column->addWidget(save);
-    column->addStretch(1);
+    _errorLabel = addFormEnd(column, _busy, QStringLiteral("save_plan"), [this] { _save(); });
 
     scroll->setWidget(content);
     page->addWidget(deskNarrow(scroll), 1);
@@ -193,17 +178,6 @@ QCoro::Task<> NewRecurringPlanScreen::_pickDate()
 
 QCoro::Task<> NewRecurringPlanScreen::_save()
 {
-    AppState *state = AppState::instance();
-    // Before the button is disabled: a disabled focused button hands the focus
-    // on, and the form would scroll to wherever it lands.
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
-    Busy::Hold hold = _busy->take();
-    if (!state || !hold)
-        co_return;
-    _error.reset();
-    _render();
-
     JsonBody body{
         {QStringLiteral("customer_name"), _name->text().trimmed()},
         {QStringLiteral("customer_phone"), _phone->text().trimmed()},
@@ -216,15 +190,9 @@ QCoro::Task<> NewRecurringPlanScreen::_save()
         {QStringLiteral("language"), _language},
         {QStringLiteral("send_sms"), _sendSms->toggle()->isChecked() ? 1 : 0},
     };
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("recurring/create"), std::move(body)));
-    if (!reply)
-        co_return;
-    if (reply->ok()) {
-        closePage(this, reply->value());
-        co_return;
-    }
-    _error = handleApiError(reply->error());
-    _render();
+    // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.
+    std::function<void(const QJsonObject &)> saved = [this](const QJsonObject &reply) { closePage(this, reply); };
+    co_await saveForm(this, _busy, _errorLabel, QStringLiteral("recurring/create"), std::move(body), std::move(saved));
 }
 
 void NewRecurringPlanScreen::_render()
@@ -237,7 +205,6 @@ void NewRecurringPlanScreen::_render()
     // The part before the first comma: "Today", "16 Mar" or "16 Mar 2027".
     _firstRow->setSubtitle(when(uiLang(), _first.toString(Qt::ISODate)).section(QLatin1Char(','), 0, 0));
     _languages->setSelected(_language);
-    showError(_errorLabel, _error);
 }
 
 } // namespace velmora

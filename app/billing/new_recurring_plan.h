@@ -51,7 +51,6 @@ private:
     QString _frequency = QStringLiteral("month");
     QDateTime _first;
     QString _language;
-    std::optional<QString> _error;
 
     Busy *_busy = nullptr;
     TextField *_name = nullptr;

@@ -4,20 +4,16 @@
 #include "core/app_state.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
-#include "core/url_value.h"
+#include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
-#include "ui/common/desk.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
 #include "ui/common/info_line.h"
 #include "ui/common/links.h"
-#include "ui/common/load_view.h"
-#include "ui/common/page_scroll.h"
 #include "ui/common/pages.h"
 #include "ui/common/pill.h"
-#include "ui/common/section_title.h"
 #include "ui/common/share.h"
 #include "ui/common/share_row.h"
 #include "ui/common/theme.h"
@@ -26,11 +22,9 @@
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -53,27 +47,9 @@ bool offers(const QString &status, const QString &action)
 
 QLabel *plainLabel(const QFont &font, QWidget *parent, Qt::Alignment alignment = Qt::AlignLeft)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
+    QLabel *label = textLabel(QString(), font, parent);
     label->setAlignment(alignment | Qt::AlignVCenter);
     return label;
-}
-
-QFrame *card(QWidget *parent)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("card"));
-    return frame;
-}
-
-void clear(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
 }
 
 // A number as the service wrote it, "0" when it is missing.
@@ -109,22 +85,12 @@ Tile *dueRow(const QJsonObject &due, QWidget *parent)
 
 } // namespace
 
-PlanScreen::PlanScreen(QString id, QWidget *parent) : QWidget(parent), _id(std::move(id))
+PlanScreen::PlanScreen(QString id, QWidget *parent)
+    : DetailPage({QStringLiteral("planDetail"), QStringLiteral("recurring/view?id="), "plan"}, std::move(id), parent)
 {
     setObjectName(QStringLiteral("planScreen"));
-    _busy = new Busy(this);
-
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    _bar = pageBar(QString());
-    page->addWidget(_bar);
-
-    QScrollArea *scroll = newPageScroll(QStringLiteral("planDetail"));
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 24);
-    column->setSpacing(14);
+    QVBoxLayout *column = this->column();
+    QWidget *content = column->parentWidget();
 
     // The plan's card.
     QFrame *head = card(content);
@@ -166,8 +132,8 @@ PlanScreen::PlanScreen(QString id, QWidget *parent) : QWidget(parent), _id(std::
     bindText(_whatsApp, QStringLiteral("invite_whatsapp"));
     setButtonKind(_whatsApp, ButtonKind::text);
     connect(_whatsApp, &QPushButton::clicked, this, [this] {
-        if (_plan)
-            openUri(fieldText(*_plan, "whatsapp"));
+        if (plan())
+            openUri(fieldText(*plan(), "whatsapp"));
     });
     column->addWidget(_whatsApp, 0, Qt::AlignLeft);
 
@@ -195,59 +161,19 @@ PlanScreen::PlanScreen(QString id, QWidget *parent) : QWidget(parent), _id(std::
         bindText(button, QStringLiteral("plan_do_") + action);
         connect(button, &QPushButton::clicked, this, [this, action] { _act(action); });
         actionRow->addWidget(button, 1);
-        _busy->add(button);
+        busy()->add(button);
     }
     column->addWidget(_actions);
 
-    auto *datesTitle = new SectionTitle(QString(), nullptr, content);
-    bindText(datesTitle->titleLabel(), QStringLiteral("dates"));
-    column->addWidget(datesTitle);
-    QFrame *dueCard = card(content);
-    _dues = new QVBoxLayout(dueCard);
-    _dues->setContentsMargins(4, 4, 4, 4);
-    _dues->setSpacing(0);
-    column->addWidget(dueCard);
-    column->addStretch(1);
-
-    scroll->setWidget(content);
-    new PullRefresh(scroll, [this] { _load(); });
-    _body = new LoadView(scroll, [this] { _load(); });
-    page->addWidget(deskNarrow(_body), 1);
-
-    _render();
-    _load();
+    _dues = addSection(QStringLiteral("dates"), QMargins(4, 4, 4, 4));
+    start();
 }
 
 PlanScreen::~PlanScreen() = default;
 
-void PlanScreen::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        _render();
-}
-
-QCoro::Task<> PlanScreen::_load()
-{
-    AppState *state = AppState::instance();
-    if (!state)
-        co_return;
-    // The id is a value of the query: it can add no field of its own nor cut the query.
-    const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("recurring/view?id=") + urlValue(_id)));
-    if (!reply)
-        co_return;
-    if (reply->ok())
-        _plan = reply->value().value(QStringLiteral("plan")).toObject();
-    else
-        _error = handleApiError(reply->error()).value_or(QString());
-    _loading = false;
-    _render();
-}
-
 QCoro::Task<> PlanScreen::_act(QString action)
 {
-    AppState *state = AppState::instance();
-    if (!state || !_plan || _busy->isBusy())
+    if (!AppState::instance() || !plan() || busy()->isBusy())
         co_return;
     if (action != QLatin1String("resume")) {
         const auto yes = co_await whileAlive(this, confirmDialog(this, uiText(action + QStringLiteral("_confirm")),
@@ -256,38 +182,28 @@ QCoro::Task<> PlanScreen::_act(QString action)
         if (!yes || !*yes)
             co_return;
     }
-    Busy::Hold hold = _busy->take();
-    if (!hold)
-        co_return;
     // Named: GCC cannot keep an initializer list alive across a co_await.
-    JsonBody body{{QStringLiteral("id"), _id}, {QStringLiteral("action"), action}};
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("recurring/action"), std::move(body)));
-    if (!reply)
-        co_return;
-    // Held through the reload, so the buttons come back on the plan as it now is.
-    if (toastResult(this, *reply))
-        co_await whileAlive(this, _load());
+    JsonBody body{{QStringLiteral("id"), id()}, {QStringLiteral("action"), action}};
+    co_await post(QStringLiteral("recurring/action"), std::move(body));
 }
 
 void PlanScreen::_share()
 {
-    if (_plan)
-        shareText(this, fieldText(*_plan, "customer_name") + QStringLiteral(": ") + fieldText(*_plan, "url"));
+    if (plan())
+        shareText(this, fieldText(*plan(), "customer_name") + QStringLiteral(": ") + fieldText(*plan(), "url"));
 }
 
 void PlanScreen::_copy()
 {
-    if (_plan)
-        copyText(this, fieldText(*_plan, "url"));
+    if (plan())
+        copyText(this, fieldText(*plan(), "url"));
 }
 
-void PlanScreen::_render()
+void PlanScreen::_show(const QJsonObject &plan)
 {
-    _body->present(_loading, _error, _plan.has_value());
-    const QJsonObject plan = _plan.value_or(QJsonObject());
     const auto t = [](const char *key) { return uiText(QLatin1String(key)); };
     const QString status = fieldText(plan, "status");
-    _bar->setTitle(fieldText(plan, "customer_name"));
+    bar()->setTitle(fieldText(plan, "customer_name"));
     _description->setText(fieldText(plan, "description"));
     _description->setVisible(!_description->text().isEmpty());
     _amount->setText(money(fieldNumber(plan, "amount")));

@@ -39,70 +39,35 @@ QColor planStatusColor(const QString &status)
     return QColor::fromRgb(StatusColors::cancelled);
 }
 
-RecurringRows::RecurringRows(QObject *parent) : QAbstractTableModel(parent), _bold(bodyFont(13.5, QFont::Bold)) {}
+RecurringRows::RecurringRows(QObject *parent)
+    : TextRows({Column::columns, {Column::customer, Column::amount}, Column::description, Column::status}, parent)
+{
+}
 
 void RecurringRows::setItems(const QList<QJsonObject> &items)
 {
-    beginResetModel();
-    _rows.clear();
-    _rows.reserve(items.size());
+    QList<Row> rows;
+    rows.reserve(items.size());
     for (const QJsonObject &item : items) {
         const QString next = fieldText(item, "next_due_on");
-        _rows.append({fieldId(item, "id"), fieldText(item, "customer_name"), fieldText(item, "description"),
-                      money(fieldNumber(item, "amount")), fieldText(item, "frequency_label"),
-                      next.isEmpty() ? QStringLiteral("-") : next, fieldText(item, "status_label"),
-                      planStatusColor(fieldText(item, "status"))});
+        rows.append({fieldId(item, "id"),
+                     {fieldText(item, "customer_name"), fieldText(item, "description"), money(fieldNumber(item, "amount")),
+                      fieldText(item, "frequency_label"), next.isEmpty() ? QStringLiteral("-") : next,
+                      fieldText(item, "status_label")},
+                     planStatusColor(fieldText(item, "status"))});
     }
-    endResetModel();
-}
-
-QString RecurringRows::id(int row) const
-{
-    return row >= 0 && row < _rows.size() ? _rows.at(row).id : QString();
-}
-
-int RecurringRows::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(_rows.size());
-}
-
-int RecurringRows::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(Column::columns);
+    setRows(std::move(rows));
 }
 
 QVariant RecurringRows::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= _rows.size())
+    if (role != Role::SubtitleRole || !index.isValid())
+        return TextRows::data(index, role);
+    const auto text = [&index, this](int column) { return TextRows::data(index.siblingAtColumn(column)).toString(); };
+    if (index.row() >= rowCount())
         return {};
-    const Row &row = _rows.at(index.row());
-    const int column = index.column();
-    switch (role) {
-    case Qt::DisplayRole:
-        switch (column) {
-        case Column::customer: return row.customer;
-        case Column::description: return row.description;
-        case Column::amount: return row.amount;
-        case Column::howOften: return row.howOften;
-        case Column::nextDate: return row.next;
-        case Column::status: return row.label;
-        default: return {};
-        }
-    case Qt::FontRole:
-        if (column == Column::customer || column == Column::amount)
-            return _bold;
-        return {};
-    case DeskModelTable::MutedRole:
-        return column == Column::description;
-    case DeskModelTable::PillColorRole:
-        if (column == Column::status)
-            return row.colour;
-        return {};
-    case Role::SubtitleRole:
-        return row.description + QStringLiteral(" · ") + row.amount + QLatin1Char(' ') + row.howOften;
-    default:
-        return {};
-    }
+    return text(Column::description) + QStringLiteral(" · ") + text(Column::amount) + QLatin1Char(' ') +
+           text(Column::howOften);
 }
 
 RecurringTilePainter::RecurringTilePainter(QObject *parent) : QAbstractItemDelegate(parent) {}

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ui/common/text_rows.h"
+
 #include <QAbstractItemDelegate>
-#include <QAbstractTableModel>
 #include <QColor>
-#include <QFont>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -19,7 +19,7 @@ QColor planStatusColor(const QString &status);
 // as DeskModelTable shows them (the customer and the amount bold, the
 // description muted, "-" without a next date, the status a Pill of
 // "status_label" in the status's colour).
-class RecurringRows : public QAbstractTableModel {
+class RecurringRows : public TextRows {
     Q_OBJECT
 
 public:
@@ -32,20 +32,8 @@ public:
 
     // Replaces every row with the plans of `items`.
     void setItems(const QList<QJsonObject> &items);
-    // The "id" of a row, as the plan page takes it; "" out of range.
-    QString id(int row) const;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-
-private:
-    struct Row {
-        QString id, customer, description, amount, howOften, next, label;
-        QColor colour;
-    };
-    QList<Row> _rows;
-    QFont _bold;
 };
 
 // The narrow form of a plan row: the customer in bold over the muted

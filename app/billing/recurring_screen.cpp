@@ -3,33 +3,23 @@
 #include "billing/new_recurring_plan.h"
 #include "billing/plan_screen.h"
 #include "billing/recurring_rows.h"
-#include "core/app_state.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "core/translations.h"
-#include "core/url_value.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/desk_model_table.h"
 #include "ui/common/fit_label.h"
-#include "ui/common/floating_button.h"
 #include "ui/common/fonts.h"
-#include "ui/common/list_page.h"
-#include "ui/common/load_view.h"
 #include "ui/common/model_card.h"
-#include "ui/common/page_scroll.h"
 #include "ui/common/page_value.h"
-#include "ui/common/pages.h"
-#include "ui/common/pick_chips.h"
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -85,23 +75,15 @@ QList<PickChips::Choice> filters()
 
 } // namespace
 
-RecurringScreen::RecurringScreen(QWidget *parent) : QWidget(parent)
+RecurringScreen::RecurringScreen(QWidget *parent)
+    : ChipListPage({QStringLiteral("recurring"), QStringLiteral("planList"), QStringLiteral("recurring?show="),
+                    QStringLiteral("new_plan"), 12},
+                   filters(), QStringLiteral("active"), parent)
 {
     setObjectName(QStringLiteral("recurringScreen"));
     _rows = new RecurringRows(this);
 
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(pageBar(QStringLiteral("recurring")));
-
-    QScrollArea *scroll = newPageScroll(QStringLiteral("planList"));
-    auto *content = new QWidget;
-    _column = new QVBoxLayout(content);
-    const int side = Desk::wide ? 24 : 16;
-    _column->setContentsMargins(side, 12, side, FloatingButton::kClearance);
-    _column->setSpacing(12);
-
+    QWidget *content = column()->parentWidget();
     auto *stats = new QFrame(content);
     stats->setObjectName(QStringLiteral("card"));
     auto *figures = new QHBoxLayout(stats);
@@ -111,7 +93,7 @@ RecurringScreen::RecurringScreen(QWidget *parent) : QWidget(parent)
     figures->addWidget(new Figure(QStringLiteral("expected_month"), QStringLiteral("expected_month"), stats), 1);
     figures->addWidget(new Figure(QStringLiteral("received_month"), QStringLiteral("received_month"), stats), 1);
     _stats = stats;
-    _column->addWidget(stats);
+    column()->addWidget(stats);
 
     _missed = new QLabel(content);
     _missed->setObjectName(QStringLiteral("missed"));
@@ -119,90 +101,39 @@ RecurringScreen::RecurringScreen(QWidget *parent) : QWidget(parent)
     _missed->setWordWrap(true);
     _missed->setFont(bodyFont(13, QFont::DemiBold));
     setTextTone(_missed, TextTone::failed);
-    _column->addWidget(_missed);
-
-    _chips = new PickChips(filters(), _filter, PickChips::Flow::scroll, content);
-    _chips->setObjectName(QStringLiteral("filters"));
-    connect(_chips, &PickChips::picked, this, [this](const QString &filter) { _choose(filter); });
-    _column->addWidget(_chips);
-    _buildList();
-    _column->addStretch(1);
-    scroll->setWidget(content);
-    new PullRefresh(scroll, [this] { _load(); });
-
-    _body = new LoadView(scroll, [this] { _load(); });
-    page->addWidget(_body, 1);
-
-    _newButton = new FloatingButton(QStringLiteral("add"), QStringLiteral("new_plan"), this);
-    connect(_newButton, &QPushButton::clicked, this, [this] { _create(); });
-
-    _render();
-    _load();
+    column()->addWidget(_missed);
+    start();
 }
 
 RecurringScreen::~RecurringScreen() = default;
 
-void RecurringScreen::changeEvent(QEvent *event)
+QWidget *RecurringScreen::_makeList(std::function<void(int)> open)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        _buildList();
-        _render();
-    }
-}
-
-void RecurringScreen::_buildList()
-{
-    const auto open = [this](int row) { _open(row); };
-    QWidget *list = nullptr;
     if (Desk::wide) {
         const auto t = [](const char *key) { return uiText(QLatin1String(key)); };
-        list = new DeskModelTable({{t("customer"), 20},
+        return new DeskModelTable({{t("customer"), 20},
                                    {t("description"), 24},
                                    {t("amount"), 13, true},
                                    {t("how_often"), 13},
                                    {t("next_date"), 13},
                                    {t("status"), 12}},
-                                  _rows, open, t("no_plans"));
-    } else {
-        list = new ModelCard(_rows, new RecurringTilePainter, open, QStringLiteral("no_plans"),
-                             QStringLiteral("noPlans"), 16);
+                                  _rows, std::move(open), t("no_plans"));
     }
-    _list = swapWidget(_column, _list, list);
+    return new ModelCard(_rows, new RecurringTilePainter, std::move(open), QStringLiteral("no_plans"),
+                         QStringLiteral("noPlans"), 16);
 }
 
-QCoro::Task<> RecurringScreen::_load()
+void RecurringScreen::_takeItems(const QList<QJsonObject> &items)
 {
-    AppState *state = AppState::instance();
-    if (!state)
-        co_return;
-    const auto reply =
-        co_await whileAlive(this, state->api.get(QStringLiteral("recurring?show=") + urlValue(_filter)));
-    if (!reply)
-        co_return;
-    if (reply->ok()) {
-        _data = reply->value();
-        _error.reset();
-        _rows->setItems(fieldObjects(*_data, "items"));
-    } else {
-        _error = handleApiError(reply->error()).value_or(QString());
-    }
-    _loading = false;
-    _render();
-}
-
-void RecurringScreen::_choose(const QString &filter)
-{
-    _filter = filter;
-    _load();
+    _rows->setItems(items);
 }
 
 QCoro::Task<> RecurringScreen::_create()
 {
-    if (!_data)
+    if (!reply())
         co_return;
-    const QList<QJsonObject> frequencies = fieldObjects(*_data, "frequencies");
-    const double minimum = fieldNumber(*_data, "minimum", kDefaultMinimum);
+    const QList<QJsonObject> frequencies = fieldObjects(*reply(), "frequencies");
+    const double minimum = fieldNumber(*reply(), "minimum", kDefaultMinimum);
     const auto closed =
         co_await whileAlive(this, pushForValue(this, new NewRecurringPlanScreen(frequencies, minimum)));
     // Back from the form gives nothing: no message, no reload.
@@ -210,27 +141,16 @@ QCoro::Task<> RecurringScreen::_create()
         co_return;
     toast(this, fieldText((*closed)->toJsonObject(), "message"));
     // A new plan waits for its customer to agree.
-    _filter = QStringLiteral("pending");
-    _chips->setSelected(_filter);
-    _load();
+    showFilter(QStringLiteral("pending"));
 }
 
-QCoro::Task<> RecurringScreen::_open(int row)
+QWidget *RecurringScreen::_detail(int row)
 {
-    const QString id = _rows->id(row);
-    // Whatever happened there, or nothing, the list is loaded again.
-    // Awaited into a value of its own: as the operand of `!`, GCC 12 was seen
-    // resuming a frame it had already let go when the page closed.
-    const auto closed = co_await whileAlive(this, pushForValue(this, new PlanScreen(id)));
-    if (!closed)
-        co_return;
-    _load();
+    return new PlanScreen(_rows->id(row));
 }
 
-void RecurringScreen::_render()
+void RecurringScreen::_showFigures(const QJsonObject &stats)
 {
-    _body->present(_loading, _error, _data.has_value());
-    const QJsonObject stats = _data ? _data->value(QStringLiteral("stats")).toObject() : QJsonObject();
     const auto figure = [this](const char *name) { return _stats->findChild<Figure *>(QLatin1String(name)); };
     // Counts as whole numbers: the JSON reader keeps no difference between 3 and 3.0.
     figure("active_plans")->present(QString::number(fieldCount(stats, "active")));
@@ -241,7 +161,6 @@ void RecurringScreen::_render()
                           {{QStringLiteral("n"), QString::number(missed)},
                            {QStringLiteral("amount"), money(fieldNumber(stats, "missed_amount"))}}));
     _missed->setVisible(missed > 0);
-    _newButton->setVisible(_data && fieldTrue(*_data, "can_manage"));
 }
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #include "billing/customer_rows.h"
 #include "billing/customers_screen.h"
+#include "billing/list_checks.h"
 #include "sample_business.h"
 #include "support/screen_fixture.h"
 #include "ui/common/desk_model_table.h"
@@ -21,7 +22,7 @@
 
 using namespace velmora;
 using namespace std::chrono_literals;
-using velmora::test::ScreenFixture;
+using namespace velmora::test;
 
 namespace {
 
@@ -53,14 +54,7 @@ class TestCustomers : public QObject {
     ScreenFixture _f;
     QPointer<CustomersScreen> _screen;
 
-    void relayOut(bool wide)
-    {
-        if (!wide)
-            return;
-        _f.tearDown();
-        _f.setUp(ScreenFixture::Layout::wide);
-        _f.signIn({QStringLiteral("customers.view")});
-    }
+    void relayOut(bool wide) { test::relayOut(_f, wide, QStringLiteral("customers.view")); }
     void open(const QString &reply)
     {
         _f.reply("GET", "customers", reply);
@@ -68,13 +62,7 @@ class TestCustomers : public QObject {
     }
 
     CustomerRows *rows() const { return _screen->findChild<CustomerRows *>(); }
-    QStringList names() const
-    {
-        QStringList out;
-        for (int row = 0; row < rows()->rowCount(); ++row)
-            out << rows()->index(row, CustomerRows::customer).data().toString();
-        return out;
-    }
+    QStringList names() const { return columnTexts(rows(), CustomerRows::customer); }
     QLineEdit *search() const { return ScreenFixture::child<QLineEdit>(_screen, "search"); }
     QString summary() const { return ScreenFixture::child<QLabel>(_screen, "summary")->text(); }
     ModelRows *bands() const { return _screen->findChild<ModelRows *>(); }
@@ -155,9 +143,7 @@ private slots:
 
     void theRowsInBothLayouts_data()
     {
-        QTest::addColumn<bool>("wide");
-        QTest::newRow("narrow card") << false;
-        QTest::newRow("desktop table") << true;
+        bothLayouts("narrow card", "desktop table");
     }
     void theRowsInBothLayouts()
     {
@@ -195,10 +181,8 @@ private slots:
                  QStringLiteral("255712345678 · 3 times"));
         QCOMPARE(cell(1, CustomerRows::phone, CustomerRows::SubtitleRole).toString(), QStringLiteral("0713 605 447 · once"));
         if (wide) {
-            QStringList header;
-            for (QLabel *label : table->header()->findChildren<QLabel *>())
-                header << label->text();
-            QCOMPARE(header, QStringList({"CUSTOMER", "PHONE", "TIMES PAID", "TOTAL PAID", "LAST PAYMENT", "STATUS"}));
+            QCOMPARE(headerTexts(table),
+                     QStringList({"CUSTOMER", "PHONE", "TIMES PAID", "TOTAL PAID", "LAST PAYMENT", "STATUS"}));
         }
     }
 
@@ -337,20 +321,12 @@ private slots:
     void closedDuringTheRequest()
     {
         _f.reply("GET", "customers", list({customer("Juma", "0712 345 678")}), 200, 150ms);
-        _screen = new CustomersScreen;
-        _f.navigator()->push(_screen);
-        QTRY_COMPARE(loads(), 1);
-        _f.closeTop();
-        QVERIFY(_screen.isNull());
-        _f.settle();
-        QTest::qWait(50);
+        closeWhileLoading(_f, new CustomersScreen, "customers");
     }
 
     void languageSwitchedWhileShown_data()
     {
-        QTest::addColumn<bool>("wide");
-        QTest::newRow("narrow") << false;
-        QTest::newRow("wide") << true;
+        bothLayouts();
     }
     void languageSwitchedWhileShown()
     {

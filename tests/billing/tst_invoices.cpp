@@ -2,6 +2,7 @@
 #include "billing/invoice_screen.h"
 #include "billing/invoices_screen.h"
 #include "billing/new_invoice_screen.h"
+#include "billing/list_checks.h"
 #include "billing/record_money_sheet.h"
 #include "sample_business.h"
 #include "support/screen_fixture.h"
@@ -26,7 +27,7 @@
 
 using namespace velmora;
 using namespace std::chrono_literals;
-using velmora::test::ScreenFixture;
+using namespace velmora::test;
 
 namespace {
 
@@ -41,8 +42,7 @@ QString item(const QString &id, const QString &customer, const QString &state = 
 
 QString list(const QStringList &items, const QString &more = QStringLiteral(R"("can_manage":true)"))
 {
-    return QStringLiteral(R"({"success":true,"items":[%1]%2%3})")
-        .arg(items.join(QLatin1Char(',')), more.isEmpty() ? QString() : QStringLiteral(","), more);
+    return listReply(items, more);
 }
 
 const QString stats = QStringLiteral(R"("stats":{"open_balance":125000,"open_count":3.0,"overdue_balance":45000,)"
@@ -56,24 +56,11 @@ class TestInvoices : public QObject {
     ScreenFixture _f;
     QPointer<InvoicesScreen> _screen;
 
-    void relayOut(bool wide)
-    {
-        if (!wide)
-            return;
-        _f.tearDown();
-        _f.setUp(ScreenFixture::Layout::wide);
-        _f.signIn({QStringLiteral("invoices.view")});
-    }
+    void relayOut(bool wide) { test::relayOut(_f, wide, QStringLiteral("invoices.view")); }
     void open() { _screen = _f.open(new InvoicesScreen); }
 
     InvoiceRows *rows() const { return _screen->findChild<InvoiceRows *>(); }
-    QStringList customers() const
-    {
-        QStringList out;
-        for (int row = 0; row < rows()->rowCount(); ++row)
-            out << rows()->index(row, InvoiceRows::customer).data().toString();
-        return out;
-    }
+    QStringList customers() const { return columnTexts(rows(), InvoiceRows::customer); }
     ModelRows *bands() const { return _screen->findChild<ModelRows *>(); }
     // The value and the line under it of one figure card.
     QStringList figure(const char *name) const
@@ -86,12 +73,7 @@ class TestInvoices : public QObject {
         return {};
     }
     QPushButton *newButton() const { return _screen->findChild<FloatingButton *>(); }
-    void confirm()
-    {
-        QTRY_VERIFY(_f.dialog());
-        QVERIFY(QTest::qWaitForWindowExposed(_f.dialog()));
-        QVERIFY(_f.clickInDialog(QStringLiteral("confirm")));
-    }
+    void confirm() { test::confirm(_f); }
     int loads(const std::string &target = openList) const { return int(_f.sent("GET", target).size()); }
 
 private slots:
@@ -156,12 +138,7 @@ private slots:
 
     void theNewInvoiceButtonNeedsCanManage_data()
     {
-        QTest::addColumn<QString>("more");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("absent") << "" << false;
-        QTest::newRow("false") << R"("can_manage":false)" << false;
-        QTest::newRow("1, not true") << R"("can_manage":1)" << false;
-        QTest::newRow("true") << R"("can_manage":true)" << true;
+        canManageCases();
     }
     void theNewInvoiceButtonNeedsCanManage()
     {
@@ -176,9 +153,7 @@ private slots:
 
     void theRowsInBothLayouts_data()
     {
-        QTest::addColumn<bool>("wide");
-        QTest::newRow("narrow card") << false;
-        QTest::newRow("desktop table") << true;
+        bothLayouts("narrow card", "desktop table");
     }
     void theRowsInBothLayouts()
     {
@@ -201,10 +176,7 @@ private slots:
         QCOMPARE(bands()->rowCount(), 2);
         QVERIFY(bands()->rowRect(1).top() >= bands()->rowRect(0).bottom());
         if (wide) {
-            QStringList header;
-            for (QLabel *label : table->header()->findChildren<QLabel *>())
-                header << label->text();
-            QCOMPARE(header, QStringList({"INVOICE NUMBER", "CUSTOMER", "DUE", "TOTAL", "STATUS"}));
+            QCOMPARE(headerTexts(table), QStringList({"INVOICE NUMBER", "CUSTOMER", "DUE", "TOTAL", "STATUS"}));
         }
     }
 
@@ -380,20 +352,12 @@ private slots:
     void closedDuringTheRequest()
     {
         _f.reply("GET", openList, list({item("1", "Juma")}), 200, 150ms);
-        _screen = new InvoicesScreen;
-        _f.navigator()->push(_screen);
-        QTRY_COMPARE(loads(), 1);
-        _f.closeTop();
-        QVERIFY(_screen.isNull());
-        _f.settle();
-        QTest::qWait(50);
+        closeWhileLoading(_f, new InvoicesScreen, openList);
     }
 
     void languageSwitchedWhileShown_data()
     {
-        QTest::addColumn<bool>("wide");
-        QTest::newRow("narrow") << false;
-        QTest::newRow("wide") << true;
+        bothLayouts();
     }
     void languageSwitchedWhileShown()
     {

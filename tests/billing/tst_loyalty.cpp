@@ -1,4 +1,5 @@
 #include "billing/loyalty_rows.h"
+#include "billing/list_checks.h"
 #include "billing/loyalty_screen.h"
 #include "sample_business.h"
 #include "support/screen_fixture.h"
@@ -21,7 +22,7 @@
 
 using namespace velmora;
 using namespace std::chrono_literals;
-using velmora::test::ScreenFixture;
+using namespace velmora::test;
 
 namespace {
 
@@ -78,14 +79,7 @@ class TestLoyalty : public QObject {
     ScreenFixture _f;
     QPointer<LoyaltyScreen> _screen;
 
-    void relayOut(bool wide)
-    {
-        if (!wide)
-            return;
-        _f.tearDown();
-        _f.setUp(ScreenFixture::Layout::wide);
-        _f.signIn({QStringLiteral("loyalty.view")});
-    }
+    void relayOut(bool wide) { test::relayOut(_f, wide, QStringLiteral("loyalty.view")); }
     void open(const QString &reply = list(stamps))
     {
         _f.reply("GET", recent, reply);
@@ -475,9 +469,7 @@ private slots:
 
     void languageSwitchedWhileShown_data()
     {
-        QTest::addColumn<bool>("wide");
-        QTest::newRow("narrow") << false;
-        QTest::newRow("wide") << true;
+        bothLayouts();
     }
     void languageSwitchedWhileShown()
     {

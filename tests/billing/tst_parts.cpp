@@ -1,3 +1,4 @@
+#include "billing/list_checks.h"
 #include "billing/new_parts_plan.h"
 #include "billing/parts_rows.h"
 #include "billing/parts_screen.h"
@@ -30,7 +31,7 @@
 
 using namespace velmora;
 using namespace std::chrono_literals;
-using velmora::test::ScreenFixture;
+using namespace velmora::test;
 
 namespace {
 
@@ -88,14 +89,7 @@ class TestParts : public QObject {
     ScreenFixture _f;
     QPointer<PartsScreen> _screen;
 
-    void relayOut(bool wide)
-    {
-        if (!wide)
-            return;
-        _f.tearDown();
-        _f.setUp(ScreenFixture::Layout::wide);
-        _f.signIn({QStringLiteral("parts.view")});
-    }
+    void relayOut(bool wide) { test::relayOut(_f, wide, QStringLiteral("parts.view")); }
     void open() { _screen = _f.open(new PartsScreen); }
     PlanRows *rows() const { return _screen->findChild<PlanRows *>(); }
     ModelRows *cards() const { return _screen->findChild<ModelRows *>(); }
@@ -573,20 +567,12 @@ private slots:
     void closedDuringTheRequest()
     {
         _f.reply("GET", openList, list({plan()}), 200, 150ms);
-        _screen = new PartsScreen;
-        _f.navigator()->push(_screen);
-        QTRY_COMPARE(loads(), 1);
-        _f.closeTop();
-        QVERIFY(_screen.isNull());
-        _f.settle();
-        QTest::qWait(50);
+        closeWhileLoading(_f, new PartsScreen, openList);
     }
 
     void languageSwitchedWhileShown_data()
     {
-        QTest::addColumn<bool>("wide");
-        QTest::newRow("narrow") << false;
-        QTest::newRow("wide") << true;
+        bothLayouts();
     }
     void languageSwitchedWhileShown()
     {

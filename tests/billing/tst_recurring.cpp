@@ -1,3 +1,4 @@
+#include "billing/list_checks.h"
 #include "billing/new_recurring_plan.h"
 #include "billing/plan_screen.h"
 #include "billing/recurring_rows.h"
@@ -26,7 +27,7 @@
 
 using namespace velmora;
 using namespace std::chrono_literals;
-using velmora::test::ScreenFixture;
+using namespace velmora::test;
 
 namespace {
 
@@ -42,8 +43,7 @@ QString plan(const QString &id, const QString &customer, const QString &status =
 
 QString list(const QStringList &items, const QString &more = QStringLiteral(R"("can_manage":true)"))
 {
-    return QStringLiteral(R"({"success":true,"items":[%1]%2%3})")
-        .arg(items.join(QLatin1Char(',')), more.isEmpty() ? QString() : QStringLiteral(","), more);
+    return listReply(items, more);
 }
 
 } // namespace
@@ -54,24 +54,11 @@ class TestRecurring : public QObject {
     ScreenFixture _f;
     QPointer<RecurringScreen> _screen;
 
-    void relayOut(bool wide)
-    {
-        if (!wide)
-            return;
-        _f.tearDown();
-        _f.setUp(ScreenFixture::Layout::wide);
-        _f.signIn({QStringLiteral("recurring.view")});
-    }
+    void relayOut(bool wide) { test::relayOut(_f, wide, QStringLiteral("recurring.view")); }
     void open() { _screen = _f.open(new RecurringScreen); }
 
     RecurringRows *rows() const { return _screen->findChild<RecurringRows *>(); }
-    QStringList customers() const
-    {
-        QStringList out;
-        for (int row = 0; row < rows()->rowCount(); ++row)
-            out << rows()->index(row, RecurringRows::customer).data().toString();
-        return out;
-    }
+    QStringList customers() const { return columnTexts(rows(), RecurringRows::customer); }
     ModelRows *bands() const { return _screen->findChild<ModelRows *>(); }
     QString figure(const char *name) const
     {
@@ -82,12 +69,7 @@ class TestRecurring : public QObject {
     QPushButton *newButton() const { return _screen->findChild<FloatingButton *>(); }
     int loads(const std::string &target = activeList) const { return int(_f.sent("GET", target).size()); }
     void tapRow(int row) { QTest::mouseClick(bands(), Qt::LeftButton, {}, bands()->rowRect(row).center()); }
-    void confirm()
-    {
-        QTRY_VERIFY(_f.dialog());
-        QVERIFY(QTest::qWaitForWindowExposed(_f.dialog()));
-        QVERIFY(_f.clickInDialog(QStringLiteral("confirm")));
-    }
+    void confirm() { test::confirm(_f); }
 
 private slots:
     void initTestCase() { QVERIFY(_f.startService()); }
@@ -131,12 +113,7 @@ private slots:
 
     void theNewPlanButton_data()
     {
-        QTest::addColumn<QString>("more");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("absent") << "" << false;
-        QTest::newRow("false") << R"("can_manage":false)" << false;
-        QTest::newRow("1, not true") << R"("can_manage":1)" << false;
-        QTest::newRow("true") << R"("can_manage":true)" << true;
+        canManageCases();
     }
     void theNewPlanButton()
     {
@@ -176,9 +153,7 @@ private slots:
 
     void theRowsInBothLayouts_data()
     {
-        QTest::addColumn<bool>("wide");
-        QTest::newRow("narrow card") << false;
-        QTest::newRow("desktop table") << true;
+        bothLayouts("narrow card", "desktop table");
     }
     void theRowsInBothLayouts()
     {
@@ -206,10 +181,8 @@ private slots:
         QCOMPARE(cell(0, RecurringRows::description, RecurringRows::SubtitleRole),
                  QStringLiteral("School fees · TSh 150,000 Every month"));
         if (wide) {
-            QStringList header;
-            for (QLabel *label : table->header()->findChildren<QLabel *>())
-                header << label->text();
-            QCOMPARE(header, QStringList({"CUSTOMER", "DESCRIPTION", "AMOUNT", "HOW OFTEN", "NEXT DATE", "STATUS"}));
+            QCOMPARE(headerTexts(table),
+                     QStringList({"CUSTOMER", "DESCRIPTION", "AMOUNT", "HOW OFTEN", "NEXT DATE", "STATUS"}));
         }
     }
 
@@ -403,20 +376,12 @@ private slots:
     void closedDuringTheRequest()
     {
         _f.reply("GET", activeList, list({plan("p1", "Juma")}), 200, 150ms);
-        _screen = new RecurringScreen;
-        _f.navigator()->push(_screen);
-        QTRY_COMPARE(loads(), 1);
-        _f.closeTop();
-        QVERIFY(_screen.isNull());
-        _f.settle();
-        QTest::qWait(50);
+        closeWhileLoading(_f, new RecurringScreen, activeList);
     }
 
     void languageSwitchedWhileShown_data()
     {
-        QTest::addColumn<bool>("wide");
-        QTest::newRow("narrow") << false;
-        QTest::newRow("wide") << true;
+        bothLayouts();
     }
     void languageSwitchedWhileShown()
     {

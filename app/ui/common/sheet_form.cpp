@@ -1,32 +1,18 @@
 #include "ui/common/sheet_form.h"
 
-#include "core/app_state.h"
-#include "ui/common/error_line.h"
-#include "ui/common/wait.h"
+#include "ui/common/form_save.h"
 
-#include <QApplication>
-#include <QWidget>
+#include <QVariant>
 
 namespace velmora {
 
 QCoro::Task<> saveSheetForm(QWidget *form, Busy *busy, QLabel *error, SheetHandle sheet, QString path, JsonBody body)
 {
-    AppState *state = AppState::instance();
-    // Before the button is disabled, which would hand the focus on and scroll to it.
-    if (QWidget *focused = QApplication::focusWidget(); focused && form->isAncestorOf(focused))
-        focused->clearFocus();
-    Busy::Hold hold = busy->take();
-    if (!state || !hold)
-        co_return;
-    showError(error, std::nullopt);
-    const auto reply = co_await whileAlive(form, state->api.post(path, std::move(body)));
-    if (!reply)
-        co_return;
-    if (reply->ok()) {
-        sheet.close(QVariant::fromValue(reply->value()));
-        co_return;
-    }
-    showError(error, handleApiError(reply->error()));
+    // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.
+    std::function<void(const QJsonObject &)> saved = [sheet](const QJsonObject &reply) {
+        sheet.close(QVariant::fromValue(reply));
+    };
+    co_await saveForm(form, busy, error, std::move(path), std::move(body), std::move(saved));
 }
 
 } // namespace velmora

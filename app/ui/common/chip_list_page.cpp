@@ -1,0 +1,117 @@
+#include "ui/common/chip_list_page.h"
+
+#include "core/app_state.h"
+#include "core/json_fields.h"
+#include "core/url_value.h"
+#include "ui/common/desk.h"
+#include "ui/common/floating_button.h"
+#include "ui/common/load_view.h"
+#include "ui/common/page_scroll.h"
+#include "ui/common/page_value.h"
+#include "ui/common/pages.h"
+#include "ui/common/wait.h"
+
+#include <QEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+ChipListPage::ChipListPage(Look look, QList<PickChips::Choice> filters, QString filter, QWidget *parent)
+    : QWidget(parent), _look(std::move(look)), _filters(std::move(filters)), _filter(std::move(filter))
+{
+    _page = new QVBoxLayout(this);
+    _page->setContentsMargins(0, 0, 0, 0);
+    _page->setSpacing(0);
+    _page->addWidget(pageBar(_look.titleKey));
+
+    _scroll = newPageScroll(_look.listName);
+    auto *content = new QWidget;
+    _column = new QVBoxLayout(content);
+    const int side = Desk::wide ? 24 : 16;
+    _column->setContentsMargins(side, 12, side, FloatingButton::kClearance);
+    _column->setSpacing(_look.spacing);
+}
+
+ChipListPage::~ChipListPage() = default;
+
+void ChipListPage::start()
+{
+    QWidget *content = _column->parentWidget();
+    _chips = new PickChips(_filters, _filter, PickChips::Flow::scroll, content);
+    _chips->setObjectName(QStringLiteral("filters"));
+    connect(_chips, &PickChips::picked, this, [this](const QString &picked) {
+        _filter = picked;
+        load();
+    });
+    _column->addWidget(_chips);
+    _buildList();
+    _column->addStretch(1);
+    _scroll->setWidget(content);
+    new PullRefresh(_scroll, [this] { load(); });
+
+    _body = new LoadView(_scroll, [this] { load(); });
+    _page->addWidget(_body, 1);
+
+    _newButton = new FloatingButton(QStringLiteral("add"), _look.newKey, this);
+    connect(_newButton, &QPushButton::clicked, this, [this] { _create(); });
+
+    _render();
+    load();
+}
+
+void ChipListPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        _buildList();
+        _render();
+    }
+}
+
+void ChipListPage::_buildList()
+{
+    _list = swapWidget(_column, _list, _makeList([this](int row) { _open(row); }));
+}
+
+void ChipListPage::showFilter(const QString &filter)
+{
+    _filter = filter;
+    _chips->setSelected(_filter);
+    load();
+}
+
+QCoro::Task<> ChipListPage::load()
+{
+    AppState *state = AppState::instance();
+    if (!state)
+        co_return;
+    const auto reply = co_await whileAlive(this, state->api.get(_look.query + urlValue(_filter)));
+    if (!reply)
+        co_return;
+    _loaded.take(*reply);
+    if (reply->ok())
+        _takeItems(fieldObjects(*_loaded.data, "items"));
+    _render();
+}
+
+QCoro::Task<> ChipListPage::_open(int row)
+{
+    // Awaited into a value of its own: as the operand of `!`, GCC 12 was seen
+    // resuming a frame it had already let go when the page closed.
+    const auto closed = co_await whileAlive(this, pushForValue(this, _detail(row)));
+    if (!closed)
+        co_return;
+    // Whatever was done there, or nothing, shows at once.
+    load();
+}
+
+void ChipListPage::_render()
+{
+    _loaded.present(_body);
+    const std::optional<QJsonObject> &data = _loaded.data;
+    _showFigures(data ? data->value(QStringLiteral("stats")).toObject() : QJsonObject());
+    _newButton->setVisible(data && fieldTrue(*data, "can_manage"));
+}
+
+} // namespace velmora

@@ -1,0 +1,128 @@
+#include "ui/common/detail_page.h"
+
+#include "core/app_state.h"
+#include "core/url_value.h"
+#include "ui/common/bind_text.h"
+#include "ui/common/desk.h"
+#include "ui/common/list_page.h"
+#include "ui/common/load_view.h"
+#include "ui/common/page_scroll.h"
+#include "ui/common/pages.h"
+#include "ui/common/section_title.h"
+#include "ui/common/toast.h"
+#include "ui/common/wait.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+DetailPage::DetailPage(Look look, QString id, QWidget *parent)
+    : QWidget(parent), _look(std::move(look)), _id(std::move(id))
+{
+    _busy = new Busy(this);
+
+    _page = new QVBoxLayout(this);
+    _page->setContentsMargins(0, 0, 0, 0);
+    _page->setSpacing(0);
+    _bar = pageBar(QString());
+    _page->addWidget(_bar);
+
+    _scroll = newPageScroll(_look.scrollName);
+    auto *content = new QWidget;
+    _column = new QVBoxLayout(content);
+    _column->setContentsMargins(16, 12, 16, 24);
+    _column->setSpacing(14);
+}
+
+DetailPage::~DetailPage() = default;
+
+QVBoxLayout *DetailPage::addSection(const QString &titleKey, const QMargins &margins, const QString &titleName)
+{
+    QWidget *content = _column->parentWidget();
+    auto *title = new SectionTitle(QString(), nullptr, content);
+    if (!titleName.isEmpty())
+        title->setObjectName(titleName);
+    bindText(title->titleLabel(), titleKey);
+    _column->addWidget(title);
+    QFrame *frame = card(content);
+    auto *rows = new QVBoxLayout(frame);
+    rows->setContentsMargins(margins);
+    rows->setSpacing(0);
+    _column->addWidget(frame);
+    return rows;
+}
+
+QFrame *DetailPage::card(QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("card"));
+    return frame;
+}
+
+void DetailPage::clear(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        if (QLayout *inner = item->layout())
+            clear(inner);
+        delete item;
+    }
+}
+
+void DetailPage::start()
+{
+    _column->addStretch(1);
+    _scroll->setWidget(_column->parentWidget());
+    new PullRefresh(_scroll, [this] { load(); });
+    _body = new LoadView(_scroll, [this] { load(); });
+    _page->addWidget(deskNarrow(_body), 1);
+
+    _render();
+    load();
+}
+
+void DetailPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        _render();
+}
+
+QCoro::Task<> DetailPage::load()
+{
+    AppState *state = AppState::instance();
+    if (!state)
+        co_return;
+    // The id is a value of the query: it can add no field of its own nor cut the query.
+    const auto reply = co_await whileAlive(this, state->api.get(_look.query + urlValue(_id)));
+    if (!reply)
+        co_return;
+    _loaded.take(reply->ok() ? ApiResult(reply->value().value(QLatin1String(_look.key)).toObject()) : *reply);
+    _render();
+}
+
+QCoro::Task<> DetailPage::post(QString path, JsonBody body)
+{
+    AppState *state = AppState::instance();
+    Busy::Hold hold = _busy->take();
+    if (!state || !hold)
+        co_return;
+    const auto reply = co_await whileAlive(this, state->api.post(path, std::move(body)));
+    if (!reply)
+        co_return;
+    // Held through the reload, so the buttons come back on the object as it now is.
+    if (toastResult(this, *reply))
+        co_await whileAlive(this, load());
+}
+
+void DetailPage::_render()
+{
+    _loaded.present(_body);
+    _show(_loaded.data.value_or(QJsonObject()));
+}
+
+} // namespace velmora

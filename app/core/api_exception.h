@@ -19,6 +19,9 @@ struct ApiException {
     bool signIn = false;
     bool newToken = false;
     QJsonObject data; // the whole reply; empty for transport failures and unreadable replies
+    // No answer came (no connection, a broken exchange, the deadline): the
+    // service may or may not have acted on the request.
+    bool transport = false;
 };
 
 // Either the value of a call or the ApiException that ended it.

@@ -422,7 +422,7 @@ ApiException VelmoraApi::_noConnection(const QString &language)
 {
     return ApiException{language == QLatin1String("en") ? QStringLiteral("No connection. Check your internet.")
                                                     : QStringLiteral("Hakuna mtandao. Angalia intaneti yako."),
-                        false, false, {}};
+                        false, false, {}, true};
 }
 
 ApiException VelmoraApi::unreadable(const QString &language)

@@ -139,6 +139,7 @@ private slots:
         QCOMPARE(result.error().signIn, signIn);
         QCOMPARE(result.error().newToken, newToken);
         QCOMPARE(!result.error().data.isEmpty(), dataKept);
+        QCOMPARE(result.error().transport, message == QStringLiteral("No connection. Check your internet."));
     }
 
     void messagesInSwahili()

@@ -1,9 +1,11 @@
 // velmora-statements-bench: a month of 10,000 movements shown in the
 // statements screen's movements card, saved as CSV and as PDF, each against
 // parsing the same reply with QJsonDocument alone (README.md here). Google
-// Benchmark; run by hand.
+// Benchmark; run by hand. Then the same month's PDF made through the
+// statements screen's own button against the local service, printing the
+// longest gap between ticks of a 10 ms timer on the UI thread meanwhile.
 
-#include "widgets_bench_main.h"
+#include "bench_stage.h"
 #include "core/json_fields.h"
 #include "money/statement_csv.h"
 #include "money/statement_pdf.h"
@@ -11,6 +13,10 @@
 #include "ui/common/model_rows.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +24,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -129,9 +137,53 @@ BENCHMARK(show)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK(savePdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The longest stall of the UI thread, in milliseconds, while the statements
+// screen makes the month's PDF from its "PDF" button until the save-as
+// dialog is asked for.
+qint64 stallDuringPdf()
+{
+    velmora::bench::Stage stage(QSize(480, 800));
+    stage.service.script("GET", "/api/app/statements",
+                         velmora::bench::Stage::uncompressed(R"({"success":true,"months":[{"month":"2026-03","label":"March 2026"}]})"));
+    stage.service.script("GET", "/api/app/statements/month?month=2026-03",
+                         velmora::bench::Stage::uncompressed(reply().toStdString()));
+    auto *screen = new velmora::StatementsScreen;
+    stage.navigator->push(screen);
+    velmora::bench::Stage::waitUntil([screen] { return screen->month() && !velmora::AppState::instance()->api.waiting(); });
+    QCoreApplication::processEvents();
+    QTemporaryDir dir;
+    stage.platform->files.answer = dir.filePath(QStringLiteral("month.pdf"));
+    auto *pdf = screen->findChild<QPushButton *>(QStringLiteral("pdf"));
+    qint64 longest = 0;
+    QElapsedTimer since;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = qMax(longest, since.restart());
+    });
+    ticks.start(10);
+    since.start();
+    pdf->click();
+    velmora::bench::Stage::waitUntil(
+        [&stage] { return !stage.platform->journal.with(QStringLiteral("files.saveAs")).isEmpty(); });
+    longest = qMax(longest, since.elapsed());
+    ticks.stop();
+    velmora::bench::Stage::waitUntil([pdf] { return pdf->isEnabled(); });
+    return longest;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return widgetsBenchMain(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    velmora::applyTheme(false);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("UI stall during PDF: %lld ms\n", static_cast<long long>(stallDuringPdf()));
+    return 0;
 }

@@ -8,6 +8,7 @@
 #include "core/velmora_app.h"
 #include "ui/common/desk_tray.h"
 #include "ui/common/fonts.h"
+#include "ui/common/off_thread.h"
 #include "ui/common/services.h"
 
 #include <QApplication>
@@ -228,6 +229,9 @@ void shutdownApp()
     run = nullptr;
     delete ending->root.data();
     delete ending->hostLayout.data();
+    // A PDF or a picture still being made uses the fonts and the
+    // application: it ends first (its screen is gone, so it is dropped).
+    waitOffThreadWork();
     ending->tray.reset();
     ending->push.reset();
     ending->voice.reset();

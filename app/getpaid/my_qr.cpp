@@ -11,9 +11,11 @@
 #include "ui/common/icons.h"
 #include "ui/common/load_view.h"
 #include "ui/common/notice.h"
+#include "ui/common/off_thread.h"
 #include "ui/common/pages.h"
 #include "ui/common/qr_view.h"
 #include "ui/common/share.h"
+#include "ui/common/spinner.h"
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
@@ -148,9 +150,10 @@ protected:
 
 // One line of the picture: laid out in 840 pixels, each line centred, its
 // top at `top` whatever the lines above it took.
-void drawLine(QPainter &painter, const QString &text, int top, int size, int weight, QRgb colour)
+void drawLine(QPainter &painter, const QString &family, const QString &text, int top, int size, int weight,
+              QRgb colour)
 {
-    QFont font(bodyFamily());
+    QFont font(family);
     font.setPixelSize(size);
     font.setWeight(QFont::Weight(weight));
     QTextLayout layout(text, font);
@@ -170,8 +173,10 @@ void drawLine(QPainter &painter, const QString &text, int top, int size, int wei
 }
 
 // The print-ready picture of the address as PNG; empty when the address
-// holds no QR code or the picture could not be encoded.
-QByteArray picturePng(const QString &url, const QString &businessName, const QString &scanToPay)
+// holds no QR code or the picture could not be encoded. On any thread, its
+// texts in `family`.
+QByteArray picturePng(const QString &url, const QString &businessName, const QString &scanToPay,
+                      const QString &family)
 {
     const QImage code = qrImage(url, kCodeSide, QrLevel::Medium, QColor::fromRgba(kInk), 0);
     if (code.isNull())
@@ -182,9 +187,9 @@ QByteArray picturePng(const QString &url, const QString &businessName, const QSt
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.drawImage(QPoint(kCodeTop, kCodeTop), code);
-        drawLine(painter, businessName, 830, 46, 800, kInk);
-        drawLine(painter, addressText(url), 900, 34, 600, BrandColors::blue);
-        drawLine(painter, scanToPay, 960, 32, 500, 0xFF5A7A92);
+        drawLine(painter, family, businessName, 830, 46, 800, kInk);
+        drawLine(painter, family, addressText(url), 900, 34, 600, BrandColors::blue);
+        drawLine(painter, family, scanToPay, 960, 32, 500, 0xFF5A7A92);
     }
     QByteArray png;
     QBuffer buffer(&png);
@@ -252,6 +257,8 @@ QWidget *MyQr::_addressView()
     auto *share = keyButton(QStringLiteral("share_qr"), ButtonKind::filled, QStringLiteral("share"), content);
     share->setObjectName(QStringLiteral("shareQr"));
     connect(share, &QPushButton::clicked, this, [this] { _sharePicture(); });
+    _sharing = new Busy(this);
+    spinWhileBusy(share, _sharing, QColor(Qt::white));
     column->addWidget(share);
 
     auto *row = new QHBoxLayout;
@@ -437,8 +444,18 @@ QCoro::Task<> MyQr::_sharePicture()
 {
     if (!_data)
         co_return;
-    const QByteArray png = picturePng(fieldText(*_data, "url"), fieldText(*_data, "business_name"),
-                                      uiText(QStringLiteral("scan_to_pay")));
+    Busy::Hold sharing = _sharing->take();
+    if (!sharing)
+        co_return;
+    // A named function: the compiler mishandles temporaries that live across co_await.
+    std::function<QByteArray()> make = [url = fieldText(*_data, "url"), name = fieldText(*_data, "business_name"),
+                                        scan = uiText(QStringLiteral("scan_to_pay")), family = bodyFamily()] {
+        return picturePng(url, name, scan, family);
+    };
+    const std::optional<QByteArray> made = co_await offThread(this, std::move(make));
+    if (!made)
+        co_return;
+    const QByteArray png = *made;
     if (png.isEmpty()) {
         toast(this, uiText(QStringLiteral("share_failed")), true);
         co_return;

@@ -54,6 +54,8 @@ private:
     bool _loading = true;
     bool _editing = false;
     Busy *_saving = nullptr;
+    // While the picture is made and handed to the save-as dialog.
+    Busy *_sharing = nullptr;
 
     LoadView *_body = nullptr;
     QStackedWidget *_views = nullptr;

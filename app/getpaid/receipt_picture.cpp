@@ -9,6 +9,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
 #include "ui/common/navigator.h"
+#include "ui/common/off_thread.h"
 #include "ui/common/pages.h"
 #include "ui/common/payment_look.h"
 #include "ui/common/qr_view.h"
@@ -59,7 +60,18 @@ struct CardText {
     QList<std::pair<QString, QString>> lines; // label, value; empty values left out
     QString url;
     QString host;
+    QString received, check; // "payment_received" and "receipt_check" in the app's language
+    QString body, heading, icons; // the font families, read on the UI thread
 };
+
+// A font of the card: as bodyFont() and headingFont() make them, from a family given.
+QFont cardFont(const QString &family, qreal size, int weight = QFont::Medium)
+{
+    QFont font(family);
+    font.setPixelSize(qMax(1, qRound(size)));
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
 
 CardText cardText(const QJsonObject &payment)
 {
@@ -72,6 +84,11 @@ CardText cardText(const QJsonObject &payment)
     out.lines = ReceiptPictureScreen::_details(payment);
     out.url = fieldText(receipt, "url").trimmed();
     out.host = QUrl(QString::fromUtf8(build::siteUrl)).host();
+    out.received = uiText(QStringLiteral("payment_received"));
+    out.check = uiText(QStringLiteral("receipt_check"));
+    out.body = bodyFamily();
+    out.heading = headingFamily();
+    out.icons = iconFamily();
     return out;
 }
 
@@ -111,13 +128,13 @@ qreal paintCard(QPainter *painter, qreal width, const CardText &card)
     qreal y = 0;
 
     // The header band: the mark and the name, then the business.
-    const QFont nameFont = headingFont(19);
+    const QFont nameFont = cardFont(card.heading, 19, QFont::ExtraBold);
     const QFontMetricsF nameMetrics(nameFont);
     const QString first = QStringLiteral("Velm");
     const QString second = QStringLiteral("ora");
     const qreal nameWidth = nameMetrics.horizontalAdvance(first + second);
     const qreal brandWidth = 30 + 8 + nameWidth;
-    const QFont businessFont = bodyFont(16, QFont::Bold);
+    const QFont businessFont = cardFont(card.body, 16, QFont::Bold);
     const qreal businessHeight = card.business.isEmpty() ? 0 : QFontMetricsF(businessFont).height() + 6;
     const qreal headerHeight = 18 + 30 + businessHeight + 18;
     if (painter) {
@@ -126,8 +143,7 @@ qreal paintCard(QPainter *painter, qreal width, const CardText &card)
         QPainterPath rounded;
         rounded.addRoundedRect(box, 8, 8);
         painter->fillPath(rounded, Qt::white);
-        painter->drawPixmap(box.adjusted(4, 4, -4, -4), QPixmap(QStringLiteral(":/assets/images/logo-mark.png")),
-                            QRectF());
+        painter->drawImage(box.adjusted(4, 4, -4, -4), QImage(QStringLiteral(":/assets/images/logo-mark.png")));
         const QRectF nameBox(box.right() + 8, box.top(), nameWidth + 2, box.height());
         text(nameBox, nameFont, Qt::white, Qt::AlignLeft | Qt::AlignVCenter, first);
         text(nameBox.adjusted(nameMetrics.horizontalAdvance(first), 0, 0, 0), nameFont,
@@ -141,19 +157,27 @@ qreal paintCard(QPainter *painter, qreal width, const CardText &card)
     y = headerHeight + 20;
 
     // The check, "payment received" and the amount, shrunk to fit.
-    if (painter)
-        TintCircle::paint(painter, QRectF((width - 56) / 2, y, 56, 56), QStringLiteral("check"),
-                          QColor::fromRgb(StatusColors::done), 32);
+    if (painter) {
+        const QRectF badge((width - 56) / 2, y, 56, 56);
+        QPainterPath circle;
+        circle.addEllipse(badge);
+        paintTint(painter, circle, QColor::fromRgb(StatusColors::done));
+        QFont glyph(card.icons);
+        glyph.setPixelSize(32);
+        glyph.setHintingPreference(QFont::PreferNoHinting);
+        const char32_t check = iconCodepoint(QStringLiteral("check"));
+        text(badge, glyph, QColor::fromRgb(StatusColors::done), Qt::AlignCenter, QString::fromUcs4(&check, 1));
+    }
     y += 56 + 10;
-    const QFont receivedFont = bodyFont(15, QFont::Bold);
+    const QFont receivedFont = cardFont(card.body, 15, QFont::Bold);
     const qreal receivedHeight = QFontMetricsF(receivedFont).height();
     text(QRectF(kSide, y, width - 2 * kSide, receivedHeight), receivedFont, QColor::fromRgb(StatusColors::done),
-         Qt::AlignCenter, uiText(QStringLiteral("payment_received")));
+         Qt::AlignCenter, card.received);
     y += receivedHeight + 4;
-    QFont amountFont = headingFont(32);
+    QFont amountFont = cardFont(card.heading, 32, QFont::ExtraBold);
     const qreal amountHeight = QFontMetricsF(amountFont).height();
     for (int size = 32; size > 12 && QFontMetricsF(amountFont).horizontalAdvance(card.amount) > width - 2 * kSide; --size)
-        amountFont = headingFont(size);
+        amountFont = cardFont(card.heading, size, QFont::ExtraBold);
     text(QRectF(kSide, y, width - 2 * kSide, amountHeight), amountFont, navy, Qt::AlignCenter, card.amount);
     y += amountHeight + 16;
 
@@ -165,8 +189,8 @@ qreal paintCard(QPainter *painter, qreal width, const CardText &card)
     };
     divider();
     y += 12;
-    const QFont labelFont = bodyFont(13);
-    QFont valueFont = bodyFont(13.5, QFont::Bold);
+    const QFont labelFont = cardFont(card.body, 13);
+    QFont valueFont = cardFont(card.body, 13.5, QFont::Bold);
     const qreal valueWidth = qMax<qreal>(40, width - 2 * kSide - kLabelWidth);
     for (const auto &[label, value] : card.lines) {
         const int flags = Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap;
@@ -185,21 +209,55 @@ qreal paintCard(QPainter *painter, qreal width, const CardText &card)
         if (painter)
             paintQr(painter, QRectF(kSide, y, kQrSide, kQrSide), card.url);
         const QRectF note(kSide + kQrSide + 12, y, width - 2 * kSide - kQrSide - 12, kQrSide);
-        text(note, bodyFont(12), greyBlue, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-             uiText(QStringLiteral("receipt_check")));
+        text(note, cardFont(card.body, 12), greyBlue, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+             card.check);
         y += kQrSide + 14;
     } else {
         y += 8;
     }
 
     // The footer with the site's host.
-    const QFont hostFont = bodyFont(12, QFont::DemiBold);
+    const QFont hostFont = cardFont(card.body, 12, QFont::DemiBold);
     const qreal footerHeight = QFontMetricsF(hostFont).height() + 24;
     if (painter) {
         painter->fillRect(QRectF(0, y, width, footerHeight), footerFill);
         text(QRectF(0, y, width, footerHeight), hostFont, greyBlue, Qt::AlignCenter, card.host);
     }
     return y + footerHeight;
+}
+
+// The card `width` wide and `height` high, its corners rounded.
+void paintClipped(QPainter &painter, const CardText &text, int width, int height)
+{
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0, 0, width, height), 16, 16);
+    painter.setClipPath(shape);
+    painter.fillRect(QRect(0, 0, width, height), Qt::white);
+    paintCard(&painter, width, text);
+}
+
+// The card of `text` at `width` as a PNG exactly 1080 pixels wide; empty
+// when it cannot be made. On any thread.
+QByteArray receiptPng(const CardText &text, int width)
+{
+    if (width <= 0)
+        return {};
+    const qreal ratio = qreal(kPictureWidth) / width;
+    const int height = qCeil(paintCard(nullptr, width, text));
+    QImage image(kPictureWidth, qCeil(height * ratio), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        paintClipped(painter, text, width, height);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return {};
+    return bytes;
 }
 
 // The card on screen, as wide as it is given up to 360, as high as that needs.
@@ -221,29 +279,8 @@ public:
     QSize sizeHint() const override { return QSize(kCardMax, height()); }
     QSize minimumSizeHint() const override { return QSize(200, height()); }
 
-    // The card alone as a PNG exactly 1080 pixels wide.
-    QByteArray png() const
-    {
-        if (width() <= 0)
-            return {};
-        const qreal ratio = qreal(kPictureWidth) / width();
-        const CardText text = cardText(_payment);
-        const qreal cardHeight = paintCard(nullptr, width(), text);
-        QImage image(kPictureWidth, qCeil(cardHeight * ratio), QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull())
-            return {};
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            _paint(painter, text);
-        }
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-            return {};
-        return bytes;
-    }
+    // What png() makes the picture of: the texts, and the card's width now.
+    std::pair<CardText, int> pictureOf() const { return {cardText(_payment), width()}; }
 
 protected:
     void changeEvent(QEvent *event) override
@@ -264,14 +301,7 @@ protected:
     }
 
 private:
-    void _paint(QPainter &painter, const CardText &text) const
-    {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(0, 0, width(), height()), 16, 16);
-        painter.setClipPath(shape);
-        painter.fillRect(rect(), Qt::white);
-        paintCard(&painter, width(), text);
-    }
+    void _paint(QPainter &painter, const CardText &text) const { paintClipped(painter, text, width(), height()); }
 
     // The height follows the width and the texts of the current language.
     void _follow()
@@ -421,7 +451,15 @@ QCoro::Task<> ReceiptPictureScreen::_share()
     Busy::Hold hold = _busy->take();
     if (!hold)
         co_return;
-    const QByteArray png = static_cast<ReceiptCard *>(_card)->png();
+    // Made on a worker from a copy of the card's texts. (A named function:
+    // the compiler mishandles temporaries that live across co_await.)
+    std::function<QByteArray()> make = [picture = static_cast<ReceiptCard *>(_card)->pictureOf()] {
+        return receiptPng(picture.first, picture.second);
+    };
+    const std::optional<QByteArray> made = co_await offThread(this, std::move(make));
+    if (!made)
+        co_return;
+    const QByteArray png = *made;
     if (png.isEmpty()) {
         toast(this, uiText(QStringLiteral("share_failed")), true);
         co_return;

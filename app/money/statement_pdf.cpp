@@ -45,9 +45,10 @@ QString tsh(double amount)
     return money(amount);
 }
 
-QFont pdfFont(qreal points, bool bold)
+QFont pdfFont(const QString &family, qreal points, bool bold)
 {
-    QFont font = bodyFont(points, bold ? QFont::Bold : QFont::Medium);
+    QFont font(family);
+    font.setWeight(bold ? QFont::Bold : QFont::Medium);
     font.setPointSizeF(points);
     font.setHintingPreference(QFont::PreferNoHinting);
     // Shaping would swap "+" and "-" for Inter's contextual forms, which have
@@ -121,6 +122,7 @@ struct Area {
     qreal unit;
     qreal width;
     qreal height;
+    QString family;
 
     qreal pt(qreal points) const { return points * unit; }
 };
@@ -156,8 +158,8 @@ Block boxRow(const Area &sheet, const QList<FigureBox> &boxes)
     QList<std::pair<Lines, Lines>> texts;
     qreal height = 0;
     for (const FigureBox &figure : boxes) {
-        Lines label(figure.label, Type(pdfFont(8, false), sheet.writer), QColor::fromRgb(kMuted), width - 2 * padding, sheet.writer);
-        Lines value(figure.value, Type(pdfFont(12, true), sheet.writer), figure.color, width - 2 * padding, sheet.writer);
+        Lines label(figure.label, Type(pdfFont(sheet.family, 8, false), sheet.writer), QColor::fromRgb(kMuted), width - 2 * padding, sheet.writer);
+        Lines value(figure.value, Type(pdfFont(sheet.family, 12, true), sheet.writer), figure.color, width - 2 * padding, sheet.writer);
         height = qMax(height, 2 * padding + label.height() + sheet.pt(3) + value.height());
         texts.append({std::move(label), std::move(value)});
     }
@@ -178,7 +180,7 @@ Block boxRow(const Area &sheet, const QList<FigureBox> &boxes)
 
 Block textBlock(const Area &sheet, const QString &text, qreal points, bool bold, QRgb color)
 {
-    const Lines lines(text, Type(pdfFont(points, bold), sheet.writer), QColor::fromRgb(color), sheet.width, sheet.writer);
+    const Lines lines(text, Type(pdfFont(sheet.family, points, bold), sheet.writer), QColor::fromRgb(color), sheet.width, sheet.writer);
     Block block;
     block.height = lines.height();
     block.paint = [lines](QPainter &painter, qreal top) { lines.draw(painter, QPointF(0, top)); };
@@ -262,10 +264,10 @@ QStringList rowTexts(const QJsonObject &row, const QString &lang)
 struct Header {
     Header(const Area &sheet, const QImage &logo, const QString &label, const QString &lang)
         : _sheet(sheet), _logo(logo),
-          _brand(pdfFont(16, true)),
-          _title(tr(lang, QStringLiteral("statement")).toUpper(), Type(pdfFont(9, true), sheet.writer), QColor::fromRgb(kMuted),
+          _brand(pdfFont(sheet.family, 16, true)),
+          _title(tr(lang, QStringLiteral("statement")).toUpper(), Type(pdfFont(sheet.family, 9, true), sheet.writer), QColor::fromRgb(kMuted),
                  sheet.width / 2, sheet.writer, Qt::AlignRight),
-          _label(label, Type(pdfFont(13, true), sheet.writer), QColor::fromRgb(kNavy), sheet.width / 2, sheet.writer, Qt::AlignRight)
+          _label(label, Type(pdfFont(sheet.family, 13, true), sheet.writer), QColor::fromRgb(kNavy), sheet.width / 2, sheet.writer, Qt::AlignRight)
     {
         const QFontMetricsF brand(_brand, sheet.writer);
         _row = std::max({sheet.pt(26), brand.height(), _title.height() + _label.height()});
@@ -331,9 +333,15 @@ private:
 
 std::optional<QByteArray> statementPdf(const QJsonObject &month, const QString &lang)
 {
-    ensureAssets();
+    if (!loadFonts())
+        return std::nullopt;
+    return statementPdf(month, lang, bodyFamily());
+}
+
+std::optional<QByteArray> statementPdf(const QJsonObject &month, const QString &lang, const QString &family)
+{
     const QImage logo(QStringLiteral(":/assets/images/logo-mark.png"));
-    if (!loadFonts() || logo.isNull() || !QFile::exists(QStringLiteral(":/assets/fonts/Inter-500.ttf")) ||
+    if (family.isEmpty() || logo.isNull() || !QFile::exists(QStringLiteral(":/assets/fonts/Inter-500.ttf")) ||
         !QFile::exists(QStringLiteral(":/assets/fonts/Inter-700.ttf")))
         return std::nullopt;
     for (const char *figure : {"opening", "closing", "money_in", "money_out"})
@@ -357,7 +365,7 @@ std::optional<QByteArray> statementPdf(const QJsonObject &month, const QString &
     std::unique_ptr<PdfDocument> document = newPdfDocument(t("statement") + QLatin1Char(' ') + label);
     QPdfWriter &writer = document->writer();
     writer.setPageMargins(QMarginsF(36, 32, 36, 36), QPageLayout::Point);
-    const Area sheet{&writer, writer.resolution() / 72.0, qreal(writer.width()), qreal(writer.height())};
+    const Area sheet{&writer, writer.resolution() / 72.0, qreal(writer.width()), qreal(writer.height()), family};
 
     // The content, then the pages it flows over, then the painting: the
     // footer needs the page count.
@@ -379,19 +387,19 @@ std::optional<QByteArray> statementPdf(const QJsonObject &month, const QString &
     const Columns grid = columns(sheet);
     const Block tableHeader =
         tableRow(sheet, grid, {t("date"), t("description"), t("fee"), t("amount"), t("balance")},
-                 Type(pdfFont(7.5, true), &writer), true);
+                 Type(pdfFont(sheet.family, 7.5, true), &writer), true);
     if (rows.isEmpty()) {
         blocks << textBlock(sheet, t("no_movements"), 10, false, kMuted);
     } else {
         blocks.reserve(blocks.size() + rows.size() + 3);
-        const Type cell(pdfFont(8, false), &writer);
+        const Type cell(pdfFont(sheet.family, 8, false), &writer);
         for (const QJsonValue &row : rows)
             blocks << tableRow(sheet, grid, rowTexts(row.toObject(), lang), cell, false);
     }
     blocks << space(sheet, 14) << textBlock(sheet, t("statement_note"), 7.5, false, kMuted);
 
     const Header header(sheet, logo, label, lang);
-    const Lines host(QString::fromUtf8(build::payHost), Type(pdfFont(8, false), &writer), QColor::fromRgb(kMuted), sheet.width / 2,
+    const Lines host(QString::fromUtf8(build::payHost), Type(pdfFont(sheet.family, 8, false), &writer), QColor::fromRgb(kMuted), sheet.width / 2,
                      &writer);
     const qreal footerTop = sheet.height - host.lineHeight;
     const qreal top = header.height();
@@ -432,7 +440,7 @@ std::optional<QByteArray> statementPdf(const QJsonObject &month, const QString &
             writer.newPage();
         header.paint(painter);
         host.draw(painter, QPointF(0, footerTop));
-        const Lines number(QString::number(page + 1) + QStringLiteral(" / ") + count, Type(pdfFont(8, true), &writer),
+        const Lines number(QString::number(page + 1) + QStringLiteral(" / ") + count, Type(pdfFont(sheet.family, 8, true), &writer),
                            QColor::fromRgb(kNavy), sheet.width / 2, &writer, Qt::AlignRight);
         number.draw(painter, QPointF(sheet.width / 2, footerTop));
         for (const auto &[index, blockTop] : pages.at(page))

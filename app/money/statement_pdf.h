@@ -14,6 +14,10 @@ namespace velmora {
 // note, the movements table (its header row on every page it continues on)
 // and the closing note. Nothing when a font or the logo cannot be read, or a
 // figure, a row's "amount" or "balance" (or a "fee" it has) is no number.
+// On the UI thread: the app's fonts are loaded first.
 std::optional<QByteArray> statementPdf(const QJsonObject &month, const QString &lang);
+// On any thread, once the app's fonts are loaded: the texts are set in the
+// font family `family` (bodyFamily(), read on the UI thread).
+std::optional<QByteArray> statementPdf(const QJsonObject &month, const QString &lang, const QString &family);
 
 } // namespace velmora

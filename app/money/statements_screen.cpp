@@ -15,10 +15,12 @@
 #include "ui/common/icons.h"
 #include "ui/common/load_view.h"
 #include "ui/common/model_rows.h"
+#include "ui/common/off_thread.h"
 #include "ui/common/page_scroll.h"
 #include "ui/common/pages.h"
 #include "ui/common/section_title.h"
 #include "ui/common/share.h"
+#include "ui/common/spinner.h"
 #include "ui/common/theme.h"
 #include "ui/common/text_lines.h"
 #include "ui/common/tint_circle.h"
@@ -250,6 +252,7 @@ StatementsScreen::StatementsScreen(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("statementsScreen"));
     _rows = new MovementRows(this);
     _exporting = new Busy(this);
+    _exportingCsv = new Busy(this);
 
     QToolButton *verified = flatIconButton(QStringLiteral("verified_user"), QStringLiteral("verified_title"), this);
     verified->setObjectName(QStringLiteral("verified"));
@@ -300,8 +303,11 @@ StatementsScreen::StatementsScreen(QWidget *parent) : QWidget(parent)
                               ButtonKind::outlined, content);
     buttons->addWidget(_pdf, 1);
     buttons->addWidget(_csvButton, 1);
-    _exporting->add(_pdf);
+    // Both buttons are off while either file is made; the one being made spins.
+    spinWhileBusy(_pdf, _exporting, QColor(Qt::white));
+    spinWhileBusy(_csvButton, _exportingCsv);
     _exporting->add(_csvButton);
+    _exportingCsv->add(_pdf);
     connect(_pdf, &QPushButton::clicked, this, [this] { _share(true); });
     connect(_csvButton, &QPushButton::clicked, this, [this] { _share(false); });
     column->addLayout(buttons);
@@ -327,10 +333,11 @@ StatementsScreen::StatementsScreen(QWidget *parent) : QWidget(parent)
     cardColumn->addWidget(_movements);
     // _share keeps the focus off the movements while an export runs.
     const Qt::FocusPolicy rowsFocus = _movements->focusPolicy();
-    connect(_exporting, &Busy::changed, _movements, [this, rowsFocus](bool busy) {
-        if (!busy)
-            _movements->setFocusPolicy(rowsFocus);
-    });
+    for (Busy *exporting : {_exporting, _exportingCsv})
+        connect(exporting, &Busy::changed, _movements, [this, rowsFocus](bool busy) {
+            if (!busy)
+                _movements->setFocusPolicy(rowsFocus);
+        });
     _noMovements = centredText(QStringLiteral("no_movements"), bodyFont(13.5), true, card);
     _noMovements->setObjectName(QStringLiteral("noMovements"));
     _noMovements->setContentsMargins(20, 20, 20, 20);
@@ -420,36 +427,42 @@ QString StatementsScreen::_fileName() const
     return QStringLiteral("Velmora-statement-") + (_month ? textForm(_month->reply.value(QLatin1String("month"))) : QString());
 }
 
-std::optional<QString> StatementsScreen::_csv() const
-{
-    if (!_month)
-        return std::nullopt;
-    return statementCsv(*_month, uiLang());
-}
-
 QCoro::Task<> StatementsScreen::_share(bool pdf)
 {
-    if (!_month)
+    if (!_month || _exporting->isBusy() || _exportingCsv->isBusy())
         co_return;
     // A focused export button that turns off hands the focus on; landing on
     // the movements, it would scroll the page to the middle of their rows.
-    if (!_exporting->isBusy())
-        _movements->setFocusPolicy(Qt::NoFocus);
-    Busy::Hold hold = _exporting->take();
+    _movements->setFocusPolicy(Qt::NoFocus);
+    Busy::Hold hold = (pdf ? _exporting : _exportingCsv)->take();
     if (!hold)
         co_return;
     const QString name = _fileName() + (pdf ? QStringLiteral(".pdf") : QStringLiteral(".csv"));
-    std::optional<QByteArray> bytes;
+    // The file is made on a worker from a copy of the month; the window
+    // stays responsive meanwhile.
+    std::function<std::optional<QByteArray>()> make;
     if (pdf) {
-        bytes = statementPdf(_month->reply, uiLang());
-    } else if (const std::optional<QString> text = _csv()) {
-        bytes = text->toUtf8();
+        if (!loadFonts()) {
+            toast(this, uiText(QStringLiteral("share_failed")), true);
+            co_return;
+        }
+        make = [month = _month->reply, lang = uiLang(), family = bodyFamily()] {
+            return statementPdf(month, lang, family);
+        };
+    } else {
+        make = [month = *_month, lang = uiLang()]() -> std::optional<QByteArray> {
+            const std::optional<QString> text = statementCsv(month, lang);
+            return text ? std::optional<QByteArray>(text->toUtf8()) : std::nullopt;
+        };
     }
-    if (!bytes) {
+    const std::optional<std::optional<QByteArray>> bytes = co_await offThread(this, std::move(make));
+    if (!bytes)
+        co_return;
+    if (!*bytes) {
         toast(this, uiText(QStringLiteral("share_failed")), true);
         co_return;
     }
-    const auto saved = co_await whileAlive(this, shareFile(this, std::move(*bytes), name));
+    const auto saved = co_await whileAlive(this, shareFile(this, std::move(**bytes), name));
     if (saved && !saved->ok)
         toast(this, uiText(QStringLiteral("share_failed")), true);
 }

@@ -102,7 +102,6 @@ private:
     QCoro::Task<> _share(bool pdf);
     // "Velmora-statement-" and the loaded month's key.
     QString _fileName() const;
-    std::optional<QString> _csv() const;
     void _render();
 
     QList<QJsonObject> _months;
@@ -110,7 +109,9 @@ private:
     std::optional<StatementMonth> _month;
     std::optional<QString> _error;
     bool _loading = true;
+    // The PDF's and the CSV's busy flags; either disables both buttons.
     Busy *_exporting = nullptr;
+    Busy *_exportingCsv = nullptr;
 
     LoadView *_body = nullptr;
     QWidget *_list = nullptr;

@@ -6,6 +6,7 @@
 #include "ui/common/desk.h"
 #include "ui/common/fonts.h"
 #include "ui/common/line_input.h"
+#include "ui/common/off_thread.h"
 #include "ui/common/page_scroll.h"
 #include "ui/common/pages.h"
 #include "ui/common/segmented.h"
@@ -41,6 +42,30 @@ constexpr int kPictureWidth = 2480;
 PosterFonts screenFonts()
 {
     return {bodyFamily(), headingFamily()};
+}
+
+// The picture of the sheet: the preview at its full width, scaled up, so
+// that it has the screen's looks at any window size. On any thread.
+Result<QByteArray> posterPng(const PosterContent &content, const QString &size, const PosterFonts &fonts)
+{
+    const QSize pixels(kPictureWidth, qRound(kPictureWidth * kAspect));
+    QImage image(pixels, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    bool drawn = false;
+    {
+        QPainter painter(&image);
+        painter.scale(qreal(kPictureWidth) / kPreviewWidth, qreal(kPictureWidth) / kPreviewWidth);
+        drawn = paintPosterSheet(painter, QRectF(0, 0, kPreviewWidth, kPreviewWidth * kAspect), content, size,
+                                 PosterMedium::screen, fonts);
+    }
+    if (!drawn)
+        return ApiException{QStringLiteral("no code holds the address")};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG") || bytes.isEmpty())
+        return ApiException{QStringLiteral("the picture was not encoded")};
+    return bytes;
 }
 
 // The preview: the sheet at most 360 wide in its A-series shape over a soft
@@ -219,10 +244,18 @@ QCoro::Task<> PosterScreen::_share(QString kind)
     _busy = kind;
     const QString name = QStringLiteral("Velmora-poster-") + _size.toUpper() +
                          (picture ? QStringLiteral(".png") : QStringLiteral(".pdf"));
-    const Result<QByteArray> bytes = picture ? _png() : _pdf();
-    bool failed = !bytes;
-    if (bytes) {
-        const auto saved = co_await whileAlive(this, shareFile(this, bytes.value(), name));
+    // Made on a worker from a copy of what the poster shows. (A named
+    // function: the compiler mishandles temporaries that live across co_await.)
+    std::function<Result<QByteArray>()> make = [picture, content = content(), size = _size,
+                                                fonts = screenFonts()]() -> Result<QByteArray> {
+        return picture ? posterPng(content, size, fonts) : posterPdf(content, size);
+    };
+    const std::optional<Result<QByteArray>> bytes = co_await offThread(this, std::move(make));
+    if (!bytes)
+        co_return;
+    bool failed = !*bytes;
+    if (*bytes) {
+        const auto saved = co_await whileAlive(this, shareFile(this, bytes->value(), name));
         if (!saved)
             co_return;
         failed = !saved->ok;
@@ -232,32 +265,9 @@ QCoro::Task<> PosterScreen::_share(QString kind)
     _busy.clear();
 }
 
-Result<QByteArray> PosterScreen::_pdf() const
-{
-    return posterPdf(content(), _size);
-}
-
 Result<QByteArray> PosterScreen::_png() const
 {
-    const QSize pixels(kPictureWidth, qRound(kPictureWidth * kAspect));
-    QImage image(pixels, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    bool drawn = false;
-    {
-        // The preview at its full width, scaled up: the screen's looks at any window size.
-        QPainter painter(&image);
-        painter.scale(qreal(kPictureWidth) / kPreviewWidth, qreal(kPictureWidth) / kPreviewWidth);
-        drawn = paintPosterSheet(painter, QRectF(0, 0, kPreviewWidth, kPreviewWidth * kAspect), content(), _size,
-                                 PosterMedium::screen, screenFonts());
-    }
-    if (!drawn)
-        return ApiException{QStringLiteral("no code holds the address")};
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG") || bytes.isEmpty())
-        return ApiException{QStringLiteral("the picture was not encoded")};
-    return bytes;
+    return posterPng(content(), _size, screenFonts());
 }
 
 } // namespace velmora

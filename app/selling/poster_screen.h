@@ -44,7 +44,6 @@ protected:
 
 private:
     QCoro::Task<> _share(QString kind);
-    Result<QByteArray> _pdf() const;
     Result<QByteArray> _png() const;
     void _render();
 

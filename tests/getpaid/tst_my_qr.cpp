@@ -160,7 +160,7 @@ private slots:
         _f.reply("POST", savePath, R"({"success":false,"message":"Choose a name for your address."})", 422, 150ms);
         button("saveHandle")->click();
         QVERIFY(!button("saveHandle")->isEnabled());
-        QVERIFY(_qr->findChild<QWidget *>(QStringLiteral("busySpinner"))->isVisible());
+        QVERIFY(button("saveHandle")->findChild<QWidget *>(QStringLiteral("busySpinner"))->isVisible());
         QTRY_VERIFY(_f.shownToast());
         QVERIFY(_f.shownToast()->isError());
         QCOMPARE(_f.shownToast()->message(), QStringLiteral("Choose a name for your address."));

@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -53,6 +55,15 @@ QString row(const QString &description, int amount, const QString &at = QStringL
                           R"("fee":10,"amount":%3,"balance":1000})")
         .arg(at, description)
         .arg(amount);
+}
+
+// A month of 2,000 movements, a second or more of work for its PDF.
+QString largeMonth()
+{
+    QStringList rows;
+    for (int i = 0; i < 2000; ++i)
+        rows << row(QStringLiteral("Customer %1 paid for an order").arg(i), 500 + i);
+    return month("2026-03", 150000, rows.join(','));
 }
 
 const QString kRefused = QStringLiteral(R"({"success":false,"message":"Not now"})");
@@ -272,10 +283,10 @@ private slots:
         QFETCH(bool, asPdf);
         open({"2026-03"}, reply);
         QTest::mouseClick(asPdf ? pdf() : csv(), Qt::LeftButton);
-        QCOMPARE(_f.toasts(), QStringList{"Could not share. Please try again."});
+        QTRY_COMPARE(_f.toasts(), QStringList{"Could not share. Please try again."});
         QVERIFY(_f.shownToast()->isError());
         QVERIFY(_f.platform->journal.with("files.saveAs").isEmpty());
-        QVERIFY(pdf()->isEnabled() && csv()->isEnabled());
+        QTRY_VERIFY(pdf()->isEnabled() && csv()->isEnabled());
     }
 
     // The short "at" fails the CSV only: the PDF of the same month is made.
@@ -285,6 +296,55 @@ private slots:
         _f.platform->files.answer = _dir.filePath("short.pdf");
         QTest::mouseClick(pdf(), Qt::LeftButton);
         QTRY_VERIFY(QFile::exists(_dir.filePath("short.pdf")));
+    }
+
+    // A month that takes a while to make: the UI thread's timer keeps firing
+    // while the PDF is made, both buttons stay off (the PDF's spinning) until
+    // the save-as dialog is done.
+    void largeMonthKeepsTheWindowResponsive()
+    {
+        open({"2026-03"}, largeMonth());
+        _f.platform->files.answer = _dir.filePath("large.pdf");
+        _f.platform->files.gate.holding = true;
+        int ticks = 0;
+        bool alwaysOff = true;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (!_f.platform->journal.with("files.saveAs").isEmpty())
+                return;
+            ++ticks;
+            alwaysOff = alwaysOff && !pdf()->isEnabled() && !csv()->isEnabled();
+        });
+        timer.start(10);
+        QTest::mouseClick(pdf(), Qt::LeftButton);
+        QVERIFY(!pdf()->isEnabled() && !csv()->isEnabled());
+        QVERIFY(pdf()->findChild<QWidget *>("busySpinner")->isVisible());
+        QVERIFY(!csv()->findChild<QWidget *>("busySpinner")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!_f.platform->journal.with("files.saveAs").isEmpty(), 120000);
+        QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+        QVERIFY(alwaysOff);
+        QVERIFY(!pdf()->isEnabled() && !csv()->isEnabled());
+        _f.platform->files.gate.release();
+        QTRY_VERIFY(pdf()->isEnabled() && csv()->isEnabled());
+        QFile saved(_dir.filePath("large.pdf"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().startsWith("%PDF-"));
+    }
+
+    // The screen closed while its PDF is made: the file is dropped, no dialog,
+    // no toast, and nothing is touched after the screen went.
+    void closedWhileThePdfIsMade()
+    {
+        open({"2026-03"}, largeMonth());
+        _f.platform->files.answer = _dir.filePath("closed.pdf");
+        QTest::mouseClick(pdf(), Qt::LeftButton);
+        _f.closeTop();
+        QVERIFY(_screen.isNull());
+        QThreadPool::globalInstance()->waitForDone();
+        _f.settle();
+        QVERIFY(_f.platform->journal.with("files.saveAs").isEmpty());
+        QVERIFY(_f.toasts().isEmpty());
+        QVERIFY(!QFile::exists(_dir.filePath("closed.pdf")));
     }
 
     void verifiedOpensOnTop()

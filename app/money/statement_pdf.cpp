@@ -10,14 +10,19 @@
 
 #include <QFile>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QMarginsF>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace velmora {
 
@@ -58,11 +63,60 @@ QFont pdfFont(const QString &family, qreal points, bool bold)
     return font;
 }
 
-// A font with its metrics on the writer, made once for all the texts set in it.
+// A font with its metrics on the writer, made once for all the texts set in
+// it, and the glyph and advance of each character it has met.
 struct Type {
-    Type(const QFont &typeFont, const QPaintDevice *device) : font(typeFont), metrics(typeFont, device) {}
+    Type(const QFont &typeFont, const QPaintDevice *device)
+        : font(typeFont), metrics(typeFont, device), raw(QRawFont::fromFont(QFont(typeFont, device))),
+          glyphs(std::make_shared<QHash<char16_t, std::pair<quint32, qreal>>>())
+    {
+    }
+
+    // The glyphs of `text` at their places from its start (whole device
+    // units, which keeps the page streams short; blanks left out, since the
+    // PDF writer spends a move and a glyph on each) and the text's width;
+    // nothing when a character has no glyph of its own in the font or may
+    // need shaping: such a text is set by the painter.
+    std::optional<std::pair<QGlyphRun, qreal>> run(const QString &text) const
+    {
+        if (!raw.isValid())
+            return std::nullopt;
+        QList<quint32> indexes;
+        QList<QPointF> places;
+        indexes.reserve(text.size());
+        places.reserve(text.size());
+        qreal x = 0;
+        for (const QChar c : text) {
+            auto known = glyphs->constFind(c.unicode());
+            if (known == glyphs->constEnd()) {
+                const QChar::Script script = c.script();
+                if (c.isSurrogate() || (script != QChar::Script_Latin && script != QChar::Script_Common))
+                    return std::nullopt;
+                const QList<quint32> found = raw.glyphIndexesForString(QString(c));
+                if (found.size() != 1 || found.first() == 0)
+                    return std::nullopt;
+                const QList<QPointF> advance = raw.advancesForGlyphIndexes(found);
+                known = glyphs->insert(c.unicode(), {found.first(), advance.value(0).x()});
+            }
+            // A blank paints nothing: it is left out of the page, its room kept.
+            if (!c.isSpace()) {
+                indexes.append(known->first);
+                places.append(QPointF(qRound(x), 0));
+            }
+            x += known->second;
+        }
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(places);
+        return std::pair<QGlyphRun, qreal>(run, x);
+    }
+
     QFont font;
     QFontMetricsF metrics;
+    QRawFont raw;
+    // Shared by the copies the blocks keep.
+    std::shared_ptr<QHash<char16_t, std::pair<quint32, qreal>>> glyphs;
 };
 
 // A text set in lines at most `width` wide (device units), broken at "\n",
@@ -76,12 +130,18 @@ struct Lines {
             return;
         const QStringList paragraphs = text.split(QLatin1Char('\n'));
         for (const QString &paragraph : paragraphs) {
-            const qreal advance = type.metrics.horizontalAdvance(paragraph);
+            std::optional<std::pair<QGlyphRun, qreal>> run = type.run(paragraph);
+            const qreal advance = run ? run->second : type.metrics.horizontalAdvance(paragraph);
             // Most cells fit their column: only a longer text is laid out.
-            const QStringList set = advance <= width ? QStringList{paragraph} : textLines(paragraph, font, width, device);
+            if (advance <= width) {
+                add(paragraph, advance, std::move(run), width, alignment);
+                continue;
+            }
+            const QStringList set = textLines(paragraph, font, width, device);
             for (const QString &line : set.isEmpty() ? QStringList{QString()} : set) {
-                const qreal used = set.size() == 1 ? advance : type.metrics.horizontalAdvance(line);
-                lines.append({line, alignment & Qt::AlignRight ? width - used : 0});
+                std::optional<std::pair<QGlyphRun, qreal>> lineRun = type.run(line);
+                add(line, lineRun ? lineRun->second : type.metrics.horizontalAdvance(line), std::move(lineRun), width,
+                    alignment);
             }
         }
     }
@@ -90,20 +150,39 @@ struct Lines {
 
     void draw(QPainter &painter, QPointF topLeft) const
     {
-        painter.setFont(font);
         painter.setPen(color);
         qreal y = topLeft.y() + ascent;
-        for (const auto &[line, offset] : lines) {
-            painter.drawText(QPointF(topLeft.x() + offset, y), line);
+        for (const Line &line : lines) {
+            if (line.glyphs) {
+                painter.drawGlyphRun(QPointF(qRound(topLeft.x() + line.offset), y), line.run);
+            } else {
+                painter.setFont(font);
+                painter.drawText(QPointF(topLeft.x() + line.offset, y), line.text);
+            }
             y += lineHeight;
         }
     }
+
+    struct Line {
+        QString text;
+        qreal offset; // from the left
+        bool glyphs;  // set from `run`, else as text
+        QGlyphRun run;
+    };
 
     QFont font;
     QColor color;
     qreal lineHeight = 0;
     qreal ascent = 0;
-    QList<std::pair<QString, qreal>> lines; // each with its offset from the left
+    QList<Line> lines;
+
+private:
+    void add(const QString &text, qreal used, std::optional<std::pair<QGlyphRun, qreal>> run, qreal width,
+             Qt::Alignment alignment)
+    {
+        const qreal offset = alignment & Qt::AlignRight ? width - used : 0;
+        lines.append({text, offset, run.has_value(), run ? std::move(run->first) : QGlyphRun()});
+    }
 };
 
 // One piece of the flowing content: its height, whether it is a row of the
@@ -305,7 +384,7 @@ private:
     {
         QStringList words;
         for (const auto &line : _title.lines)
-            words << line.first;
+            words << line.text;
         const QString text = words.join(QLatin1Char(' '));
         const QFontMetricsF metrics(_title.font, painter.device());
         const qreal spacing = _sheet.pt(1);

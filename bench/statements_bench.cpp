@@ -77,9 +77,9 @@ void parseOnly(benchmark::State &state)
     }
 }
 
-// What the screen does with a reply: keep it with its numbers as written,
-// fill the movements' model, lay the card out at a narrow page's width
-// (every row measured) and paint what shows.
+// What the screen does with a reply: keep it (its numbers as written are
+// read only for a CSV), fill the movements' model, lay the card out at a
+// narrow page's width (every row measured) and paint what shows.
 void show(benchmark::State &state)
 {
     velmora::MovementRows rows;
@@ -95,9 +95,10 @@ void show(benchmark::State &state)
     area.setWidget(content);
     area.show();
     for (auto _ : state) {
-        const velmora::StatementMonth month{QJsonDocument::fromJson(reply()).object(),
-                                            velmora::numbersAsWritten(reply())};
+        const velmora::StatementMonth month{QJsonDocument::fromJson(reply()).object(), {}};
+        const QByteArray body = reply();
         rows.setMonth(month.reply);
+        benchmark::DoNotOptimize(body);
         QCoreApplication::sendPostedEvents();
         content->layout()->activate();
         const QPixmap shown = area.viewport()->grab();

@@ -142,8 +142,9 @@ MovementPainter::MovementPainter(QObject *parent)
 QSize MovementPainter::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const Parts parts = _parts(option.rect, index, nullptr, false);
-    const int start =
-        _title.lineSpacing() * int(qMax<qsizetype>(1, parts.title.size())) + 3 + _subtitle.lineSpacing();
+    // A title that does not fit one line takes two: no need to lay it out.
+    const int titleLines = _titleWidths.fits(index.data().toString().simplified(), parts.startWidth) ? 1 : 2;
+    const int start = _title.lineSpacing() * titleLines + 3 + _subtitle.lineSpacing();
     const int end = _amount.lineSpacing() + 2 + _balance.lineSpacing();
     return QSize(option.rect.width(), std::max({kBadge, start, end}) + 2 * kDown);
 }
@@ -195,12 +196,12 @@ void MovementPainter::paint(QPainter *painter, const QStyleOptionViewItem &optio
 }
 
 MovementPainter::Parts MovementPainter::_parts(const QRect &rect, const QModelIndex &index, const QPaintDevice *device,
-                                               bool subtitle) const
+                                               bool painting) const
 {
     Parts parts;
     parts.amount = amountText(index.data(MovementRows::AmountRole).toDouble());
     parts.balance = money(index.data(MovementRows::BalanceRole).toDouble());
-    if (subtitle)
+    if (painting)
         parts.subtitle = index.data(MovementRows::TypeRole).toString() + QStringLiteral(" · ") +
                          when(uiLang(), index.data(MovementRows::AtRole).toString());
     const int inner = rect.width() - 2 * kAcross;
@@ -209,7 +210,8 @@ MovementPainter::Parts MovementPainter::_parts(const QRect &rect, const QModelIn
     parts.endWidth = qMin(inner / 2, qMax(_amountWidths.atMost(parts.amount), _balanceWidths.atMost(parts.balance)));
     parts.start = rect.left() + kAcross + kBadge + kGap;
     parts.startWidth = qMax(0, inner - kBadge - kGap - parts.endWidth - kGap);
-    parts.title = twoLines(index.data().toString(), _titleWidths, parts.startWidth, device);
+    if (painting)
+        parts.title = twoLines(index.data().toString(), _titleWidths, parts.startWidth, device);
     return parts;
 }
 
@@ -413,7 +415,9 @@ QCoro::Task<> StatementsScreen::_load()
     if (!reply)
         co_return;
     if (reply->ok()) {
-        _month = StatementMonth{reply->value().reply, numbersAsWritten(reply->value().body)};
+        // The numbers as written are read from the body when a CSV is made.
+        _month = StatementMonth{reply->value().reply, {}};
+        _monthBody = reply->value().body;
         _rows->setMonth(_month->reply);
     } else {
         _error = handleApiError(reply->error()).value_or(QString());
@@ -450,8 +454,8 @@ QCoro::Task<> StatementsScreen::_share(bool pdf)
             return statementPdf(month, lang, family);
         };
     } else {
-        make = [month = *_month, lang = uiLang()]() -> std::optional<QByteArray> {
-            const std::optional<QString> text = statementCsv(month, lang);
+        make = [reply = _month->reply, body = _monthBody, lang = uiLang()]() -> std::optional<QByteArray> {
+            const std::optional<QString> text = statementCsv(StatementMonth{reply, numbersAsWritten(body)}, lang);
             return text ? std::optional<QByteArray>(text->toUtf8()) : std::nullopt;
         };
     }

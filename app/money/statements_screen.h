@@ -68,8 +68,9 @@ private:
         QString subtitle, amount, balance;
         int start, startWidth, endWidth;
     };
-    // The subtitle is made only for painting: measuring needs none.
-    Parts _parts(const QRect &rect, const QModelIndex &index, const QPaintDevice *device, bool subtitle) const;
+    // The subtitle and the title's lines are made only for painting:
+    // measuring needs only whether the title fits one line.
+    Parts _parts(const QRect &rect, const QModelIndex &index, const QPaintDevice *device, bool painting) const;
 
     // Made once: thousands of rows are measured with them.
     QFont _titleFont, _subtitleFont, _amountFont, _balanceFont;
@@ -88,7 +89,8 @@ public:
     explicit StatementsScreen(QWidget *parent = nullptr);
     ~StatementsScreen() override;
 
-    // The month loaded last; it stays while another loads and when that fails.
+    // The month loaded last; it stays while another loads and when that fails
+    // (its numbers as written are read only when a CSV is made).
     const std::optional<StatementMonth> &month() const { return _month; }
     std::optional<QString> chosen() const { return _chosen; }
 
@@ -106,7 +108,9 @@ private:
 
     QList<QJsonObject> _months;
     std::optional<QString> _chosen;
+    // Its numbers as written are left empty: the CSV reads them from `_body`.
     std::optional<StatementMonth> _month;
+    QByteArray _monthBody;
     std::optional<QString> _error;
     bool _loading = true;
     // The PDF's and the CSV's busy flags; either disables both buttons.

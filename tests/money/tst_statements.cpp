@@ -298,6 +298,19 @@ private slots:
         QTRY_VERIFY(QFile::exists(_dir.filePath("short.pdf")));
     }
 
+    // The screen's CSV writes a number as the service wrote it ("12.0").
+    void csvKeepsNumbersAsWritten()
+    {
+        open({"2026-03"}, month("2026-03", 150000, row("First", 500).replace(R"("fee":10)", R"("fee":12.0)")));
+        _f.platform->files.answer = _dir.filePath("written.csv");
+        QTest::mouseClick(csv(), Qt::LeftButton);
+        QTRY_VERIFY(pdf()->isEnabled() && !_f.platform->journal.with("files.saveAs").isEmpty());
+        QFile saved(_dir.filePath("written.csv"));
+        QTRY_VERIFY(saved.exists());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY2(saved.readAll().contains(",12.0,"), "the fee as written");
+    }
+
     // A month that takes a while to make: the UI thread's timer keeps firing
     // while the PDF is made, both buttons stay off (the PDF's spinning) until
     // the save-as dialog is done.

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velmora {
 
@@ -63,12 +64,90 @@ QFont pdfFont(const QString &family, qreal points, bool bold)
     return font;
 }
 
+using Glyphs = QHash<char16_t, std::pair<quint32, qreal>>; // a character's glyph and advance
+
+// Texts the document writes into its pages itself (PdfPageText), in the
+// font file of a type: the movements' cells, most of the file's glyphs.
+struct DirectText {
+    DirectText(const QPdfWriter &writer, QByteArray file, QByteArray name, qreal points)
+        : design(file, 1000, QFont::PreferNoHinting), unit(writer.resolution() / 72.0),
+          left(writer.pageLayout().paintRectPoints().left()), top(writer.pageLayout().paintRectPoints().top()),
+          height(writer.pageLayout().fullRectPoints().height()), size(QByteArray::number(points))
+    {
+        text.fontFile = std::move(file);
+        text.fontName = std::move(name);
+        text.ascent = design.ascent();
+        text.descent = design.descent();
+        text.capHeight = design.capHeight();
+    }
+
+    // `line` with its baseline's start at `at` (device units) on the current page.
+    void add(QPointF at, QColor color, const QString &line, const Glyphs &glyphs)
+    {
+        while (text.pages.size() <= page)
+            text.pages.append(QByteArray());
+        QByteArray &ops = text.pages[page];
+        if (ops.isEmpty()) {
+            ops = "/VelmoraText " + size + " Tf\n";
+            colour = QColor();
+        }
+        if (color != colour) {
+            colour = color;
+            ops += QByteArray::number(color.redF(), 'f', 3) + ' ' + QByteArray::number(color.greenF(), 'f', 3) + ' ' +
+                   QByteArray::number(color.blueF(), 'f', 3) + " rg\n";
+        }
+        ops += "1 0 0 1 ";
+        hundredths(ops, left + at.x() / unit);
+        ops += ' ';
+        hundredths(ops, height - top - at.y() / unit);
+        ops += " Tm <";
+        static constexpr char digits[] = "0123456789abcdef";
+        for (const QChar c : line) {
+            const quint32 id = glyphs.value(c.unicode()).first;
+            if (id >= quint32(seen.size()))
+                seen.resize(id + 1, false);
+            if (!seen[id]) {
+                seen[id] = true;
+                const QPointF advance = design.advancesForGlyphIndexes({id}, QRawFont::UseDesignMetrics).value(0);
+                text.glyphs.insert(id, {qRound(advance.x()), char32_t(c.unicode())});
+            }
+            const char hex[4] = {digits[(id >> 12) & 15], digits[(id >> 8) & 15], digits[(id >> 4) & 15], digits[id & 15]};
+            ops.append(hex, 4);
+        }
+        ops += "> Tj\n";
+    }
+
+    // `value` with two decimals: QByteArray::number is slow for the many places.
+    static void hundredths(QByteArray &out, qreal value)
+    {
+        qint64 cents = qRound64(value * 100);
+        if (cents < 0) {
+            out += '-';
+            cents = -cents;
+        }
+        out += QByteArray::number(cents / 100);
+        const char fraction[3] = {'.', char('0' + cents % 100 / 10), char('0' + cents % 10)};
+        out.append(fraction, 3);
+    }
+
+    QRawFont design; // at 1000 pixels: widths in 1/1000 em
+    qreal unit, left, top, height;
+    QByteArray size;
+    int page = 0;
+    QColor colour;
+    PdfPageText text;
+    std::vector<bool> seen; // by glyph: in text.glyphs already
+};
+
+struct Type;
+std::shared_ptr<DirectText> directText(const QPdfWriter &writer, const Type &type, qreal points);
+
 // A font with its metrics on the writer, made once for all the texts set in
 // it, and the glyph and advance of each character it has met.
 struct Type {
     Type(const QFont &typeFont, const QPaintDevice *device)
         : font(typeFont), metrics(typeFont, device), raw(QRawFont::fromFont(QFont(typeFont, device))),
-          glyphs(std::make_shared<QHash<char16_t, std::pair<quint32, qreal>>>())
+          glyphs(std::make_shared<Glyphs>())
     {
     }
 
@@ -83,8 +162,10 @@ struct Type {
             return std::nullopt;
         QList<quint32> indexes;
         QList<QPointF> places;
-        indexes.reserve(text.size());
-        places.reserve(text.size());
+        if (!direct) {
+            indexes.reserve(text.size());
+            places.reserve(text.size());
+        }
         qreal x = 0;
         for (const QChar c : text) {
             auto known = glyphs->constFind(c.unicode());
@@ -99,13 +180,15 @@ struct Type {
                 known = glyphs->insert(c.unicode(), {found.first(), advance.value(0).x()});
             }
             // A blank paints nothing: it is left out of the page, its room kept.
-            if (!c.isSpace()) {
+            if (!direct && !c.isSpace()) {
                 indexes.append(known->first);
                 places.append(QPointF(qRound(x), 0));
             }
             x += known->second;
         }
         QGlyphRun run;
+        if (direct) // the document writes the text itself: only the width is needed
+            return std::pair<QGlyphRun, qreal>(run, x);
         run.setRawFont(raw);
         run.setGlyphIndexes(indexes);
         run.setPositions(places);
@@ -116,15 +199,33 @@ struct Type {
     QFontMetricsF metrics;
     QRawFont raw;
     // Shared by the copies the blocks keep.
-    std::shared_ptr<QHash<char16_t, std::pair<quint32, qreal>>> glyphs;
+    std::shared_ptr<Glyphs> glyphs;
+    // Where its glyph runs go instead of the painter, when set.
+    std::shared_ptr<DirectText> direct;
 };
+
+// The cells' texts written by the document itself, in the medium weight's
+// file; nothing when the painter's font is not that file (another font of
+// the family found first), whose glyphs would not match.
+std::shared_ptr<DirectText> directText(const QPdfWriter &writer, const Type &type, qreal points)
+{
+    QFile file(QStringLiteral(":/assets/fonts/Inter-500.ttf"));
+    if (!file.open(QIODevice::ReadOnly) || type.font.weight() != QFont::Medium)
+        return nullptr;
+    auto direct = std::make_shared<DirectText>(writer, file.readAll(), QByteArrayLiteral("Inter-Medium"), points);
+    if (!direct->design.isValid() || direct->design.fontTable("cmap") != type.raw.fontTable("cmap") ||
+        direct->design.fontTable("hmtx") != type.raw.fontTable("hmtx"))
+        return nullptr;
+    return direct;
+}
 
 // A text set in lines at most `width` wide (device units), broken at "\n",
 // at blanks and, for a word longer than the width, inside it.
 struct Lines {
     Lines(const QString &text, const Type &type, QColor textColor, qreal width, const QPaintDevice *device,
           Qt::Alignment alignment = Qt::AlignLeft)
-        : font(type.font), color(textColor), lineHeight(type.metrics.height()), ascent(type.metrics.ascent())
+        : font(type.font), color(textColor), lineHeight(type.metrics.height()), ascent(type.metrics.ascent()),
+          direct(type.direct), glyphs(type.glyphs)
     {
         if (text.isEmpty())
             return;
@@ -153,7 +254,9 @@ struct Lines {
         painter.setPen(color);
         qreal y = topLeft.y() + ascent;
         for (const Line &line : lines) {
-            if (line.glyphs) {
+            if (line.glyphs && direct) {
+                direct->add(QPointF(topLeft.x() + line.offset, y), color, line.text, *glyphs);
+            } else if (line.glyphs) {
                 painter.drawGlyphRun(QPointF(qRound(topLeft.x() + line.offset), y), line.run);
             } else {
                 painter.setFont(font);
@@ -175,6 +278,8 @@ struct Lines {
     qreal lineHeight = 0;
     qreal ascent = 0;
     QList<Line> lines;
+    std::shared_ptr<DirectText> direct;
+    std::shared_ptr<Glyphs> glyphs;
 
 private:
     void add(const QString &text, qreal used, std::optional<std::pair<QGlyphRun, qreal>> run, qreal width,
@@ -467,11 +572,13 @@ std::optional<QByteArray> statementPdf(const QJsonObject &month, const QString &
     const Block tableHeader =
         tableRow(sheet, grid, {t("date"), t("description"), t("fee"), t("amount"), t("balance")},
                  Type(pdfFont(sheet.family, 7.5, true), &writer), true);
+    std::shared_ptr<DirectText> direct; // the cells' texts
     if (rows.isEmpty()) {
         blocks << textBlock(sheet, t("no_movements"), 10, false, kMuted);
     } else {
         blocks.reserve(blocks.size() + rows.size() + 3);
-        const Type cell(pdfFont(sheet.family, 8, false), &writer);
+        Type cell(pdfFont(sheet.family, 8, false), &writer);
+        cell.direct = direct = directText(writer, cell, 8);
         for (const QJsonValue &row : rows)
             blocks << tableRow(sheet, grid, rowTexts(row.toObject(), lang), cell, false);
     }
@@ -517,6 +624,8 @@ std::optional<QByteArray> statementPdf(const QJsonObject &month, const QString &
     for (qsizetype page = 0; page < pages.size(); ++page) {
         if (page > 0)
             writer.newPage();
+        if (direct)
+            direct->page = int(page);
         header.paint(painter);
         host.draw(painter, QPointF(0, footerTop));
         const Lines number(QString::number(page + 1) + QStringLiteral(" / ") + count, Type(pdfFont(sheet.family, 8, true), &writer),
@@ -526,6 +635,8 @@ std::optional<QByteArray> statementPdf(const QJsonObject &month, const QString &
             (index < 0 ? tableHeader : blocks.at(index)).paint(painter, blockTop);
     }
     painter.end();
+    if (direct)
+        document->setPageText(std::move(direct->text));
     return document->save();
 }
 

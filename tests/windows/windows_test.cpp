@@ -220,18 +220,6 @@ const ClassId kTestActivator = *ParseClassId(L"6b1f3c2e-8a4d-4e71-9f20-3d5c7b9e1
 // The class id of the local server entry case, apart from the one above.
 const ClassId kTestServer = *ParseClassId(L"{A3E0C6B2-5F19-4D8E-B7A1-0C2D4E6F8091}");
 
-constexpr GUID kIidActivationCallback = {0x53e31837, 0x6600, 0x4a81, {0x93, 0x95, 0x75, 0xcf, 0xfe, 0x74, 0x6f, 0x94}};
-
-struct NotificationInput {
-    const wchar_t *key;
-    const wchar_t *value;
-};
-
-struct INotificationActivationCallback : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Activate(const wchar_t *appUserModelId, const wchar_t *invokedArgs,
-                                               const NotificationInput *data, ULONG count) = 0;
-};
-
 // One click as Windows reports it: the activator made through COM in its
 // process, and its callback called with the launch arguments.
 HRESULT click(const std::wstring &launch)

@@ -10,21 +10,7 @@ namespace velmora::windows {
 
 namespace {
 
-constexpr GUID kIidActivationCallback = {0x53e31837, 0x6600, 0x4a81, {0x93, 0x95, 0x75, 0xcf, 0xfe, 0x74, 0x6f, 0x94}};
 constexpr GUID kIidClassFactory = {0x00000001, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
-// NOTIFICATION_USER_INPUT_DATA: the texts of a toast's input fields; the
-// app's toasts have none.
-struct NotificationInput {
-    const wchar_t *key;
-    const wchar_t *value;
-};
-
-// INotificationActivationCallback, which mingw-w64 does not declare.
-struct INotificationActivationCallback : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Activate(const wchar_t *appUserModelId, const wchar_t *invokedArgs,
-                                               const NotificationInput *data, ULONG count) = 0;
-};
 
 using Sink = HandOver<ToastActivator::Handler>;
 

@@ -5,6 +5,8 @@
 #include "platform/windows/toast_activation.h"
 #include "platform/windows/win32.h"
 
+#include <unknwn.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +36,24 @@ inline ClassId ClassIdOf(const GUID &guid)
         id.data4[i] = guid.Data4[i];
     return id;
 }
+
+// The notification activation callback interface that Windows calls a
+// toast activator through, declared from its published ABI (mingw-w64 does
+// not declare it).
+inline constexpr GUID kIidActivationCallback = {
+    0x53e31837, 0x6600, 0x4a81, {0x93, 0x95, 0x75, 0xcf, 0xfe, 0x74, 0x6f, 0x94}};
+
+// NOTIFICATION_USER_INPUT_DATA: the texts of a toast's input fields; the
+// app's toasts have none.
+struct NotificationInput {
+    const wchar_t *key;
+    const wchar_t *value;
+};
+
+struct INotificationActivationCallback : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Activate(const wchar_t *appUserModelId, const wchar_t *invokedArgs,
+                                               const NotificationInput *data, ULONG count) = 0;
+};
 
 // The program's toast activator: a COM class of its own with the
 // notification activation callback interface (INotificationActivationCallback,

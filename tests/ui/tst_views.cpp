@@ -301,6 +301,37 @@ private slots:
         QVERIFY(!plain.copyButton());
     }
 
+    // The value is selectable once the pointer comes to it, and a press on it
+    // without a hover first (a touch) starts a selection all the same.
+    void infoLineValueSelectableWhenReached_data()
+    {
+        QTest::addColumn<bool>("hover");
+        QTest::newRow("pointer over it") << true;
+        QTest::newRow("pressed at once") << false;
+    }
+    void infoLineValueSelectableWhenReached()
+    {
+        QFETCH(bool, hover);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        auto *line = new InfoLine(QStringLiteral("Address"), QStringLiteral("Mbezi Beach, karibu na kituo"), false, page);
+        column->addWidget(line);
+        QLabel *value = line->valueLabel();
+        QVERIFY(!value->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        _f.open(page);
+        if (hover) {
+            QEvent enter(QEvent::Enter);
+            QCoreApplication::sendEvent(value, &enter);
+        } else {
+            QTest::mousePress(value, Qt::LeftButton, {}, QPoint(2, value->height() / 2));
+            QTest::mouseMove(value, QPoint(value->width() - 2, value->height() / 2));
+            QTest::mouseRelease(value, Qt::LeftButton, {}, QPoint(value->width() - 2, value->height() / 2));
+        }
+        QVERIFY(value->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        if (!hover)
+            QVERIFY(value->hasSelectedText());
+    }
+
     void noticeColours_data()
     {
         QTest::addColumn<bool>("dark");

@@ -9,6 +9,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -42,7 +43,9 @@ InfoLine::InfoLine(QString label, QString value, bool copy, QWidget *parent)
     _valueLabel->setTextFormat(Qt::PlainText);
     _valueLabel->setWordWrap(true);
     _valueLabel->setFont(bodyFont(14, QFont::DemiBold));
-    _valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Selectable once the pointer comes to it: a selectable label carries a
+    // text document, which a list of cards cannot pay for on every line.
+    _valueLabel->installEventFilter(this);
     _valueLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(_valueLabel, 1);
 
@@ -62,6 +65,15 @@ InfoLine::InfoLine(QString label, QString value, bool copy, QWidget *parent)
         });
         row->addWidget(_copy, 0, Qt::AlignTop);
     }
+}
+
+bool InfoLine::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _valueLabel && (event->type() == QEvent::Enter || event->type() == QEvent::MouseButtonPress)) {
+        _valueLabel->removeEventFilter(this);
+        _valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void InfoLine::setVisible(bool visible)

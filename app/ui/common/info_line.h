@@ -7,8 +7,9 @@ class QToolButton;
 
 namespace velmora {
 
-// A label and its value on one line, the value wrapping; with `copy` a button
-// that copies the value. An empty value shows nothing and takes no space.
+// A label and its value on one line, the value wrapping and selectable by
+// the mouse once the pointer comes to it; with `copy` a button that copies
+// the value. An empty value shows nothing and takes no space.
 class InfoLine : public QWidget {
     Q_OBJECT
 
@@ -22,6 +23,9 @@ public:
     void setVisible(bool visible) override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QString _value;

@@ -5,17 +5,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QHttpMultiPart>
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <coroutine>
+#include <cstring>
 
 namespace velmora {
 
@@ -31,11 +33,56 @@ bool isTransportFailure(const QNetworkReply *reply)
     const int code = int(reply->error());
     if (code >= 1 && code < 100)
         return true;
+    // A body that could not be sent again (see SentOnce) after the
+    // connection closed before the answer.
+    if (reply->error() == QNetworkReply::ContentReSendError)
+        return true;
     // Proxy and protocol errors that came with a complete HTTP answer (a 407
     // from the server, a 400) are answers.
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     return ((code >= 100 && code < 200) || (code >= 300 && code < 400)) && !answered;
 }
+
+// The body of a post or an upload, which the network layer reads once and
+// can never rewind. When a connection closes before the first byte of the
+// answer (the service crashed or restarted after taking the request, a
+// proxy timed out, a kept-alive connection had just been closed), Qt's HTTP
+// layer sends the request again by itself, and it rewinds the body for that
+// first (QNonContiguousByteDevice::reset(), which calls reset() here). This
+// body refuses, so Qt ends the reply with ContentReSendError instead: the
+// request leaves the client at most once. (Qt may open a fresh connection
+// before it asks; nothing of the request goes on it. A body given as a
+// QByteArray, a QBuffer or a QHttpMultiPart always rewinds.) A redirect of a
+// post that keeps its body (307, 308) ends the same way. Not sequential, so
+// that Qt reads it as it sends and takes its size for Content-Length instead
+// of buffering a copy of its own.
+class SentOnce : public QIODevice {
+public:
+    SentOnce(QByteArray bytes, QObject *parent) : QIODevice(parent), _bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return _bytes.size(); }
+    bool reset() override { return false; }
+    bool seek(qint64 pos) override { return pos == QIODevice::pos() && QIODevice::seek(pos); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, qint64(_bytes.size()) - _read);
+        if (n <= 0)
+            return 0;
+        std::memcpy(data, _bytes.constData() + _read, std::size_t(n));
+        _read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray _bytes;
+    qint64 _read = 0;
+};
 
 QString quotedFormValue(QString value)
 {
@@ -350,40 +397,45 @@ QCoro::Task<VelmoraApi::Outcome> VelmoraApi::_attempt(Kind kind, QString path, Q
         break;
     case Kind::Post:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        reply = _client->post(request, body);
         break;
     case Kind::Upload: {
-        auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        for (const auto &[name, value] : fields) {
-            QHttpPart part;
-            part.setRawHeader("Content-Disposition",
-                              "form-data; name=" + quotedFormValue(name).toUtf8());
-            part.setBody(value.toUtf8());
-            form->append(part);
-        }
+        // multipart/form-data: text fields, then files, each part between
+        // boundary lines; a random boundary no content holds.
+        const QByteArray boundary =
+            "velmora-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+            QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        QByteArray form;
+        auto part = [&form, &boundary](const QByteArray &headers, const QByteArray &content) {
+            form += "--" + boundary + "\r\n" + headers + "\r\n" + content + "\r\n";
+        };
+        for (const auto &[name, value] : fields)
+            part("Content-Disposition: form-data; name=" + quotedFormValue(name).toUtf8() + "\r\n", value.toUtf8());
         for (const auto &[name, paths] : files) {
             for (const QString &filePath : paths) {
                 QFile file(filePath);
                 if (!file.open(QIODevice::ReadOnly)) {
-                    delete form;
                     outcome.localFailure = ApiException{file.errorString() + QLatin1String(": ") +
                                                             QFileInfo(filePath).fileName(),
                                                         false, false, {}};
                     co_return outcome;
                 }
-                QHttpPart part;
-                part.setRawHeader("Content-Disposition",
-                                  "form-data; name=" + quotedFormValue(name).toUtf8() + "; filename=" +
-                                      quotedFormValue(QFileInfo(filePath).fileName()).toUtf8());
-                part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
-                part.setBody(file.readAll());
-                form->append(part);
+                part("Content-Disposition: form-data; name=" + quotedFormValue(name).toUtf8() + "; filename=" +
+                         quotedFormValue(QFileInfo(filePath).fileName()).toUtf8() +
+                         "\r\nContent-Type: application/octet-stream\r\n",
+                     file.readAll());
             }
         }
-        reply = _client->post(request, form);
-        form->setParent(reply);
+        form += "--" + boundary + "--\r\n";
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "multipart/form-data; boundary=" + boundary);
+        body = std::move(form);
         break;
     }
+    }
+    if (kind != Kind::Get) {
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        auto *once = new SentOnce(std::move(body), nullptr);
+        reply = _client->post(request, once);
+        once->setParent(reply);
     }
 
     const std::shared_ptr<ReplyWait> wait = ReplyWait::make(reply, limit);

@@ -5,6 +5,7 @@
 #include "support/raw_peer.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTcpServer>
@@ -27,6 +28,13 @@ Q_DECLARE_METATYPE(std::vector<Reply>)
 
 namespace {
 
+// How a connection fails a request before the first byte of its answer.
+enum class Fault {
+    Unanswered,  // the service reads the whole request, then closes
+    OnAccept,    // the service closes the connection before reading it
+    ReusedClosed // a kept-alive connection that the service closes as it is used again
+};
+
 QUrl urlOf(const LocalService &service)
 {
     return QUrl(QString::fromStdString(service.baseUrl()));
@@ -39,6 +47,8 @@ struct RecordingHandler : SignedOutHandler {
 
 } // namespace
 
+Q_DECLARE_METATYPE(Fault)
+
 class TestApi : public QObject {
     Q_OBJECT
 
@@ -48,6 +58,7 @@ private slots:
     {
         _service.clearScripts();
         _service.clearRequests();
+        _service.closeOnAccept(0);
     }
 
     void replies_data()
@@ -107,9 +118,9 @@ private slots:
         QTest::newRow("refusal never retried")
             << "GET" << std::vector{Reply::json(R"({"success":false,"message":"no"})", 500)} << false << "no"
             << false << false << true << 1;
-        QTest::newRow("post not retried")
-            << "POST" << std::vector{Reply::drop(), Reply::json(R"({"success":true})")} << false << offline
-            << false << false << false << 1;
+        QTest::newRow("get answered after a connection closed unanswered")
+            << "GET" << std::vector{Reply::unanswered(), Reply::json(R"({"success":true,"second":true})")} << true
+            << "" << false << false << true << 2;
     }
     void replies()
     {
@@ -140,6 +151,100 @@ private slots:
         QCOMPARE(result.error().newToken, newToken);
         QCOMPARE(!result.error().data.isEmpty(), dataKept);
         QCOMPARE(result.error().transport, message == QStringLiteral("No connection. Check your internet."));
+    }
+
+    // Every post and upload the app sends, under each way a connection can
+    // close before the answer begins: Qt's HTTP layer would send it again by
+    // itself (and a second withdrawal would be made); it leaves once, and the
+    // caller gets the no-connection failure.
+    void postsAndUploadsLeaveOnce_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("https");
+
+        const QStringList posts = {
+            "withdraw/request", "withdraw/instant", "refunds/request", "request/create", "request/prompt",
+            "request/cancel", "payout/account", "payout/schedule", "invoices/create", "invoices/send",
+            "invoices/record", "invoices/cancel", "recurring/create", "recurring/action", "parts/create",
+            "parts/action", "michango/create", "michango/action", "links/create", "links/delete", "shop/order",
+            "shop/product_delete", "shop/settings", "events/sales", "events/checkin", "team/action",
+            "customers/status", "loyalty/redeem", "statements/verify", "statements/revoke", "qr/save",
+            "paysettings/save", "support/action", "complaints/reply", "settings/password", "notifications/read",
+            "home/dismiss", "ask", "auth/login", "auth/verify_2fa", "auth/resend_2fa", "auth/google_code",
+            "app/logout"};
+        const QStringList uploads = {"documents/upload", "shop/product"};
+        const std::vector<std::pair<Fault, const char *>> faults = {
+            {Fault::Unanswered, "closed after the request"},
+            {Fault::OnAccept, "closed on accept"},
+            {Fault::ReusedClosed, "kept-alive connection closed"}};
+        for (const auto &[fault, name] : faults) {
+            for (const QString &path : posts)
+                QTest::addRow("%s, %s", qPrintable(path), name) << path << false << fault << false;
+            for (const QString &path : uploads)
+                QTest::addRow("%s (upload), %s", qPrintable(path), name) << path << true << fault << false;
+            QTest::addRow("withdraw/request over https, %s", name) << "withdraw/request" << false << fault << true;
+            QTest::addRow("documents/upload over https, %s", name) << "documents/upload" << true << fault << true;
+        }
+    }
+    void postsAndUploadsLeaveOnce()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, upload);
+        QFETCH(Fault, fault);
+        QFETCH(bool, https);
+
+        std::unique_ptr<LocalService> secure;
+        LocalService *service = &_service;
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        if (https) {
+            secure = std::make_unique<LocalService>(LocalService::Scheme::Https);
+            QVERIFY(secure->start());
+            QSslConfiguration trusting = before;
+            trusting.addCaCertificates(QSslCertificate::fromData(QByteArray::fromStdString(secure->certificatePem())));
+            QSslConfiguration::setDefaultConfiguration(trusting);
+            service = secure.get();
+        }
+        const auto restore = qScopeGuard([&before] { QSslConfiguration::setDefaultConfiguration(before); });
+
+        // A second attempt would be answered: sent again, the call would succeed.
+        const std::string target = "/api/app/" + path.toStdString();
+        const Reply answer = Reply::json(R"({"success":true})");
+        service->script("GET", "/api/app/app/hello", answer);
+        if (fault == Fault::Unanswered)
+            service->script("POST", target, std::vector{Reply::unanswered(), answer});
+        else if (fault == Fault::ReusedClosed)
+            service->script("POST", target, Reply::unansweredWhenReused(answer));
+        else
+            service->script("POST", target, answer);
+
+        VelmoraApi api(QUrl(QString::fromStdString(service->baseUrl())));
+        api.lang = "en";
+        if (fault == Fault::ReusedClosed)
+            QVERIFY(await(api.get("app/hello")).ok()); // leaves its connection open for the post
+        if (fault == Fault::OnAccept)
+            service->closeOnAccept(1);
+
+        QTemporaryDir dir;
+        QFile picture(dir.filePath(QStringLiteral("picture.jpg")));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write(QByteArray(300 * 1024, 'p')); // read in many pieces as it is sent
+        picture.close();
+        const ApiResult result = await(upload ? api.upload(path, {{"kind", "id"}}, {{"files", {picture.fileName()}}})
+                                              : api.post(path, {{"amount", 5000}, {"password", "neema2024"}}));
+
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().message, QStringLiteral("No connection. Check your internet."));
+        QVERIFY(result.error().transport);
+        if (fault == Fault::OnAccept) {
+            // Qt may open a second connection before it finds that the body
+            // cannot be sent again; it carries no request.
+            QVERIFY(service->requests().empty());
+        } else {
+            QCOMPARE(int(service->requests("POST", target).size()), 1);
+            QCOMPARE(service->accepted(), 1);
+        }
     }
 
     void messagesInSwahili()

@@ -15,6 +15,7 @@
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QtTest>
@@ -260,6 +261,54 @@ private slots:
         QVERIFY(dropped.error != QNetworkReply::TimeoutError);
         // The connection is gone, not the service: the next request is answered.
         const Answer next = finish(_nam->get(request));
+        QCOMPARE(next.error, QNetworkReply::NoError);
+        QCOMPARE(next.json().value("success"), QJsonValue(true));
+    }
+
+    // The faults that come before any answer: the client reads nothing
+    // before the connection ends, and the service records what it read.
+    void closesBeforeAnyAnswer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("recorded");
+        QTest::newRow("after the whole request") << "unanswered" << 1;
+        QTest::newRow("on accept") << "accept" << 0;
+        QTest::newRow("second request on a kept-alive connection") << "reused" << 2;
+    }
+    void closesBeforeAnyAnswer()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, recorded);
+        const Reply answer = Reply::json(R"({"success":true})");
+        _service->script("POST", "/api/app/pay", kind == "unanswered" ? Reply::unanswered()
+                                                                      : Reply::unansweredWhenReused(answer));
+        if (kind == "accept")
+            _service->closeOnAccept(1);
+        const QByteArray post = "POST /api/app/pay HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                "Content-Length: 15\r\n\r\n{\"amount\":5000}";
+
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(_service->port()));
+        QVERIFY(socket.waitForConnected(10000));
+        QByteArray received;
+        if (kind == "reused") {
+            socket.write(post);
+            QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll()).endsWith(R"({"success":true})"), 10000);
+            received.clear();
+        }
+        socket.write(post);
+        QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll(), socket.state() == QAbstractSocket::UnconnectedState),
+                                 10000);
+        received += socket.readAll();
+        QCOMPARE(received, QByteArray());
+        QCOMPARE(int(_service->requests("POST", "/api/app/pay").size()), recorded);
+        for (const Request &request : _service->requests())
+            QCOMPARE(request.body, std::string(R"({"amount":5000})"));
+        QCOMPARE(_service->accepted(), 1);
+
+        // Only that connection: the next one is served.
+        _service->script("GET", "/api/app/next", answer);
+        const Answer next = send(*_nam, *_service, "GET", "/api/app/next");
         QCOMPARE(next.error, QNetworkReply::NoError);
         QCOMPARE(next.json().value("success"), QJsonValue(true));
     }

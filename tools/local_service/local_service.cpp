@@ -20,7 +20,11 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,6 +32,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -128,15 +133,14 @@ std::unique_ptr<Identity> makeIdentity()
     return id;
 }
 
-// Ends every connection that the server accepted on `port`: shuts the
-// sockets down (they stay open; the server closes them). Without this a
-// client's idle keep-alive connection would hold stop() for the server's
-// whole keep-alive time.
-void shutDownAcceptedSockets(int port)
+// The open connections that the server accepted on `port`: each socket's
+// descriptor by its inode, which no other socket has while it is open.
+std::map<ino_t, int> acceptedSockets(int port)
 {
+    std::map<ino_t, int> found;
     DIR *dir = opendir("/proc/self/fd");
     if (!dir)
-        return;
+        return found;
     const int own = dirfd(dir);
     while (dirent *entry = readdir(dir)) {
         char *end = nullptr;
@@ -155,9 +159,38 @@ void shutDownAcceptedSockets(int port)
         // Only connected sockets: a listening one has no peer.
         if (getpeername(int(fd), reinterpret_cast<sockaddr *>(&peer), &peerSize) != 0)
             continue;
-        ::shutdown(int(fd), SHUT_RDWR);
+        struct stat info {};
+        if (fstat(int(fd), &info) == 0)
+            found[info.st_ino] = int(fd);
     }
     closedir(dir);
+    return found;
+}
+
+// Ends every connection that the server accepted on `port`: shuts the
+// sockets down (they stay open; the server closes them). Without this a
+// client's idle keep-alive connection would hold stop() for the server's
+// whole keep-alive time.
+void shutDownAcceptedSockets(int port)
+{
+    for (const auto &[inode, fd] : acceptedSockets(port))
+        ::shutdown(fd, SHUT_RDWR);
+}
+
+// The connection that the current handler serves: httplib serves each one on
+// one worker thread, request after request, from accept to close.
+struct Connection {
+    int socket = -1;
+    int requests = 0;
+};
+thread_local Connection connection;
+
+// Ends the current connection without a byte of answer: the client sees it
+// close; httplib's own answer then finds the socket shut.
+void closeUnanswered()
+{
+    if (connection.socket >= 0)
+        ::shutdown(connection.socket, SHUT_RDWR);
 }
 
 // An answer that the client cannot take for a whole one: the connection
@@ -198,6 +231,19 @@ Reply Reply::hang()
     return reply;
 }
 
+Reply Reply::unanswered()
+{
+    Reply reply;
+    reply.mode = Mode::Unanswered;
+    return reply;
+}
+
+Reply Reply::unansweredWhenReused(Reply answer)
+{
+    answer.mode = Mode::UnansweredWhenReused;
+    return answer;
+}
+
 std::optional<std::string> Request::header(const std::string &name) const
 {
     for (const auto &[key, value] : headers)
@@ -227,11 +273,85 @@ struct LocalService::Impl {
     Fallback fallback;
     std::vector<Request> log;
     int answering = 0; // requests inside handle(), hangs excepted
+    int accepted = 0;
+    int closeOnAccept = 0;
+    // The accepted sockets open at the last accept; only the listening
+    // thread uses it.
+    std::set<ino_t> known;
+
+    // Called on the listening thread right after each accept, before the
+    // connection is served: the socket it gave is the one not open before.
+    int acceptedNow();
+    class Queue;
 
     void handle(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader);
     Reply choose(const Request &request);
     // Waits up to `delay` (forever when absent); false when the service stops meanwhile.
     bool wait(std::optional<std::chrono::milliseconds> delay);
+};
+
+int LocalService::Impl::acceptedNow()
+{
+    int fd = -1;
+    int fresh = 0;
+    std::set<ino_t> open;
+    int listening = 0;
+    {
+        std::lock_guard lock(mutex);
+        listening = port;
+    }
+    for (const auto &[inode, socket] : acceptedSockets(listening)) {
+        open.insert(inode);
+        if (!known.count(inode)) {
+            fd = socket;
+            ++fresh;
+        }
+    }
+    known = std::move(open);
+    return fresh == 1 ? fd : -1;
+}
+
+// The task queue of the server: httplib's own pool, which learns of each
+// connection as it is accepted, so that the connection can be closed at once
+// or its handlers can close it.
+class LocalService::Impl::Queue : public httplib::TaskQueue {
+public:
+    explicit Queue(Impl *impl) : _impl(impl), _pool(CPPHTTPLIB_THREAD_POOL_COUNT) {}
+
+    void enqueue(std::function<void()> fn) override
+    {
+        const int socket = _impl->acceptedNow();
+        bool close = false;
+        {
+            std::lock_guard lock(_impl->mutex);
+            ++_impl->accepted;
+            if (_impl->closeOnAccept > 0) {
+                --_impl->closeOnAccept;
+                close = true;
+            }
+        }
+        if (close && socket >= 0) {
+            // Closed at once, unread (shut down, it would still give what had
+            // arrived). httplib goes on with a socket in its place whose peer
+            // is gone: its first read ends there, and it closes it.
+            int ended[2];
+            if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ended) == 0) {
+                ::close(ended[1]);
+                ::dup2(ended[0], socket);
+                ::close(ended[0]);
+            }
+        }
+        _pool.enqueue([fn = std::move(fn), socket] {
+            connection = Connection{socket, 0};
+            fn();
+            connection = Connection{};
+        });
+    }
+    void shutdown() override { _pool.shutdown(); }
+
+private:
+    Impl *_impl;
+    httplib::ThreadPool _pool;
 };
 
 Reply LocalService::Impl::choose(const Request &request)
@@ -290,6 +410,8 @@ void LocalService::Impl::handle(const httplib::Request &req, httplib::Response &
         ~Uncount() { run(); }
     } uncountAtEnd{uncount};
 
+    const bool reused = ++connection.requests > 1;
+
     Request request;
     request.method = req.method;
     request.target = req.target;
@@ -335,6 +457,15 @@ void LocalService::Impl::handle(const httplib::Request &req, httplib::Response &
         return;
     }
     switch (reply.mode) {
+    case Reply::Mode::Unanswered:
+        closeUnanswered();
+        return;
+    case Reply::Mode::UnansweredWhenReused:
+        if (reused) {
+            closeUnanswered();
+            return;
+        }
+        [[fallthrough]];
     case Reply::Mode::Answer:
         res.status = reply.status;
         for (const auto &[name, value] : reply.headers)
@@ -402,6 +533,7 @@ bool LocalService::start(int port)
     // which matches the raw target itself.
     const std::string any = R"([\s\S]*)";
     Impl *impl = &d;
+    server->new_task_queue = [impl] { return new Impl::Queue(impl); };
     auto plain = [impl](const httplib::Request &req, httplib::Response &res) { impl->handle(req, res, nullptr); };
     auto reading = [impl](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
         impl->handle(req, res, &reader);
@@ -426,7 +558,14 @@ bool LocalService::start(int port)
     d.threadDone = false;
     httplib::Server *raw = server.get();
     d.server = std::move(server);
+    d.known.clear();
     d.thread = std::thread([raw, impl] {
+        // A closed connection fails a write; it must not end the process.
+        // The server's worker threads start from this one and keep the mask.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         raw->listen_after_bind();
         impl->threadDone = true;
     });
@@ -522,6 +661,19 @@ void LocalService::clearRequests()
 {
     std::lock_guard lock(_impl->mutex);
     _impl->log.clear();
+    _impl->accepted = 0;
+}
+
+void LocalService::closeOnAccept(int count)
+{
+    std::lock_guard lock(_impl->mutex);
+    _impl->closeOnAccept = count;
+}
+
+int LocalService::accepted() const
+{
+    std::lock_guard lock(_impl->mutex);
+    return _impl->accepted;
 }
 
 } // namespace velmora::local

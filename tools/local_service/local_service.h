@@ -23,6 +23,13 @@ struct Reply {
         Answer, // send status, headers and body (after the delay)
         Drop,   // start the answer, then close the connection mid-body
         Hang,   // never answer; the connection is held until the service stops
+        // Read the whole request, then close the connection without a byte
+        // of answer (a service that crashed or restarted after acting on it).
+        Unanswered,
+        // On a connection's first request, as Answer; on a kept-alive
+        // connection that carried a request before, as Unanswered (a
+        // connection the service closed just as the client used it again).
+        UnansweredWhenReused,
     };
     int status = 200;
     std::string body;
@@ -34,6 +41,9 @@ struct Reply {
     static Reply json(std::string body, int status = 200);
     static Reply drop();
     static Reply hang();
+    static Reply unanswered();
+    // `answer` on a fresh connection, Unanswered on a reused one.
+    static Reply unansweredWhenReused(Reply answer);
 };
 
 struct Part {
@@ -93,6 +103,12 @@ public:
     std::vector<Request> requests() const;
     std::vector<Request> requests(const std::string &method, const std::string &target) const;
     void clearRequests();
+
+    // The next `count` connections are closed as soon as they are accepted,
+    // before a byte of them is read; none of them is a request.
+    void closeOnAccept(int count);
+    // Connections accepted since start() or the last clearRequests().
+    int accepted() const;
 
     // Whether a request is still being answered (read, waited on or sent).
     // One that hangs by script is held until stop() and does not count.

@@ -1102,6 +1102,12 @@ private:
     // path starts with P for N milliseconds, until it is set to 0.
     Reply delayPage(const Call &call);
     std::map<std::string, std::chrono::milliseconds> _delays;
+    // "sample/fault?path=P&kind=K" (a site page) makes every API call whose
+    // path starts with P do its work and then close its connection without
+    // an answer: kind "unanswered" always, "reused" on a kept-alive
+    // connection only; kind "none" ends it.
+    Reply faultPage(const Call &call);
+    std::map<std::string, Reply::Mode> _faults;
 
     // Payment links and contribution drives (the links screen, the drives
     // list and a drive's page). The owner manages both; the manager may make
@@ -1331,6 +1337,7 @@ const std::map<std::pair<std::string_view, std::string_view>, Business::Route> &
         {{"GET", "sample/withdraw"}, &Business::withdrawCases},
         {{"GET", "sample/pictures/taarab.ppm"}, &Business::eventPicture},
         {{"GET", "sample/delay"}, &Business::delayPage},
+        {{"GET", "sample/fault"}, &Business::faultPage},
         {{"GET", "sample/picture"}, &Business::shopPicture},
         {{"GET", "sample/shop"}, &Business::shopCases},
         {{"GET", "sample/loyalty"}, &Business::loyaltyCases},
@@ -1559,6 +1566,9 @@ Reply Business::answer(const Request &request)
         for (const auto &[prefix, delay] : _delays)
             if (path.rfind(prefix, 0) == 0)
                 reply.delay = std::max(reply.delay, delay);
+        for (const auto &[prefix, mode] : _faults)
+            if (path.rfind(prefix, 0) == 0 && reply.mode == Reply::Mode::Answer)
+                reply.mode = mode;
     }
     return reply;
 }
@@ -4709,6 +4719,24 @@ Reply Business::delayPage(const Call &call)
     else
         _delays[path->second] = std::chrono::milliseconds(wait);
     return page(200, "Delay", "<p>Set: " + std::to_string(wait) + " ms.</p>");
+}
+
+Reply Business::faultPage(const Call &call)
+{
+    static const std::map<std::string, Reply::Mode> kinds = {
+        {"unanswered", Reply::Mode::Unanswered}, {"reused", Reply::Mode::UnansweredWhenReused}};
+    const auto path = call.query.find("path");
+    const auto kind = call.query.find("kind");
+    const bool none = kind != call.query.end() && kind->second == "none";
+    if (path == call.query.end() || kind == call.query.end() || (!none && !kinds.count(kind->second)))
+        return page(400, "Fault",
+                    "<p>Use sample/fault?path=withdraw/request&amp;kind=unanswered (or kind=reused; "
+                    "kind=none ends it).</p>");
+    if (none)
+        _faults.erase(path->second);
+    else
+        _faults[path->second] = kinds.at(kind->second);
+    return page(200, "Fault", "<p>Set: " + kind->second + ".</p>");
 }
 
 // ------------------------------------------- statements and the assistant

@@ -99,6 +99,11 @@ private slots:
         QTest::addColumn<QString>("opened");
 
         QTest::newRow("digits, no text") << "255712345678" << "" << "https://wa.me/255712345678";
+        QTest::newRow("a local number with blanks") << "0719 919 331" << "" << "https://wa.me/255719919331";
+        QTest::newRow("a local number's digits") << "0719919331" << "Hi" << "https://wa.me/255719919331?text=Hi";
+        QTest::newRow("+255") << "+255 719 919 331" << "" << "https://wa.me/255719919331";
+        QTest::newRow("another country's number, as sent") << "+44 20 7946" << "" << "https://wa.me/%2B44207946";
+        QTest::newRow("nine digits, as sent") << "719919331" << "" << "https://wa.me/719919331";
         QTest::newRow("query in the number") << "255712?text=x" << "Habari" << "https://wa.me/255712%3Ftext%3Dx?text=Habari";
         QTest::newRow("path and fragment in the number") << "12/../x#y" << "" << "https://wa.me/12%2F..%2Fx%23y";
         QTest::newRow("no number") << "" << "Hi" << "https://wa.me/?text=Hi";

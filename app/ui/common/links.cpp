@@ -6,6 +6,7 @@
 #include "ui/common/services.h"
 #include "ui/common/ui_text.h"
 
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 namespace velmora {
@@ -34,9 +35,25 @@ QString uriComponent(const QString &text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()")));
 }
 
+QString chatNumber(const QString &number)
+{
+    // A phone written with blanks is read by its digits; anything else goes as it came.
+    static const QRegularExpression phone(QStringLiteral("^\\+?[0-9]+$"));
+    QString digits = number;
+    digits.remove(QRegularExpression(QStringLiteral("\\s")));
+    if (!phone.match(digits).hasMatch())
+        return number;
+    // The link needs the country code: a local number's leading 0 stands for 255.
+    if (digits.startsWith(QLatin1Char('0')))
+        return QStringLiteral("255") + digits.mid(1);
+    if (digits.startsWith(QLatin1String("+255")))
+        return digits.mid(1);
+    return digits;
+}
+
 QString chatLink(const QString &number, const QString &text)
 {
-    QString link = QString::fromUtf8(build::chatUrl) + urlValue(number);
+    QString link = QString::fromUtf8(build::chatUrl) + urlValue(chatNumber(number));
     if (!text.isEmpty())
         link += QStringLiteral("?text=") + uriComponent(text);
     return link;

@@ -17,7 +17,12 @@ std::optional<QUrl> allowedLink(const QString &text);
 // are, every other UTF-8 byte (a blank too) as "%XX".
 QString uriComponent(const QString &text);
 
-// WhatsApp's click-to-chat link for `number`, which stays one percent-encoded
+// The number as a click-to-chat link takes it: a phone's blanks go and it
+// carries the country code ("0712 345 678" and "+255712345678" give
+// "255712345678"); any other number, or a text that is no phone, is kept.
+QString chatNumber(const QString &number);
+
+// WhatsApp's click-to-chat link for chatNumber(`number`), which stays one percent-encoded
 // path segment whatever it holds; "?text=" and the encoded `text` follow
 // when `text` is not empty. Open it with openUri.
 QString chatLink(const QString &number, const QString &text = {});

@@ -13,6 +13,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
+#include "ui/common/line_input.h"
 #include "ui/common/links.h"
 #include "ui/common/load_view.h"
 #include "ui/common/model_rows.h"
@@ -181,7 +182,7 @@ LoyaltyScreen::LoyaltyScreen(QWidget *parent) : QWidget(parent)
     _discount = new TextField(QStringLiteral("discount_tzs"), _card);
     _discount->setObjectName(QStringLiteral("discount"));
     setLook(_discount->edit(), QStringLiteral("onNavyField"));
-    _discount->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    amountDigits(_discount->edit());
     _redeemButton = new QPushButton(_card);
     _redeemButton->setObjectName(QStringLiteral("redeem"));
     _redeemButton->setIcon(icon(QStringLiteral("redeem"), 20, QColor::fromRgb(BrandColors::navy)));

@@ -136,7 +136,7 @@ public:
         quantity->edit()->setText(QStringLiteral("1"));
         price = new TextField(QStringLiteral("price"), this);
         price->setObjectName(QStringLiteral("price"));
-        digitsOnly(price->edit());
+        amountDigits(price->edit());
         setPrefix(price->edit(), QStringLiteral("TSh "));
         numbers->addWidget(quantity);
         numbers->addWidget(price, 1);
@@ -239,7 +239,7 @@ NewInvoiceScreen::NewInvoiceScreen(double minimum, QWidget *parent)
     _minPart->setObjectName(QStringLiteral("min_part"));
     _minPart->setContentsMargins(12, 0, 12, 8);
     _minPart->edit()->setPlaceholderText(textForm(QJsonValue(_minimum)));
-    digitsOnly(_minPart->edit());
+    amountDigits(_minPart->edit());
     setPrefix(_minPart->edit(), QStringLiteral("TSh "));
     detailColumn->addWidget(_minPart);
     _reminders = new SwitchTile(QStringLiteral("reminders"), QStringLiteral("invoice_reminders_text"), details);

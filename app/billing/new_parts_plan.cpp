@@ -7,6 +7,7 @@
 #include "ui/common/desk.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
+#include "ui/common/line_input.h"
 #include "ui/common/page_scroll.h"
 #include "ui/common/page_value.h"
 #include "ui/common/pages.h"
@@ -69,15 +70,14 @@ NewPlanScreen::NewPlanScreen(QWidget *parent)
     _phone->edit()->setPlaceholderText(QStringLiteral("0712 345 678"));
     _phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     _item = field("item", "item_label", content);
-    // The number fields only hint at digits: what is typed is sent as it is.
     _price = field("total", "price_tzs", content);
-    _price->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    amountDigits(_price->edit());
     _cashNow = field("cash_now", "cash_now", content);
     _cashNow->edit()->setPlaceholderText(QStringLiteral("0"));
-    _cashNow->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    amountDigits(_cashNow->edit());
     _smallest = field("min_payment", "smallest_part", content);
     _smallest->setHelperKey(QStringLiteral("smallest_part_help"));
-    _smallest->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    amountDigits(_smallest->edit());
     for (TextField *each : {_name, _phone, _item, _price, _cashNow, _smallest})
         column->addWidget(each);
 

@@ -101,7 +101,7 @@ NewRecurringPlanScreen::NewRecurringPlanScreen(QList<QJsonObject> frequencies, d
 
     _amount = field("amount_each_time", QStringLiteral("amount_each_time"), content);
     _amount->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    digitsOnly(_amount->edit());
+    amountDigits(_amount->edit());
     setPrefix(_amount->edit(), QStringLiteral("TSh "));
     column->addWidget(_amount);
 

@@ -18,6 +18,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
 #include "ui/common/info_line.h"
+#include "ui/common/line_input.h"
 #include "ui/common/links.h"
 #include "ui/common/load_view.h"
 #include "ui/common/model_rows.h"
@@ -354,8 +355,7 @@ QCoro::Task<> PartsScreen::_cash(QJsonObject plan)
     dialog->addTitle(uiText(QStringLiteral("record_cash")));
     auto *amount = new TextField(QStringLiteral("amount_tzs"), dialog->card());
     amount->setObjectName(QStringLiteral("amount"));
-    // A hint for the keyboard only: what is typed is sent as it is.
-    amount->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    amountDigits(amount->edit());
     dialog->column()->addWidget(amount);
     QLabel *left = plainLabel(bodyFont(12.5), dialog->card());
     left->setObjectName(QStringLiteral("left"));

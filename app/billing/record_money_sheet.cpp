@@ -52,7 +52,7 @@ RecordMoneySheet::RecordMoneySheet(SheetHandle handle, QString title, std::optio
 
     _amount = new TextField(QStringLiteral("amount"), this);
     _amount->setObjectName(QStringLiteral("amount"));
-    digitsOnly(_amount->edit());
+    amountDigits(_amount->edit());
     setPrefix(_amount->edit(), QStringLiteral("TSh "));
     if (initialAmount && *initialAmount > 0)
         _amount->edit()->setText(QString::number(std::trunc(*initialAmount), 'f', 0));

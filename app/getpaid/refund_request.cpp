@@ -7,6 +7,7 @@
 #include "ui/common/busy_button.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
+#include "ui/common/line_input.h"
 #include "ui/common/sheet.h"
 #include "ui/common/theme.h"
 #include "ui/common/ui_text.h"
@@ -21,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
@@ -93,8 +93,7 @@ public:
         _amount = new QLineEdit(QString::number(qint64(fieldNumber(_info, "refundable"))));
         _amount->setObjectName(QStringLiteral("amount"));
         setLook(_amount, QStringLiteral("field"));
-        _amount->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _amount));
-        _amount->setInputMethodHints(Qt::ImhDigitsOnly);
+        amountDigits(_amount);
         // The currency sits inside the field, before the digits.
         auto *prefix = new QLabel(QStringLiteral("TSh"), _amount);
         prefix->setTextFormat(Qt::PlainText);

@@ -10,6 +10,7 @@
 #include "ui/common/field_prefix.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
+#include "ui/common/line_input.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/tile.h"
@@ -22,8 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -39,8 +38,7 @@ TextField *amountField(const QString &labelKey, const QString &name, QWidget *pa
 {
     auto *field = new TextField(labelKey, parent);
     field->setObjectName(name);
-    field->edit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
-    field->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    amountDigits(field->edit());
     setFieldPrefix(field->edit(), QStringLiteral("TSh "));
     return field;
 }

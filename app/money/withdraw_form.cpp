@@ -10,6 +10,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
+#include "ui/common/line_input.h"
 #include "ui/common/sheet.h"
 #include "ui/common/switch_button.h"
 #include "ui/common/text_field.h"
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,11 +39,6 @@ namespace {
 const QString kSaved = QStringLiteral("saved");
 const QString kMobile = QStringLiteral("mobile");
 const QString kBank = QStringLiteral("bank");
-
-QValidator *digitsOnly(QObject *parent)
-{
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
-}
 
 // A whole amount as digits, for a field.
 QString wholeDigits(double amount)
@@ -82,8 +77,7 @@ Form::Form(QJsonObject reply, std::function<void()> done, QWidget *parent)
     _amount = amountBox->edit();
     _amount->setObjectName(QStringLiteral("amount"));
     _amount->setFont(bodyFont(22, QFont::Bold));
-    _amount->setValidator(digitsOnly(_amount));
-    _amount->setInputMethodHints(Qt::ImhDigitsOnly);
+    amountDigits(_amount);
     setFieldPrefix(_amount, QStringLiteral("TSh "));
     connect(_amount, &QLineEdit::textChanged, this, [this] { _render(); });
     column->addWidget(amountBox);

@@ -191,7 +191,7 @@ ProductScreen::ProductScreen(QJsonObject product, QWidget *parent)
     _price = new TextField(QStringLiteral("price"), content);
     _price->setObjectName(QStringLiteral("price"));
     _price->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    digitsOnly(_price->edit());
+    amountDigits(_price->edit());
     setPrefix(_price->edit(), QStringLiteral("TSh "));
     _price->edit()->setText(priceText(_product));
     column->addWidget(_price);

@@ -82,7 +82,7 @@ ShopSettings::ShopSettings(const QJsonObject &settings, bool mayManage, std::fun
     _fee = field("fee", "delivery_fee_free", fee.isUndefined() || fee.isNull() ? QStringLiteral("0") : textForm(fee), 0,
                  column, this);
     _fee->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    digitsOnly(_fee->edit());
+    amountDigits(_fee->edit());
     setPrefix(_fee->edit(), QStringLiteral("TSh "));
 
     _saveButton = new BusyButton(_busy, QStringLiteral("save_settings"), this);

@@ -62,8 +62,8 @@ private slots:
         _f.tearDown();
     }
 
-    // Every field goes trimmed and otherwise as typed, in order; the day
-    // untouched is 56 days after the form opened.
+    // Every field goes trimmed and otherwise as typed, in order, the amounts
+    // as their digits; the day untouched is 56 days after the form opened.
     void theBodyIsSentAsTyped_data()
     {
         QTest::addColumn<QStringList>("typed");
@@ -72,9 +72,9 @@ private slots:
         QTest::newRow("optional fields empty")
             << QStringList{" Neema Mushi ", "0712 345 678 ", "TV", "650000"}
             << R"({"name":"Neema Mushi","phone":"0712 345 678","item":"TV","total":"650000","cash_now":"","min_payment":"",)" + due;
-        QTest::newRow("a price with letters and separators")
-            << QStringList{"Juma", "+255 754", " Friji ", "1,2oo,000/=", " 50000 ", "10k"}
-            << R"({"name":"Juma","phone":"+255 754","item":"Friji","total":"1,2oo,000/=","cash_now":"50000","min_payment":"10k",)" + due;
+        QTest::newRow("keys that are no digits in the amounts")
+            << QStringList{"Juma", "+255 754", " Friji ", "1,200,000/=", " 50000 ", "10k"}
+            << R"({"name":"Juma","phone":"+255 754","item":"Friji","total":"1200000","cash_now":"50000","min_payment":"10",)" + due;
     }
     void theBodyIsSentAsTyped()
     {
@@ -139,7 +139,7 @@ private slots:
         _f.reply("POST", create, QStringLiteral(R"({"success":false,"message":"Enter the price in digits."})"), 422,
                  150ms);
         open();
-        type({"Juma", "0754318062", "TV", "abc"});
+        type({"Juma", "0754318062", "TV", "120"});
         save()->click();
         QVERIFY(!save()->isEnabled());
         QTRY_VERIFY(_f.shownToast());
@@ -148,7 +148,7 @@ private slots:
         QVERIFY(save()->isEnabled());
         QCOMPARE(_f.navigator()->top(), _form.data());
         QCOMPARE(field("name")->text(), QStringLiteral("Juma"));
-        QCOMPARE(field("total")->text(), QStringLiteral("abc"));
+        QCOMPARE(field("total")->text(), QStringLiteral("120"));
     }
 
     void closedDuringTheRequest()

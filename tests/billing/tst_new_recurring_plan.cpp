@@ -157,9 +157,11 @@ private slots:
         QTest::addColumn<QString>("entered");
         QTest::addColumn<QString>("kept");
         QTest::newRow("amount typed") << "amount_each_time" << false << "15a0.0x0" << "15000";
-        QTest::newRow("amount pasted") << "amount_each_time" << true << "TSh 1,500.50" << "150050";
+        QTest::newRow("amount pasted") << "amount_each_time" << true << "TSh 1,500.00" << "1500";
+        QTest::newRow("amount pasted with cents") << "amount_each_time" << true << "TSh 1,500.50" << "";
         QTest::newRow("count typed") << "how_many" << false << "1o2" << "12";
-        QTest::newRow("count pasted") << "how_many" << true << "12 times" << "12";
+        QTest::newRow("count pasted") << "how_many" << true << "1,200" << "1200";
+        QTest::newRow("count pasted with words") << "how_many" << true << "12 times" << "";
     }
     void onlyDigitsInTheNumbers()
     {

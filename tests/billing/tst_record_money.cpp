@@ -104,16 +104,18 @@ private slots:
         QCOMPARE(edit(sheet, "amount")->text(), shown);
     }
 
-    // Only the digits get in: a group separator and the decimal point are
-    // dropped, the decimals are not.
+    // Typed keys: the digits alone. A paste: the number written, grouping
+    // and a "TSh" in front dropped, or nothing when it holds decimals.
     void theAmountTakesDigitsOnly_data()
     {
         QTest::addColumn<bool>("paste");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("kept");
         QTest::newRow("typed 12.50") << false << "12.50" << "1250";
-        QTest::newRow("pasted 12.50") << true << "12.50" << "1250";
-        QTest::newRow("pasted 1,250 TSh") << true << "1,250 TSh" << "1250";
+        QTest::newRow("pasted 12.50") << true << "12.50" << "";
+        QTest::newRow("pasted 12,500.75") << true << "12,500.75" << "";
+        QTest::newRow("pasted 20,000.00") << true << "20,000.00" << "20000";
+        QTest::newRow("pasted TSh 1,250") << true << "TSh 1,250" << "1250";
         QTest::newRow("typed -7 and letters") << false << "-7ab" << "7";
     }
     void theAmountTakesDigitsOnly()

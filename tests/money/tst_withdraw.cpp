@@ -17,6 +17,8 @@
 #include "ui/common/tab_bar.h"
 #include "ui/common/tile.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QJsonArray>
@@ -272,6 +274,39 @@ private slots:
             this->sendNow();
         edit("amount")->setText(amount);
         QCOMPARE(helper(), line);
+    }
+
+    // A pasted amount is read as written, or refused under the field: the
+    // helper line never shows a fee for a number the member did not write.
+    void aPastedAmount_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("TSh and grouping") << "TSh 25,000" << "25000" << "Fee: TSh 750 · You get: TSh 24,250" << "";
+        QTest::newRow("grouping") << "25,000" << "25000" << "Fee: TSh 750 · You get: TSh 24,250" << "";
+        QTest::newRow("decimals") << "12,500.75" << "" << "Most: TSh 50,000"
+                                  << "Whole shillings in digits only, e.g. 25,000.";
+        QTest::newRow("26 digits") << "12345678901234567890123456" << "" << "Most: TSh 50,000" << "At most 12 digits.";
+    }
+    void aPastedAmount()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        QFETCH(QString, line);
+        QFETCH(QString, error);
+        open(reply(R"({"fee":{"fixed":500,"percent":1}})"));
+        QApplication::clipboard()->setText(pasted);
+        edit("amount")->setFocus();
+        edit("amount")->paste();
+        QCOMPARE(edit("amount")->text(), kept);
+        QCOMPARE(helper(), line);
+        const auto shown = [this] {
+            auto *line = form()->findChild<QLabel *>(QStringLiteral("fieldError"));
+            return line && line->isVisibleTo(form()) ? line->text() : QString();
+        };
+        QTRY_COMPARE(shown(), error);
     }
 
     void allWritesTheMaximum_data()

@@ -324,8 +324,8 @@ private slots:
         newLink();
         auto *content = sheet("newLinkSheet");
         QTest::keyClicks(field("what_for"), QStringLiteral("  Cake order "));
-        // Below the minimum all the same, and only the digits of a paste.
-        field("amount")->insert(QStringLiteral("5.0x0"));
+        // Below the minimum all the same; a paste gives the number it writes.
+        field("amount")->insert(QStringLiteral("TSh 500"));
         QCOMPARE(content->findChild<QLabel *>(QStringLiteral("minimum"))->text(), QStringLiteral("Minimum: TSh 1,000"));
         auto *types = content->findChild<SegmentedBar *>();
         if (type == QLatin1String("dynamic")) {

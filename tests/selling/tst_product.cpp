@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(ScreenFixture::child<QPushButton>(page, "save")->text(), QStringLiteral("Add product"));
         QVERIFY(!ScreenFixture::child<QPushButton>(page, "remove_photo")->isVisible());
         QTest::keyClicks(ScreenFixture::child<TextField>(page, "name")->edit(), QStringLiteral("  Chai ya Iringa "));
-        // A paste keeps its digits alone, as typing does.
+        // A paste gives the number it writes: grouping and decimals of zeros go.
         QGuiApplication::clipboard()->setText(QStringLiteral("1,500.00"));
         ScreenFixture::child<TextField>(page, "price")->edit()->paste();
         ScreenFixture::child<QPlainTextEdit>(page, "description")->setPlainText(QStringLiteral(" Majani \n"));
@@ -265,7 +265,7 @@ private slots:
         click("save");
         QTRY_COMPARE(_f.sent("POST", "shop/product").size(), std::size_t(1));
         const auto sent = sentParts();
-        const std::map<std::string, std::string> expected{{"name", "Chai ya Iringa"}, {"price", "150000"},
+        const std::map<std::string, std::string> expected{{"name", "Chai ya Iringa"}, {"price", "1500"},
                                                           {"description", "Majani"}, {"stock", ""},
                                                           {"status", "hidden"}};
         QCOMPARE(sent, expected);

@@ -1,7 +1,9 @@
 #include "ui/common/line_input.h"
 
 #include "ui/common/fonts.h"
+#include "ui/common/text_field.h"
 #include "ui/common/theme.h"
+#include "ui/common/ui_text.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -11,36 +13,99 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextCursor>
+#include <QTimer>
+#include <QToolTip>
 #include <QValidator>
 
 namespace velmora {
 
 namespace {
 
-// Keeps the digits of whatever is entered: the line edit takes a text the
-// validator changed as it was left, so a paste is filtered rather than refused.
+constexpr int kMostDigits = 12;
+
+bool allDigits(QStringView text)
+{
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// What the field holds: digits alone, at most kMostDigits. An edit that
+// breaks it is read by what it put in, against the field as it was before:
+// a typed key that is no digit is refused; a longer text (a paste, a drop, an
+// input method's text) goes in as pastedNumber reads it, or is refused with
+// the field's error.
 class DigitsValidator : public QValidator {
 public:
-    using QValidator::QValidator;
+    DigitsValidator(QLineEdit *edit, bool money) : QValidator(edit), _edit(edit), _money(money)
+    {
+        const auto note = [this] { _note(); };
+        connect(edit, &QLineEdit::textChanged, this, note);
+        connect(edit, &QLineEdit::cursorPositionChanged, this, note);
+        connect(edit, &QLineEdit::selectionChanged, this, note);
+        _note();
+    }
 
     State validate(QString &input, int &pos) const override
     {
-        QString digits;
-        digits.reserve(input.size());
-        int cursor = 0;
-        for (qsizetype i = 0; i < input.size(); ++i) {
-            const QChar c = input.at(i);
-            if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-                digits += c;
-                if (i < pos)
-                    ++cursor;
-            }
+        if (input.size() <= kMostDigits && allDigits(input))
+            return Acceptable;
+        // The edit replaced the selection (or nothing, at the cursor) by the text put in.
+        const qsizetype kept = _before.size() - _replaced;
+        const qsizetype added = input.size() - kept;
+        if (added <= 0 || QStringView(input).left(_start) != QStringView(_before).left(_start) ||
+            QStringView(input).mid(_start + added) != QStringView(_before).mid(_start + _replaced))
+            return Invalid;
+        if (added == 1)
+            return Invalid; // a key
+        const std::optional<QString> digits = pastedNumber(input.mid(_start, added), _money);
+        if (!digits) {
+            _refuse(_money ? QStringLiteral("amount_whole") : QStringLiteral("number_whole"));
+            return Invalid;
         }
-        input = digits;
-        pos = cursor;
+        if (kept + digits->size() > kMostDigits) {
+            _refuse(QStringLiteral("digits_most"));
+            return Invalid;
+        }
+        input = _before.left(_start) + *digits + _before.mid(_start + _replaced);
+        pos = int(_start + digits->size());
         return Acceptable;
     }
+
+private:
+    void _note()
+    {
+        _before = _edit->text();
+        _start = _edit->hasSelectedText() ? _edit->selectionStart() : _edit->cursorPosition();
+        _replaced = _edit->hasSelectedText() ? _edit->selectedText().size() : 0;
+    }
+
+    void _refuse(const QString &key) const
+    {
+        // After the edit is undone, which would clear an error shown now.
+        QTimer::singleShot(0, _edit, [edit = _edit, key] {
+            if (auto *field = qobject_cast<TextField *>(edit->parentWidget()))
+                field->setErrorKey(key);
+            else
+                QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), uiText(key), edit);
+        });
+    }
+
+    QLineEdit *_edit;
+    bool _money;
+    QString _before;
+    qsizetype _start = 0;
+    qsizetype _replaced = 0;
 };
+
+void digitEntry(QLineEdit *edit, bool money)
+{
+    if (!edit)
+        return;
+    edit->setValidator(new DigitsValidator(edit, money));
+    edit->setInputMethodHints(edit->inputMethodHints() | Qt::ImhDigitsOnly);
+}
 
 // The prefix label, kept at the start of the field's text area.
 class Prefix : public QLabel {
@@ -141,12 +206,37 @@ QString counted(qsizetype length, int max)
 
 } // namespace
 
+std::optional<QString> pastedNumber(const QString &text, bool money)
+{
+    QString rest = text.trimmed();
+    if (money && rest.startsWith(QLatin1String("TSh"), Qt::CaseInsensitive))
+        rest = rest.mid(3);
+    QString number;
+    number.reserve(rest.size());
+    for (const QChar c : std::as_const(rest))
+        if (!c.isSpace() && c != QLatin1Char(','))
+            number += c;
+    const qsizetype point = number.indexOf(QLatin1Char('.'));
+    if (point >= 0) {
+        const QStringView decimals = QStringView(number).mid(point + 1);
+        for (const QChar c : decimals)
+            if (c != QLatin1Char('0'))
+                return std::nullopt;
+        number.truncate(point);
+    }
+    if (number.isEmpty() || !allDigits(number))
+        return std::nullopt;
+    return number;
+}
+
 void digitsOnly(QLineEdit *edit)
 {
-    if (!edit)
-        return;
-    edit->setValidator(new DigitsValidator(edit));
-    edit->setInputMethodHints(edit->inputMethodHints() | Qt::ImhDigitsOnly);
+    digitEntry(edit, false);
+}
+
+void amountDigits(QLineEdit *edit)
+{
+    digitEntry(edit, true);
 }
 
 void setPrefix(QLineEdit *edit, const QString &prefix)
@@ -160,7 +250,7 @@ void setPrefix(QLineEdit *edit, const QString &prefix)
 
 void moneyInput(QLineEdit *edit)
 {
-    digitsOnly(edit);
+    amountDigits(edit);
     setPrefix(edit, QStringLiteral("TSh "));
     edit->setInputMethodHints(Qt::ImhDigitsOnly);
 }

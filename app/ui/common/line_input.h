@@ -2,22 +2,38 @@
 
 #include <QString>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
 namespace velmora {
 
-// Lets only the digits 0-9 into `edit`: anything else typed is refused, and
-// a pasted text keeps its digits alone ("12.50" and "1,250" give "1250").
+// A pasted or dropped text read as a whole number: blanks and "," (grouping)
+// go, and so does a decimal part of zeros ("20,000.00" gives "20000"); with
+// `money` a "TSh" in front goes too. Nothing when the text means anything
+// else (a decimal part that is not zero, letters, a sign): its digits alone
+// would be a number the member did not write.
+std::optional<QString> pastedNumber(const QString &text, bool money);
+
+// Lets only the digits 0-9 into `edit`, at most 12 of them: a typed key that
+// is no digit is refused; a paste, a drop or an input method's text goes in
+// as pastedNumber reads it, and a text it cannot read, or one that would make
+// more than 12 digits, is refused with the field's error under it
+// (TextField::setErrorKey: "number_whole" or "digits_most"; a tooltip for a
+// field that is no TextField's).
 void digitsOnly(QLineEdit *edit);
+
+// The same for shillings: a pasted "TSh 25,000" gives "25000", and a text it
+// cannot read is refused with "amount_whole".
+void amountDigits(QLineEdit *edit);
 
 // Shows `prefix` (such as "TSh ") inside `edit` in front of the text; it is
 // not part of the text.
 void setPrefix(QLineEdit *edit, const QString &prefix);
 
-// A field of shillings: digits only (digitsOnly), "TSh " in front and the
-// number keyboard.
+// A field of shillings: amountDigits, "TSh " in front and the number keyboard.
 void moneyInput(QLineEdit *edit);
 
 // Holds `edit` to `max` characters and shows a small muted "n/max" counter

@@ -57,6 +57,24 @@ QLabel *TextField::_helperLabel()
     return _helper;
 }
 
+void TextField::setErrorKey(const QString &key)
+{
+    if (!_error) {
+        _error = new QLabel(this);
+        _error->setObjectName(QStringLiteral("fieldError"));
+        _error->setTextFormat(Qt::PlainText);
+        _error->setWordWrap(true);
+        _error->setFont(bodyFont(12.5, QFont::Bold));
+        setTextTone(_error, TextTone::failed);
+        // Under the field, above its helper line.
+        static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(_edit) + 1, _error);
+        connect(_edit, &QLineEdit::textChanged, _error, [this] { setErrorKey({}); });
+    }
+    if (!key.isEmpty())
+        bindText(_error, key);
+    _error->setVisible(!key.isEmpty());
+}
+
 void TextField::setHelperKey(const QString &key)
 {
     bindText(_helperLabel(), key);

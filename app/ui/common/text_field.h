@@ -29,6 +29,9 @@ public:
     void setHelperKey(const QString &key);
     // The same line with a composed text, which the screen sets again in its _render().
     void setHelperText(const QString &text);
+    // A red line under the field with the text of `key` (named "fieldError"),
+    // until the field's text changes next; an empty key hides it.
+    void setErrorKey(const QString &key);
 
 private:
     QLabel *_helperLabel();
@@ -36,6 +39,7 @@ private:
     QLabel *_label = nullptr;
     QLineEdit *_edit = nullptr;
     QLabel *_helper = nullptr;
+    QLabel *_error = nullptr;
 };
 
 } // namespace velmora

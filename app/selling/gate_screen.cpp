@@ -129,7 +129,10 @@ GateScreen::GateScreen(QString eventId, QString title, Clock clock, QWidget *par
     _spinner->setObjectName(QStringLiteral("gateSpinner"));
     panelColumn->addWidget(_spinner, 0, Qt::AlignCenter);
     panelColumn->addStretch(1);
-    _overlay = new Overlay(_panel, [this] { _clearAnswer(); });
+    _overlay = new Overlay(_panel, [this] {
+        _clearAnswer();
+        _field->setFocus(Qt::OtherFocusReason);
+    });
     _overlay->setObjectName(QStringLiteral("gateOverlay"));
     _overlayColumn = new QVBoxLayout(_overlay);
     _overlayColumn->setContentsMargins(16, 16, 16, 16);
@@ -158,6 +161,8 @@ GateScreen::GateScreen(QString eventId, QString title, Clock clock, QWidget *par
     _letIn = new QPushButton(this);
     _letIn->setObjectName(QStringLiteral("letIn"));
     _letIn->setCursor(Qt::PointingHandCursor);
+    // A click leaves the focus in the field, where a scanner types the next code.
+    _letIn->setFocusPolicy(Qt::NoFocus);
     bindText(_letIn, QStringLiteral("let_in"));
     setLook(_letIn, QStringLiteral("letIn"));
     connect(_letIn, &QPushButton::clicked, this, [this] { _check(_field->text()); });
@@ -193,7 +198,12 @@ void GateScreen::changeEvent(QEvent *event)
 QCoro::Task<> GateScreen::_check(QString text)
 {
     const QString code = text.trimmed();
-    if (code.isEmpty() || _busy)
+    if (code.isEmpty())
+        co_return;
+    // A code taken, sent or not, leaves the field: a scanner's next code is
+    // typed into an empty field instead of after this one.
+    _field->clear();
+    if (_busy)
         co_return;
     const auto now = _clock();
     // Whole seconds since that code was last sent: 3.9 s is a repeat, 4 s is not.
@@ -221,10 +231,13 @@ QCoro::Task<> GateScreen::_check(QString text)
             else
                 haptics->vibrate();
         }
-        _field->clear();
         _timer->start();
+    } else if (_field->text().isEmpty()) {
+        // The call failed: the code is back for another try.
+        _field->setText(text);
     }
     _render();
+    _field->setFocus(Qt::OtherFocusReason);
 }
 
 void GateScreen::_clearAnswer()

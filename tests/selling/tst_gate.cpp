@@ -6,6 +6,7 @@
 #include "support/screen_fixture.h"
 #include "ui/common/toast.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -224,6 +225,40 @@ private slots:
         _f.settle();
         QCOMPARE(codesSent(), QStringList{"A"});
         QVERIFY(!ScreenFixture::child(_gate, "gateSpinner")->isVisible());
+    }
+
+    // A scanner types into whatever has the focus and presses Enter, code
+    // after code: each lands alone in the field, which keeps the focus
+    // through answers, a repeat, a click on "Let in" and on the card.
+    void aScannerAtTheGate()
+    {
+        _f.replies("POST", checkin, {reply(answer("ok")), reply(answer("used")), reply(answer("ok"))});
+        open();
+        QTRY_VERIFY(field()->hasFocus());
+        const auto scan = [this](const QString &code, std::chrono::milliseconds at) {
+            *_now = std::chrono::steady_clock::time_point(std::chrono::hours(1000)) + at;
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QTest::keyClicks(focused, code);
+            QTest::keyClick(focused, Qt::Key_Return);
+            _f.settle();
+        };
+        scan(QStringLiteral("T"), 0ms);
+        scan(QStringLiteral("T"), 1000ms); // a repeat within 4 s: ignored
+        QCOMPARE(field()->text(), QString());
+        scan(QStringLiteral("U"), 2000ms);
+        QCOMPARE(codesSent(), (QStringList{"T", "U"}));
+        QVERIFY(field()->hasFocus());
+
+        QTest::mouseClick(ScreenFixture::child<QPushButton>(_gate, "letIn"), Qt::LeftButton);
+        QVERIFY(field()->hasFocus());
+        QWidget *overlay = ScreenFixture::child(_gate, "gateOverlay");
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->rect().center());
+        QVERIFY(field()->hasFocus());
+        scan(QStringLiteral("V"), 3000ms);
+        QCOMPARE(codesSent(), (QStringList{"T", "U", "V"}));
+        QCOMPARE(field()->text(), QString());
+        QVERIFY(field()->hasFocus());
     }
 
     void closingMidCheckShowsNothing_data()

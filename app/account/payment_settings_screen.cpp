@@ -360,9 +360,7 @@ void PaymentSettingsScreen::_renderFee(const QJsonObject &fee)
 
 void PaymentSettingsScreen::_renderSaving()
 {
-    // A pressed button that turns off would hand the focus on to the next field.
-    if (!_saving.isEmpty() && _saveButtons.value(_saving)->hasFocus())
-        _view->setFocus(Qt::OtherFocusReason);
+    // The pressed button's Busy has taken its focus away before it turns off.
     for (auto it = _saveButtons.cbegin(); it != _saveButtons.cend(); ++it)
         it.value()->setEnabled(_saving.isEmpty());
 }

@@ -9,6 +9,7 @@
 #include "ui/common/tile.h"
 #include "ui/common/toast.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -201,6 +202,38 @@ private slots:
         for (const char *part : {"methods", "fee", "notifications"})
             QVERIFY(saveButton(QLatin1String(part))->isEnabled());
         QCOMPARE(_f.sent("POST", save).size(), std::size_t(1));
+    }
+
+    // The focus stays on the button pressed, through the save and its
+    // answer, so the member's next key lands nowhere else: the e-mail stays.
+    void aSaveKeepsTheFocusWhereItWas_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<int>("status");
+        QTest::newRow("methods") << "methods" << 200;
+        QTest::newRow("fee") << "fee" << 200;
+        QTest::newRow("notifications") << "notifications" << 200;
+        QTest::newRow("refused") << "methods" << 422;
+    }
+    void aSaveKeepsTheFocusWhereItWas()
+    {
+        QFETCH(QString, part);
+        QFETCH(int, status);
+        open(settings({}, {{"notifications", QJsonObject{{"email", "duka@example.com"}}}}));
+        QCOMPARE(box("email")->text(), QStringLiteral("duka@example.com"));
+        _f.reply("POST", save, status == 200 ? settings({}, {{"notifications", QJsonObject{{"email", "duka@example.com"}}}})
+                                             : QStringLiteral(R"({"success":false,"message":"Not now."})"),
+                 status, 200ms);
+        QPushButton *button = saveButton(part);
+        button->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        QTRY_COMPARE(_screen->saving(), part);
+        QVERIFY(!box("email")->hasFocus());
+        QTRY_VERIFY(_screen->saving().isEmpty());
+        QTRY_VERIFY(button->hasFocus());
+        QVERIFY(!box("email")->hasSelectedText());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+        QCOMPARE(box("email")->text(), QStringLiteral("duka@example.com"));
     }
 
     // A refused save toasts red and keeps what the member set.

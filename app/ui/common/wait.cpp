@@ -2,6 +2,8 @@
 
 #include "core/app_state.h"
 
+#include <QApplication>
+
 namespace velmora {
 
 QCoro::Task<bool> whileAlive(const QObject *owner, QCoro::Task<> task)
@@ -60,9 +62,28 @@ Busy::Hold Busy::take()
 void Busy::_set(bool busy)
 {
     _busy = busy;
+    if (busy) {
+        // A control that is disabled with the focus would hand it on down the
+        // tab chain, into the next field with its text selected, where the
+        // member's next key would replace it. The focus waits, on nothing.
+        _focused = nullptr;
+        QWidget *focus = QApplication::focusWidget();
+        for (const QPointer<QWidget> &control : std::as_const(_controls))
+            if (control && focus && (control == focus || control->isAncestorOf(focus))) {
+                _focused = focus;
+                focus->clearFocus();
+            }
+    }
     for (const QPointer<QWidget> &control : std::as_const(_controls))
         if (control)
             control->setEnabled(!busy);
+    if (!busy && _focused) {
+        // Back where it was, unless the member put it somewhere meanwhile.
+        QWidget *back = _focused;
+        _focused = nullptr;
+        if (!QApplication::focusWidget() && back->isEnabled() && back->isVisible() && back->isActiveWindow())
+            back->setFocus(Qt::OtherFocusReason);
+    }
     emit changed(busy);
 }
 

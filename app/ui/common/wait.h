@@ -34,7 +34,9 @@ QCoro::Task<bool> whileAlive(const QObject *owner, QCoro::Task<> task);
 // nothing. The action takes a hold first; while one is held every further
 // take (a second click, a second Enter) gets none, so the action runs once.
 // When the hold ends the controls are enabled again: a screen that disables
-// one for reasons of its own applies them again on `changed`.
+// one for reasons of its own applies them again on `changed`. A control that
+// had the keyboard focus gives it up for the busy time (the focus moves to no
+// field) and gets it back after, unless the member moved it meanwhile.
 class Busy : public QObject {
     Q_OBJECT
 
@@ -78,6 +80,7 @@ private:
 
     bool _busy = false;
     QList<QPointer<QWidget>> _controls;
+    QPointer<QWidget> _focused; // held by a control when the action began
 };
 
 // Runs `reload` each time the data-change counter moves while `owner` lives.

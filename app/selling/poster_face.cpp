@@ -130,6 +130,10 @@ QFont fontOf(const QString &family, qreal sizeInU, int weight)
     font.setWeight(QFont::Weight(weight));
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(true);
+    // Shaping would set the hyphen of "M-Pesa" in Inter's contextual form,
+    // which has no character of its own: the PDF's text would copy out with
+    // a private-use character there. The picture is set the same way.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace velmora;
 using namespace velmora::test;
 
@@ -60,6 +62,9 @@ private slots:
         const QString text = pdfPages(*pdf).join(QLatin1Char('\n'));
         QTEST(int(text.count(QLatin1String("LIPA HAPA"))), "faces");
         QTEST(int(text.count(QLatin1String("PAY HERE"))), "faces");
+        // Read back as written, hyphens and all: no private-use characters.
+        QTEST(int(text.count(QLatin1String("M-Pesa"))), "faces");
+        QVERIFY(std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_PrivateUse; }));
         QCOMPARE(text.contains(QLatin1String("Weka kiasi")), steps);
         QCOMPARE(text.contains(QLatin1String("Karibu sana")), steps);
     }

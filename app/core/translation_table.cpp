@@ -789,6 +789,7 @@ const TranslationEntry kTranslations[] = {
     {"edit_product", "Hariri bidhaa", "Edit product"},
     {"save_product", "Hifadhi bidhaa", "Save product"},
     {"choose_photo", "Chagua picha", "Choose a photo"},
+    {"not_a_picture", "{name} si picha. Chagua picha ya JPG au PNG.", "{name} is no picture. Choose a JPG or PNG photo."},
     {"remove_photo", "Ondoa picha", "Remove the photo"},
     {"product_name", "Jina la bidhaa", "Product name"},
     {"product_name_hint", "Mf. Kanga ya pamba", "E.g. Cotton kanga"},

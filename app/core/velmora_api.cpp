@@ -414,9 +414,7 @@ QCoro::Task<VelmoraApi::Outcome> VelmoraApi::_attempt(Kind kind, QString path, Q
             for (const QString &filePath : paths) {
                 QFile file(filePath);
                 if (!file.open(QIODevice::ReadOnly)) {
-                    outcome.localFailure = ApiException{file.errorString() + QLatin1String(": ") +
-                                                            QFileInfo(filePath).fileName(),
-                                                        false, false, {}};
+                    outcome.localFailure = _unreadableFile(lang, QFileInfo(filePath).fileName());
                     co_return outcome;
                 }
                 part("Content-Disposition: form-data; name=" + quotedFormValue(name).toUtf8() + "; filename=" +
@@ -475,6 +473,15 @@ ApiException VelmoraApi::_noConnection(const QString &language)
     return ApiException{language == QLatin1String("en") ? QStringLiteral("No connection. Check your internet.")
                                                     : QStringLiteral("Hakuna mtandao. Angalia intaneti yako."),
                         false, false, {}, true};
+}
+
+ApiException VelmoraApi::_unreadableFile(const QString &language, const QString &name)
+{
+    // The system's own reason would be in its language, not the member's.
+    return ApiException{language == QLatin1String("en")
+                            ? QStringLiteral("The file %1 could not be read. Choose it again.").arg(name)
+                            : QStringLiteral("Faili %1 halikuweza kusomwa. Lichague tena.").arg(name),
+                        false, false, {}};
 }
 
 ApiException VelmoraApi::unreadable(const QString &language)

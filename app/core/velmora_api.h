@@ -134,6 +134,8 @@ private:
                                   FileFields files, std::chrono::milliseconds limit);
     ApiResult _read(int status, const QByteArray &body) const;
     static ApiException _noConnection(const QString &language);
+    // An upload's file that is gone or cannot be opened, named by `name`.
+    static ApiException _unreadableFile(const QString &language, const QString &name);
 
     QUrl _base;
     std::unique_ptr<QNetworkAccessManager> _client;

@@ -6,9 +6,12 @@
 #include "ui/common/pages.h"
 #include "ui/common/pill.h"
 #include "ui/common/text_field.h"
+#include "ui/common/toast.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -277,6 +280,74 @@ private slots:
         _f.settle();
         QCOMPARE(sheet->files().size(), 11);
         QCOMPARE(sheet->findChildren<QWidget *>(QStringLiteral("file")).size(), 11);
+    }
+
+    // A photo with a comment and a place in it goes as its pixels alone, by
+    // the member's own file name; a file that is no picture is named in a
+    // red toast; a picture gone before the upload is named in the member's words.
+    void aPictureGoesAsItsPixelsByItsName()
+    {
+        QImage shot(320, 240, QImage::Format_RGB32);
+        shot.fill(Qt::darkYellow);
+        shot.setText(QStringLiteral("Description"), QStringLiteral("Behind the blue door"));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(QImageWriter(&buffer, "jpeg").write(shot));
+        QByteArray bytes = buffer.data();
+        QVERIFY(bytes.contains("Behind the blue door"));
+        // An Exif block with a GPS latitude reference, right after the start marker.
+        const QByteArray tiff = QByteArray::fromHex("49492a0008000000" // little-endian, IFD0 at 8
+                                                    "0100" "2588" "0400" "01000000" "1a000000" "00000000"
+                                                    "0100" "0100" "0200" "02000000" "53000000" "00000000");
+        const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
+        const int length = int(exif.size()) + 2;
+        bytes.insert(2, QByteArray::fromHex("ffe1") + char(length >> 8) + char(length & 0xff) + exif);
+        const QString photo = _dir.filePath(QStringLiteral("Shop front.jpg"));
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QVERIFY(!QImage(photo).isNull());
+        const QString junk = _dir.filePath(QStringLiteral("notes.png"));
+        QFile text(junk);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("a shopping list");
+        text.close();
+
+        open(documents({several}));
+        UploadSheet *sheet = sheetOf(QStringLiteral("director_ids"));
+        _f.platform->files.pictures = {junk, photo};
+        _f.child<QPushButton>(sheet, "gallery")->click();
+        QTRY_COMPARE(sheet->files().size(), 1);
+        QTRY_COMPARE(_f.toasts(), QStringList{QStringLiteral("notes.png is no picture. Choose a JPG or PNG photo.")});
+        QVERIFY(_f.shownToast()->isError());
+        QCOMPARE(_f.child<QLabel>(sheet, "fileName")->text(), QStringLiteral("Shop front.jpg"));
+
+        _f.reply("POST", upload, R"({"success":true,"message":"Received."})");
+        _f.reply("GET", "app/me", R"({"success":true,"user":{"first_name":"Neema","can":{"documents":true}}})");
+        const local::Request request = sent(sheet);
+        QCOMPARE(request.parts.size(), std::size_t(2));
+        const local::Part &part = request.parts.back();
+        QCOMPARE(QString::fromStdString(part.filename), QStringLiteral("Shop front.jpg"));
+        const QByteArray received = QByteArray::fromStdString(part.content);
+        QVERIFY(!QImage::fromData(received).isNull());
+        QVERIFY(!received.contains("Behind the blue door"));
+        QVERIFY(!received.contains("Exif"));
+        QVERIFY(QImage::fromData(received).textKeys().isEmpty());
+    }
+
+    void aPictureGoneBeforeTheUpload()
+    {
+        open(documents({single}));
+        UploadSheet *sheet = sheetOf(QStringLiteral("licence"));
+        _f.platform->files.pictures = {_photo};
+        _f.child<QPushButton>(sheet, "gallery")->click();
+        QTRY_COMPARE(sheet->files().size(), 1);
+        QVERIFY(QFile::remove(sheet->files().first()));
+        _f.child<QPushButton>(sheet, "send")->click();
+        QTRY_COMPARE(_f.child<QLabel>(sheet, "error")->text(),
+                     QStringLiteral("The file id.jpg could not be read. Choose it again."));
+        QVERIFY(_f.sent("POST", upload).empty());
     }
 
     void noFileAsksForOne()

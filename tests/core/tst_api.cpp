@@ -444,12 +444,22 @@ private slots:
         }
     }
 
+    // In the member's language, naming the file: not the system's own words.
+    void uploadOfAMissingFileSendsNothing_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("sw") << "sw" << "Faili x.jpg halikuweza kusomwa. Lichague tena.";
+        QTest::newRow("en") << "en" << "The file x.jpg could not be read. Choose it again.";
+    }
     void uploadOfAMissingFileSendsNothing()
     {
+        QFETCH(QString, lang);
         VelmoraApi api(urlOf(_service));
+        api.lang = lang;
         const ApiResult result = await(api.upload("documents/upload", {}, {{"files", {"/nonexistent/x.jpg"}}}));
         QVERIFY(!result.ok());
-        QVERIFY(result.error().message.contains("x.jpg"));
+        QTEST(result.error().message, "message");
         QVERIFY(_service.requests().empty());
     }
 

@@ -1,18 +1,33 @@
 #include "ui/common/picture_picker.h"
 
+#include "core/translations.h"
 #include "ui/common/services.h"
+#include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
+#include <QWidget>
 
 #include <cmath>
 
 namespace velmora {
+
+namespace {
+
+// The temporary folder of one copy, removed with its owner.
+class CopyFolder : public QObject {
+public:
+    using QObject::QObject;
+    QTemporaryDir dir{QDir::temp().filePath(QStringLiteral("velmora-picture-XXXXXX"))};
+};
+
+} // namespace
 
 QImage readUpright(QImageReader &reader, const std::function<QSize(QSize)> &fit)
 {
@@ -46,31 +61,36 @@ QImage readPicture(const QString &path, int width)
 
 QString pictureCopy(const QString &source, int width, int quality, QObject *owner)
 {
-    QImage image = readPicture(source, width);
-    if (image.isNull())
+    const QImage read = readPicture(source, width);
+    if (read.isNull())
         return {};
-    if (image.hasAlphaChannel()) {
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = flat;
+    // Drawn anew from the pixels alone: the source's texts (a JPEG comment,
+    // a PNG's text chunks) and its other metadata stay behind. Transparent
+    // parts turn white.
+    QImage image(read.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.drawImage(0, 0, read);
     }
-    auto *file = new QTemporaryFile(QDir::temp().filePath(QStringLiteral("velmora-picture-XXXXXX.jpg")), owner);
-    if (!file->open()) {
-        delete file;
+    // In a folder of its own, named as the member's file, so that its lines,
+    // its messages and the upload name the file chosen.
+    auto *folder = new CopyFolder(owner);
+    if (!folder->dir.isValid()) {
+        delete folder;
         return {};
     }
-    QImageWriter writer(file, "jpeg");
+    QString name = QFileInfo(source).completeBaseName();
+    if (name.isEmpty())
+        name = QStringLiteral("picture");
+    const QString path = folder->dir.filePath(name + QStringLiteral(".jpg"));
+    QImageWriter writer(path, "jpeg");
     writer.setQuality(quality);
-    const bool written = writer.write(image);
-    file->close();
-    if (!written) {
-        delete file;
+    if (!writer.write(image)) {
+        delete folder;
         return {};
     }
-    return file->fileName();
+    return path;
 }
 
 QCoro::Task<QStringList> pickPictures(QObject *owner, int most, int width, int quality)
@@ -83,10 +103,18 @@ QCoro::Task<QStringList> pickPictures(QObject *owner, int most, int width, int q
     if (!chosen)
         co_return QStringList();
     QStringList copies;
+    QStringList refused;
     for (const QString &path : chosen->mid(0, qMax(1, most))) {
         const QString copy = pictureCopy(path, width, quality, owner);
-        if (!copy.isEmpty())
+        if (copy.isEmpty())
+            refused << QFileInfo(path).fileName();
+        else
             copies << copy;
+    }
+    auto *context = qobject_cast<QWidget *>(owner);
+    if (!refused.isEmpty() && context) {
+        const QString names = refused.join(QStringLiteral(", "));
+        toast(context, fill(uiText(QStringLiteral("not_a_picture")), {{QStringLiteral("name"), names}}), true);
     }
     co_return copies;
 }

@@ -100,12 +100,12 @@ QCoro::Task<> ComplaintScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    const LoadOrder::Ticket ticket = _complaint.begin();
     // The id is a value of the query: it can add no field of its own nor cut the query.
     const auto reply =
         co_await whileAlive(this, state->api.get(QStringLiteral("complaints/view?id=") + urlValue(_id)));
-    if (!reply)
+    if (!reply || !_complaint.take(ticket, objectOf(*reply, "complaint", state->api.lang)))
         co_return;
-    _complaint.take(objectOf(*reply, "complaint", state->api.lang));
     _render();
 }
 

@@ -24,14 +24,14 @@ public:
     explicit ComplaintsScreen(QWidget *parent = nullptr);
     ~ComplaintsScreen() override;
 
-    // The last list that arrived, none before the first.
+    // The list of the newest load answered, none before the first.
     const std::optional<QJsonObject> &data() const { return _loaded.data; }
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // Replies are applied in the order they arrive.
+    // Of loads that overlap, the newest one's answer is shown.
     QCoro::Task<> _load();
     QCoro::Task<> _open(QString id);
     void _render();

@@ -168,8 +168,9 @@ QCoro::Task<> PaymentSettingsScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    const LoadOrder::Ticket ticket = _order.next();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("paysettings")));
-    if (!reply)
+    if (!reply || !_order.newest(ticket))
         co_return;
     _loading = false;
     if (reply->ok())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/load_view.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QPointer>
@@ -18,7 +20,6 @@ namespace velmora {
 
 class Busy;
 class ChoiceChips;
-class LoadView;
 class Pill;
 class SwitchTile;
 class TextField;
@@ -59,6 +60,7 @@ private:
 
     std::optional<QJsonObject> _data;
     std::optional<QString> _error;
+    LoadOrder _order;
     bool _loading = true;
     QString _saving;
     bool _acceptMobileMoney = false;

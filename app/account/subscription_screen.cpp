@@ -190,10 +190,10 @@ QCoro::Task<> SubscriptionScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("subscription")));
-    if (!reply)
+    if (!reply || !_loaded.take(ticket, *reply))
         co_return;
-    _loaded.take(*reply);
     _render();
 }
 

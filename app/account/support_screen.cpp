@@ -225,10 +225,10 @@ QCoro::Task<> SupportScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("support")));
-    if (!reply)
+    if (!reply || !_loaded.take(ticket, *reply))
         co_return;
-    _loaded.take(*reply);
     _render();
 }
 

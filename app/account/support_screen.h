@@ -26,14 +26,14 @@ public:
     explicit SupportScreen(QWidget *parent = nullptr);
     ~SupportScreen() override;
 
-    // The last list that arrived, none before the first.
+    // The list of the newest load answered, none before the first.
     const std::optional<QJsonObject> &data() const { return _loaded.data; }
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // Replies are applied in the order they arrive.
+    // Of loads that overlap, the newest one's answer is shown.
     QCoro::Task<> _load();
     QCoro::Task<> _create();
     // Shows the ticket's page and loads the list again once it is gone.

@@ -323,6 +323,7 @@ private:
 
 TeamScreen::TeamScreen(QWidget *parent) : QWidget(parent)
 {
+    _acting = new Busy(this);
     setObjectName(QStringLiteral("teamScreen"));
     auto *content = new QWidget;
     _column = new QVBoxLayout(content);
@@ -379,10 +380,10 @@ QCoro::Task<> TeamScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("team")));
-    if (!reply)
+    if (!reply || !_loaded.take(ticket, *reply))
         co_return;
-    _loaded.take(*reply);
     _render();
 }
 
@@ -442,6 +443,10 @@ QCoro::Task<> TeamScreen::_invite()
 
 QCoro::Task<> TeamScreen::_act(QString action, JsonBody fields, bool password)
 {
+    // One change at a time, from its password prompt to its answer.
+    Busy::Hold hold = _acting->take();
+    if (!hold)
+        co_return;
     std::optional<QString> typed;
     if (password) {
         auto asked = co_await whileAlive(this, askPassword(this, uiText(QStringLiteral("confirm_it_is_you"))));

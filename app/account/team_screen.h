@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace velmora {
 
+class Busy;
 class FloatingButton;
 class LoadView;
 
@@ -38,7 +39,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // Replies are applied in the order they arrive.
+    // Of loads that overlap, the newest one's answer is shown.
     QCoro::Task<> _load();
     // The role choices of the last reply.
     QList<QJsonObject> _roles() const;
@@ -52,6 +53,7 @@ private:
     void _renderMembers(const QList<QJsonObject> &members);
 
     LoadedReply _loaded;
+    Busy *_acting = nullptr; // one posting action at a time
     LoadView *_body = nullptr;
     QVBoxLayout *_column = nullptr;
     QLabel *_help = nullptr;

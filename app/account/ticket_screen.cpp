@@ -142,11 +142,11 @@ QCoro::Task<> TicketScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    const LoadOrder::Ticket ticket = _ticket.begin();
     // The id is a value of the query: it can add no field of its own nor cut the query.
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("support/view?id=") + urlValue(_id)));
-    if (!reply)
+    if (!reply || !_ticket.take(ticket, objectOf(*reply, "ticket", state->api.lang)))
         co_return;
-    _ticket.take(objectOf(*reply, "ticket", state->api.lang));
     _render();
 }
 

@@ -45,7 +45,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // Replies are applied in the order they arrive.
+    // Of loads that overlap, the newest one's answer is shown.
     QCoro::Task<> _load();
     // Posts "action", "id" and `extra` to "support/action", says the outcome
     // and, after a success, loads the ticket again before the buttons return.

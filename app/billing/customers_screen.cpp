@@ -158,6 +158,7 @@ private:
 
 CustomersScreen::CustomersScreen(QWidget *parent) : QWidget(parent)
 {
+    _acting = new Busy(this);
     setObjectName(QStringLiteral("customersScreen"));
     _rows = new CustomerRows(this);
 
@@ -234,8 +235,9 @@ QCoro::Task<> CustomersScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    const LoadOrder::Ticket ticket = _order.next();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("customers")));
-    if (!reply)
+    if (!reply || !_order.newest(ticket))
         co_return;
     if (reply->ok()) {
         _reply = reply->value();
@@ -266,7 +268,8 @@ QCoro::Task<> CustomersScreen::_open(QJsonObject customer)
 QCoro::Task<> CustomersScreen::_setStatus(QJsonObject customer, QString status)
 {
     AppState *state = AppState::instance();
-    if (!state)
+    Busy::Hold hold = _acting->take();
+    if (!state || !hold)
         co_return;
     // Named: GCC cannot keep an initializer list alive across a co_await.
     JsonBody body{{QStringLiteral("key"), fieldText(customer, "key")}, {QStringLiteral("status"), status}};

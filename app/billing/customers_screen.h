@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/load_view.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QWidget>
@@ -13,8 +15,8 @@ class QVBoxLayout;
 
 namespace velmora {
 
+class Busy;
 class CustomerRows;
-class LoadView;
 
 // The people who have paid the business, with how often and how much, found
 // by name or phone as the search field is typed in. A customer opens a sheet
@@ -45,6 +47,8 @@ private:
 
     std::optional<QJsonObject> _reply;
     std::optional<QString> _error;
+    Busy *_acting = nullptr; // one posting action at a time
+    LoadOrder _order;
     bool _loading = true;
 
     CustomerRows *_rows = nullptr;

@@ -240,10 +240,10 @@ QCoro::Task<> LoyaltyScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("loyalty?sort=") + urlValue(_sort)));
-    if (!reply)
+    if (!reply || !_loaded.take(ticket, *reply))
         co_return;
-    _loaded.take(*reply);
     if (reply->ok())
         _rows->setMembers(fieldObjects(*_loaded.data, "members"));
     _render();
@@ -275,9 +275,11 @@ QCoro::Task<> LoyaltyScreen::_find(QString phone)
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    // Only the number looked up last shows its card.
+    const LoadOrder::Ticket ticket = _finds.next();
     const auto reply =
         co_await whileAlive(this, state->api.get(QStringLiteral("loyalty/member?phone=") + urlValue(phone)));
-    if (!reply)
+    if (!reply || !_finds.newest(ticket))
         co_return;
     if (!reply->ok()) {
         toastResult(this, *reply);

@@ -61,6 +61,7 @@ private:
 
     QString _sort = QStringLiteral("recent");
     LoadedReply _loaded;
+    LoadOrder _finds;
     std::optional<QJsonObject> _found;
     QString _foundPhone; // the trimmed number the card on screen was looked up with
     Busy *_busy = nullptr;

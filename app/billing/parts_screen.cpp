@@ -187,6 +187,7 @@ QWidget *planSheet(SheetHandle handle, const QJsonObject &plan, bool manager)
 
 PartsScreen::PartsScreen(QWidget *parent) : QWidget(parent)
 {
+    _acting = new Busy(this);
     setObjectName(QStringLiteral("partsScreen"));
     _rows = new PlanRows(this);
 
@@ -268,10 +269,10 @@ QCoro::Task<> PartsScreen::_load()
         co_return;
     const QString path = QStringLiteral("parts?show=") + urlValue(_filter) + QStringLiteral("&q=") +
                          urlValue(_search->text().trimmed());
+    const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(path));
-    if (!reply)
+    if (!reply || !_loaded.take(ticket, *reply))
         co_return;
-    _loaded.take(*reply);
     if (reply->ok())
         _rows->setPlans(fieldObjects(*_loaded.data, "plans"));
     _render();
@@ -315,7 +316,8 @@ QCoro::Task<> PartsScreen::_open(QJsonObject plan)
 QCoro::Task<> PartsScreen::_act(QJsonObject plan, QString action, JsonBody extra)
 {
     AppState *state = AppState::instance();
-    if (!state)
+    Busy::Hold hold = _acting->take();
+    if (!state || !hold)
         co_return;
     JsonBody body{{QStringLiteral("id"), plan.value(QStringLiteral("id"))}, {QStringLiteral("action"), action}};
     for (auto &field : extra)

@@ -16,6 +16,7 @@ class QLineEdit;
 
 namespace velmora {
 
+class Busy;
 class ChoiceChips;
 class FitLabel;
 class FloatingButton;
@@ -29,7 +30,7 @@ class PlanRows;
 // when it opens: its managing actions (cash, reminder, more time, collected,
 // cancel) close it first and reload after their reply; WhatsApp and the
 // customer's page leave it open. The floating button, for managers, starts
-// a new plan. Replies are applied in the order they arrive.
+// a new plan. Of loads that overlap, the newest one's answer is shown.
 class PartsScreen : public QWidget {
     Q_OBJECT
 
@@ -59,6 +60,7 @@ private:
 
     QString _filter = QStringLiteral("open");
     LoadedReply _loaded;
+    Busy *_acting = nullptr; // one posting action at a time
 
     PlanRows *_rows = nullptr;
     LoadView *_body = nullptr;

@@ -400,8 +400,9 @@ QCoro::Task<> Last14::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    const LoadOrder::Ticket ticket = _order.next();
     const std::optional<ApiResult> reply = co_await whileAlive(this, state->api.get(QStringLiteral("reports")));
-    if (!reply)
+    if (!reply || !_order.newest(ticket))
         co_return;
     // A failure is silent here, and signs nobody out: the days already shown stay.
     if (reply->ok())

@@ -4,6 +4,7 @@
 // actions, the services grid and the last-14-days card. Only HomeScreen
 // makes them.
 
+#include "ui/common/load_view.h"
 #include "ui/common/tap_frame.h"
 
 #include <QJsonObject>
@@ -126,6 +127,7 @@ private:
     void _render();
 
     std::optional<QList<QJsonObject>> _days;
+    LoadOrder _order;
     QLabel *_title = nullptr;
     FitLabel *_total = nullptr;
     QStackedWidget *_chartSlot = nullptr;

@@ -137,10 +137,11 @@ QCoro::Task<> HomeScreen::_load()
 {
     if (!AppState::instance())
         co_return;
+    const LoadOrder::Ticket ticket = _order.next();
     const std::optional<ApiResult> reply =
         co_await whileAlive(this, AppState::instance()->api.get(QStringLiteral("home")));
     AppState *state = AppState::instance();
-    if (!reply || !state)
+    if (!reply || !state || !_order.newest(ticket))
         co_return;
     std::optional<HomeSummary> summary;
     if (reply->ok())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "getpaid/home_summary.h"
+#include "ui/common/load_view.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -17,7 +18,6 @@ class QVBoxLayout;
 
 namespace velmora {
 
-class LoadView;
 
 namespace home {
 class Last14;
@@ -66,6 +66,7 @@ private:
 
     std::optional<HomeSummary> _data;
     std::optional<QString> _error;
+    LoadOrder _order;
     bool _loading = true;
     QSet<QString> _dismissed;
     QString _lang;

@@ -340,8 +340,9 @@ QCoro::Task<> MyQr::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    const LoadOrder::Ticket ticket = _order.next();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("qr")));
-    if (!reply)
+    if (!reply || !_order.newest(ticket))
         co_return;
     if (reply->ok()) {
         _data = reply->value();

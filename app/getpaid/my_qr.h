@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/load_view.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QWidget>
@@ -16,7 +18,6 @@ class QVBoxLayout;
 namespace velmora {
 
 class Busy;
-class LoadView;
 class QrView;
 
 // My QR, the second segment of the scan screen: the business's pay address
@@ -51,6 +52,7 @@ private:
 
     std::optional<QJsonObject> _data;
     std::optional<QString> _error;
+    LoadOrder _order;
     bool _loading = true;
     bool _editing = false;
     Busy *_saving = nullptr;

@@ -200,8 +200,9 @@ QCoro::Task<> RefundsScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    const LoadOrder::Ticket ticket = _order.next();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("refunds")));
-    if (!reply)
+    if (!reply || !_order.newest(ticket))
         co_return;
     if (reply->ok()) {
         _reply = reply->value();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/load_view.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QWidget>
@@ -9,7 +11,6 @@
 
 namespace velmora {
 
-class LoadView;
 
 // The refunds asked for so far with their state; a tap shows one's detail.
 // Refunds are started from a payment's detail, never here.
@@ -30,6 +31,7 @@ private:
 
     std::optional<QJsonObject> _reply;
     std::optional<QString> _error;
+    LoadOrder _order;
     LoadView *_body = nullptr;
     QWidget *_list = nullptr; // the content under the load view, rebuilt by _render
 };

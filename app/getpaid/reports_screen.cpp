@@ -86,9 +86,10 @@ QCoro::Task<> ReportsScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
-    // Replies are not matched to the period that asked: the last to arrive is shown.
+    // The period shown is the one asked for last, whatever answer arrives first.
+    const LoadOrder::Ticket ticket = _order.next();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("reports?period=") + urlValue(_period)));
-    if (!reply)
+    if (!reply || !_order.newest(ticket))
         co_return;
     if (reply->ok()) {
         _reply = reply->value();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/load_view.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QWidget>
@@ -12,7 +14,6 @@ class QVBoxLayout;
 
 namespace velmora {
 
-class LoadView;
 class SegmentedBar;
 
 // The business's figures as the service computes them: the last 30 days,
@@ -44,6 +45,7 @@ private:
     std::optional<QJsonObject> _reply;
     std::optional<QString> _error;
     bool _loading = true;
+    LoadOrder _order;
 
     LoadView *_view = nullptr;
     QScrollArea *_scroll = nullptr;

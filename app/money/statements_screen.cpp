@@ -385,8 +385,9 @@ QCoro::Task<> StatementsScreen::_loadMonths()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    const LoadOrder::Ticket ticket = _order.next();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("statements")));
-    if (!reply)
+    if (!reply || !_order.newest(ticket))
         co_return;
     if (!reply->ok()) {
         _error = handleApiError(reply->error()).value_or(QString());
@@ -410,18 +411,25 @@ QCoro::Task<> StatementsScreen::_load()
     _loading = true;
     _error.reset();
     _render();
+    const LoadOrder::Ticket ticket = _order.next();
+    const QString asked = *_chosen;
     const auto reply = co_await whileAlive(
-        this, state->api.getWithBody(QStringLiteral("statements/month?month=") + urlValue(*_chosen)));
-    if (!reply)
+        this, state->api.getWithBody(QStringLiteral("statements/month?month=") + urlValue(asked)));
+    if (!reply || !_order.newest(ticket))
         co_return;
     if (reply->ok()) {
         // The numbers as written are read from the body when a CSV is made.
         _month = StatementMonth{reply->value().reply, {}};
         _monthBody = reply->value().body;
+        _shown = asked;
         _rows->setMonth(_month->reply);
     } else {
         _error = handleApiError(reply->error()).value_or(QString());
     }
+    // The field names the month whose figures are shown: after a failure,
+    // the one shown before, so that an export saves the month it names.
+    if (_shown)
+        _chosen = _shown;
     _loading = false;
     _render();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "money/statement_csv.h"
+#include "ui/common/load_view.h"
 #include "ui/common/text_lines.h"
 
 #include <QAbstractItemDelegate>
@@ -23,7 +24,6 @@ class QPushButton;
 namespace velmora {
 
 class Busy;
-class LoadView;
 class ModelRows;
 class MonthField;
 
@@ -89,9 +89,11 @@ public:
     explicit StatementsScreen(QWidget *parent = nullptr);
     ~StatementsScreen() override;
 
-    // The month loaded last; it stays while another loads and when that fails
+    // The month shown; it stays while another loads and when that fails
     // (its numbers as written are read only when a CSV is made).
     const std::optional<StatementMonth> &month() const { return _month; }
+    // The month the field names: the one asked for while it loads, then the
+    // one shown.
     std::optional<QString> chosen() const { return _chosen; }
 
 protected:
@@ -99,7 +101,7 @@ protected:
 
 private:
     QCoro::Task<> _loadMonths();
-    // Loads may overlap: the reply that arrives last is kept.
+    // Loads may overlap: the answer to the month asked for last is shown.
     QCoro::Task<> _load();
     QCoro::Task<> _share(bool pdf);
     // "Velmora-statement-" and the loaded month's key.
@@ -109,10 +111,12 @@ private:
     QList<QJsonObject> _months;
     std::optional<QString> _chosen;
     // Its numbers as written are left empty: the CSV reads them from `_body`.
+    std::optional<QString> _shown; // the month key the shown figures were asked for
     std::optional<StatementMonth> _month;
     QByteArray _monthBody;
     std::optional<QString> _error;
     bool _loading = true;
+    LoadOrder _order;
     // The PDF's and the CSV's busy flags; either disables both buttons.
     Busy *_exporting = nullptr;
     Busy *_exportingCsv = nullptr;

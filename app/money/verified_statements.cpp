@@ -240,8 +240,9 @@ QCoro::Task<> VerifiedStatementsScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    const LoadOrder::Ticket ticket = _order.next();
     const auto months = co_await whileAlive(this, state->api.get(QStringLiteral("statements")));
-    if (!months)
+    if (!months || !_order.newest(ticket))
         co_return;
     if (!months->ok()) {
         _error = handleApiError(months->error()).value_or(QString());
@@ -249,7 +250,7 @@ QCoro::Task<> VerifiedStatementsScreen::_load()
         co_return;
     }
     const auto checks = co_await whileAlive(this, state->api.get(QStringLiteral("statements/checks")));
-    if (!checks)
+    if (!checks || !_order.newest(ticket))
         co_return;
     if (!checks->ok()) {
         _error = handleApiError(checks->error()).value_or(QString());

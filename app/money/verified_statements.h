@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/load_view.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -15,7 +17,6 @@ class QVBoxLayout;
 namespace velmora {
 
 class Busy;
-class LoadView;
 class MonthField;
 class TextField;
 
@@ -42,7 +43,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // Loads and stops run unguarded; replies are applied as they arrive.
+    // Of loads that overlap, the newest one's answer is shown; stops run unguarded.
     QCoro::Task<> _load();
     QCoro::Task<> _make();
     QCoro::Task<> _stop(QJsonObject check);
@@ -56,6 +57,7 @@ private:
     std::optional<QString> _from;
     std::optional<QString> _to;
     std::optional<QString> _error;
+    LoadOrder _order;
     Busy *_making = nullptr;
 
     LoadView *_body = nullptr;

@@ -178,11 +178,10 @@ QCoro::Task<> WithdrawScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
-    // Not numbered: of two loads that overlap, the one that ends last wins.
+    const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("withdraw")));
-    if (!reply)
+    if (!reply || !_loaded.take(ticket, *reply))
         co_return;
-    _loaded.take(*reply);
     _render();
 }
 

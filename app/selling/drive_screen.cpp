@@ -265,12 +265,14 @@ QCoro::Task<> DriveScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("michango/view?id=") + urlValue(_id)));
     if (!reply)
         co_return;
     // An answer without its drive could never show one: a failure, not a spinner for ever.
     const bool readable = !reply->ok() || reply->value().value(QStringLiteral("drive")).isObject();
-    _loaded.take(readable ? *reply : ApiResult(VelmoraApi::unreadable(state->api.lang)));
+    if (!_loaded.take(ticket, readable ? *reply : ApiResult(VelmoraApi::unreadable(state->api.lang))))
+        co_return;
     _render();
 }
 

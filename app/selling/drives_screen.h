@@ -37,7 +37,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // Replies are applied in the order they arrive.
+    // Of loads that overlap, the newest one's answer is shown.
     QCoro::Task<> _load();
     QCoro::Task<> _create();
     // Pushes the drive's page and loads the list again once it closed.

@@ -145,6 +145,7 @@ EventScreen::EventScreen(QString id, QWidget *parent) : QWidget(parent), _id(std
     salesColumn->addWidget(_salesTile);
     // The switch shows what the service last sent: a turn goes back at once
     // and the reload brings the new position.
+    _switching = new Busy(this, {_salesTile});
     connect(_salesTile->toggle(), &SwitchButton::clicked, this, [this](bool open) {
         _salesTile->toggle()->setChecked(!open);
         _sales(open);
@@ -220,17 +221,18 @@ QCoro::Task<> EventScreen::_load()
     // The id through the shared helper; the search form-encoded, sent as built.
     const QString path = QStringLiteral("events/view?id=") + urlValue(_id) + QStringLiteral("&q=") +
                          queryValue(_search->text().trimmed());
+    const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(path));
-    if (!reply)
+    if (!reply || !_loaded.take(ticket, *reply))
         co_return;
-    _loaded.take(*reply);
     _render();
 }
 
 QCoro::Task<> EventScreen::_sales(bool open)
 {
     AppState *state = AppState::instance();
-    if (!state)
+    Busy::Hold hold = _switching->take();
+    if (!state || !hold)
         co_return;
     JsonBody body;
     body.emplace_back(QStringLiteral("id"), _id);

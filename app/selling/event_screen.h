@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace velmora {
 
+class Busy;
 class FloatingButton;
 class LoadView;
 class ModelRows;
@@ -46,7 +47,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // With the search field's text; replies are applied in the order they arrive.
+    // With the search field's text; of loads that overlap, the newest one's answer is shown.
     QCoro::Task<> _load();
     // Asks the service to open or close ticket sales; the switch follows the reload.
     QCoro::Task<> _sales(bool open);
@@ -69,6 +70,7 @@ private:
     QLabel *_money = nullptr;
     QLabel *_waiting = nullptr;
     SwitchTile *_salesTile = nullptr;
+    Busy *_switching = nullptr; // one open or close of the sales at a time
     QVBoxLayout *_types = nullptr;
     QLineEdit *_search = nullptr;
     QLabel *_noBuyers = nullptr;

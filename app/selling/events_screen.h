@@ -35,7 +35,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // Replies are applied in the order they arrive.
+    // Of loads that overlap, the newest one's answer is shown.
     QCoro::Task<> _load();
     QCoro::Task<> _open(QString id);
     QCoro::Task<> _openGate();

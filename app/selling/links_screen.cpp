@@ -195,6 +195,7 @@ public:
 
 LinksScreen::LinksScreen(QWidget *parent) : QWidget(parent)
 {
+    _deleting = new Busy(this);
     setObjectName(QStringLiteral("linksScreen"));
     auto *content = new QWidget;
     _column = new QVBoxLayout(content);
@@ -237,10 +238,10 @@ QCoro::Task<> LinksScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("links")));
-    if (!reply)
+    if (!reply || !_loaded.take(ticket, *reply))
         co_return;
-    _loaded.take(*reply);
     _render();
 }
 
@@ -265,7 +266,8 @@ QCoro::Task<> LinksScreen::_show(QJsonObject link)
 QCoro::Task<> LinksScreen::_delete(SheetHandle sheet, QJsonObject link)
 {
     AppState *state = AppState::instance();
-    if (!state || !sheet.sheet())
+    Busy::Hold hold = _deleting->take();
+    if (!state || !sheet.sheet() || !hold)
         co_return;
     // Only a confirmation goes on; the sheet stays open otherwise.
     const auto yes = co_await whileAlive(

@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace velmora {
 
+class Busy;
 class FloatingButton;
 class SheetHandle;
 class LoadView;
@@ -35,7 +36,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // Replies are applied in the order they arrive.
+    // Of loads that overlap, the newest one's answer is shown.
     QCoro::Task<> _load();
     // Opens the link's sheet.
     QCoro::Task<> _show(QJsonObject link);
@@ -48,6 +49,7 @@ private:
     static QString _amount(const QJsonObject &link);
 
     LoadedReply _loaded;
+    Busy *_deleting = nullptr; // one posting action at a time
 
     LoadView *_body = nullptr;
     QVBoxLayout *_column = nullptr;

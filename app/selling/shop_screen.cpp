@@ -102,6 +102,7 @@ QString json(const QJsonArray &array)
 
 ShopScreen::ShopScreen(QWidget *parent) : QWidget(parent)
 {
+    _acting = new Busy(this);
     setObjectName(QStringLiteral("shopScreen"));
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -291,14 +292,12 @@ QCoro::Task<> ShopScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
-    const int generation = ++_generation;
+    const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("shop?show=") + urlValue(_filter)));
     // A load that a newer one overtook (another chip) is dropped, its failure too.
-    if (!reply || generation != _generation)
+    if (!reply || !_loaded.take(ticket, *reply))
         co_return;
-    const bool fresh = reply->ok();
-    _loaded.take(*reply);
-    if (fresh)
+    if (reply->ok())
         _showOrders();
     _render();
 }
@@ -336,7 +335,10 @@ QWidget *ShopScreen::_orderCard(const QJsonObject &order)
 QCoro::Task<> ShopScreen::_order(QJsonObject order, QString action)
 {
     AppState *state = AppState::instance();
-    if (!state)
+    // One order action at a time, from its question to its answer: a double
+    // click posts once.
+    Busy::Hold hold = _acting->take();
+    if (!state || !hold)
         co_return;
     if (action == QLatin1String("cancel")) {
         const bool paid = fieldText(order, "status") == QLatin1String("paid");
@@ -375,7 +377,8 @@ QCoro::Task<> ShopScreen::_product(QJsonObject product)
 QCoro::Task<> ShopScreen::_deleteProduct(QJsonObject product)
 {
     AppState *state = AppState::instance();
-    if (!state)
+    Busy::Hold hold = _acting->take();
+    if (!state || !hold)
         co_return;
     const auto sure = co_await whileAlive(this, confirmDialog(this, uiText(QStringLiteral("delete_product_confirm")),
                                                               uiText(QStringLiteral("delete")), true));

@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace velmora {
 
+class Busy;
 class ElidedLabel;
 class FitLabel;
 class FloatingButton;
@@ -71,7 +72,7 @@ private:
     bool _canManage() const;
 
     LoadedReply _loaded;
-    int _generation = 0;
+    Busy *_acting = nullptr; // one posting action at a time
     int _segment = orders;
     QString _filter = QStringLiteral("paid");
 

@@ -245,8 +245,9 @@ private slots:
         QCOMPARE(ScreenFixture::child<QLabel>(_screen, "subject")->text(), QStringLiteral("No money yet"));
     }
 
-    // Loads are not ordered: the reply that arrives last is the one shown.
-    void theLastReplyToArriveIsShown()
+    // Of two loads that overlap, the newer one's reply is shown, though the
+    // older arrives last.
+    void theNewestLoadIsShown()
     {
         _f.reply("GET", view, reply());
         open();
@@ -258,7 +259,8 @@ private slots:
         QTest::keyClick(_screen, Qt::Key_F5);
         QTRY_COMPARE(loads(), 3);
         _f.settle();
-        QTRY_VERIFY(ScreenFixture::child<QLabel>(_screen, "closedNote")->isVisible());
+        QVERIFY(!ScreenFixture::child<QLabel>(_screen, "closedNote")->isVisible());
+        QVERIFY(ScreenFixture::child<QWidget>(_screen, "close_ticket")->isVisible());
     }
 
     void closedDuringTheRequest_data()

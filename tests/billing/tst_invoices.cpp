@@ -180,8 +180,8 @@ private slots:
         }
     }
 
-    // The old filter's rows stay until the new reply is there; replies are
-    // applied in the order they arrive, a slower earlier one last.
+    // The old filter's rows stay until the new reply is there; a slower reply
+    // of an earlier chip, overtaken, is dropped.
     void aFilterSwitchKeepsTheRowsUntilItsReply()
     {
         _f.reply("GET", openList, list({item("1", "Juma")}));
@@ -201,7 +201,7 @@ private slots:
         QTest::mouseClick(chips->chip(QStringLiteral("overdue")), Qt::LeftButton);
         QTRY_COMPARE(customers(), QStringList{"Baraka"});
         _f.settle();
-        QCOMPARE(customers(), QStringList{"Rehema"});
+        QCOMPARE(customers(), QStringList{"Baraka"});
     }
 
     void theFormsClosing_data()

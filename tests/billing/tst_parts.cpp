@@ -518,8 +518,8 @@ private slots:
         QCOMPARE(body->phase(), LoadView::Phase::content);
     }
 
-    // Replies apply as they arrive: a slow earlier one lands last.
-    void listLoadsApplyInArrivalOrder()
+    // A slow reply of an earlier chip lands last and is dropped: the chip chosen last shows.
+    void listLoadsShowTheNewest()
     {
         _f.reply("GET", openList, list({plan()}));
         _f.reply("GET", "parts?show=ready&q=", list({plan({{"item", "Slow"}})}), 200, 300ms);
@@ -529,7 +529,7 @@ private slots:
         QTest::mouseClick(chips()->chip("all"), Qt::LeftButton);
         QTRY_COMPARE(rows()->index(0).data().toString(), QStringLiteral("Fast"));
         _f.settle();
-        QCOMPARE(rows()->index(0).data().toString(), QStringLiteral("Slow"));
+        QCOMPARE(rows()->index(0).data().toString(), QStringLiteral("Fast"));
     }
 
     // Against the sample business: cash on a plan until it is paid in full,

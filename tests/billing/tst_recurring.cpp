@@ -187,7 +187,7 @@ private slots:
     }
 
     // Six chips in their order; a tap, also on the chosen chip, loads that
-    // filter, the old rows shown until its reply; replies apply as they arrive.
+    // filter, the old rows shown until its reply; an overtaken reply is dropped.
     void theFilterChips()
     {
         _f.reply("GET", activeList, list({plan("p1", "Juma")}));
@@ -214,7 +214,7 @@ private slots:
         QTest::mouseClick(chips()->chip(QStringLiteral("ended")), Qt::LeftButton);
         QTRY_COMPARE(customers(), QStringList{"Hassan"});
         _f.settle();
-        QCOMPARE(customers(), QStringList{"Rehema"}); // the slower, earlier reply came last
+        QCOMPARE(customers(), QStringList{"Hassan"}); // the slower, earlier reply came last, dropped
     }
 
     // A plan opens with its id as one query value; closing its page, for

@@ -283,16 +283,27 @@ private slots:
         QVERIFY(!_f.shownToast());
     }
 
-    // Replies are not matched to their period: the last to arrive is shown.
-    void overlappingLoadsShowTheLastReply()
+    // Of two periods chosen in turn, the one chosen last is shown, whichever
+    // answers first.
+    void overlappingLoadsShowTheNewest_data()
     {
+        QTest::addColumn<int>("quarterlyMs");
+        QTest::addColumn<int>("yearlyMs");
+        QTest::newRow("the earlier period answers last") << 400 << 0;
+        QTest::newRow("the earlier period answers first") << 0 << 400;
+    }
+    void overlappingLoadsShowTheNewest()
+    {
+        QFETCH(int, quarterlyMs);
+        QFETCH(int, yearlyMs);
         open(full());
-        _f.reply("GET", quarterly, full(QStringLiteral("2026-Q1")), 200, 300ms);
-        _f.reply("GET", yearly, full(QStringLiteral("2026")));
+        _f.reply("GET", quarterly, full(QStringLiteral("2026-Q1")), 200, std::chrono::milliseconds(quarterlyMs));
+        _f.reply("GET", yearly, full(QStringLiteral("2026")), 200, std::chrono::milliseconds(yearlyMs));
         segment("quarterly")->click();
         segment("yearly")->click();
-        QTRY_COMPARE(text("periodName"), QStringLiteral("2026"));
-        QTRY_COMPARE(text("periodName"), QStringLiteral("Q1 26"));
+        QTRY_COMPARE(int(_f.sent("GET", yearly).size()), 1);
+        _f.settle();
+        QCOMPARE(text("periodName"), QStringLiteral("2026"));
         QVERIFY(segment("yearly")->isChecked());
     }
 

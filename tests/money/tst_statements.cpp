@@ -173,17 +173,20 @@ private slots:
         QCOMPARE(figure("opening_balance"), QStringLiteral("TSh 42"));
     }
 
-    // Choosing a month loads it; a failed load keeps the earlier figures under
-    // the new choice and shows no error.
+    // Choosing a month loads it; a failed load keeps the earlier figures and
+    // shows no error, and the field goes back to their month. The field names
+    // the month shown, and the export saves that month under its name.
     void otherMonth_data()
     {
         QTest::addColumn<bool>("fails");
-        QTest::newRow("loaded") << false;
-        QTest::newRow("failed") << true;
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("loaded") << false << "2026-02";
+        QTest::newRow("failed") << true << "2026-03";
     }
     void otherMonth()
     {
         QFETCH(bool, fails);
+        QFETCH(QString, shown);
         open({"2026-03", "2026-02"}, month("2026-03", 150000));
         _f.reply("GET", "statements/month?month=2026-02", fails ? kRefused : month("2026-02", 99000), fails ? 500 : 200,
                  100ms);
@@ -193,11 +196,50 @@ private slots:
         QVERIFY(find("loading")->isVisible());
         _f.settle();
         QVERIFY(!find("loading")->isVisible());
-        QCOMPARE(_screen->chosen(), QStringLiteral("2026-02"));
-        QCOMPARE(drop->currentText(), QStringLiteral("Label 2026-02"));
+        QCOMPARE(_screen->chosen(), shown);
+        QCOMPARE(drop->currentText(), QStringLiteral("Label ") + shown);
         QCOMPARE(figure("opening_balance"), fails ? QStringLiteral("TSh 150,000") : QStringLiteral("TSh 99,000"));
         QCOMPARE(_screen->findChild<LoadView *>()->phase(), LoadView::Phase::content);
         QVERIFY(_f.toasts().isEmpty());
+
+        _f.platform->files.answer = _dir.filePath(QStringLiteral("other.csv"));
+        QTest::mouseClick(csv(), Qt::LeftButton);
+        QTRY_COMPARE(_f.platform->files.lastName, QStringLiteral("Velmora-statement-") + shown + QStringLiteral(".csv"));
+        QTRY_VERIFY(csv()->isEnabled());
+        QFile saved(_dir.filePath(QStringLiteral("other.csv")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().contains((shown + QStringLiteral(",Opening balance")).toUtf8()));
+    }
+
+    // Of two months asked for in turn, the one asked for last is shown,
+    // whichever answers first.
+    void anOvertakenMonthIsDropped_data()
+    {
+        QTest::addColumn<int>("februaryMs");
+        QTest::addColumn<int>("januaryMs");
+        QTest::newRow("the earlier month answers last") << 400 << 0;
+        QTest::newRow("the earlier month answers first") << 0 << 400;
+    }
+    void anOvertakenMonthIsDropped()
+    {
+        QFETCH(int, februaryMs);
+        QFETCH(int, januaryMs);
+        open({"2026-03", "2026-02", "2026-01"}, month("2026-03", 150000));
+        _f.reply("GET", "statements/month?month=2026-02", month("2026-02", 99000), 200,
+                 std::chrono::milliseconds(februaryMs));
+        _f.reply("GET", "statements/month?month=2026-01", month("2026-01", 11000), 200,
+                 std::chrono::milliseconds(januaryMs));
+        auto *drop = find<DropDown>("month");
+        for (int index : {1, 2}) {
+            drop->setCurrentIndex(index);
+            emit drop->activated(index);
+        }
+        QTRY_COMPARE(_f.sent("GET", "statements/month?month=2026-01").size(), std::size_t(1));
+        _f.settle();
+        QCOMPARE(_screen->chosen(), QStringLiteral("2026-01"));
+        QCOMPARE(drop->currentText(), QStringLiteral("Label 2026-01"));
+        QCOMPARE(figure("opening_balance"), QStringLiteral("TSh 11,000"));
+        QVERIFY(!find("loading")->isVisible());
     }
 
     // A failed first load: the error with its retry, which asks for the months again.

@@ -446,6 +446,27 @@ private slots:
         QCOMPARE(int(_f.sent("POST", "withdraw/request").size()), 1);
     }
 
+    // The issue's case: in the wide layout a double click on "Withdraw" opened
+    // the confirmation panel and its second press, on the backdrop, closed it.
+    void aDoubleClickOpensTheConfirmation()
+    {
+        _f.tearDown();
+        _f.setUp(ScreenFixture::Layout::wide);
+        _f.signIn({"withdraw"});
+        open();
+        edit("amount")->setText(QStringLiteral("5000"));
+        QWidget *window = _f.window();
+        QVERIFY(window->windowHandle());
+        const QPoint at = formButton("submit")->mapTo(window, formButton("submit")->rect().center());
+        QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(confirm());
+        QVERIFY(sheet()->isWide());
+        QVERIFY(!sheet()->panel()->geometry().contains(sheet()->mapFrom(window, at))); // the press was on the backdrop
+        QCoreApplication::processEvents();
+        QVERIFY(confirm());
+        QVERIFY(!sheet()->isFinished());
+    }
+
     void refusalKeepsTheSheet()
     {
         open();
@@ -482,6 +503,7 @@ private slots:
         if (how == QLatin1String("escape")) {
             QTest::keyClick(sheet(), Qt::Key_Escape);
         } else if (how == QLatin1String("outside")) {
+            QTRY_VERIFY(!sheet()->opening());
             QTest::mouseClick(sheet(), Qt::LeftButton, {}, QPoint(5, 5));
         } else if (how == QLatin1String("block")) {
             _f.reply("GET", "withdraw", text(reply(R"({"block":"Paused."})")));

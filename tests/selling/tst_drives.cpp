@@ -220,6 +220,35 @@ private slots:
         QVERIFY(chips->chip(QStringLiteral("closed"))->isChecked());
     }
 
+    // The case: a slow reply for the chip chosen before ("open") must
+    // not replace the one chosen last ("closed"), in either order of arrival.
+    void anOvertakenChipIsDropped_data()
+    {
+        QTest::addColumn<int>("openMs");
+        QTest::addColumn<int>("closedMs");
+        QTest::newRow("the earlier chip answers last") << 400 << 0;
+        QTest::newRow("the earlier chip answers first") << 0 << 400;
+    }
+
+    void anOvertakenChipIsDropped()
+    {
+        QFETCH(int, openMs);
+        QFETCH(int, closedMs);
+        _f.reply("GET", "michango?status=open", list({wedding}));
+        open();
+        QCOMPARE(cards().size(), 1);
+        _f.reply("GET", "michango?status=open", list({wedding}), 200, std::chrono::milliseconds(openMs));
+        _f.reply("GET", "michango?status=closed", list({}), 200, std::chrono::milliseconds(closedMs));
+        auto *chips = _screen->findChild<PickChips *>();
+        QTest::mouseClick(chips->chip(QStringLiteral("open")), Qt::LeftButton);
+        QTest::mouseClick(chips->chip(QStringLiteral("closed")), Qt::LeftButton);
+        QTRY_COMPARE(loads("closed"), 1);
+        _f.settle();
+        QVERIFY(chips->chip(QStringLiteral("closed"))->isChecked());
+        QVERIFY(cards().isEmpty());
+        QVERIFY(_screen->findChild<QLabel *>(QStringLiteral("noDrives")));
+    }
+
     void aDrivePageClosedLoadsTheList()
     {
         _f.reply("GET", "michango?status=open", list({wedding}));

@@ -267,15 +267,46 @@ private slots:
         QCOMPARE(loadsSent().size(), status == 200 ? 2 : 1);
     }
 
-    // No busy state: each turn sends its own request.
-    void eachTurnSends()
+    // One change of the sales at a time: a second turn while one runs sends nothing.
+    void oneTurnAtATime()
     {
         _f.reply("POST", "events/sales", done, 200, 200ms);
         open(viewReply({{"sales_open", false}}));
         salesSwitch()->click();
         salesSwitch()->click();
-        QTRY_COMPARE(_f.sent("POST", "events/sales").size(), std::size_t(2));
+        QTRY_COMPARE(_f.sent("POST", "events/sales").size(), std::size_t(1));
         _f.settle();
+        QCOMPARE(_f.sent("POST", "events/sales").size(), std::size_t(1));
+        QVERIFY(salesSwitch()->isEnabled());
+    }
+
+    // The case: a slow answer for an earlier search must not replace
+    // the newer one, in either order of arrival; the field and the list agree.
+    void anOvertakenSearchIsDropped_data()
+    {
+        QTest::addColumn<int>("jumaMs");
+        QTest::addColumn<int>("aminaMs");
+        QTest::newRow("the earlier search answers last") << 400 << 0;
+        QTest::newRow("the earlier search answers first") << 0 << 400;
+    }
+    void anOvertakenSearchIsDropped()
+    {
+        QFETCH(int, jumaMs);
+        QFETCH(int, aminaMs);
+        QJsonObject amina = juma;
+        amina.insert(QStringLiteral("name"), QStringLiteral("Amina Said"));
+        open();
+        _f.reply("GET", "events/view?id=ev1&q=Juma", viewReply(), 200, std::chrono::milliseconds(jumaMs));
+        _f.reply("GET", "events/view?id=ev1&q=Amina", viewReply({}, {{"orders", QJsonArray{amina}}}), 200,
+                 std::chrono::milliseconds(aminaMs));
+        search(QStringLiteral("Juma"));
+        search(QStringLiteral("Amina"));
+        QTRY_COMPARE(loadsSent().size(), 3);
+        _f.settle();
+        QCOMPARE(find<QLineEdit>("searchBuyers")->text(), QStringLiteral("Amina"));
+        auto *rows = _screen->findChild<events::BuyerRows *>();
+        QCOMPARE(rows->rowCount(), 1);
+        QCOMPARE(rows->order(0).value(QStringLiteral("name")).toString(), QStringLiteral("Amina Said"));
     }
 
     void theBuyerButtons_data()

@@ -327,6 +327,42 @@ private slots:
         QCOMPARE(loads(), confirm ? 2 : 1);
     }
 
+    // The issue's case: a double click on an order's action posted twice, the
+    // second refused. One action runs at a time, from its question to its answer.
+    void aDoubleClickPostsOnce_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("twoClicks"); // else a double click through the mouse
+        QTest::newRow("fulfil, double click") << "fulfil" << false;
+        QTest::newRow("fulfil, two clicks") << "fulfil" << true;
+        QTest::newRow("cancel, two clicks") << "cancel" << true;
+    }
+    void aDoubleClickPostsOnce()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, twoClicks);
+        open();
+        _f.reply("POST", "shop/order", R"({"success":true,"message":"Done."})", 200, 200ms);
+        QPushButton *button = card(0)->button(action);
+        if (twoClicks) {
+            button->click();
+            button->click();
+        } else {
+            QTest::mouseDClick(button, Qt::LeftButton);
+        }
+        if (action == QLatin1String("cancel")) {
+            QTRY_VERIFY(_f.dialog());
+            QVERIFY(QTest::qWaitForWindowExposed(_f.dialog()));
+            QVERIFY(_f.clickInDialog(QStringLiteral("confirm")));
+        }
+        QTRY_COMPARE(_f.sent("POST", "shop/order").size(), std::size_t(1));
+        QTRY_COMPARE(_f.toasts(), QStringList{"Done."});
+        _f.settle();
+        QCOMPARE(_f.sent("POST", "shop/order").size(), std::size_t(1));
+        QVERIFY(!_f.shownToast()->isError());
+        QVERIFY(!_f.dialog());
+    }
+
     void aFailedActionToastsRedAndKeepsTheOrder()
     {
         open();

@@ -1,5 +1,5 @@
-// The screen kit: waiting while alive, busy actions, the load view, pull to
-// refresh with F5, page bars, write results as toasts, data-change reloads,
+// The screen kit: waiting while alive, busy actions, the load view and the
+// newest of overlapping loads, pull to refresh with F5, page bars, write results as toasts, data-change reloads,
 // the language switch, the busy main button, the counted wake lock.
 
 #include "core/translations.h"
@@ -8,6 +8,7 @@
 #include "ui/common/busy_button.h"
 #include "ui/common/desk.h"
 #include "ui/common/language_switch.h"
+#include "ui/common/list_page.h"
 #include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
 #include "ui/common/pages.h"
@@ -261,6 +262,48 @@ private slots:
         _f.settle();
         QCOMPARE(probe->_body->phase(), LoadView::Phase::content);
         QVERIFY(probe->_body->content()->isVisible());
+    }
+
+    // Of two loads that overlap, the newest one's answer is kept, whichever
+    // answers first; an overtaken answer changes nothing, not even a failure.
+    void theNewestLoadIsShown_data()
+    {
+        QTest::addColumn<bool>("newerFirst");
+        QTest::addColumn<bool>("olderOk");
+        QTest::addColumn<bool>("newerOk");
+        QTest::addColumn<QString>("shown"); // the "who" of the kept reply, "" for none
+        QTest::addColumn<QString>("error");
+        QTest::newRow("the newer answers first") << true << true << true << "newer" << "";
+        QTest::newRow("the older answers first") << false << true << true << "newer" << "";
+        QTest::newRow("an overtaken failure after the newest") << true << false << true << "newer" << "";
+        QTest::newRow("an overtaken reply before the newest failure") << false << true << false << "" << "Not now";
+    }
+
+    void theNewestLoadIsShown()
+    {
+        QFETCH(bool, newerFirst);
+        QFETCH(bool, olderOk);
+        QFETCH(bool, newerOk);
+        QFETCH(QString, shown);
+        QFETCH(QString, error);
+        const auto result = [](bool ok, const char *who) {
+            return ok ? ApiResult(QJsonObject{{QStringLiteral("who"), QLatin1String(who)}})
+                      : ApiResult(ApiException{QStringLiteral("Not now")});
+        };
+        LoadedReply loaded;
+        const LoadOrder::Ticket older = loaded.begin();
+        const LoadOrder::Ticket newer = loaded.begin();
+        if (newerFirst) {
+            QVERIFY(loaded.take(newer, result(newerOk, "newer")));
+            QVERIFY(!loaded.take(older, result(olderOk, "older")));
+        } else {
+            QVERIFY(!loaded.take(older, result(olderOk, "older")));
+            QVERIFY(loaded.loading); // nothing counts until the newest answers
+            QVERIFY(loaded.take(newer, result(newerOk, "newer")));
+        }
+        QVERIFY(!loaded.loading);
+        QCOMPARE(loaded.data ? loaded.data->value(QStringLiteral("who")).toString() : QString(), shown);
+        QCOMPARE(loaded.error.value_or(QString()), error);
     }
 
     // F5 reaches the page's main list only, and only the newest page's when

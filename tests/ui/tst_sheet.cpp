@@ -128,8 +128,10 @@ private slots:
         QCoro::Task<Answer> task = showSheet(content.builder(), _root->top());
         Sheet *sheet = openSheet(_window.get());
         QVERIFY(sheet);
-        if (how == QLatin1String("barrier"))
+        if (how == QLatin1String("barrier")) {
+            QTRY_VERIFY(!sheet->opening());
             QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
+        }
         else if (how == QLatin1String("escape"))
             QTest::keyClick(sheet, Qt::Key_Escape);
         else if (how == QLatin1String("close button"))
@@ -167,6 +169,30 @@ private slots:
         }
         QTest::mouseClick(content.done, Qt::LeftButton);
         QVERIFY(test::await(std::move(task)).has_value());
+    }
+
+    // The double click that opened a sheet must not close it with its second press.
+    void theBackdropWaitsUntilTheSheetOpened_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("side panel") << true;
+        QTest::newRow("bottom sheet") << false;
+    }
+
+    void theBackdropWaitsUntilTheSheetOpened()
+    {
+        QFETCH(bool, wide);
+        Desk::wide = wide;
+        Content content;
+        QCoro::Task<Answer> task = showSheet(content.builder(), _root->top());
+        const QPointer<Sheet> sheet = openSheet(_window.get());
+        QVERIFY(sheet && sheet->opening());
+        QTest::mouseDClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
+        QCoreApplication::processEvents();
+        QVERIFY(sheet && !sheet->isFinished());
+        QTRY_VERIFY(!sheet->opening());
+        QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(test::await(std::move(task)), std::nullopt);
     }
 
     void aClickOnThePanelKeepsItOpen()

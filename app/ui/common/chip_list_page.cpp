@@ -86,10 +86,10 @@ QCoro::Task<> ChipListPage::load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(_look.query + urlValue(_filter)));
-    if (!reply)
+    if (!reply || !_loaded.take(ticket, *reply))
         co_return;
-    _loaded.take(*reply);
     if (reply->ok())
         _takeItems(fieldObjects(*_loaded.data, "items"));
     _render();

@@ -24,8 +24,8 @@ class LoadView;
 // over the chips, the list (the screen's desktop table or narrow cards, made
 // again for a language), pull to refresh, and the floating button of a new
 // entry for a member whose reply says "can_manage". The list is a GET of
-// `query` with the chosen chip as its value; replies are applied in the order
-// they arrive. A row opens its detail page, and the list reloads once that
+// `query` with the chosen chip as its value; of loads that overlap, the newest
+// one's answer is shown. A row opens its detail page, and the list reloads once that
 // page is gone.
 class ChipListPage : public QWidget {
     Q_OBJECT

@@ -97,11 +97,11 @@ QCoro::Task<> DetailPage::load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    const LoadOrder::Ticket ticket = _loaded.begin();
     // The id is a value of the query: it can add no field of its own nor cut the query.
     const auto reply = co_await whileAlive(this, state->api.get(_look.query + urlValue(_id)));
-    if (!reply)
+    if (!reply || !_loaded.take(ticket, reply->ok() ? ApiResult(reply->value().value(QLatin1String(_look.key)).toObject()) : *reply))
         co_return;
-    _loaded.take(reply->ok() ? ApiResult(reply->value().value(QLatin1String(_look.key)).toObject()) : *reply);
     _render();
 }
 

@@ -45,15 +45,21 @@ QWidget *swapWidget(QLayout *layout, QWidget *old, QWidget *now)
     return now;
 }
 
-void LoadedReply::take(const ApiResult &result)
+bool LoadedReply::take(LoadOrder::Ticket ticket, const ApiResult &result)
 {
+    if (!_order.newest(ticket)) {
+        if (!result.ok() && result.error().signIn)
+            handleApiError(result.error()); // a sign-in the service refused ends it all the same
+        return false;
+    }
     loading = false;
     if (result.ok()) {
         data = result.value();
         error.reset();
-        return;
+        return true;
     }
     error = handleApiError(result.error()).value_or(QString());
+    return true;
 }
 
 void LoadedReply::present(LoadView *view) const

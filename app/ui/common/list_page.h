@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api_exception.h"
+#include "ui/common/load_view.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -32,18 +33,24 @@ LoadView *setUpListPage(QWidget *page, QWidget *bar, const QString &name, QWidge
 // again for a language or layout).
 QWidget *swapWidget(QLayout *layout, QWidget *old, QWidget *now);
 
-// What a screen that shows one reply keeps of its loads: the last reply
-// that succeeded, the text of the last failure (gone after a success) and
-// whether the first load still runs.
+// What a screen that shows one reply keeps of its loads: the reply of the
+// newest load that succeeded, the text of its failure (gone after a success)
+// and whether no load has been answered yet.
 struct LoadedReply {
     std::optional<QJsonObject> data;
     std::optional<QString> error;
     bool loading = true;
 
-    // Takes the result of a load that ended; a failure keeps the reply
-    // shown, and one that signs the member out leaves an empty text.
-    void take(const ApiResult &result);
+    // Starts a load; its answer counts while no later load has started.
+    [[nodiscard]] LoadOrder::Ticket begin() { return _order.next(); }
+    // Takes the result of the load that `ticket` started: false, and nothing
+    // taken, when a later load overtook it. A failure keeps the reply shown,
+    // and one that signs the member out leaves an empty text.
+    bool take(LoadOrder::Ticket ticket, const ApiResult &result);
     void present(LoadView *view) const;
+
+private:
+    LoadOrder _order;
 };
 
 // The object field `key` of a reply that succeeded, as the reply itself; a

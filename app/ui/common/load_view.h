@@ -16,6 +16,24 @@ namespace velmora {
 
 class LoadError;
 
+// The order of a screen's loads that can overlap (a chip, a search, a month,
+// a pull, a retry): each load takes a ticket as it starts, and only the
+// newest ticket's answer is shown. An answer a later load overtook is
+// dropped, whichever of them arrives first, so what is shown is what the
+// controls ask for.
+class LoadOrder {
+public:
+    using Ticket = quint64;
+
+    // The ticket of a load that starts now; it overtakes every earlier one.
+    [[nodiscard]] Ticket next() { return ++_last; }
+    // Whether no load started after the one of `ticket`.
+    bool newest(Ticket ticket) const { return ticket == _last; }
+
+private:
+    Ticket _last = 0;
+};
+
 // The body of a screen that loads its data: a centred spinner while the
 // first load runs, the shared LoadError with its retry when a load failed
 // and nothing is loaded, the content otherwise. A failed reload over shown

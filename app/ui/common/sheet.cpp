@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QStyleHints>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetItem>
@@ -149,6 +150,7 @@ void Sheet::open()
     show();
     raise();
     setFocus(Qt::PopupFocusReason);
+    _shown.start();
 
     auto *slide = new QPropertyAnimation(_panel, "pos", this);
     slide->setDuration(kSlideMs);
@@ -157,6 +159,11 @@ void Sheet::open()
     slide->setEndValue(end.topLeft());
     _slide = slide;
     slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool Sheet::opening() const
+{
+    return _slide || !_shown.isValid() || _shown.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
 }
 
 void Sheet::finish(std::optional<QVariant> value)
@@ -238,7 +245,10 @@ void Sheet::paintEvent(QPaintEvent *)
 
 void Sheet::mousePressEvent(QMouseEvent *event)
 {
-    if (!_panel->geometry().contains(event->position().toPoint()))
+    // While the sheet opens, a press on the backdrop is the rest of the
+    // click that opened it (the second press of a double click), not a
+    // wish to close it.
+    if (!opening() && !_panel->geometry().contains(event->position().toPoint()))
         finish(std::nullopt);
     event->accept();
 }

@@ -2,6 +2,7 @@
 
 #include "ui/common/navigator.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -20,7 +21,8 @@ namespace velmora {
 // A modal sheet over a whole window: in the wide layout a panel at the right
 // edge, otherwise a sheet at the bottom. The rest of the window is dimmed and
 // a click there closes the sheet without a value, as do Esc and the panel's
-// close button.
+// close button; while the sheet opens (its slide, and a double click's time
+// after it was shown) presses there are ignored.
 class Sheet : public QWidget {
     Q_OBJECT
 
@@ -42,6 +44,9 @@ public:
     void setContent(QWidget *content);
     // Shows the sheet and slides the panel in.
     void open();
+    // While it slides in and for a double click's time after it was shown:
+    // presses on the backdrop are ignored then.
+    bool opening() const;
 
     // Closes with the value (once); the sheet is then released.
     void finish(std::optional<QVariant> value);
@@ -72,6 +77,7 @@ private:
     QToolButton *_close = nullptr;
     QPointer<QWidget> _content;
     QPointer<QPropertyAnimation> _slide;
+    QElapsedTimer _shown;
     bool _finished = false;
     std::optional<QVariant> _result;
 };

@@ -468,7 +468,7 @@ QCoro::Task<> TeamScreen::_act(QString action, JsonBody fields, bool password)
     const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("team/action"), std::move(body)));
     if (!reply)
         co_return;
-    if (toastResult(this, *reply))
+    if (toastWrite(this, *reply))
         _load();
 }
 

@@ -276,7 +276,7 @@ QCoro::Task<> CustomersScreen::_setStatus(QJsonObject customer, QString status)
     const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("customers/status"), std::move(body)));
     if (!reply)
         co_return;
-    if (toastResult(this, *reply))
+    if (toastWrite(this, *reply))
         _load();
 }
 

@@ -306,7 +306,7 @@ QCoro::Task<> LoyaltyScreen::_redeem()
     const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("loyalty/redeem"), std::move(body)));
     if (!reply)
         co_return;
-    if (!toastResult(this, *reply))
+    if (!toastWrite(this, *reply))
         co_return;
     // The card's new state first, then the figures and the list.
     const auto alive = co_await whileAlive(this, _find(phone));

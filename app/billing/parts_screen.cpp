@@ -326,7 +326,7 @@ QCoro::Task<> PartsScreen::_act(QJsonObject plan, QString action, JsonBody extra
         co_await whileAlive(this, state->api.post(QStringLiteral("parts/action"), std::move(body)));
     if (!reply)
         co_return;
-    if (toastResult(this, *reply))
+    if (toastWrite(this, *reply))
         _load();
 }
 

@@ -10,6 +10,7 @@
 #include "ui/common/line_input.h"
 #include "ui/common/sheet.h"
 #include "ui/common/theme.h"
+#include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
@@ -65,6 +66,9 @@ QCoro::Task<ApiResult> postRefund(std::shared_ptr<RefundRequest> request, JsonBo
     request->running = false;
     if (result.ok())
         request->accepted = fieldText(result.value(), "message");
+    // Without an answer the refund may have been taken: the lists load again.
+    if (outcomeUnknown(result) && AppState::instance())
+        AppState::instance()->dataChanged();
     emit request->answered();
     co_return result;
 }

@@ -157,8 +157,11 @@ QCoro::Task<> SaleSession::prompt(QString phone)
     }
     if (const std::optional<QString> text = handleApiError(reply->error()))
         _error = *text;
-    // A refusal may carry the sale's new state, shown beside the error.
+    // A refusal may carry the sale's new state, shown beside the error;
+    // without an answer the prompt may have gone out: the state is asked at once.
     _setSale(reply->error().data, false);
+    if (outcomeUnknown(*reply))
+        _status();
 }
 
 QCoro::Task<> SaleSession::cancel()

@@ -35,8 +35,9 @@ class PayoutSheet : public QWidget {
     Q_OBJECT
 
 public:
-    PayoutSheet(QJsonObject reply, bool remove, SheetHandle handle)
-        : _reply(std::move(reply)), _remove(remove), _handle(handle)
+    // `unknown` runs when a save ends without an answer: the service may have taken it.
+    PayoutSheet(QJsonObject reply, bool remove, SheetHandle handle, std::function<void()> unknown)
+        : _reply(std::move(reply)), _remove(remove), _handle(handle), _unknown(std::move(unknown))
     {
         setObjectName(QStringLiteral("payoutSheet"));
         _type = offersMobile(_reply) ? kMobile : kBank;
@@ -118,6 +119,8 @@ private:
         }
         hold.release();
         _error = handleApiError(reply->error());
+        if (outcomeUnknown(*reply) && _unknown)
+            _unknown();
         _render();
     }
 
@@ -134,6 +137,7 @@ private:
     QJsonObject _reply;
     bool _remove;
     SheetHandle _handle;
+    std::function<void()> _unknown;
     QString _type;
     Busy *_busy = nullptr;
     std::optional<QString> _error;
@@ -213,8 +217,8 @@ void PayoutAccountCard::_render()
 QCoro::Task<> PayoutAccountCard::_edit(bool remove)
 {
     const QJsonObject reply = _reply;
-    SheetBuilder builder = [reply, remove](SheetHandle handle) -> QWidget * {
-        return new PayoutSheet(reply, remove, handle);
+    SheetBuilder builder = [reply, remove, changed = _changed](SheetHandle handle) -> QWidget * {
+        return new PayoutSheet(reply, remove, handle, changed);
     };
     co_await changeInSheet(this, std::move(builder), _changed);
 }

@@ -14,6 +14,7 @@
 #include "ui/common/theme.h"
 #include "ui/common/tile.h"
 #include "ui/common/tint_circle.h"
+#include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
@@ -279,6 +280,10 @@ QCoro::Task<> Confirm::_send()
         co_return;
     }
     const std::optional<QString> error = handleApiError(reply->error());
+    // Without an answer the service may have taken it: the history and the
+    // balance load again at once, before the member tries again.
+    if (outcomeUnknown(*reply) && where.done)
+        where.done();
     if (!self)
         co_return;
     hold.release();

@@ -294,7 +294,7 @@ QCoro::Task<> DriveScreen::_act(QString action, JsonBody extra)
     const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("michango/action"), std::move(body)));
     if (!reply)
         co_return;
-    if (toastResult(this, *reply))
+    if (toastWrite(this, *reply))
         co_await whileAlive(this, _load());
 }
 

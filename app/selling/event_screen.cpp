@@ -238,7 +238,7 @@ QCoro::Task<> EventScreen::_sales(bool open)
     body.emplace_back(QStringLiteral("id"), _id);
     body.emplace_back(QStringLiteral("open"), open ? QStringLiteral("1") : QStringLiteral("0"));
     const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("events/sales"), std::move(body)));
-    if (reply && toastResult(this, *reply))
+    if (reply && toastWrite(this, *reply))
         _load();
 }
 

@@ -354,7 +354,7 @@ QCoro::Task<> ShopScreen::_order(QJsonObject order, QString action)
     const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("shop/order"), std::move(body)));
     if (!reply)
         co_return;
-    if (toastResult(this, *reply))
+    if (toastWrite(this, *reply))
         _load();
 }
 
@@ -389,7 +389,7 @@ QCoro::Task<> ShopScreen::_deleteProduct(QJsonObject product)
         co_await whileAlive(this, state->api.post(QStringLiteral("shop/product_delete"), std::move(body)));
     if (!reply)
         co_return;
-    if (toastResult(this, *reply))
+    if (toastWrite(this, *reply))
         _load();
 }
 

@@ -272,8 +272,9 @@ QCoro::Task<> TwoStepScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    const LoadOrder::Ticket ticket = _order.next();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("twofactor")));
-    if (!reply)
+    if (!reply || !_order.newest(ticket))
         co_return;
     _loading = false;
     if (reply->ok()) {

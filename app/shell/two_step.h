@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/load_view.h"
+
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
@@ -16,7 +18,6 @@ namespace velmora {
 
 class Busy;
 class GlyphView;
-class LoadView;
 
 // The two-step sign-in page: whether it is on, turning it on (the setup
 // page), new backup codes, and turning it off (the turn-off sheet).
@@ -42,6 +43,7 @@ private:
 
     std::optional<QJsonObject> _status; // the reply of GET "twofactor", as received
     std::optional<QString> _error;
+    LoadOrder _order;
     bool _loading = true;
 
     Busy *_newCodesBusy = nullptr;

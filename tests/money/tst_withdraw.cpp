@@ -456,8 +456,11 @@ private slots:
         open();
         edit("amount")->setText(QStringLiteral("5000"));
         QWidget *window = _f.window();
-        QVERIFY(window->windowHandle());
-        const QPoint at = formButton("submit")->mapTo(window, formButton("submit")->rect().center());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // Where the button is once the page is laid out.
+        QPoint at;
+        QTRY_VERIFY((at = formButton("submit")->mapTo(window, formButton("submit")->rect().center()),
+                     window->childAt(at) == formButton("submit")));
         QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, at);
         QTRY_VERIFY(confirm());
         QVERIFY(sheet()->isWide());
@@ -465,6 +468,39 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(confirm());
         QVERIFY(!sheet()->isFinished());
+    }
+
+    // The issue's case: a withdrawal that ends without an answer may have been
+    // taken. The sheet says so and stays; the history and the balance load
+    // again at once, so the member sees it before trying again.
+    void noAnswerReloadsTheHistory_data()
+    {
+        QTest::addColumn<bool>("instant");
+        QTest::newRow("withdraw") << false;
+        QTest::newRow("send now") << true;
+    }
+    void noAnswerReloadsTheHistory()
+    {
+        QFETCH(bool, instant);
+        open();
+        const std::string path = instant ? "withdraw/instant" : "withdraw/request";
+        _f.reply("POST", path, local::Reply::drop());
+        const QJsonObject taken = parsed(R"({"amount":5000,"status":"pending","method":"M-Pesa",)"
+                                         R"("created_at":"2026-03-05T10:00:00+03:00"})");
+        _f.reply("GET", "withdraw", text(merged(reply(), QJsonObject{{"history", QJsonArray{taken}}})));
+        const int version = _f.state->version;
+        if (instant)
+            sendNow();
+        withdraw(QStringLiteral("5000"));
+        QTRY_COMPARE(confirmError(), QStringLiteral("No connection. Check your internet."));
+        QTRY_COMPARE(loads(), 2);
+        QTRY_VERIFY(_screen->findChild<Tile *>(QStringLiteral("withdrawal")));
+        QCOMPARE(_f.state->version, version + 1);
+        QVERIFY(confirm());
+        QVERIFY(!_f.dialog());
+        _f.settle();
+        QCOMPARE(int(_f.sent("POST", path).size()), 1);
+        QCOMPARE(loads(), 2);
     }
 
     void refusalKeepsTheSheet()
@@ -496,7 +532,9 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, dialog);
         open();
-        _f.reply("POST", "withdraw/request", accepted, 200, 400ms);
+        // Long enough for the sheet to have opened before it goes: only then
+        // does a click outside close it.
+        _f.reply("POST", "withdraw/request", accepted, 200, 1500ms);
         withdraw(QStringLiteral("5000"));
         QTRY_COMPARE(int(_f.sent("POST", "withdraw/request").size()), 1);
         const QPointer<QWidget> formBefore = form();

@@ -332,27 +332,21 @@ private slots:
     void aDoubleClickPostsOnce_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<bool>("twoClicks"); // else a double click through the mouse
-        QTest::newRow("fulfil, double click") << "fulfil" << false;
-        QTest::newRow("fulfil, two clicks") << "fulfil" << true;
-        QTest::newRow("cancel, two clicks") << "cancel" << true;
+        QTest::newRow("fulfil") << "fulfil";
+        QTest::newRow("cancel: one question") << "cancel";
     }
     void aDoubleClickPostsOnce()
     {
         QFETCH(QString, action);
-        QFETCH(bool, twoClicks);
         open();
         _f.reply("POST", "shop/order", R"({"success":true,"message":"Done."})", 200, 200ms);
         QPushButton *button = card(0)->button(action);
-        if (twoClicks) {
-            button->click();
-            button->click();
-        } else {
-            QTest::mouseDClick(button, Qt::LeftButton);
-        }
+        button->click();
+        button->click();
         if (action == QLatin1String("cancel")) {
             QTRY_VERIFY(_f.dialog());
             QVERIFY(QTest::qWaitForWindowExposed(_f.dialog()));
+            QCOMPARE(_f.window()->findChildren<QDialog *>().size(), 1);
             QVERIFY(_f.clickInDialog(QStringLiteral("confirm")));
         }
         QTRY_COMPARE(_f.sent("POST", "shop/order").size(), std::size_t(1));

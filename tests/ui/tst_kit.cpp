@@ -377,32 +377,47 @@ private slots:
         QVERIFY(page.isNull());
     }
 
+    // A write's outcome as a toast, and whether what it changes is loaded
+    // again: after a success, and after a failure without an answer (the
+    // service may have taken it), never after a refusal.
     void toastResultOfAWrite_data()
     {
-        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("reply"); // "drop": the connection closes mid-answer
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<bool>("reloads");
         QTest::addColumn<QString>("shown"); // "-" for no toast
         QTest::addColumn<bool>("red");
         QTest::addColumn<bool>("signedIn");
-        QTest::newRow("message") << R"({"success":true,"message":"Sent"})" << 200 << true << "Sent" << false << true;
-        QTest::newRow("no message") << R"({"success":true})" << 200 << true << "" << false << true;
-        QTest::newRow("refused") << R"({"success":false,"message":"Too much"})" << 422 << false << "Too much" << true
+        QTest::newRow("message") << R"({"success":true,"message":"Sent"})" << 200 << true << true << "Sent" << false
                                  << true;
-        QTest::newRow("signed out") << R"({"success":false,"message":"Sign in","sign_in":true})" << 401 << false << "-"
-                                    << false << false;
+        QTest::newRow("no message") << R"({"success":true})" << 200 << true << true << "" << false << true;
+        QTest::newRow("refused") << R"({"success":false,"message":"Too much"})" << 422 << false << false << "Too much"
+                                 << true << true;
+        QTest::newRow("signed out") << R"({"success":false,"message":"Sign in","sign_in":true})" << 401 << false
+                                    << false << "-" << false << false;
+        QTest::newRow("unreadable answer") << "<html>" << 200 << false << false
+                                           << "The server gave an answer that could not be read." << true << true;
+        QTest::newRow("no answer") << "drop" << 200 << false << true << "No connection. Check your internet." << true
+                                   << true;
     }
     void toastResultOfAWrite()
     {
         QFETCH(QString, reply);
         QFETCH(int, status);
         QFETCH(bool, succeeded);
+        QFETCH(bool, reloads);
         QFETCH(QString, shown);
         QFETCH(bool, red);
         QFETCH(bool, signedIn);
-        _f.reply("POST", "kit/save", reply, status);
+        if (reply == QLatin1String("drop"))
+            _f.reply("POST", "kit/save", local::Reply::drop());
+        else
+            _f.reply("POST", "kit/save", reply, status);
         const ApiResult result = test::await(_f.state->api.post(QStringLiteral("kit/save")));
-        QCOMPARE(toastResult(_f.navigator()->top(), result), succeeded);
+        QCOMPARE(result.ok(), succeeded);
+        QCOMPARE(toastWrite(_f.navigator()->top(), result), reloads);
+        QCOMPARE(outcomeUnknown(result), reloads && !succeeded);
         Toast *bar = shownToast(_f.window());
         QCOMPARE(bar != nullptr, shown != QLatin1String("-"));
         if (bar) {

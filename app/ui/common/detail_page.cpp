@@ -115,7 +115,7 @@ QCoro::Task<> DetailPage::post(QString path, JsonBody body)
     if (!reply)
         co_return;
     // Held through the reload, so the buttons come back on the object as it now is.
-    if (toastResult(this, *reply))
+    if (toastWrite(this, *reply))
         co_await whileAlive(this, load());
 }
 

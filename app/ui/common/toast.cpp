@@ -128,4 +128,14 @@ bool toastResult(QWidget *context, const ApiResult &reply)
     return false;
 }
 
+bool outcomeUnknown(const ApiResult &reply)
+{
+    return !reply.ok() && reply.error().transport;
+}
+
+bool toastWrite(QWidget *context, const ApiResult &reply)
+{
+    return toastResult(context, reply) || outcomeUnknown(reply);
+}
+
 } // namespace velmora

@@ -59,4 +59,14 @@ void toast(QWidget *context, const QString &message, bool error = false);
 // the member out. True when the call succeeded.
 bool toastResult(QWidget *context, const ApiResult &reply);
 
+// Whether a write ended without an answer (no connection, a broken
+// exchange, the deadline): the service may have acted on it all the same, so
+// the screen loads again at once what the write changes, and the member sees
+// what the service took before trying again.
+bool outcomeUnknown(const ApiResult &reply);
+
+// toastResult, then whether the caller loads again what the write changes:
+// after a success, and after a failure whose outcome is unknown.
+bool toastWrite(QWidget *context, const ApiResult &reply);
+
 } // namespace velmora

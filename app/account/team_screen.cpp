@@ -505,7 +505,7 @@ void TeamScreen::_renderMembers(const QList<QJsonObject> &members)
                          twoStep, statusPill(member)});
         }
         _members = new DeskTable({{t("name"), 20}, {t("role"), 14}, {t("phone"), 14}, {t("email"), 22},
-                                  {t("two_step_short"), 10}, {t("status"), 12}},
+                                  {t("two_step_short"), 10}, {t("status"), 12, false, true}},
                                  rows, [this, members](int row) { _member(members.value(row)); }, t("no_team"));
     } else {
         auto *card = new RowCard(QStringLiteral("no_team"));

@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "core/json_fields.h"
 #include "core/url_value.h"
+#include "ui/common/wrap_label.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/dialogs.h"
@@ -75,10 +76,9 @@ TicketScreen::TicketScreen(QString id, QWidget *parent) : QWidget(parent), _id(s
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(10);
-    _subject = new QLabel(content);
+    // A subject without a blank wraps inside itself instead of widening the thread.
+    _subject = new WrapLabel(QString(), content);
     _subject->setObjectName(QStringLiteral("subject"));
-    _subject->setTextFormat(Qt::PlainText);
-    _subject->setWordWrap(true);
     _subject->setFont(headingFont(19));
     column->addWidget(_subject);
     _chipLine = new QHBoxLayout;

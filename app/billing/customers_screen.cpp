@@ -218,9 +218,9 @@ void CustomersScreen::_buildList()
         list = new DeskModelTable({{t("customer"), 22},
                                    {t("phone"), 15},
                                    {t("times_paid"), 10, true},
-                                   {t("total_paid"), 14, true},
+                                   {t("total_paid"), 14, true, true},
                                    {t("last_payment"), 16},
-                                   {t("status"), 10}},
+                                   {t("status"), 10, false, true}},
                                   _rows, open, t("no_customers"));
     } else {
         // The dividers start under the name, past the badge.

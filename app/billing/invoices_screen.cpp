@@ -154,7 +154,7 @@ QWidget *InvoicesScreen::_makeList(std::function<void(int)> open)
     if (Desk::wide) {
         const auto t = [](const char *key) { return uiText(QLatin1String(key)); };
         return new DeskModelTable({{t("invoice_number"), 13}, {t("customer"), 24}, {t("due"), 15},
-                                   {t("total"), 15, true}, {t("status"), 13}},
+                                   {t("total"), 15, true, true}, {t("status"), 13, false, true}},
                                   _rows, std::move(open), t("no_invoices"));
     }
     return new ModelCard(_rows, new InvoiceCardPainter, std::move(open), QStringLiteral("no_invoices"),

@@ -113,10 +113,10 @@ QWidget *RecurringScreen::_makeList(std::function<void(int)> open)
         const auto t = [](const char *key) { return uiText(QLatin1String(key)); };
         return new DeskModelTable({{t("customer"), 20},
                                    {t("description"), 24},
-                                   {t("amount"), 13, true},
+                                   {t("amount"), 13, true, true},
                                    {t("how_often"), 13},
                                    {t("next_date"), 13},
-                                   {t("status"), 12}},
+                                   {t("status"), 12, false, true}},
                                   _rows, std::move(open), t("no_plans"));
     }
     return new ModelCard(_rows, new RecurringTilePainter, std::move(open), QStringLiteral("no_plans"),

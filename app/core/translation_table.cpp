@@ -337,7 +337,7 @@ const TranslationEntry kTranslations[] = {
     {"share_qr", "Shiriki au hifadhi QR", "Share or save the QR"},
     {"change_name", "Badilisha jina", "Change name"},
     {"choose_handle", "Chagua anwani yako ya malipo", "Choose your pay address"},
-    {"choose_handle_text", "Wateja wanakulipa kwenye anwani yako ya Velmora yenye jina la biashara yako, au kwa QR yake, na wanaandika kiasi wenyewe.", "Customers pay you at your own Velmora address with your business name, or with its QR code, and type the amount themselves."},
+    {"choose_handle_text", "Wateja wanakulipa kwenye {host}/@ na jina la biashara yako, au kwa QR yake, na wanaandika kiasi wenyewe.", "Customers pay you at {host}/@ followed by your business name, or with its QR code, and type the amount themselves."},
     {"handle_owner", "Mmiliki wa biashara au meneja ndiye anaweza kuchagua anwani hii.", "The business owner or a manager can choose this address."},
     {"my_qr_help", "Chapisha QR hii kwa ajili ya duka lako au wapelekee wateja. Kila malipo yanaingia kwenye salio lako.", "Print this QR for your shop or send it to customers. Every payment goes to your balance."},
 

@@ -136,9 +136,20 @@ bool BarChart::event(QEvent *event)
 
 void BarChart::mousePressEvent(QMouseEvent *event)
 {
+    _pressed = event->button() == Qt::LeftButton ? slotAt(event->position()) : -1;
+    event->accept();
+}
+
+void BarChart::mouseReleaseEvent(QMouseEvent *event)
+{
+    // Shown on the release: a tip shown on the press would be hidden again
+    // by the release, as every tip is by a mouse button.
     const QPoint at = event->position().toPoint();
-    _showTip(slotAt(at), at);
-    QWidget::mousePressEvent(event);
+    const int slot = slotAt(at);
+    if (event->button() == Qt::LeftButton && slot >= 0 && slot == _pressed)
+        _showTip(slot, at);
+    _pressed = -1;
+    event->accept();
 }
 
 void BarChart::paintEvent(QPaintEvent *)

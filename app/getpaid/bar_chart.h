@@ -9,8 +9,8 @@
 
 namespace velmora {
 
-// A row of vertical bars with a tip per bar (shown on a click or while the
-// mouse rests on its slot) and sparse labels under them. The chart keeps no
+// A row of vertical bars with a tip per bar (shown on a click, and kept
+// while the pointer stays on the slot, or while the mouse rests on it) and sparse labels under them. The chart keeps no
 // state: it draws from what it was given. With no values it takes no room.
 class BarChart : public QWidget {
     Q_OBJECT
@@ -36,6 +36,7 @@ protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     qreal _slotWidth() const;
@@ -46,6 +47,7 @@ private:
     QStringList _tips;
     qreal _height;
     int _labelEvery;
+    int _pressed = -1; // the slot the left button went down on
 };
 
 // A count of payments in words: "1 payment" for 1 (also 1.0), else

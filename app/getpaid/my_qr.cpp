@@ -1,6 +1,7 @@
 #include "getpaid/my_qr.h"
 
 #include "core/app_state.h"
+#include "core/translations.h"
 #include "core/json_fields.h"
 #include "core/screens.h"
 #include "ui/common/basic_views.h"
@@ -38,6 +39,8 @@
 #include <QTextLayout>
 #include <QValidator>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace velmora {
 
@@ -178,15 +181,24 @@ void drawLine(QPainter &painter, const QString &family, const QString &text, int
 QByteArray picturePng(const QString &url, const QString &businessName, const QString &scanToPay,
                       const QString &family)
 {
-    const QImage code = qrImage(url, kCodeSide, QrLevel::Medium, QColor::fromRgba(kInk), 0);
-    if (code.isNull())
+    const std::optional<QrModules> code = qrModules(url, QrLevel::Medium);
+    if (!code)
         return {};
     QImage canvas(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     {
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.drawImage(QPoint(kCodeTop, kCodeTop), code);
+        // The code fills its whole square: each module's edges at whole
+        // pixels, so some modules are a pixel wider than others.
+        const auto edge = [&code](int module) {
+            return kCodeTop + int(std::lround(double(module) * kCodeSide / code->size));
+        };
+        for (int y = 0; y < code->size; ++y)
+            for (int x = 0; x < code->size; ++x)
+                if (code->at(x, y))
+                    painter.fillRect(QRect(QPoint(edge(x), edge(y)), QPoint(edge(x + 1) - 1, edge(y + 1) - 1)),
+                                     QColor::fromRgba(kInk));
         drawLine(painter, family, businessName, 830, 46, 800, kInk);
         drawLine(painter, family, addressText(url), 900, 34, 600, BrandColors::blue);
         drawLine(painter, family, scanToPay, 960, 32, 500, 0xFF5A7A92);
@@ -294,8 +306,15 @@ QWidget *MyQr::_chooserView()
     column->addWidget(new GlyphView(QStringLiteral("alternate_email"), 64, QColor::fromRgb(BrandColors::blue), content), 0,
                       Qt::AlignHCenter);
     column->addWidget(centredText(QStringLiteral("choose_handle"), headingFont(20), false, content));
-    auto *text = centredText(QStringLiteral("choose_handle_text"), bodyFont(14), false, content);
+    auto *text = centredText(QString(), bodyFont(14), false, content);
+    text->setObjectName(QStringLiteral("chooserText"));
     setMuted(text);
+    // It names the address as it will read: the site's host, "/@" and the name.
+    bindText(text, [] {
+        AppState *state = AppState::instance();
+        return fill(uiText(QStringLiteral("choose_handle_text")),
+                    {{QStringLiteral("host"), state ? state->api.base().host() : QString()}});
+    });
     column->addWidget(text);
 
     _field = new HandleField(content);

@@ -9,6 +9,7 @@
 #include "getpaid/payment_detail.h"
 #include "getpaid/payment_filters.h"
 #include "getpaid/payments_table.h"
+#include "ui/common/floating_button.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/flow_layout.h"
@@ -69,32 +70,6 @@ protected:
         painter.setBrush(QColor::fromRgb(BrandColors::gold));
         painter.drawEllipse(rect());
     }
-};
-
-// Keeps a floating child at the bottom right of its parent.
-class Corner : public QObject {
-public:
-    Corner(QWidget *child, int margin) : QObject(child), _child(child), _margin(margin)
-    {
-        child->parentWidget()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
-            const QWidget *parent = _child->parentWidget();
-            const QSize size = _child->sizeHint();
-            _child->setGeometry(parent->width() - size.width() - _margin, parent->height() - size.height() - _margin,
-                                size.width(), size.height());
-            _child->raise();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget *_child;
-    int _margin;
 };
 
 // A face's column under the tab bar.
@@ -302,7 +277,6 @@ void PaymentsScreen::_build()
     _panel.clear();
     _face = _faceWide ? _wide() : _list();
     layout()->addWidget(_face);
-    _model->setFooter(_fab != nullptr);
     _render();
 }
 
@@ -404,15 +378,9 @@ QWidget *PaymentsScreen::_list()
 
     const AppState *state = AppState::instance();
     if (state && state->can(QStringLiteral("payments.request"))) {
-        _fab = new QPushButton(face);
+        _fab = new FloatingButton(QStringLiteral("add"), QStringLiteral("request_payment"), face);
         _fab->setObjectName(QStringLiteral("requestPayment"));
-        setLook(_fab, QStringLiteral("fab"));
-        _fab->setIcon(icon(QStringLiteral("add"), 22, currentColors().onPrimary));
-        _fab->setIconSize(QSize(22, 22));
-        _fab->setCursor(Qt::PointingHandCursor);
-        bindText(_fab, QStringLiteral("request_payment"));
         connect(_fab, &QPushButton::clicked, this, [this] { QCoro::connect(openRequest(this), this, [] {}); });
-        new Corner(_fab, 16);
     }
     return face;
 }

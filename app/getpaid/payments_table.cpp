@@ -3,6 +3,8 @@
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "getpaid/payment_detail.h"
+#include "ui/common/cut_text.h"
+#include "ui/common/desk_table.h"
 #include "ui/common/fonts.h"
 #include "ui/common/payment_look.h"
 #include "ui/common/payment_row.h"
@@ -33,7 +35,6 @@ constexpr int kTableAcross = 18;
 constexpr int kTableDown = 13;
 constexpr int kCellGap = 12;
 constexpr int kSpinnerRow = 56;
-constexpr int kFooterRow = 88;
 
 QColor rowLine()
 {
@@ -47,27 +48,34 @@ QColor hoverTint()
     return hover;
 }
 
-// One slot per column across `inner`, each its column's share of the width.
-QList<QRectF> columnSlots(const QRectF &inner)
+QFont headerFont()
 {
-    const int total = std::accumulate(std::begin(kFlex), std::end(kFlex), 0);
-    const qreal room = qMax<qreal>(0, inner.width() - kCellGap * (PaymentsModel::columns - 1));
+    QFont font = bodyFont(12, QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+    return font;
+}
+
+// One slot per column across `inner`, each its column's share of the width;
+// the amount and the status at least as wide as `needs` says.
+QList<QRectF> columnSlots(const QRectF &inner, const QList<int> &needs)
+{
+    const int room = qMax(0, qFloor(inner.width()) - kCellGap * (PaymentsModel::columns - 1));
+    const QList<int> widths = columnWidths(QList<int>(std::begin(kFlex), std::end(kFlex)), needs, room);
     QList<QRectF> out;
     qreal x = inner.left();
-    for (const int flex : kFlex) {
-        const qreal width = room * flex / total;
+    for (const int width : widths) {
         out.append(QRectF(x, inner.top(), width, inner.height()));
         x += width + kCellGap;
     }
     return out;
 }
 
-void elided(QPainter *painter, const QRectF &box, const QFont &font, const QColor &colour, int flags, const QString &text)
+void elided(QPainter *painter, const QRectF &box, const QFont &font, const QColor &colour, int flags, const QString &text,
+            TextKind kind = TextKind::text)
 {
     painter->setFont(font);
     painter->setPen(colour);
-    painter->drawText(box, flags | Qt::TextSingleLine,
-                      QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width()));
+    painter->drawText(box, flags | Qt::TextSingleLine, cutText(QFontMetricsF(font), text, box.width(), kind));
 }
 
 // The narrow list's tiles: as the shared payment row shows a payment.
@@ -79,7 +87,6 @@ public:
     {
         switch (index.data(PaymentsModel::kindRole).toInt()) {
         case PaymentsModel::spinner: return QSize(0, kSpinnerRow);
-        case PaymentsModel::footer: return QSize(0, kFooterRow);
         default: break;
         }
         const QJsonObject payment = index.data(PaymentsModel::paymentRole).toJsonObject();
@@ -112,7 +119,7 @@ public:
         const qreal amountWidth = QFontMetricsF(amountFont).horizontalAdvance(amount) + 2;
         elided(painter, QRectF(inner.right() - amountWidth, inner.top(), amountWidth, inner.height()), amountFont,
                status == QLatin1String("completed") ? QColor::fromRgb(StatusColors::done) : currentColors().text,
-               Qt::AlignRight | Qt::AlignVCenter, amount);
+               Qt::AlignRight | Qt::AlignVCenter, amount, TextKind::money);
 
         const qreal left = inner.left() + kCircle + 16;
         const qreal width = qMax<qreal>(0, inner.right() - amountWidth - 16 - left);
@@ -164,7 +171,8 @@ public:
         }
         painter->fillRect(QRectF(row.left(), row.top(), row.width(), 1), rowLine());
 
-        const QList<QRectF> cells = columnSlots(row.adjusted(kTableAcross, kTableDown, -kTableAcross, -kTableDown));
+        const QList<QRectF> cells = columnSlots(row.adjusted(kTableAcross, kTableDown, -kTableAcross, -kTableDown),
+                                                static_cast<const PaymentsModel *>(index.model())->needs());
         const QColor text = currentColors().text;
         const QColor muted = currentColors().muted;
         const auto cell = [&](int column) { return index.siblingAtColumn(column).data().toString(); };
@@ -178,7 +186,7 @@ public:
         elided(painter, cells[PaymentsModel::reference], bodyFont(13.5), muted, left, cell(PaymentsModel::reference));
         const QVariant green = index.siblingAtColumn(PaymentsModel::amount).data(PaymentsModel::colorRole);
         elided(painter, cells[PaymentsModel::amount], bodyFont(13.5, QFont::Bold), green.isValid() ? green.value<QColor>() : text,
-               Qt::AlignRight | Qt::AlignVCenter, cell(PaymentsModel::amount));
+               Qt::AlignRight | Qt::AlignVCenter, cell(PaymentsModel::amount), TextKind::money);
 
         const QString label = cell(PaymentsModel::status);
         const QRectF slot = cells[PaymentsModel::status].adjusted(4, 0, 0, 0);
@@ -195,6 +203,7 @@ void PaymentsModel::setItems(QList<QJsonObject> items)
 {
     beginResetModel();
     _items = std::move(items);
+    _needs.clear();
     endResetModel();
 }
 
@@ -205,6 +214,7 @@ void PaymentsModel::append(const QList<QJsonObject> &items)
     const int first = int(_items.size());
     beginInsertRows({}, first, first + int(items.size()) - 1);
     _items.append(items);
+    _needs.clear();
     endInsertRows();
 }
 
@@ -228,11 +238,6 @@ void PaymentsModel::setHasMore(bool hasMore)
     _toggleRow(_hasMore, hasMore, int(_items.size()));
 }
 
-void PaymentsModel::setFooter(bool footer)
-{
-    _toggleRow(_footer, footer, int(_items.size()) + (_hasMore ? 1 : 0));
-}
-
 void PaymentsModel::setSelectedId(const std::optional<QString> &id)
 {
     _selectedId = id;
@@ -247,13 +252,14 @@ int PaymentsModel::spinnerRow() const
 
 void PaymentsModel::retranslate()
 {
+    _needs.clear();
     if (!_items.isEmpty())
         emit dataChanged(index(0, 0), index(int(_items.size()) - 1, columns - 1));
 }
 
 int PaymentsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(_items.size()) + (_hasMore ? 1 : 0) + (_footer ? 1 : 0);
+    return parent.isValid() ? 0 : int(_items.size()) + (_hasMore ? 1 : 0);
 }
 
 int PaymentsModel::columnCount(const QModelIndex &parent) const
@@ -268,7 +274,7 @@ QVariant PaymentsModel::data(const QModelIndex &index, int role) const
     const int row = index.row();
     if (row >= _items.size()) {
         if (role == kindRole)
-            return row == _items.size() && _hasMore ? spinner : footer;
+            return spinner;
         return {};
     }
     const QJsonObject &item = _items.at(row);
@@ -328,6 +334,25 @@ QStringList PaymentsModel::headerKeys()
 const int *PaymentsModel::flexes()
 {
     return kFlex;
+}
+
+QList<int> PaymentsModel::needs() const
+{
+    if (!_needs.isEmpty())
+        return _needs;
+    _needs = QList<int>(columns, 0);
+    const QStringList keys = headerKeys();
+    const QFontMetricsF heading(headerFont());
+    const QFontMetricsF amounts(bodyFont(13.5, QFont::Bold));
+    qreal amountNeed = heading.horizontalAdvance(uiText(keys[amount]).toUpper());
+    qreal statusNeed = heading.horizontalAdvance(uiText(keys[status]).toUpper());
+    for (const QJsonObject &item : _items) {
+        amountNeed = qMax(amountNeed, amounts.horizontalAdvance(cellText(item, amount)));
+        statusNeed = qMax<qreal>(statusNeed, Pill::sizeFor(cellText(item, status)).width() + 4);
+    }
+    _needs[amount] = qCeil(amountNeed) + 1;
+    _needs[status] = qCeil(statusNeed) + 1;
+    return _needs;
 }
 
 PaymentsView::PaymentsView(Face face, PaymentsModel *model, QWidget *parent) : QListView(parent), _face(face)
@@ -431,18 +456,23 @@ void PaymentsHeader::paintEvent(QPaintEvent *)
 {
     // The band's background comes from the style sheet, before this.
     QPainter painter(this);
-    QFont font = bodyFont(12, QFont::Bold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+    const QFont font = headerFont();
     QRectF over(rect());
-    if (_view) {
+    // Over the rows while they are shown (they may leave room for a scroll
+    // bar); over the whole band while the card shows its error or empty text.
+    if (_view && _view->isVisible()) {
         const QWidget *rows = _view->viewport();
         over = QRectF(mapFromGlobal(rows->mapToGlobal(QPoint(0, 0))).x(), 0, rows->width(), height());
     }
-    const QList<QRectF> cells = columnSlots(over.adjusted(kTableAcross, 12, -kTableAcross, -12));
+    const QList<int> needs = _view ? static_cast<const PaymentsModel *>(_view->model())->needs() : QList<int>();
+    const QList<QRectF> cells = columnSlots(over.adjusted(kTableAcross, 12, -kTableAcross, -12), needs);
     const QStringList keys = PaymentsModel::headerKeys();
-    for (int i = 0; i < cells.size(); ++i)
+    for (int i = 0; i < cells.size(); ++i) {
+        const bool whole = i == PaymentsModel::amount || i == PaymentsModel::status;
         elided(&painter, cells[i], font, currentColors().muted,
-               (i == PaymentsModel::amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, uiText(keys[i]).toUpper());
+               (i == PaymentsModel::amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, uiText(keys[i]).toUpper(),
+               whole ? TextKind::label : TextKind::text);
+    }
 }
 
 } // namespace velmora

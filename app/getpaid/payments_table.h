@@ -13,8 +13,7 @@
 namespace velmora {
 
 // The rows of the payments list: one per payment in the order received,
-// then one spinner row while further pages exist, then (narrow list) an
-// empty row that keeps the last payment clear of the floating button. Each
+// then one spinner row while further pages exist. Each
 // payment row has one column per cell of the wide table, as display text.
 class PaymentsModel : public QAbstractTableModel {
     Q_OBJECT
@@ -27,7 +26,7 @@ public:
         selectedRole,                   // the row of the selected id
         colorRole,                      // status column: the status colour; amount column: green when completed
     };
-    enum Kind { payment, spinner, footer };
+    enum Kind { payment, spinner };
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -38,7 +37,6 @@ public:
     void setItems(QList<QJsonObject> items);
     void append(const QList<QJsonObject> &items);
     void setHasMore(bool hasMore);
-    void setFooter(bool footer);
     void setSelectedId(const std::optional<QString> &id);
     // The row of the spinner, or -1.
     int spinnerRow() const;
@@ -54,6 +52,9 @@ public:
     // The header label keys, in column order, and the columns' shares of the width.
     static QStringList headerKeys();
     static const int *flexes();
+    // The widths the amount and the status columns take at least (their
+    // widest cell or heading), 0 for the columns that give way.
+    QList<int> needs() const;
 
 private:
     // Shows or removes the extra row at `row` that `flag` stands for.
@@ -61,8 +62,8 @@ private:
 
     QList<QJsonObject> _items;
     bool _hasMore = false;
-    bool _footer = false;
     std::optional<QString> _selectedId;
+    mutable QList<int> _needs; // measured again after every change of the rows
 };
 
 // A view of a PaymentsModel: the narrow list's tiles joined into one card,

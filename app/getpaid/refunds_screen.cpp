@@ -78,6 +78,14 @@ QLabel *textCell(const QString &text, bool muted, bool bold)
     return cell;
 }
 
+// The payment's reference and amount: a long reference gives way, the amount stays whole.
+QLabel *paymentCell(const QJsonObject &refund)
+{
+    QLabel *cell = textCell(paymentLine(refund), false, false);
+    static_cast<ElidedLabel *>(cell)->setElideMode(Qt::ElideLeft);
+    return cell;
+}
+
 // One refund in the narrow list: the status badge, the amount, who and when, the status.
 class RefundRow : public QWidget {
 public:
@@ -253,7 +261,7 @@ void RefundsScreen::_render()
             pillBox->setContentsMargins(0, 0, 0, 0);
             pillBox->addWidget(statusPill(refund), 0, Qt::AlignLeft);
             rows.append({textCell(whenOf(refund), true, false), textCell(fieldText(refund, "customer_name"), false, true),
-                         textCell(paymentLine(refund), false, false), textCell(fieldText(refund, "reason"), true, false),
+                         paymentCell(refund), textCell(fieldText(refund, "reason"), true, false),
                          textCell(money(fieldNumber(refund, "amount")), false, true), pill});
         }
         const auto label = [](const char *key) { return uiText(QLatin1String(key)); };
@@ -261,8 +269,8 @@ void RefundsScreen::_render()
                                      {label("customer"), 18},
                                      {label("payment"), 18},
                                      {label("reason"), 22},
-                                     {label("amount"), 13, true},
-                                     {label("status"), 13}},
+                                     {label("amount"), 13, true, true},
+                                     {label("status"), 13, false, true}},
                                     rows, [this, refunds](int index) { _show(refunds.value(index)); },
                                     uiText(QStringLiteral("no_refunds")));
         column->addWidget(table);

@@ -320,8 +320,15 @@ QWidget *RequestScreen::_form()
     connect(_amount, &QLineEdit::returnPressed, this, [this] { _create(); });
     column->addWidget(_amount);
 
+    // The note's label stays above it while a note is typed.
+    QLabel *noteLabel = plainLabel(form, bodyFont(14));
+    noteLabel->setObjectName(QStringLiteral("requestNoteLabel"));
+    bindText(noteLabel, QStringLiteral("note_optional"));
+    setMuted(noteLabel);
+    column->addWidget(noteLabel);
     _note = new QLineEdit(form);
     _note->setObjectName(QStringLiteral("requestNote"));
+    noteLabel->setBuddy(_note);
     _note->setMaxLength(kNoteLimit);
     _note->addAction(icon(QStringLiteral("sticky_note_2"), 20, Tone::muted), QLineEdit::LeadingPosition);
     connect(_note, &QLineEdit::returnPressed, this, [this] { _create(); });
@@ -541,7 +548,6 @@ void RequestScreen::_render()
     _paidView->setVisible(paid);
 
     showError(_formError, _session->error());
-    _note->setPlaceholderText(uiText(QStringLiteral("note_optional")));
     _noteCount->setText(QStringLiteral("%1/%2").arg(_note->text().size()).arg(kNoteLimit));
 
     if (sale) {

@@ -227,6 +227,7 @@ QWidget *TillScreen::_entry()
     _chargeButton = bigButton(QStringLiteral("gold"), QStringLiteral("qr_code_2"), kNavy, QStringLiteral("charge"), view,
                               _session->busy());
     _chargeButton->setObjectName(QStringLiteral("tillCharge"));
+    keepToastsAbove(_chargeButton);
     connect(_chargeButton, &QPushButton::clicked, this, [this] { _charge(); });
     column->addWidget(_chargeButton);
     return view;
@@ -285,6 +286,7 @@ QWidget *TillScreen::_waiting()
     row->addWidget(_phone, 1);
     _send = new QPushButton(content);
     _send->setObjectName(QStringLiteral("tillSend"));
+    keepToastsAbove(_send);
     setLook(_send, QStringLiteral("gold"));
     _send->setCursor(Qt::PointingHandCursor);
     _send->setMinimumHeight(52);
@@ -347,6 +349,7 @@ QWidget *TillScreen::_done()
     QPushButton *again = bigButton(QStringLiteral("onGreen"), QStringLiteral("add"),
                                   QColor::fromRgb(StatusColors::done), QStringLiteral("new_sale"), view);
     again->setObjectName(QStringLiteral("tillNewSale"));
+    keepToastsAbove(again);
     connect(again, &QPushButton::clicked, this, [this] { _newSale(); });
     column->addWidget(again);
     return view;
@@ -371,6 +374,7 @@ QWidget *TillScreen::_ended()
     column->addStretch(1);
     QPushButton *again = bigButton(QStringLiteral("gold"), QStringLiteral("add"), kNavy, QStringLiteral("new_sale"), view);
     again->setObjectName(QStringLiteral("tillEndedNewSale"));
+    keepToastsAbove(again);
     connect(again, &QPushButton::clicked, this, [this] { _newSale(); });
     column->addWidget(again);
     return view;

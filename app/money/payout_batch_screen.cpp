@@ -64,8 +64,10 @@ public:
         case Qt::DisplayRole:
             return fieldText(line, "name");
         case PayoutLineRoles::subtitle: {
-            // Joined as they come, whatever is missing.
-            QString text = fieldText(line, "phone") + QStringLiteral(" · ") + fieldText(line, "network");
+            // The parts that are there, joined; a missing one leaves no dangling dot.
+            QStringList first{fieldText(line, "phone"), fieldText(line, "network")};
+            first.removeAll(QString());
+            QString text = first.join(QStringLiteral(" · "));
             if (!reference.isEmpty())
                 text += QLatin1Char('\n') + reference;
             if (!note.isEmpty())
@@ -118,9 +120,9 @@ public:
         const QString pill = index.data(PayoutLineRoles::pillLabel).toString();
         const QFont amountFont = bodyFont(14, QFont::Bold);
         const QFontMetricsF amountMetrics(amountFont);
-        const QSize pillSize = Pill::sizeFor(pill);
+        const QSize pillSize = pill.isEmpty() ? QSize(0, 0) : Pill::sizeFor(pill);
         const qreal endWidth = std::max(amountMetrics.horizontalAdvance(amount), qreal(pillSize.width()));
-        const qreal endHeight = amountMetrics.height() + 4 + pillSize.height();
+        const qreal endHeight = amountMetrics.height() + (pill.isEmpty() ? 0 : 4 + pillSize.height());
         const qreal right = row.right() + 1 - kSide;
         qreal y = row.top() + (row.height() - endHeight) / 2;
         painter->setFont(amountFont);
@@ -128,8 +130,10 @@ public:
         painter->drawText(QRectF(right - endWidth, y, endWidth, amountMetrics.height()), Qt::AlignRight | Qt::AlignVCenter,
                           amount);
         y += amountMetrics.height() + 4;
-        Pill::paint(painter, QRectF(right - pillSize.width(), y, pillSize.width(), pillSize.height()), pill,
-                    index.data(PayoutLineRoles::pillColor).value<QColor>());
+        // A line without a state's label has no pill at all.
+        if (!pill.isEmpty())
+            Pill::paint(painter, QRectF(right - pillSize.width(), y, pillSize.width(), pillSize.height()), pill,
+                        index.data(PayoutLineRoles::pillColor).value<QColor>());
 
         // The start: the name and its lines, as plain text, centred as a block.
         const qreal textWidth = std::max<qreal>(0, right - endWidth - 12 - (row.left() + kSide));

@@ -5,6 +5,7 @@
 #include "core/json_fields.h"
 #include "core/translations.h"
 #include "money/payout_batch_screen.h"
+#include "ui/common/floating_button.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/fit_label.h"
@@ -160,7 +161,12 @@ public:
         auto *code = plainLabel(this, 12);
         code->setObjectName(QStringLiteral("code"));
         setMuted(code);
-        code->setText(fieldText(batch, "code") + QStringLiteral(" · ") + when(uiLang(), fieldText(batch, "created_at")));
+        // The code and the date that are there, without a dangling dot.
+        const QString created = fieldText(batch, "created_at");
+        QStringList codeLine{fieldText(batch, "code"), created.isEmpty() ? QString() : when(uiLang(), created)};
+        codeLine.removeAll(QString());
+        code->setText(codeLine.join(QStringLiteral(" · ")));
+        code->setVisible(!codeLine.isEmpty());
         start->addWidget(code);
         row->addLayout(start, 1);
         auto *end = new QVBoxLayout;
@@ -276,14 +282,8 @@ PayoutsScreen::PayoutsScreen(QWidget *parent) : QWidget(parent)
     _body = setUpListPage(this, pageBar(QStringLiteral("bulk_payouts")), QStringLiteral("payoutsList"), content,
                           [this] { _load(); });
 
-    _newBatch = new QPushButton(this);
+    _newBatch = new FloatingButton(QStringLiteral("open_in_new"), QStringLiteral("new_batch_website"), this);
     _newBatch->setObjectName(QStringLiteral("newBatch"));
-    setLook(_newBatch, QStringLiteral("fab"));
-    _newBatch->setFont(bodyFont(14, QFont::Bold));
-    _newBatch->setIcon(icon(QStringLiteral("open_in_new"), 20, Tone::onPrimary));
-    _newBatch->setIconSize(QSize(20, 20));
-    _newBatch->setCursor(Qt::PointingHandCursor);
-    bindText(_newBatch, QStringLiteral("new_batch_website"));
     connect(_newBatch, &QPushButton::clicked, this, [] { openSite(QStringLiteral("merchant/payouts")); });
 
     _render();
@@ -299,19 +299,6 @@ void PayoutsScreen::changeEvent(QEvent *event)
         _render();
 }
 
-void PayoutsScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    _placeButton();
-}
-
-void PayoutsScreen::_placeButton()
-{
-    _newBatch->adjustSize();
-    const QSize size = _newBatch->sizeHint();
-    _newBatch->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(), size.height());
-    _newBatch->raise();
-}
 
 QCoro::Task<> PayoutsScreen::_load()
 {
@@ -329,7 +316,6 @@ void PayoutsScreen::_render()
 {
     _loaded.present(_body);
     _newBatch->setVisible(_loaded.data.has_value());
-    _placeButton();
     if (!_loaded.data)
         return;
     const QJsonObject &reply = *_loaded.data;

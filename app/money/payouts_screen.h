@@ -50,12 +50,10 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QCoro::Task<> _load();
     void _render();
-    void _placeButton();
 
     LoadedReply _loaded;
 

@@ -126,6 +126,8 @@ QPushButton *exportButton(const QString &name, const QString &text, const QStrin
     button->setIcon(icon(iconName, 18, kind == ButtonKind::filled ? Tone::onPrimary : Tone::primary));
     button->setIconSize(QSize(18, 18));
     button->setCursor(Qt::PointingHandCursor);
+    // The outlined one as tall as the filled one beside it.
+    button->setMinimumHeight(52);
     return button;
 }
 

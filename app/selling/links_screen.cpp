@@ -342,8 +342,8 @@ void LinksScreen::_render()
                          DeskTable::textCell(QString::number(fieldCount(link, "payments"))),
                          active ? new Pill(t("link_on"), kActive) : offPill()});
         }
-        _list = new DeskTable({{t("description"), 30}, {t("amount"), 18, true}, {t("tab_payments"), 12, true},
-                               {t("status"), 12}},
+        _list = new DeskTable({{t("description"), 30}, {t("amount"), 18, true, true}, {t("tab_payments"), 12, true},
+                               {t("status"), 12, false, true}},
                               rows, show);
         _list->setObjectName(QStringLiteral("linkTable"));
     } else {

@@ -77,7 +77,8 @@ public:
 QWidget *emptyCard(const QString &iconName, QLabel **text, QWidget *parent)
 {
     auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("card"));
+    // The card's look whatever name the screen gives it.
+    card->setProperty("card", true);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(20, 24, 20, 24);
     column->setSpacing(10);

@@ -5,6 +5,7 @@
 #include "core/screens.h"
 #include "shell/settings_screen.h"
 #include "ui/common/desk.h"
+#include "ui/common/flow_layout.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/info_line.h"
@@ -160,15 +161,17 @@ QWidget *ProfileScreen::_build()
         column->addWidget(business);
     }
 
-    auto *pills = new QHBoxLayout;
-    pills->setSpacing(8);
-    pills->addStretch(1);
+    // The pills wrap onto a second centred row when the page is too narrow for both.
+    auto *pillRow = new QWidget(content);
+    pillRow->setObjectName(QStringLiteral("pills"));
+    auto *pills = new FlowLayout(8, 8, pillRow);
+    pills->setCentred(true);
+    pills->setContentsMargins(0, 0, 0, 0);
     pills->addWidget(new Pill(t(personal ? QStringLiteral("type_personal") : QStringLiteral("type_business")),
-                              QColor::fromRgb(BrandColors::blue), content));
+                              QColor::fromRgb(BrandColors::blue), pillRow));
     if (!personal && state)
-        pills->addWidget(new Pill(t(QStringLiteral("role_") + state->role()), QColor::fromRgb(kRoleGold), content));
-    pills->addStretch(1);
-    column->addLayout(pills);
+        pills->addWidget(new Pill(t(QStringLiteral("role_") + state->role()), QColor::fromRgb(kRoleGold), pillRow));
+    column->addWidget(pillRow);
     column->addSpacing(16);
 
     QVBoxLayout *rows = nullptr;

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWindow>
 
 #include <chrono>
 #include <memory>
@@ -277,8 +278,16 @@ private slots:
             return;
         }
         QVERIFY(bars->height() >= 200); // the bars, then their labels
-        QTest::mouseClick(bars, Qt::LeftButton, {}, bars->barRect(0).center().toPoint());
+        // Pressed and released through the window, as a member's click comes;
+        // the tip stays after the release.
+        QWindow *window = bars->window()->windowHandle();
+        const QPoint at = bars->mapTo(bars->window(), bars->barRect(0).center().toPoint());
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
         QTRY_COMPARE(QToolTip::text(), QStringLiteral("4 Mar: TSh 52,000 · 1 payment"));
+        QTest::qWait(600); // longer than a tip takes to hide after a button
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("4 Mar: TSh 52,000 · 1 payment"));
         ScreenFixture::child<QPushButton>(last14(), "last14Reports")->click();
         QCOMPARE(_f.state->tab, QStringLiteral("reports"));
     }

@@ -116,6 +116,8 @@ private slots:
         QCOMPARE(shown("handleNotice"), !canEdit);
         QVERIFY(!shown("cancelHandle")); // a business without an address has nothing to go back to
         QCOMPARE(child<QLabel>("handlePrefix")->text(), QStringLiteral("127.0.0.1/@"));
+        // The text names the address the way it will read.
+        QVERIFY(child<QLabel>("chooserText")->text().contains(QLatin1String("at 127.0.0.1/@ followed by your business name")));
     }
 
     void addressLosesOnlyALeadingScheme_data()
@@ -211,8 +213,8 @@ private slots:
         QCOMPARE(poster->businessName(), QStringLiteral("Duka la Mama Neema"));
     }
 
-    // The picture is drawn at its own size: the QR code in whole-pixel
-    // modules, centred in the 720 square at (90, 90), the texts under it.
+    // The picture is drawn at its own size: the QR code filling the 720
+    // square at (90, 90), the texts under it.
     void savedPicture()
     {
         QTemporaryDir folder;
@@ -233,10 +235,7 @@ private slots:
             for (int x = 0; x < 900; ++x)
                 if (picture.pixel(x, y) == ink)
                     code |= QRect(x, y, 1, 1);
-        QVERIFY(QRect(90, 90, 720, 720).contains(code));
-        QVERIFY(code.width() > 600);
-        QCOMPARE(code.width(), code.height());
-        QVERIFY(qAbs((code.left() - 90) - (810 - code.right() - 1)) <= 1);
+        QCOMPARE(code, QRect(90, 90, 720, 720)); // the finder patterns reach every corner
         // The business name's line, below the square.
         bool inked = false;
         for (int x = 0; x < 900 && !inked; ++x)

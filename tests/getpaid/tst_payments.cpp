@@ -649,10 +649,13 @@ private slots:
         QPushButton *request = _screen->findChild<QPushButton *>(QStringLiteral("requestPayment"));
         const bool may = permissions.contains("payments.request");
         QCOMPARE(request != nullptr, may);
-        QCOMPARE(_screen->model()->rowCount(), may ? 3 : 2); // room under the rows for the button
+        QCOMPARE(_screen->model()->rowCount(), 2);
         if (!may)
             return;
         QVERIFY(request->isVisible());
+        // The list ends above the button: it never covers a row.
+        auto *tiles = _screen->findChild<QWidget *>(QStringLiteral("paymentTiles"));
+        QTRY_VERIFY(tiles->mapTo(_screen, QPoint(0, tiles->height())).y() <= request->mapTo(_screen, QPoint(0, 0)).y());
         request->click();
         QTRY_VERIFY(qobject_cast<RequestScreen *>(_f.navigator()->top()));
     }

@@ -8,6 +8,7 @@
 #include "getpaid/sale_session.h"
 #include "getpaid/till_screen.h"
 #include "support/await.h"
+#include "support/layout_faults.h"
 #include "support/screen_fixture.h"
 #include "ui/common/fit_label.h"
 #include "ui/common/qr_view.h"
@@ -228,6 +229,31 @@ private slots:
         find<QPushButton>("tillSend")->click();
         QCOMPARE(find<QLabel>("tillSaleError")->text(), QStringLiteral("Type a phone number, e.g. 0712 345 678."));
         QVERIFY(!find("tillMessage")->isVisibleTo(_till));
+    }
+
+    // In a low window (900 x 720) nothing of the keypad or of the sale is
+    // cut or covered, and a message never lies over Charge or Send.
+    void readsWholeInALowWindow()
+    {
+        _f.window()->resize(900, 720);
+        _f.replies("GET", status7,
+                   {local::Reply::json(saleReply(sale(7, "failed", {{"message", "No answer from the phone"}})).toStdString())});
+        open();
+        QTRY_COMPARE(_till->pos(), QPoint(0, 0)); // where it comes to rest
+        const auto clearOf = [this](const char *button) {
+            find<QToolButton>("tillVoice")->click(); // says so in a message
+            QWidget *bar = _f.shownToast();
+            QWidget *kept = find(button);
+            return bar && !QRect(bar->mapTo(_f.window(), QPoint(0, 0)), bar->size())
+                               .intersects(QRect(kept->mapTo(_f.window(), QPoint(0, 0)), kept->size()));
+        };
+        QCOMPARE(layoutFaults(_till), QStringList());
+        QVERIFY(clearOf("tillCharge"));
+        charge(sale(7, "open"));
+        QTRY_VERIFY(find("tillMessage")->isVisibleTo(_till));
+        QCOMPARE(layoutFaults(_till), QStringList());
+        _f.window()->resize(900, 600); // Send near the bottom
+        QVERIFY(clearOf("tillSend"));
     }
 
     // Paid: the till turns green, asks for one heavy haptic and announces

@@ -1,5 +1,6 @@
 #include "ui/common/desk_model_table.h"
 
+#include "ui/common/cut_text.h"
 #include "ui/common/fonts.h"
 #include "ui/common/model_rows.h"
 #include "ui/common/pill.h"
@@ -9,6 +10,7 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -33,6 +35,31 @@ public:
     }
 
     int maxLines = 2;
+    QList<int> needs; // the widths the whole columns take at least
+
+    // The widest heading or cell of each whole column (0 for the others).
+    QList<int> measureNeeds(const QAbstractItemModel *model, const QWidget *header) const
+    {
+        QList<int> out(_columns.size(), 0);
+        for (int column = 0; column < _columns.size(); ++column) {
+            if (!_columns.at(column).whole)
+                continue;
+            int need = 1;
+            if (QLayoutItem *slot = header->layout()->itemAt(column); slot && slot->widget()
+                && slot->widget()->layout()->count())
+                need = qMax(need, slot->widget()->layout()->itemAt(0)->widget()->sizeHint().width());
+            for (int row = 0; model && row < model->rowCount(); ++row) {
+                const QModelIndex cell = model->index(row, column);
+                const QString text = cell.data(Qt::DisplayRole).toString();
+                if (cell.data(DeskModelTable::PillColorRole).isValid())
+                    need = qMax(need, pillSize(text).width());
+                else
+                    need = qMax(need, _measureOf(fontOf(cell)).metrics.horizontalAdvance(text) + 1);
+            }
+            out[column] = need;
+        }
+        return out;
+    }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -73,6 +100,8 @@ public:
             }
             painter->setFont(fontOf(cell));
             painter->setPen(colourOf(cell));
+            if (_columns.at(column).whole && painter->fontMetrics().horizontalAdvance(text) > slot.width())
+                reportCut(TextKind::money, text, slot.width());
             paintLines(painter, slot, text, maxLines, across);
         }
     }
@@ -131,26 +160,23 @@ private:
         return colour.isValid() ? colour.value<QColor>() : currentColors().text;
     }
 
-    // One slot per column inside the band's spacing, shared by weight.
+    // One slot per column inside the band's spacing, shared by weight; the
+    // whole columns at least as wide as their widest cell.
     QList<QRect> _slots(const QRect &band) const
     {
         QList<QRect> out;
         const int count = int(_columns.size());
         if (count == 0)
             return out;
-        int weights = 0;
+        QList<int> flexes;
         for (const DeskCol &col : _columns)
-            weights += qMax(1, col.flex);
+            flexes << col.flex;
         const int room = qMax(0, band.width() - 2 * kAcross - kGap * (count - 1));
+        const QList<int> widths = columnWidths(flexes, needs, room);
         int x = band.left() + kAcross;
-        int used = 0;
-        int weightSoFar = 0;
-        for (const DeskCol &col : _columns) {
-            weightSoFar += qMax(1, col.flex);
-            const int end = room * weightSoFar / weights; // no rounding drift along the row
-            out.append(QRect(x, band.top(), end - used, band.height()));
-            x += end - used + kGap;
-            used = end;
+        for (const int width : widths) {
+            out.append(QRect(x, band.top(), width, band.height()));
+            x += width + kGap;
         }
         return out;
     }
@@ -244,6 +270,7 @@ DeskModelTable::DeskModelTable(QList<DeskCol> columns, QAbstractItemModel *model
         connect(model, &QAbstractItemModel::modelReset, this, &DeskModelTable::_sync);
         connect(model, &QAbstractItemModel::rowsInserted, this, &DeskModelTable::_sync);
         connect(model, &QAbstractItemModel::rowsRemoved, this, &DeskModelTable::_sync);
+        connect(model, &QAbstractItemModel::dataChanged, this, &DeskModelTable::_sync);
     }
     _sync();
 }
@@ -264,6 +291,16 @@ void DeskModelTable::_sync()
     const bool any = _model && _model->rowCount() > 0;
     _rows->setVisible(any);
     _empty->setVisible(!any);
+    auto *cells = static_cast<CellPainter *>(_cells);
+    const QList<int> needs = cells->measureNeeds(_model, _header);
+    if (needs == cells->needs)
+        return;
+    cells->needs = needs;
+    // The header's slots keep in line with the painted cells.
+    for (int column = 0; column < needs.size() && column < _header->layout()->count(); ++column)
+        if (QWidget *slot = _header->layout()->itemAt(column)->widget())
+            slot->setMinimumWidth(needs.at(column));
+    emit _cells->sizeHintChanged(QModelIndex());
 }
 
 } // namespace velmora

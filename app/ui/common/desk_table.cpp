@@ -5,6 +5,7 @@
 #include "ui/common/theme.h"
 
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -85,6 +86,45 @@ void lineOf(const QList<DeskCol> &columns, const QList<QWidget *> &cells, QWidge
 
 } // namespace
 
+QList<int> columnWidths(const QList<int> &flexes, const QList<int> &needs, int room)
+{
+    // As a box layout shares its room by stretch among items with a minimum:
+    // a column whose share falls short of its need takes its need, and the
+    // rest is shared again among the others, until no share falls short.
+    const qsizetype count = flexes.size();
+    QList<bool> fixed(count, false);
+    QList<int> widths(count, 0);
+    for (bool again = true; again;) {
+        again = false;
+        int left = room;
+        int flex = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (fixed.at(i))
+                left -= widths.at(i);
+            else
+                flex += qMax(1, flexes.at(i));
+        }
+        left = qMax(0, left);
+        int used = 0;
+        int flexSoFar = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (fixed.at(i))
+                continue;
+            flexSoFar += qMax(1, flexes.at(i));
+            const int end = flex ? left * flexSoFar / flex : 0; // no rounding drift along the row
+            widths[i] = end - used;
+            used = end;
+            const int need = i < needs.size() ? needs.at(i) : 0;
+            if (widths.at(i) < need) {
+                widths[i] = need;
+                fixed[i] = true;
+                again = true;
+            }
+        }
+    }
+    return widths;
+}
+
 DeskTable::DeskTable(QList<DeskCol> columns, QList<QList<QWidget *>> rows, std::function<void(int)> onTap,
                      QString empty, QWidget *parent)
     : QFrame(parent), _columns(std::move(columns)), _onTap(std::move(onTap))
@@ -122,6 +162,40 @@ DeskTable::DeskTable(QList<DeskCol> columns, QList<QList<QWidget *>> rows, std::
         _bands.append(band);
         column->addWidget(band);
     }
+    _fitColumns();
+}
+
+void DeskTable::_fitColumns()
+{
+    bool anyWhole = false;
+    for (const DeskCol &col : std::as_const(_columns))
+        anyWhole = anyWhole || col.whole;
+    if (!anyWhole)
+        return;
+    QList<int> needs;
+    for (int c = 0; c < _columns.size(); ++c) {
+        int need = 0;
+        if (_columns.at(c).whole) {
+            QList<QWidget *> cellSlots{headerSlot(c)};
+            for (int r = 0; r < rowCount(); ++r)
+                cellSlots << slot(r, c);
+            for (QWidget *cellSlot : std::as_const(cellSlots)) {
+                QLayoutItem *cell = cellSlot && cellSlot->layout()->count() ? cellSlot->layout()->itemAt(0) : nullptr;
+                if (cell && cell->widget() && !cell->widget()->isHidden())
+                    need = qMax(need, cell->widget()->sizeHint().width());
+            }
+            need = qMax(need, 1);
+        }
+        needs << need;
+    }
+    // Every band's slot of a whole column is at least that wide, so the
+    // columns stay in line while the others share what is left by weight.
+    QList<QWidget *> lines{_header};
+    lines += _bands;
+    for (QWidget *line : std::as_const(lines))
+        for (int c = 0; c < _columns.size() && c < line->layout()->count(); ++c)
+            if (QWidget *cellSlot = line->layout()->itemAt(c)->widget(); cellSlot && needs.at(c) > 0)
+                cellSlot->setMinimumWidth(needs.at(c));
 }
 
 QLabel *DeskTable::textCell(const QString &text)

@@ -10,13 +10,21 @@ class QLabel;
 
 namespace velmora {
 
-// One column of a DeskTable: its header, its share of the width and whether
-// its cells sit at the right.
+// One column of a DeskTable: its header, its share of the width, whether
+// its cells sit at the right, and whether they are never cut (an amount, a
+// status): such a column is at least as wide as its widest cell and heading,
+// and the other columns give way.
 struct DeskCol {
     QString label;
     int flex = 1;
     bool end = false;
+    bool whole = false;
 };
+
+// The widths of columns sharing `room` (the gaps already taken out): each its
+// share by `flexes`, but one with a need above zero at least that wide; the
+// columns without a need share what is left by their flexes.
+QList<int> columnWidths(const QList<int> &flexes, const QList<int> &needs, int room);
 
 // A read-only desktop table in a card: a header band, then one clickable band
 // per row; without rows the `empty` text. Each row is a list of cell widgets
@@ -46,6 +54,8 @@ public:
     QLabel *emptyLabel() const { return _empty; }
 
 private:
+    // Keeps the slots of the whole columns as wide as their widest cell.
+    void _fitColumns();
     void _line(const QList<QWidget *> &cells, QWidget *band, const QMargins &margins);
 
     QList<DeskCol> _columns;

@@ -23,6 +23,12 @@ void ElidedLabel::setMaxLines(int lines)
     update();
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    _mode = mode;
+    update();
+}
+
 QStringList ElidedLabel::shownLines(int width) const
 {
     // Line breaks in the text become spaces.
@@ -30,7 +36,7 @@ QStringList ElidedLabel::shownLines(int width) const
     whole.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QFontMetrics metrics = fontMetrics();
     if (_maxLines == 1 || width <= 0)
-        return {metrics.elidedText(whole, Qt::ElideRight, qMax(0, width))};
+        return {metrics.elidedText(whole, _mode, qMax(0, width))};
     QTextLayout layout(whole, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -43,7 +49,7 @@ QStringList ElidedLabel::shownLines(int width) const
             break;
         line.setLineWidth(width);
         if (lines.size() + 1 == _maxLines) {
-            lines << metrics.elidedText(whole.mid(line.textStart()), Qt::ElideRight, width);
+            lines << metrics.elidedText(whole.mid(line.textStart()), _mode, width);
             break;
         }
         lines << whole.mid(line.textStart(), line.textLength()).trimmed();

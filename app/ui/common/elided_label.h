@@ -16,6 +16,9 @@ public:
     // More than one line makes the label's height follow its width.
     void setMaxLines(int lines);
     int maxLines() const { return _maxLines; }
+    // Where the last line is cut: at its end (the default), or at its start
+    // for a text whose end matters most (an amount after a reference).
+    void setElideMode(Qt::TextElideMode mode);
     // The lines as they are drawn at `width`, the last one cut when needed.
     QStringList shownLines(int width) const;
 
@@ -29,6 +32,7 @@ protected:
 
 private:
     int _maxLines = 1;
+    Qt::TextElideMode _mode = Qt::ElideRight;
 };
 
 } // namespace velmora

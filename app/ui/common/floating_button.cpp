@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QLayout>
 
 namespace velmora {
 
@@ -49,6 +50,12 @@ void FloatingButton::changeEvent(QEvent *event)
         _place();
 }
 
+void FloatingButton::setVisible(bool visible)
+{
+    QPushButton::setVisible(visible);
+    _place();
+}
+
 void FloatingButton::_place()
 {
     const QWidget *host = parentWidget();
@@ -57,6 +64,16 @@ void FloatingButton::_place()
     resize(sizeHint());
     move(host->width() - width() - kMargin, host->height() - height() - kMargin);
     raise();
+    if (QLayout *layout = host->layout()) {
+        QMargins margins = layout->contentsMargins();
+        if (_hostBottom < 0)
+            _hostBottom = margins.bottom();
+        const int bottom = isHidden() ? _hostBottom : qMax(_hostBottom, height() + 2 * kMargin);
+        if (margins.bottom() != bottom) {
+            margins.setBottom(bottom);
+            layout->setContentsMargins(margins);
+        }
+    }
 }
 
 } // namespace velmora

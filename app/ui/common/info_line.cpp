@@ -6,6 +6,7 @@
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
+#include "ui/common/wrap_label.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <QtMath>
 
 namespace velmora {
 
@@ -32,21 +34,27 @@ InfoLine::InfoLine(QString label, QString value, bool copy, QWidget *parent)
 
     auto *name = new QLabel(label, this);
     name->setTextFormat(Qt::PlainText);
-    name->setWordWrap(true);
-    name->setFixedWidth(120);
     name->setFont(bodyFont(13.5));
+    // A column of 120, or as wide as the label needs on one line (Swahili
+    // labels are longer), so that a label never runs into its value; the
+    // lines of one card share the widest (showEvent).
+    _labelLabel = name;
+    _labelNeed = qMax(120, qCeil(QFontMetricsF(name->font()).horizontalAdvance(label)) + 12);
+    name->setFixedWidth(_labelNeed);
     name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setMuted(name);
     row->addWidget(name, 0, Qt::AlignTop);
 
-    _valueLabel = new QLabel(_value, this);
-    _valueLabel->setTextFormat(Qt::PlainText);
-    _valueLabel->setWordWrap(true);
+    // A long value without a blank wraps inside itself, within its column.
+    _valueLabel = new WrapLabel(_value, this);
     _valueLabel->setFont(bodyFont(14, QFont::DemiBold));
     // Selectable once the pointer comes to it: a selectable label carries a
     // text document, which a list of cards cannot pay for on every line.
     _valueLabel->installEventFilter(this);
-    _valueLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    _valueLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QSizePolicy valuePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    valuePolicy.setHeightForWidth(true);
+    _valueLabel->setSizePolicy(valuePolicy);
     row->addWidget(_valueLabel, 1);
 
     if (copy) {
@@ -74,6 +82,18 @@ bool InfoLine::eventFilter(QObject *watched, QEvent *event)
         _valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void InfoLine::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!_labelLabel || !parentWidget())
+        return;
+    int widest = _labelNeed;
+    const QList<InfoLine *> lines = parentWidget()->findChildren<InfoLine *>(QString(), Qt::FindDirectChildrenOnly);
+    for (const InfoLine *line : lines)
+        widest = qMax(widest, line->_labelNeed);
+    _labelLabel->setFixedWidth(widest);
 }
 
 void InfoLine::setVisible(bool visible)

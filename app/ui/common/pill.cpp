@@ -1,5 +1,6 @@
 #include "ui/common/pill.h"
 
+#include "ui/common/cut_text.h"
 #include "ui/common/fonts.h"
 #include "ui/common/tint_circle.h"
 
@@ -40,7 +41,7 @@ void paintPill(QPainter *painter, const QRect &box, const QString &label, const 
     painter->setPen(color);
     painter->setFont(pillFont());
     // Drawn as plain text, whatever the label holds.
-    const QString shown = painter->fontMetrics().elidedText(label, Qt::ElideRight, box.width() - 2 * kAcross);
+    const QString shown = cutText(QFontMetricsF(pillFont()), label, box.width() - 2 * kAcross, TextKind::status);
     painter->drawText(box.adjusted(kAcross, kDown, -kAcross, -kDown), Qt::AlignCenter | Qt::TextSingleLine, shown);
     painter->restore();
 }
@@ -70,7 +71,7 @@ void Pill::paint(QPainter *painter, const QRectF &box, const QString &label, con
     painter->setPen(color);
     painter->setFont(font);
     // Drawn as plain text, whatever the label holds.
-    const QString shown = QFontMetricsF(font).elidedText(label, Qt::ElideRight, box.width() - 2 * kAcross);
+    const QString shown = cutText(QFontMetricsF(font), label, box.width() - 2 * kAcross, TextKind::status);
     painter->drawText(box.adjusted(kAcross, kDown, -kAcross, -kDown), Qt::AlignCenter | Qt::TextSingleLine, shown);
     painter->restore();
 }

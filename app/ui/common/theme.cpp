@@ -184,7 +184,7 @@ QString styleSheetFor(const ThemeColors &c, bool dark)
 QToolTip { color: @page; background: @text; border: none; padding: 4px 8px; }
 #appBar { background: @appBar; }
 #appBarTitle { font-family: "@heading"; font-size: 20px; font-weight: 800; color: @text; }
-QFrame#card { background: @surface; border: 1px solid @cardBorder; border-radius: 18px; }
+QFrame#card, QFrame[card="true"] { background: @surface; border: 1px solid @cardBorder; border-radius: 18px; }
 QFrame#noteCard { background: @surface; border: 1px solid @cardBorder; border-radius: 18px; }
 QFrame#noteCard[unread="true"] { background: @unreadSurface; }
 QLineEdit, QPlainTextEdit, QTextEdit {

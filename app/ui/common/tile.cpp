@@ -4,6 +4,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/switch_button.h"
 #include "ui/common/theme.h"
+#include "ui/common/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -24,14 +25,11 @@ Tile::Tile(const QString &titleKey, const QString &subtitleKey, QWidget *parent)
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
-    _title = new QLabel(this);
-    _title->setTextFormat(Qt::PlainText);
-    _title->setWordWrap(true);
+    // Both wrap inside a long word too, never widening the row.
+    _title = new WrapLabel(QString(), this);
     _title->setFont(bodyFont(15, QFont::DemiBold));
     texts->addWidget(_title);
-    _subtitle = new QLabel(this);
-    _subtitle->setTextFormat(Qt::PlainText);
-    _subtitle->setWordWrap(true);
+    _subtitle = new WrapLabel(QString(), this);
     _subtitle->setFont(bodyFont(13));
     setMuted(_subtitle);
     texts->addWidget(_subtitle);

@@ -14,6 +14,7 @@ namespace velmora {
 namespace {
 
 constexpr int kMargin = 16;
+constexpr const char *kKeepClear = "keepToastsAbove";
 constexpr int kMaxWidth = 600;
 constexpr const char *kClosing = "velmoraClosing";
 
@@ -94,7 +95,21 @@ void Toast::_place()
     const int width = _options.floating ? qMax(0, qMin(available - 2 * kMargin, kMaxWidth)) : available;
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
     const int bottom = _options.floating ? kMargin : 0;
-    setGeometry((available - width) / 2, window->height() - bottom - height, width, height);
+    QRect bar((available - width) / 2, window->height() - bottom - height, width, height);
+    // Above a button the page keeps clear of bars (keepToastsAbove).
+    for (const QWidget *kept : window->findChildren<QWidget *>()) {
+        if (!kept->property(kKeepClear).toBool() || !kept->isVisible())
+            continue;
+        const QRect clear(kept->mapTo(window, QPoint(0, 0)), kept->size());
+        if (clear.intersects(bar))
+            bar.moveBottom(clear.top() - kMargin / 2 - 1);
+    }
+    setGeometry(bar);
+}
+
+void keepToastsAbove(QWidget *widget)
+{
+    widget->setProperty(kKeepClear, true);
 }
 
 void Toast::_dismiss()

@@ -51,6 +51,11 @@ private:
     QTimer _timer;
 };
 
+// A bar shown while `widget` is visible and where the bar would go rises
+// above it: for the buttons at the bottom of a page that fills the window
+// (the till's Charge and Send), which a message must never cover.
+void keepToastsAbove(QWidget *widget);
+
 // A short floating message at the bottom of the context's window; red with `error`.
 void toast(QWidget *context, const QString &message, bool error = false);
 

@@ -1,0 +1,186 @@
+#include "support/layout_faults.h"
+
+#include "ui/common/cut_text.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/fit_label.h"
+#include "ui/common/pill.h"
+#include "ui/common/wrap_label.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextEdit>
+
+namespace velmora::test {
+
+namespace {
+
+// A widget named for a message: its class, its name and the start of its text.
+QString nameOf(const QWidget *widget)
+{
+    QString text;
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        text = label->text();
+    else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        text = button->text();
+    else if (const auto *pill = qobject_cast<const Pill *>(widget))
+        text = pill->label();
+    QString out = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty())
+        out += QLatin1Char('#') + widget->objectName();
+    if (!text.isEmpty())
+        out += QStringLiteral(" \"") + text.left(40) + QLatin1Char('"');
+    return out;
+}
+
+bool inside(const QWidget *widget, const char *className)
+{
+    for (const QWidget *at = widget; at; at = at->parentWidget())
+        if (at->inherits(className))
+            return true;
+    return false;
+}
+
+// The part of `widget` the window shows: its rectangle cut by every parent's.
+QRect shownRect(const QWidget *widget)
+{
+    const QWidget *window = widget->window();
+    QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget *at = widget->parentWidget(); at && at != window; at = at->parentWidget())
+        shown &= QRect(at->mapTo(window, QPoint(0, 0)), at->size());
+    return shown;
+}
+
+const QRegularExpression &moneyPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\b(TSh|[A-Z]{3}) -?[0-9][0-9,]*(\\.[0-9]+)?\\b"));
+    return pattern;
+}
+
+// Why the text of `label` does not show whole, or nothing.
+QString labelFault(const QLabel *label)
+{
+    const QString text = label->text();
+    if (text.isEmpty() || !label->pixmap().isNull())
+        return {};
+    if (const auto *elided = qobject_cast<const ElidedLabel *>(label)) {
+        // A long text may be cut; an amount in it may not.
+        const QMargins margins = elided->contentsMargins();
+        const QString shown = elided->shownLines(elided->width() - margins.left() - margins.right()).join(QLatin1Char(' '));
+        const QRegularExpressionMatch amount = moneyPattern().match(text);
+        if (amount.hasMatch() && !shown.contains(amount.captured(0)))
+            return QStringLiteral("amount cut");
+        return {};
+    }
+    if (qobject_cast<const FitLabel *>(label))
+        return {}; // its font shrinks to fit
+    if (const auto *wrapping = qobject_cast<const WrapLabel *>(label)) {
+        // It wraps inside words: only its height can fall short.
+        const int needed = wrapping->heightForWidth(wrapping->width());
+        return needed > wrapping->height() + 2
+                   ? QStringLiteral("lines taller than their label (%1 > %2)").arg(needed).arg(wrapping->height())
+                   : QString();
+    }
+    if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
+        return {};
+    const QRect room = label->contentsRect().adjusted(label->margin() + label->indent() * 0, label->margin(),
+                                                      -label->margin(), -label->margin());
+    const QFontMetrics metrics = label->fontMetrics();
+    if (!label->wordWrap()) {
+        int widest = 0;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            widest = qMax(widest, metrics.horizontalAdvance(line));
+        return widest > room.width() + 1 ? QStringLiteral("text wider than its label (%1 > %2)").arg(widest).arg(room.width())
+                                         : QString();
+    }
+    const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap | label->alignment(), text);
+    if (needed.width() > room.width() + 1)
+        return QStringLiteral("a word wider than its label (%1 > %2)").arg(needed.width()).arg(room.width());
+    if (needed.height() > room.height() + 2)
+        return QStringLiteral("lines taller than their label (%1 > %2)").arg(needed.height()).arg(room.height());
+    return {};
+}
+
+// A widget whose face a member reads or presses, for the overlap check.
+bool isLeaf(const QWidget *widget)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return !label->text().isEmpty() || !label->pixmap().isNull();
+    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLineEdit *>(widget)
+           || qobject_cast<const QComboBox *>(widget) || qobject_cast<const Pill *>(widget)
+           || qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget);
+}
+
+bool ancestorOf(const QWidget *maybe, const QWidget *widget)
+{
+    for (const QWidget *at = widget->parentWidget(); at; at = at->parentWidget())
+        if (at == maybe)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QStringList layoutFaults(QWidget *page)
+{
+    QStringList faults;
+    QList<std::pair<QWidget *, QRect>> leaves;
+    for (QWidget *widget : page->findChildren<QWidget *>()) {
+        if (!widget->isVisible() || inside(widget, "velmora::Toast") || inside(widget, "QToolTip"))
+            continue;
+        const QRect shown = shownRect(widget);
+        if (shown.width() <= 0 || shown.height() <= 0)
+            continue;
+        QString fault;
+        if (const auto *label = qobject_cast<const QLabel *>(widget))
+            fault = labelFault(label);
+        else if (const auto *pill = qobject_cast<const Pill *>(widget))
+            fault = pill->width() < pill->sizeHint().width() ? QStringLiteral("status cut") : QString();
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+            fault = !button->text().isEmpty() && button->width() + 1 < button->sizeHint().width()
+                        ? QStringLiteral("button text cut (%1 < %2)").arg(button->width()).arg(button->sizeHint().width())
+                        : QString();
+        if (!fault.isEmpty())
+            faults << nameOf(widget) + QStringLiteral(": ") + fault;
+        if (isLeaf(widget))
+            leaves.append({widget, shown});
+    }
+    for (qsizetype i = 0; i < leaves.size(); ++i) {
+        for (qsizetype j = i + 1; j < leaves.size(); ++j) {
+            const auto &[a, aRect] = leaves.at(i);
+            const auto &[b, bRect] = leaves.at(j);
+            const QRect both = aRect & bRect;
+            if (both.width() < 3 || both.height() < 3 || ancestorOf(a, b) || ancestorOf(b, a))
+                continue;
+            faults << nameOf(a) + QStringLiteral(" lies over ") + nameOf(b);
+        }
+    }
+    return faults;
+}
+
+
+CutRecorder::CutRecorder()
+{
+    setCutWatcher([this](TextKind kind, const QString &text, qreal room) {
+        const char *what = kind == TextKind::money ? "amount" : kind == TextKind::status ? "status" : "label";
+        _cut << QStringLiteral("painted %1 cut to %2: \"%3\"").arg(QLatin1String(what)).arg(room).arg(text.left(40));
+    });
+}
+
+CutRecorder::~CutRecorder()
+{
+    setCutWatcher(nullptr);
+}
+
+QStringList CutRecorder::take()
+{
+    QStringList out = std::move(_cut);
+    _cut.clear();
+    out.removeDuplicates();
+    return out;
+}
+
+} // namespace velmora::test

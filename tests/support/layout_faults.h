@@ -1,0 +1,34 @@
+#pragma once
+
+// What a page shows cut or covered, for the layout checks: a money amount
+// or a status cut (in a widget, or told by a painted view through the kit's
+// cut watcher), a button's text cut, a label's text wider or taller than the
+// label, and two visible widgets a member reads or presses lying over each
+// other. Only what the window shows counts (a scrolled-out row does not).
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace velmora::test {
+
+// The faults of the widgets inside `page`, each "<widget>: <what>".
+QStringList layoutFaults(QWidget *page);
+
+// Collects what painted views cut while it lives (setCutWatcher).
+class CutRecorder {
+public:
+    CutRecorder();
+    ~CutRecorder();
+    CutRecorder(const CutRecorder &) = delete;
+    CutRecorder &operator=(const CutRecorder &) = delete;
+
+    // What was cut since the last take, each once.
+    QStringList take();
+
+private:
+    QStringList _cut;
+};
+
+} // namespace velmora::test

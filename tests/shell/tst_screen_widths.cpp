@@ -1,0 +1,211 @@
+// Every screen of the screen table against the sample business, in the
+// windows a member has (the narrowest, a laptop's with the payment's side
+// panel open, a wide monitor's) and in both languages, once with the
+// sample's texts and once with every free text of the sample as long as it
+// may be and without a blank: no money amount, status, button text or row
+// label is cut, no text is wider than the space it is painted in, and no two
+// visible widgets lie over each other.
+//
+// With VELMORA_SCREENS_DIR set, it also saves a picture of every screen it
+// opens into that folder (scripts/screens), for a member's eye.
+
+#include "core/screens.h"
+#include "core/tabs.h"
+#include "sample_business.h"
+#include "support/await.h"
+#include "support/layout_faults.h"
+#include "support/screen_fixture.h"
+#include "ui/common/desk.h"
+#include "ui/common/toast.h"
+#include "getpaid/payments_table.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <functional>
+#include <map>
+
+using namespace velmora;
+using velmora::test::ScreenFixture;
+
+namespace {
+
+// The windows: the narrowest the app lays out for, a laptop's, a wide monitor's.
+struct Window {
+    int width;
+    int height;
+};
+constexpr Window kWindows[] = {{900, 720}, {1366, 768}, {1920, 1080}};
+
+// What a screen needs after it opened before it is looked at: the payments
+// open the first payment's side panel where there is room for one.
+const std::map<QString, std::function<void(QWidget *screen)>> &afterOpen()
+{
+    static const std::map<QString, std::function<void(QWidget *)>> steps{
+        {QStringLiteral("payments"),
+         [](QWidget *screen) {
+             if (!Desk::wide)
+                 return;
+             if (auto *table = screen->findChild<PaymentsView *>(QStringLiteral("paymentTable")))
+                 emit table->tapped(0);
+         }},
+    };
+    return steps;
+}
+
+// Free texts of the sample: names, titles, descriptions, references, notes
+// and messages, as long as a form lets a member write them.
+int longestOf(const QString &key)
+{
+    static const QRegularExpression longTexts(QStringLiteral(
+        "^(subject|description|message|note|notes|reason|body|text|details|address|location|venue|question|answer)$"));
+    static const QRegularExpression names(QStringLiteral(
+        "(^|_)(name|title|reference|product|item|email)$|^(origin|role|type|who|frequency)_label$"));
+    if (longTexts.match(key).hasMatch())
+        return 200;
+    if (names.match(key).hasMatch())
+        return 120;
+    return 0;
+}
+
+QString unbroken(const QString &was, int length)
+{
+    if (was.isEmpty())
+        return was;
+    QString out;
+    const QString letters = QStringLiteral("Mwanaidi%1Kilimanjaro").arg(was.size());
+    while (out.size() < length)
+        out += letters;
+    if (was.contains(QLatin1Char('@')))
+        return out.left(length - 12) + QStringLiteral("@example.com");
+    return out.left(length);
+}
+
+QJsonValue lengthened(const QJsonValue &value, const QString &key = {})
+{
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            it.value() = lengthened(it.value(), it.key());
+        return object;
+    }
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (auto it = array.begin(); it != array.end(); ++it)
+            *it = lengthened(*it, key);
+        return array;
+    }
+    if (value.isString() && longestOf(key) > 0)
+        return unbroken(value.toString(), longestOf(key));
+    return value;
+}
+
+// The sample business with its free texts at their longest.
+local::Fallback longTexts(local::Fallback sample)
+{
+    return [sample](const local::Request &request) {
+        local::Reply reply = sample(request);
+        if (reply.contentType != "application/json")
+            return reply;
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(reply.body));
+        if (!doc.isObject())
+            return reply;
+        reply.body = QJsonDocument(lengthened(doc.object()).toObject()).toJson(QJsonDocument::Compact).toStdString();
+        return reply;
+    };
+}
+
+} // namespace
+
+class TestScreenWidths : public QObject {
+    Q_OBJECT
+
+    ScreenFixture _f;
+    QString _pictures = qEnvironmentVariable("VELMORA_SCREENS_DIR");
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_f.startService());
+        if (!_pictures.isEmpty())
+            QVERIFY(QDir().mkpath(_pictures));
+    }
+    void cleanup()
+    {
+        _f.tearDown();
+        _f.service.setFallback(nullptr);
+    }
+
+    void everyScreenReadsWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("longest");
+        for (const bool longest : {false, true})
+            for (const Window &window : kWindows)
+                for (const char *lang : {"en", "sw"})
+                    QTest::addRow("%d %s%s", window.width, lang, longest ? " longest" : "")
+                        << window.width << window.height << QString::fromLatin1(lang) << longest;
+    }
+    void everyScreenReadsWhole()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QString, lang);
+        QFETCH(bool, longest);
+
+        _f.setUp();
+        const local::Fallback sample = local::sampleBusiness(std::chrono::hours(24));
+        _f.service.setFallback(longest ? longTexts(sample) : sample);
+        _f.state->api.lang = lang;
+        // The pay address is chosen, so that the shop and the events show.
+        test::await(_f.state->api.post(QStringLiteral("qr/save"), {{QStringLiteral("handle"), QStringLiteral("mama.neema")}}));
+        const ApiResult home = test::await(_f.state->api.get(QStringLiteral("home")));
+        QVERIFY(home.ok());
+        _f.state->signedInAs(home.value().value(QStringLiteral("user")).toObject());
+        QVERIFY(_f.state->user);
+
+        _f.window()->resize(width, height);
+        _f.root->replaceAll(newTabs(*_f.state));
+        QTest::qWait(0);
+
+        QStringList faults;
+        test::CutRecorder cut;
+        for (const QString &id : screenIds()) {
+            QWidget *screen = newScreen(id);
+            Navigator *navigator = Desk::wide && Desk::navigator() ? Desk::navigator() : _f.root;
+            navigator->push(screen);
+            _f.waitLoaded(screen);
+            // The page slides in; it is looked at where it comes to rest.
+            QTRY_COMPARE_WITH_TIMEOUT(screen->pos(), QPoint(0, 0), 10000);
+            if (const auto step = afterOpen().find(id); step != afterOpen().end())
+                step->second(screen);
+            _f.settle();
+            QTest::qWait(0);
+            for (Toast *toast : _f.window()->findChildren<Toast *>())
+                toast->hide();
+
+            cut.take();
+            const QPixmap picture = _f.window()->grab();
+            if (!_pictures.isEmpty())
+                picture.save(QDir(_pictures).filePath(
+                    QStringLiteral("%1-%2-%3%4.png").arg(id).arg(width).arg(lang, longest ? QStringLiteral("-long") : QString())));
+            const QStringList here = test::layoutFaults(screen) + cut.take();
+            for (const QString &fault : std::as_const(here))
+                faults << id + QStringLiteral(": ") + fault;
+
+            navigator->pop();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        for (const QString &fault : std::as_const(faults))
+            qWarning().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, each above").arg(faults.size())));
+    }
+};
+
+QTEST_MAIN(TestScreenWidths)
+#include "tst_screen_widths.moc"

@@ -4,6 +4,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/theme.h"
 #include "ui/common/ui_text.h"
+#include "ui/common/wrap_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -62,11 +63,10 @@ private:
     bool _mine;
 };
 
+// Wraps inside a long word too, within the bubble.
 QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    auto *label = new WrapLabel(text, parent);
     label->setFont(font);
     return label;
 }

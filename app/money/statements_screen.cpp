@@ -126,8 +126,8 @@ QPushButton *exportButton(const QString &name, const QString &text, const QStrin
     button->setIcon(icon(iconName, 18, kind == ButtonKind::filled ? Tone::onPrimary : Tone::primary));
     button->setIconSize(QSize(18, 18));
     button->setCursor(Qt::PointingHandCursor);
-    // The outlined one as tall as the filled one beside it.
-    button->setMinimumHeight(52);
+    // The outlined one as tall as the filled one beside it: the row's height.
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     return button;
 }
 
@@ -342,10 +342,15 @@ StatementsScreen::StatementsScreen(QWidget *parent) : QWidget(parent)
             if (!busy)
                 _movements->setFocusPolicy(rowsFocus);
         });
-    _noMovements = centredText(QStringLiteral("no_movements"), bodyFont(13.5), true, card);
+    // The empty month's text with the card's padding around it (a label's
+    // own margins give way to the style sheet's).
+    auto *emptyMonth = new QWidget(card);
+    auto *emptyColumn = new QVBoxLayout(emptyMonth);
+    emptyColumn->setContentsMargins(20, 20, 20, 20);
+    _noMovements = centredText(QStringLiteral("no_movements"), bodyFont(13.5), true, emptyMonth);
     _noMovements->setObjectName(QStringLiteral("noMovements"));
-    _noMovements->setContentsMargins(20, 20, 20, 20);
-    cardColumn->addWidget(_noMovements);
+    emptyColumn->addWidget(_noMovements);
+    cardColumn->addWidget(emptyMonth);
     column->addWidget(card);
     column->addStretch(1);
 
@@ -502,7 +507,7 @@ void StatementsScreen::_render()
     // The rows' subtitles are in the language of the moment they are painted.
     _movements->update();
     _movements->setVisible(any);
-    _noMovements->setVisible(!any);
+    _noMovements->parentWidget()->setVisible(!any);
 }
 
 } // namespace velmora

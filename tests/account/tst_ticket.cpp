@@ -1,6 +1,7 @@
 #include "account/bubble.h"
 #include "account/reply_box.h"
 #include "account/ticket_screen.h"
+#include "support/layout_faults.h"
 #include "support/screen_fixture.h"
 #include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
@@ -124,6 +125,28 @@ private slots:
         // Laid out over more than one pass: wait for the card on the right.
         QTRY_VERIFY(bubble->card()->width() > 0 && bubble->card()->geometry().right() >= bubble->width() - 2);
         QVERIFY(bubble->card()->width() <= _f.window()->width() * 4 / 5);
+    }
+
+    // A subject of 200 characters without a blank (the form allows it) and
+    // a message as long wrap inside the page: the thread stays in view,
+    // nothing is cut, nothing lies over anything else.
+    void longUnbrokenTextsWrapInsideThePage()
+    {
+        const QString subject(200, QLatin1Char('W'));
+        QString body = reply(QStringLiteral(R"("status":"open","messages":[{"from":"admin","text":"%1"}])")
+                                 .arg(QString(300, QLatin1Char('m'))));
+        body.replace(QStringLiteral("No money yet"), subject);
+        _f.reply("GET", view, body);
+        open();
+        auto *bubble = _screen->findChild<Bubble *>();
+        QTRY_VERIFY(bubble->isVisible() && bubble->card()->width() > 0);
+        QTest::qWait(0);
+        const QRect page(QPoint(0, 0), _screen->size());
+        for (QWidget *part : {static_cast<QWidget *>(ScreenFixture::child<QLabel>(_screen, "subject")),
+                              static_cast<QWidget *>(bubble->textLabel())})
+            QVERIFY(page.contains(QRect(part->mapTo(_screen, QPoint(0, 0)), part->size())));
+        QVERIFY(bubble->mapTo(_screen, QPoint(0, 0)).y() < _screen->height());
+        QCOMPARE(test::layoutFaults(_screen), QStringList());
     }
 
     void aReplyOfSpacesSendsNothing()

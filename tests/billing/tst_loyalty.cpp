@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <chrono>
@@ -447,11 +448,25 @@ private slots:
         QCOMPARE(text("cardName"), QStringLiteral("Amina Said"));
         QTRY_VERIFY(button("redeem")->isEnabled());
         QCOMPARE(_screen->findChild<Stamps *>()->filled(), qint64(10));
-        button("redeem")->click();
+        // The page stays where it is: with the reward's button just in view,
+        // its click (which takes the focus, as a member's does) and the card's
+        // new state leave the card in its place, though the focus moves on to
+        // a control below the fold once the button is disabled.
+        _f.window()->resize(480, 560);
+        auto *area = _screen->findChild<QScrollArea *>();
+        QTest::qWait(0);
+        area->ensureWidgetVisible(button("redeem"), 0, 0);
+        QTest::qWait(0);
+        const auto cardTop = [this] { return card()->mapTo(_f.window(), QPoint(0, 0)).y(); };
+        const int before = cardTop();
+        QTest::mouseClick(button("redeem"), Qt::LeftButton);
         QTRY_COMPARE(text("reward_ready"), QStringLiteral("0"));
         QCOMPARE(_f.shownToast()->message(), QStringLiteral("The reward was given."));
         QCOMPARE(_screen->findChild<Stamps *>()->filled(), qint64(0));
         QVERIFY(!button("redeem")->isEnabled());
+        _f.settle();
+        QTest::qWait(0);
+        QCOMPARE(cardTop(), before);
     }
 
     void closedDuringTheRequest()

@@ -4,6 +4,7 @@
 #include "getpaid/request_screen.h"
 #include "getpaid/payments_table.h"
 #include "sample_business.h"
+#include "support/layout_faults.h"
 #include "support/screen_fixture.h"
 #include "ui/common/desk.h"
 #include "ui/common/load_error.h"
@@ -658,6 +659,40 @@ private slots:
         QTRY_VERIFY(tiles->mapTo(_screen, QPoint(0, tiles->height())).y() <= request->mapTo(_screen, QPoint(0, 0)).y());
         request->click();
         QTRY_VERIFY(qobject_cast<RequestScreen *>(_f.navigator()->top()));
+    }
+
+    // The wide table in a narrow shell, with the side panel open, in
+    // Swahili: every amount and status pill whole; the names give way. With
+    // no rows the header spans the card, not the hidden rows' width: its
+    // amount and status headings whole.
+    void theTableKeepsAmountsAndStatusesWhole_data()
+    {
+        QTest::addColumn<bool>("rows");
+        QTest::newRow("rows and the side panel") << true;
+        QTest::newRow("no payments") << false;
+    }
+    void theTableKeepsAmountsAndStatusesWhole()
+    {
+        QFETCH(bool, rows);
+        setUp(true);
+        _f.window()->resize(1000, 700);
+        const QString big = QStringLiteral(R"(,"amount":12345678,"customer_name":"Mwanaidi Kilimanjaro Mushi wa Moshi")");
+        const QString items = QStringList{payment(1, big), payment(2, big + R"(,"status":"pending")"), payment(3, big)}
+                                  .join(QLatin1Char(','));
+        _f.reply("GET", opening, rows ? QStringLiteral(R"({"success":true,"items":[%1]})").arg(items)
+                                      : QStringLiteral(R"({"success":true,"items":[]})"));
+        _f.reply("GET", "payments/view?id=p1", QStringLiteral(R"({"success":true,"payment":%1})").arg(payment(1, big)));
+        _f.switchLanguage(QStringLiteral("sw"));
+        open();
+        if (rows) {
+            clickRow(0);
+            QTRY_COMPARE(_screen->findChildren<PaymentPanel *>().size(), 1);
+            _f.settle();
+        }
+        QTest::qWait(0);
+        test::CutRecorder cut;
+        _f.window()->grab();
+        QCOMPARE(cut.take(), QStringList());
     }
 
     void anEmptyListSaysSo()

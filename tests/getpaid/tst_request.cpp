@@ -173,6 +173,9 @@ private slots:
             QTRY_COMPARE(find<QLabel>("requestFormError")->text(), QStringLiteral("Too small"));
             QCOMPARE(find<QLineEdit>("requestNote")->text(), note);
         }
+        // The note's label stays above it while it holds a note.
+        QVERIFY(shown("requestNoteLabel"));
+        QCOMPARE(find<QLabel>("requestNoteLabel")->text(), QStringLiteral("Note (optional)"));
         QVERIFY(shown("requestFormError"));
         QVERIFY(shown("requestContinue"));
     }

@@ -104,6 +104,27 @@ private slots:
         QVERIFY(!_screen->findChild<QLabel *>(QStringLiteral("noBatches")));
     }
 
+    // A batch's code and date as they are there, never a dangling dot.
+    void theCodeLineKeepsWhatIsThere_data()
+    {
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QString>("line"); // empty: the line is hidden
+        QTest::newRow("both") << R"("code":"BP-1","created_at":"2031-05-01T10:00:00")" << "BP-1 · 1 May";
+        QTest::newRow("no code") << R"("created_at":"2031-05-01T10:00:00")" << "1 May";
+        QTest::newRow("no date") << R"("code":"BP-1")" << "BP-1";
+        QTest::newRow("neither") << "" << "";
+    }
+    void theCodeLineKeepsWhatIsThere()
+    {
+        QFETCH(QString, fields);
+        QFETCH(QString, line);
+        open(batches(QStringLiteral(R"({"id":"b1","title":"Batch","lines":0%1})").arg(fields.isEmpty() ? "" : "," + fields)));
+        auto *code = cards().at(0)->findChild<QLabel *>(QStringLiteral("code"));
+        QCOMPARE(code->isVisibleTo(_screen), !line.isEmpty());
+        QCOMPARE(code->text().left(line.size()), line);
+        QVERIFY(!code->text().startsWith(QStringLiteral(" · ")) && !code->text().endsWith(QStringLiteral(" · ")));
+    }
+
     void noBatches()
     {
         open(batches(QString()));
@@ -226,6 +247,10 @@ private slots:
                                           << "255754318062 · M-Pesa" << 72 << "Approved" << QRgb(0xFF1A7AB5);
         QTest::newRow("rejected is red") << who + R"("status":"rejected")" << "255754318062 · M-Pesa" << 72 << ""
                                          << QRgb(0xFFC0392B);
+        const QString bare = QStringLiteral(R"("name":"Juma","amount":40000,"status":"completed","status_label":"Paid",)");
+        QTest::newRow("no network: no dangling dot") << bare + R"("phone":"255754318062")" << "255754318062" << 72
+                                                     << "Paid" << QRgb(0xFF177D48);
+        QTest::newRow("no phone") << bare + R"("network":"M-Pesa")" << "M-Pesa" << 72 << "Paid" << QRgb(0xFF177D48);
         QTest::newRow("anything else is amber") << who + R"("status":"queued","status_label":"Queued")"
                                                 << "255754318062 · M-Pesa" << 72 << "Queued" << QRgb(0xFFB7791F);
     }

@@ -160,6 +160,11 @@ private slots:
         open({"2026-03"}, month("2026-03", 1000));
         QVERIFY(find("noMovements")->isVisible());
         QVERIFY(!find("movements")->isVisible());
+        // The two exports side by side are as tall as each other.
+        QCOMPARE(find("pdf")->height(), find("csv")->height());
+        // The text sits in the card with the card's padding around it.
+        QWidget *text = find("noMovements");
+        QVERIFY(text->parentWidget()->height() >= text->height() + 40);
     }
 
     // The key goes into the query as one encoded value.

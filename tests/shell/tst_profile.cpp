@@ -186,6 +186,35 @@ private slots:
     }
 
     // Signing out from the profile pushed in the shell closes it, then signs out.
+    // In Swahili in a narrow window the info rows' labels share one column
+    // as wide as the longest ("Namba ya akaunti") and the pills wrap onto a
+    // second centred row rather than leave the page.
+    void swahiliInANarrowWindow()
+    {
+        _f.signIn({}, with(owner, {{"role", "viewer"}}));
+        _f.switchLanguage(QStringLiteral("sw"));
+        _f.window()->resize(400, 700);
+        open();
+        QTest::qWait(0);
+        int column = -1;
+        for (InfoLine *line : _screen->findChildren<InfoLine *>()) {
+            if (line->isEmpty())
+                continue;
+            auto *label = line->findChildren<QLabel *>().constFirst();
+            QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+            QVERIFY(column < 0 || column == label->width());
+            column = label->width();
+        }
+        QVERIFY(column > 120);
+        QList<Pill *> shown = _screen->findChildren<Pill *>();
+        QCOMPARE(shown.size(), 2);
+        auto *row = part("pills");
+        const int both = shown[0]->sizeHint().width() + 8 + shown[1]->sizeHint().width();
+        QVERIFY(row->heightForWidth(both - 1) > shown[0]->sizeHint().height() + 8); // two rows
+        for (Pill *pill : shown)
+            QVERIFY(QRect(QPoint(0, 0), _screen->size()).contains(QRect(pill->mapTo(_screen, QPoint(0, 0)), pill->size())));
+    }
+
     void signOutClosesThePageFirst()
     {
         _f.tearDown();

@@ -2,6 +2,7 @@
 #include "ui/common/desk.h"
 #include "ui/common/desk_table.h"
 #include "ui/common/navigator.h"
+#include "ui/common/pill.h"
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
 
@@ -128,6 +129,60 @@ private slots:
         QCOMPARE(tapped, 1);
         QTest::mouseClick(table.slot(0, 2), Qt::LeftButton);
         QCOMPARE(tapped, 0);
+    }
+
+    // The columns of a table share the room by flex, but one that must stay
+    // whole takes its need and the others give way.
+    void columnWidthsKeepTheWholeColumns_data()
+    {
+        QTest::addColumn<QList<int>>("flexes");
+        QTest::addColumn<QList<int>>("needs");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("room enough: by flex") << QList<int>{1, 3, 2} << QList<int>{0, 0, 50} << 600
+                                             << QList<int>{100, 300, 200};
+        QTest::newRow("a need above its share") << QList<int>{1, 1, 2} << QList<int>{0, 0, 300} << 400
+                                                << QList<int>{50, 50, 300};
+        QTest::newRow("two needs, one met by its share") << QList<int>{2, 1, 1} << QList<int>{0, 90, 200} << 400
+                                                         << QList<int>{110, 90, 200};
+        QTest::newRow("no room left: the others get nothing") << QList<int>{1, 1} << QList<int>{0, 500} << 400
+                                                              << QList<int>{0, 500};
+    }
+    void columnWidthsKeepTheWholeColumns()
+    {
+        QFETCH(QList<int>, flexes);
+        QFETCH(QList<int>, needs);
+        QFETCH(int, room);
+        QFETCH(QList<int>, widths);
+        QCOMPARE(columnWidths(flexes, needs, room), widths);
+    }
+
+    // A narrow table keeps its status pills and amounts whole, in line with
+    // the header; the name column gives way.
+    void aNarrowTableKeepsItsWholeColumns()
+    {
+        const QString status = QStringLiteral("Amesimamishwa kwa muda");
+        QList<QList<QWidget *>> rows;
+        for (const QString &name : {QStringLiteral("Neema Mushi"), QStringLiteral("Baraka")})
+            rows.append({DeskTable::textCell(name), DeskTable::textCell(QStringLiteral("TSh 1,250,000")),
+                         new Pill(status, Qt::darkRed)});
+        DeskTable table({{QStringLiteral("Name"), 20}, {QStringLiteral("Amount"), 6, true, true},
+                         {QStringLiteral("Status"), 6, false, true}},
+                        rows, [](int) {});
+        table.resize(420, 300);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        for (int row = 0; row < 2; ++row) {
+            auto *pill = table.slot(row, 2)->findChild<Pill *>();
+            QVERIFY(pill->width() >= pill->sizeHint().width());
+            auto *amount = table.slot(row, 1)->findChild<QLabel *>();
+            QVERIFY(table.slot(row, 1)->width() >= amount->sizeHint().width());
+            for (int column = 0; column < 3; ++column) {
+                QCOMPARE(table.slot(row, column)->x(), table.headerSlot(column)->x());
+                QCOMPARE(table.slot(row, column)->width(), table.headerSlot(column)->width());
+            }
+        }
+        QVERIFY(table.slot(0, 0)->width() < 200);
     }
 
     void anEmptyTableShowsItsTextOrAPaddedLine_data()

@@ -7,6 +7,7 @@
 #include "support/screen_fixture.h"
 #include "ui/common/busy_button.h"
 #include "ui/common/desk.h"
+#include "ui/common/floating_button.h"
 #include "ui/common/language_switch.h"
 #include "ui/common/list_page.h"
 #include "ui/common/load_error.h"
@@ -500,6 +501,29 @@ private slots:
         QVERIFY(button->isEnabled());
         QCOMPARE(button->text(), velmora::tr(QStringLiteral("sw"), QStringLiteral("sign_in")));
         QVERIFY(!spinner->isVisibleTo(button));
+    }
+
+    // A floating button keeps a strip of its host free, so that a page under
+    // it, short or long, never lies beneath it; hidden, it gives the room back.
+    void aFloatingButtonCoversNothing()
+    {
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *page = new QScrollArea(&host);
+        column->addWidget(page);
+        auto *button = new FloatingButton(QStringLiteral("add"), QStringLiteral("new_event"), &host);
+        host.resize(600, 400);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTRY_VERIFY(page->geometry().bottom() < button->geometry().top());
+        QCOMPARE(button->geometry().right(), host.width() - 16 - 1);
+        host.resize(700, 300);
+        QTRY_VERIFY(page->geometry().bottom() < button->geometry().top());
+        button->hide();
+        QTRY_COMPARE(page->geometry().bottom(), host.height() - 1);
+        button->show();
+        QTRY_VERIFY(page->geometry().bottom() < button->geometry().top());
     }
 };
 

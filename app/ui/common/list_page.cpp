@@ -3,6 +3,7 @@
 #include "core/velmora_api.h"
 #include "ui/common/desk.h"
 #include "ui/common/load_view.h"
+#include "ui/common/page_scroll.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -11,11 +12,7 @@ namespace velmora {
 
 QScrollArea *listArea(const QString &name, QWidget *content)
 {
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(name);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea *scroll = newPageScroll(name);
     scroll->setWidget(content);
     return scroll;
 }

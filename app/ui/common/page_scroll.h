@@ -7,7 +7,9 @@ class QScrollArea;
 namespace velmora {
 
 // The scrolling body of a page: frameless, its content as wide as the page
-// (no sideways scrolling), taller content scrolling down.
+// (no sideways scrolling), taller content scrolling down. It follows the
+// focus that Tab moves, not a focus that moves on because its control was
+// disabled.
 QScrollArea *newPageScroll(const QString &objectName);
 
 } // namespace velmora

@@ -70,8 +70,20 @@ QSize WrapLabel::minimumSizeHint() const
     return QSize(narrow, fontMetrics().lineSpacing() + margins.top() + margins.bottom() + 2 * margin());
 }
 
+bool WrapLabel::_asLabel(int width) const
+{
+    // A text the member may select is drawn by the label itself while its
+    // words fit: the selection needs the label's own layout.
+    if (!(textInteractionFlags() & Qt::TextSelectableByMouse))
+        return false;
+    const int inner = _innerWidth(width);
+    return fontMetrics().boundingRect(QRect(0, 0, inner, 100000), Qt::TextWordWrap, text()).width() <= inner;
+}
+
 int WrapLabel::heightForWidth(int width) const
 {
+    if (_asLabel(width))
+        return QLabel::heightForWidth(width);
     const QMargins margins = contentsMargins();
     if (text().isEmpty())
         return margins.top() + margins.bottom() + 2 * margin();
@@ -81,8 +93,12 @@ int WrapLabel::heightForWidth(int width) const
     return _measured.lines * fontMetrics().lineSpacing() + margins.top() + margins.bottom() + 2 * margin();
 }
 
-void WrapLabel::paintEvent(QPaintEvent *)
+void WrapLabel::paintEvent(QPaintEvent *event)
 {
+    if (_asLabel(width())) {
+        QLabel::paintEvent(event);
+        return;
+    }
     QPainter painter(this);
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const QStringList lines = shownLines(area.width());

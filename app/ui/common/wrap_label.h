@@ -27,6 +27,7 @@ protected:
 
 private:
     int _innerWidth(int width) const;
+    bool _asLabel(int width) const;
 
     struct Measured {
         int width = -1;

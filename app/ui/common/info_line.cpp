@@ -51,11 +51,11 @@ InfoLine::InfoLine(QString label, QString value, bool copy, QWidget *parent)
     // Selectable once the pointer comes to it: a selectable label carries a
     // text document, which a list of cards cannot pay for on every line.
     _valueLabel->installEventFilter(this);
-    _valueLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QSizePolicy valuePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     valuePolicy.setHeightForWidth(true);
     _valueLabel->setSizePolicy(valuePolicy);
-    row->addWidget(_valueLabel, 1);
+    // As tall as its lines, level with the label's top.
+    row->addWidget(_valueLabel, 1, Qt::AlignTop);
 
     if (copy) {
         row->addSpacing(8);

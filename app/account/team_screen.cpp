@@ -13,6 +13,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
+#include "ui/common/list_page.h"
 #include "ui/common/load_view.h"
 #include "ui/common/pages.h"
 #include "ui/common/pill.h"
@@ -527,12 +528,7 @@ void TeamScreen::_renderMembers(const QList<QJsonObject> &members)
         card->setRows(rows);
         _members = card;
     }
-    if (old) {
-        delete _column->replaceWidget(old, _members);
-        delete old;
-    } else {
-        _column->insertWidget(_column->count() - 1, _members);
-    }
+    swapWidget(_column, old, _members, _column->count() - 1);
 }
 
 } // namespace velmora

@@ -377,12 +377,7 @@ void MichangoScreen::_render()
         for (const QJsonObject &drive : drives)
             column->addWidget(new DriveCard(drive, [open, id = fieldId(drive, "id")] { open(id); }, _list));
     }
-    if (old) {
-        delete _column->replaceWidget(old, _list);
-        delete old;
-    } else {
-        _column->insertWidget(1, _list);
-    }
+    swapWidget(_column, old, _list, 1);
 }
 
 } // namespace velmora

@@ -355,12 +355,7 @@ void LinksScreen::_render()
         for (int i = 0; i < links.size(); ++i)
             column->addWidget(new LinkCard(links.at(i), _amount(links.at(i)), [show, i] { show(i); }, _list));
     }
-    if (old) {
-        delete _column->replaceWidget(old, _list);
-        delete old;
-    } else {
-        _column->insertWidget(0, _list);
-    }
+    swapWidget(_column, old, _list, 0);
 }
 
 } // namespace velmora

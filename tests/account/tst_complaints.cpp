@@ -346,8 +346,8 @@ private slots:
     void closedDuringTheRequest()
     {
         QFETCH(bool, action);
-        _f.reply("GET", view, complaint(), 200, action ? 0ms : 150ms);
-        _f.reply("POST", "complaints/reply", done, 200, 150ms);
+        _f.reply("GET", view, complaint(), 200, action ? 0ms : ScreenFixture::untilReleased);
+        _f.reply("POST", "complaints/reply", done, 200, ScreenFixture::untilReleased);
         _page = new ComplaintScreen(QStringLiteral("c1"));
         _f.navigator()->push(_page);
         if (action) {
@@ -360,6 +360,7 @@ private slots:
         }
         _f.closeTop();
         QVERIFY(_page.isNull());
+        _f.release();
         _f.settle();
         QTest::qWait(50);
         QCOMPARE(loads(), 1);

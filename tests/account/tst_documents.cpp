@@ -383,13 +383,14 @@ private slots:
         _f.platform->files.pictures = {_photo, _photo};
         _f.child<QPushButton>(sheet, "gallery")->click();
         QTRY_COMPARE(sheet->files().size(), 2);
-        _f.reply("POST", upload, R"({"success":true,"message":"Received."})", 200, 400ms);
+        _f.reply("POST", upload, R"({"success":true,"message":"Received."})", 200, ScreenFixture::untilReleased);
         _f.reply("GET", "app/me", R"({"success":true,"user":{"first_name":"Neema","can":{"documents":true}}})");
         _f.child<QPushButton>(sheet, "send")->click();
         QTRY_VERIFY(sheet->isBusy());
         _f.child<QToolButton>(sheet, "removeFile")->click();
         QCOMPARE(sheet->files().size(), 1);
         QTRY_COMPARE(_f.sent("POST", upload).size(), std::size_t(1));
+        _f.release();
         QTRY_VERIFY(!_f.window()->findChild<UploadSheet *>());
         QCOMPARE(partsOf(_f.sent("POST", upload).front()),
                  QStringList({"document_type=director_ids", "document[]<.jpg", "document[]<.jpg"}));

@@ -192,12 +192,14 @@ private slots:
     void everySaveWaitsForTheOneRunning()
     {
         open(settings());
-        _f.reply("POST", save, settings(), 200, 400ms);
+        _f.reply("POST", save, settings(), 200, ScreenFixture::untilReleased);
         saveButton("methods")->click();
         QTRY_COMPARE(_screen->saving(), QStringLiteral("methods"));
         for (const char *part : {"methods", "fee", "notifications"})
             QVERIFY(!saveButton(QLatin1String(part))->isEnabled());
         saveButton("fee")->click();
+        QTRY_COMPARE(_f.sent("POST", save).size(), std::size_t(1));
+        _f.release();
         QTRY_VERIFY(_screen->saving().isEmpty());
         for (const char *part : {"methods", "fee", "notifications"})
             QVERIFY(saveButton(QLatin1String(part))->isEnabled());

@@ -310,8 +310,8 @@ private slots:
     void closedDuringTheRequest()
     {
         QFETCH(bool, create);
-        _f.reply("GET", "support", list({}), 200, create ? 0ms : 150ms);
-        _f.reply("POST", "support/action", created, 200, 150ms);
+        _f.reply("GET", "support", list({}), 200, create ? 0ms : ScreenFixture::untilReleased);
+        _f.reply("POST", "support/action", created, 200, ScreenFixture::untilReleased);
         _screen = new SupportScreen;
         _f.navigator()->push(_screen);
         if (create) {
@@ -325,6 +325,7 @@ private slots:
         // The form, still open over the window, closes itself with the reply.
         _f.closeTop();
         QVERIFY(_screen.isNull());
+        _f.release();
         _f.settle();
         QTRY_VERIFY(!sheet());
         QTest::qWait(50);

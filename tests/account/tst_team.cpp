@@ -483,8 +483,8 @@ private slots:
     void closedDuringTheRequest()
     {
         QFETCH(bool, action);
-        _f.reply("GET", "team", team(), 200, action ? 0ms : 150ms);
-        _f.reply("POST", "team/action", done, 200, 150ms);
+        _f.reply("GET", "team", team(), 200, action ? 0ms : ScreenFixture::untilReleased);
+        _f.reply("POST", "team/action", done, 200, ScreenFixture::untilReleased);
         _screen = new TeamScreen;
         _f.navigator()->push(_screen);
         if (action) {
@@ -497,6 +497,7 @@ private slots:
         }
         _f.closeTop();
         QVERIFY(_screen.isNull());
+        _f.release();
         _f.settle();
         QTest::qWait(50);
         QCOMPARE(loads(), 1);

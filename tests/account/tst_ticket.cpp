@@ -163,7 +163,7 @@ private slots:
     {
         _f.reply("GET", view, reply());
         open();
-        _f.reply("GET", view, reply(), 200, 300ms);
+        _f.reply("GET", view, reply(), 200, ScreenFixture::untilReleased);
         write(QStringLiteral("  It came now \n"));
         QTRY_COMPARE(int(posts().size()), 1);
         QCOMPARE(QString::fromStdString(posts().at(0).body),
@@ -175,6 +175,7 @@ private slots:
         QTRY_COMPARE(loads(), 2);
         QVERIFY(!box()->sendButton()->isEnabled());
         QVERIFY(!closeButton()->isEnabled());
+        _f.release();
         QTRY_VERIFY(box()->sendButton()->isEnabled());
     }
 
@@ -295,8 +296,8 @@ private slots:
     void closedDuringTheRequest()
     {
         QFETCH(bool, action);
-        _f.reply("GET", view, reply(), 200, action ? 0ms : 150ms);
-        _f.reply("POST", "support/action", done, 200, 150ms);
+        _f.reply("GET", view, reply(), 200, action ? 0ms : ScreenFixture::untilReleased);
+        _f.reply("POST", "support/action", done, 200, ScreenFixture::untilReleased);
         _screen = new TicketScreen(QStringLiteral("t1"));
         _f.navigator()->push(_screen);
         if (action) {
@@ -308,6 +309,7 @@ private slots:
         }
         _f.closeTop();
         QVERIFY(_screen.isNull());
+        _f.release();
         _f.settle();
         QTest::qWait(50);
         QCOMPARE(loads(), 1);

@@ -188,20 +188,22 @@ private slots:
     void closedDuringTheRead()
     {
         _f.reply("GET", firstPage, page({entry("n1", true)}, false, 4));
-        _f.reply("POST", readPath, QStringLiteral(R"({"success":true,"unread":3})"), 200, 150ms);
+        _f.reply("POST", readPath, QStringLiteral(R"({"success":true,"unread":3})"), 200, ScreenFixture::untilReleased);
         open();
         QTest::mouseClick(card(0), Qt::LeftButton);
         QTRY_COMPARE(int(reads().size()), 1);
         _f.closeTop();
         QVERIFY(_screen.isNull());
+        _f.release();
         _f.settle();
         QCOMPARE(_f.state->unread, 3);
     }
     void closedDuringTheRequest()
     {
         QFETCH(bool, more);
-        _f.reply("GET", firstPage, page({entry("n1", false)}, true, 3), 200, more ? 0ms : 150ms);
-        _f.reply("GET", "notifications?offset=1", page({entry("n2", false)}, false, 7), 200, 150ms);
+        _f.reply("GET", firstPage, page({entry("n1", false)}, true, 3), 200, more ? 0ms : ScreenFixture::untilReleased);
+        _f.reply("GET", "notifications?offset=1", page({entry("n2", false)}, false, 7),
+                 200, ScreenFixture::untilReleased);
         if (more) {
             open();
             button("showMore")->click();
@@ -213,6 +215,7 @@ private slots:
         const int unread = _f.state->unread;
         _f.closeTop();
         QVERIFY(_screen.isNull());
+        _f.release();
         _f.settle();
         QTest::qWait(50);
         QCOMPARE(_f.state->unread, unread);

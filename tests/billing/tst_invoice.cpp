@@ -199,16 +199,18 @@ private slots:
         QFETCH(QString, path);
         _f.reply("GET", view, reply());
         open();
-        _f.reply("GET", view, reply({{"state", "cancelled"}, {"state_label", "Cancelled"}}), 200, 400ms);
+        _f.reply("GET", view, reply({{"state", "cancelled"}, {"state_label", "Cancelled"}}),
+                 200, ScreenFixture::untilReleased);
         answer(qPrintable(action), "confirm");
         QTRY_COMPARE(posts(qPrintable(path)), 1);
         QCOMPARE(_f.sent("POST", path.toStdString()).at(0).body, std::string(R"({"id":"inv7"})"));
         QTRY_VERIFY(_f.shownToast());
         QCOMPARE(_f.shownToast()->message(), QStringLiteral("Done."));
-        QCOMPARE(loads(), 2);
+        QTRY_COMPARE(loads(), 2);
         for (const char *name : {"send", "record_payment", "cancel_invoice"})
             QVERIFY2(!button(name)->isEnabled(), name);
         QVERIFY(button("share_link")->isEnabled());
+        _f.release();
         QTRY_VERIFY(!actions()->isVisible());
         QCOMPARE(_screen->findChild<Pill *>()->label(), QStringLiteral("Cancelled"));
         QCOMPARE(_screen->findChild<Pill *>()->color(), QColor(StatusColors::cancelled));
@@ -397,8 +399,8 @@ private slots:
     void closedDuringTheRequest()
     {
         QFETCH(bool, action);
-        _f.reply("GET", view, reply(), 200, action ? 0ms : 150ms);
-        _f.reply("POST", "invoices/send", done, 200, 150ms);
+        _f.reply("GET", view, reply(), 200, action ? 0ms : ScreenFixture::untilReleased);
+        _f.reply("POST", "invoices/send", done, 200, ScreenFixture::untilReleased);
         _screen = new InvoiceScreen(QStringLiteral("inv7"));
         _f.navigator()->push(_screen);
         if (action) {
@@ -410,6 +412,7 @@ private slots:
         }
         _f.closeTop();
         QVERIFY(_screen.isNull());
+        _f.release();
         _f.settle();
         QTest::qWait(50);
         QCOMPARE(loads(), 1);

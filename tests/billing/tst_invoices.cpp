@@ -185,21 +185,23 @@ private slots:
     void aFilterSwitchKeepsTheRowsUntilItsReply()
     {
         _f.reply("GET", openList, list({item("1", "Juma")}));
-        _f.reply("GET", "invoices?status=paid", list({item("2", "Rehema", "paid")}), 200, 300ms);
+        const std::string paid = "invoices?status=paid";
+        _f.reply("GET", paid, list({item("2", "Rehema", "paid")}), 200, ScreenFixture::untilReleased);
         _f.reply("GET", "invoices?status=overdue", list({item("3", "Baraka", "overdue")}));
         open();
         auto *chips = _screen->findChild<PickChips *>();
         QTest::mouseClick(chips->chip(QStringLiteral("paid")), Qt::LeftButton);
         QCOMPARE(_screen->filter(), QStringLiteral("paid"));
         QVERIFY(chips->chip(QStringLiteral("paid"))->isChecked());
-        QTest::qWait(100);
+        QTRY_COMPARE(loads(paid), 1);
         QCOMPARE(customers(), QStringList{"Juma"});
+        _f.release();
         QTRY_COMPARE(customers(), QStringList{"Rehema"});
 
-        _f.reply("GET", "invoices?status=paid", list({item("2", "Rehema", "paid")}), 200, 300ms);
         QTest::mouseClick(chips->chip(QStringLiteral("paid")), Qt::LeftButton);
         QTest::mouseClick(chips->chip(QStringLiteral("overdue")), Qt::LeftButton);
         QTRY_COMPARE(customers(), QStringList{"Baraka"});
+        _f.release();
         _f.settle();
         QCOMPARE(customers(), QStringList{"Baraka"});
     }

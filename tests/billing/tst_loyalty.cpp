@@ -384,7 +384,7 @@ private slots:
     void nothingOvertakesALookup()
     {
         open(list(stamps, {member({{"phone", "0713605447"}})}));
-        _f.reply("GET", lookupOf("0754318062"), found(member()), 200, 300ms);
+        _f.reply("GET", lookupOf("0754318062"), found(member()), 200, ScreenFixture::untilReleased);
         const std::size_t from = _f.service.requests().size();
         QTest::keyClicks(phone(), QStringLiteral("0754318062"));
         QTest::keyClick(phone(), Qt::Key_Return);
@@ -392,6 +392,7 @@ private slots:
         QTest::keyClick(phone(), Qt::Key_Return);
         QTest::mouseClick(members(), Qt::LeftButton, {}, members()->rowRect(0).center());
         QCOMPARE(phone()->text(), QStringLiteral("0754318062"));
+        _f.release();
         _f.settle();
         QCOMPARE(asked(from), QStringList{"GET loyalty/member?phone=0754318062"});
         QVERIFY(card()->isVisible());
@@ -472,12 +473,13 @@ private slots:
     void closedDuringTheRequest()
     {
         open();
-        _f.reply("GET", lookupOf("0754318062"), found(member()), 200, 150ms);
+        _f.reply("GET", lookupOf("0754318062"), found(member()), 200, ScreenFixture::untilReleased);
         QTest::keyClicks(phone(), QStringLiteral("0754318062"));
         button("lookup")->click();
         QTRY_COMPARE(int(_f.sent("GET", lookupOf("0754318062")).size()), 1);
         _f.closeTop();
         QVERIFY(_screen.isNull());
+        _f.release();
         _f.settle();
         QTest::qWait(50);
     }

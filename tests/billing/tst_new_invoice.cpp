@@ -242,12 +242,14 @@ private slots:
 
     void closedDuringTheRequest()
     {
-        _f.reply("POST", create, QStringLiteral(R"({"success":true,"message":"Saved"})"), 200, 150ms);
+        _f.reply("POST", create, QStringLiteral(R"({"success":true,"message":"Saved"})"),
+                 200, ScreenFixture::untilReleased);
         open();
         button("save_invoice")->click();
         QTRY_COMPARE(int(_f.sent("POST", create).size()), 1);
         _f.closeTop();
         QVERIFY(!_form);
+        _f.release();
         _f.settle();
         QTest::qWait(50);
         QVERIFY(!_f.shownToast());

@@ -153,12 +153,14 @@ private slots:
 
     void closedDuringTheRequest()
     {
-        _f.reply("POST", create, QStringLiteral(R"({"success":true,"message":"Started."})"), 200, 150ms);
+        _f.reply("POST", create, QStringLiteral(R"({"success":true,"message":"Started."})"),
+                 200, ScreenFixture::untilReleased);
         open();
         save()->click();
         QTRY_COMPARE(int(_f.sent("POST", create).size()), 1);
         _f.closeTop();
         QVERIFY(_form.isNull());
+        _f.release();
         _f.settle();
         QTest::qWait(50);
         QVERIFY(!_f.shownToast());

@@ -522,12 +522,13 @@ private slots:
     void listLoadsShowTheNewest()
     {
         _f.reply("GET", openList, list({plan()}));
-        _f.reply("GET", "parts?show=ready&q=", list({plan({{"item", "Slow"}})}), 200, 300ms);
+        _f.reply("GET", "parts?show=ready&q=", list({plan({{"item", "Slow"}})}), 200, ScreenFixture::untilReleased);
         _f.reply("GET", "parts?show=all&q=", list({plan({{"item", "Fast"}})}));
         open();
         QTest::mouseClick(chips()->chip("ready"), Qt::LeftButton);
         QTest::mouseClick(chips()->chip("all"), Qt::LeftButton);
         QTRY_COMPARE(rows()->index(0).data().toString(), QStringLiteral("Fast"));
+        _f.release();
         _f.settle();
         QCOMPARE(rows()->index(0).data().toString(), QStringLiteral("Fast"));
     }

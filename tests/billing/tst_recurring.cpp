@@ -191,7 +191,8 @@ private slots:
     void theFilterChips()
     {
         _f.reply("GET", activeList, list({plan("p1", "Juma")}));
-        _f.reply("GET", "recurring?show=paused", list({plan("p2", "Rehema", "paused")}), 200, 300ms);
+        const std::string paused = "recurring?show=paused";
+        _f.reply("GET", paused, list({plan("p2", "Rehema", "paused")}), 200, ScreenFixture::untilReleased);
         _f.reply("GET", "recurring?show=ended", list({plan("p3", "Hassan", "ended")}));
         open();
         const QStringList words{"active", "pending", "missed", "paused", "ended", "all"};
@@ -206,13 +207,15 @@ private slots:
 
         QTest::mouseClick(chips()->chip(QStringLiteral("paused")), Qt::LeftButton);
         QCOMPARE(_screen->filter(), QStringLiteral("paused"));
-        QTest::qWait(100);
+        QTRY_COMPARE(loads(paused), 1);
         QCOMPARE(customers(), QStringList{"Juma"});
+        _f.release();
         QTRY_COMPARE(customers(), QStringList{"Rehema"});
 
         QTest::mouseClick(chips()->chip(QStringLiteral("paused")), Qt::LeftButton);
         QTest::mouseClick(chips()->chip(QStringLiteral("ended")), Qt::LeftButton);
         QTRY_COMPARE(customers(), QStringList{"Hassan"});
+        _f.release();
         _f.settle();
         QCOMPARE(customers(), QStringList{"Hassan"}); // the slower, earlier reply came last, dropped
     }

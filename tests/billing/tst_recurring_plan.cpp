@@ -362,7 +362,8 @@ private slots:
     void closedDuringTheRequest()
     {
         _f.reply("GET", view, withStatus("active"));
-        _f.reply("POST", action, QStringLiteral(R"({"success":true,"message":"Paused"})"), 200, 150ms);
+        _f.reply("POST", action, QStringLiteral(R"({"success":true,"message":"Paused"})"),
+                 200, ScreenFixture::untilReleased);
         _screen = _f.open(new PlanScreen(QStringLiteral("p1")));
         button("pause")->click();
         QTRY_VERIFY(_f.dialog());
@@ -371,6 +372,7 @@ private slots:
         QTRY_COMPARE(posts(), 1);
         _f.closeTop();
         QVERIFY(!_screen);
+        _f.release();
         _f.settle();
         QTest::qWait(50);
         QCOMPARE(loads(), 1);

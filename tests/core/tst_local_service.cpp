@@ -315,17 +315,21 @@ private slots:
 
     void stopReleasesHeldRequests_data()
     {
-        QTest::addColumn<bool>("hang");
-        QTest::newRow("hang") << true;
-        QTest::newRow("long delay") << false;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("hang") << "hang";
+        QTest::newRow("long delay") << "delay";
+        QTest::newRow("held for release") << "held";
     }
     void stopReleasesHeldRequests()
     {
-        QFETCH(bool, hang);
+        QFETCH(QString, how);
         Reply held = Reply::hang();
-        if (!hang) {
+        if (how != "hang") {
             held = Reply::json(R"({"success":true})");
-            held.delay = std::chrono::hours(1);
+            if (how == "delay")
+                held.delay = std::chrono::hours(1);
+            else
+                held.held = true;
         }
         _service->script("GET", "/api/app/held", held);
         _service->script("GET", "/api/app/quick", Reply::json(R"({"success":true})"));
@@ -344,6 +348,34 @@ private slots:
         // A stopped service starts again, keeping its scripts.
         QVERIFY(_service->start());
         QCOMPARE(send(*_nam, *_service, "GET", "/api/app/quick").status, 200);
+    }
+
+    // A held answer goes once released, after its delay; a request that
+    // comes after the release is held until the next one.
+    void heldAnswersWaitForTheRelease()
+    {
+        Reply held = Reply::json(R"({"success":true})");
+        held.held = true;
+        held.delay = std::chrono::milliseconds(50);
+        _service->script("GET", "/api/app/held", held);
+        QNetworkReply *first = start(*_nam, *_service, "GET", "/api/app/held");
+        QTRY_COMPARE_WITH_TIMEOUT(int(_service->requests().size()), 1, 30000);
+        QTest::qWait(300);
+        QVERIFY(!first->isFinished());
+        QVERIFY(_service->busy());
+
+        _service->release();
+        const Answer answered = finish(first);
+        QCOMPARE(answered.status, 200);
+        QCOMPARE(answered.json().value("success"), QJsonValue(true));
+
+        QNetworkReply *second = start(*_nam, *_service, "GET", "/api/app/held");
+        QTRY_COMPARE_WITH_TIMEOUT(int(_service->requests().size()), 2, 30000);
+        QTest::qWait(300);
+        QVERIFY(!second->isFinished());
+        _service->release();
+        QCOMPARE(finish(second).status, 200);
+        QTRY_VERIFY(!_service->busy());
     }
 
     void multipartPartsAreRecordedInOrder()
@@ -553,10 +585,11 @@ private slots:
         const int unreadBefore = get("/api/app/notifications").value("unread").toInt();
 
         QTRY_VERIFY_WITH_TIMEOUT(get(today).value("items").toArray().size() > before.size(), 30000);
+        // More may arrive between two requests: the notes, read after the
+        // payments, hold the note of the newest payment read, newer ones above it.
+        const QJsonObject newest = get(today).value("items").toArray().at(0).toObject();
         const QJsonObject notes = get("/api/app/notifications");
         QVERIFY(notes.value("unread").toInt() > unreadBefore);
-
-        const QJsonObject newest = get(today).value("items").toArray().at(0).toObject();
         QVERIFY(!before.contains(newest));
         QCOMPARE(newest.value("status").toString(), QStringLiteral("completed"));
         QVERIFY(newest.value("id").isString());
@@ -564,9 +597,12 @@ private slots:
         QVERIFY(newest.value("phone_number").toString().startsWith("2557"));
         QVERIFY(!newest.value("customer_name").toString().isEmpty());
         QVERIFY(newest.value("created_at").toString().endsWith("+03:00"));
-        const QJsonObject note = notes.value("items").toArray().at(0).toObject();
+        QJsonObject note;
+        const QString name = newest.value("customer_name").toString();
+        for (const QJsonValue item : notes.value("items").toArray())
+            if (note.isEmpty() && item.toObject().value("text").toString().contains(name))
+                note = item.toObject();
         QCOMPARE(note.value("unread"), QJsonValue(true));
-        QVERIFY(note.value("text").toString().contains(newest.value("customer_name").toString()));
 
         // Reading one entry, then all.
         const auto read = [this](const QByteArray &id) {
@@ -820,16 +856,18 @@ private slots:
     void sampleAnswersWaitAsTheDelaySays()
     {
         _service->setFallback(velmora::local::sampleBusiness(std::chrono::seconds(40), std::chrono::seconds(6), [](const Request &request) {
-            return request.target.find("q=slow") != std::string::npos ? std::chrono::milliseconds(300)
+            return request.target.find("q=slow") != std::string::npos ? std::chrono::milliseconds(3000)
                                                                         : std::chrono::milliseconds(0);
         }));
+        // The other request, sent while the slow one waits, is answered first.
         QElapsedTimer timer;
         timer.start();
-        send(*_nam, *_service, "GET", "/api/app/payments?status=all&range=all&q=slow&offset=0");
-        QVERIFY(timer.elapsed() >= 290);
-        timer.restart();
-        send(*_nam, *_service, "GET", "/api/app/payments?status=all&range=all&offset=0");
-        QVERIFY(timer.elapsed() < 290);
+        QNetworkReply *slow = start(*_nam, *_service, "GET", "/api/app/payments?status=all&range=all&q=slow&offset=0");
+        QTRY_COMPARE(int(_service->requests().size()), 1);
+        QCOMPARE(send(*_nam, *_service, "GET", "/api/app/payments?status=all&range=all&offset=0").status, 200);
+        QVERIFY(!slow->isFinished());
+        QCOMPARE(finish(slow).status, 200);
+        QVERIFY(timer.elapsed() >= 3000);
     }
 
     // Two-step sign-in keeps its state from call to call: started by a way,

@@ -496,12 +496,14 @@ private slots:
 
     void closedDuringTheRequest()
     {
-        _f.reply("GET", homePath, reply({{"unread", 9}, {"user", QJsonObject{{"first_name", "Late"}}}}), 200, 150ms);
+        _f.reply("GET", homePath, reply({{"unread", 9}, {"user", QJsonObject{{"first_name", "Late"}}}}),
+                 200, ScreenFixture::untilReleased);
         _screen = new HomeScreen;
         _f.navigator()->push(_screen);
         QTRY_COMPARE(loads(), 1);
         _f.closeTop();
         QVERIFY(_screen.isNull());
+        _f.release();
         _f.settle();
         QTest::qWait(50);
         QCOMPARE(_f.state->unread, 0);
@@ -511,11 +513,12 @@ private slots:
     // The root releases the screen later than the sign-out: its reply must not sign the member back in.
     void aReplyAfterASignOut()
     {
-        _f.reply("GET", homePath, reply({{"user", QJsonObject{{"first_name", "Late"}}}}), 200, 150ms);
+        _f.reply("GET", homePath, reply({{"user", QJsonObject{{"first_name", "Late"}}}}), 200, ScreenFixture::untilReleased);
         _screen = new HomeScreen;
         _f.navigator()->push(_screen);
         QTRY_COMPARE(loads(), 1);
         _f.state->signedOut();
+        _f.release();
         _f.settle();
         QTRY_VERIFY(_screen->data().has_value());
         QVERIFY(!_f.state->user);

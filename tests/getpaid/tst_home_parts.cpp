@@ -326,11 +326,12 @@ private slots:
     void chartClosedDuringTheRequest()
     {
         member(ScreenFixture::Layout::wide, {"reports"});
-        _f.reply("GET", reportsPath, reply({{"days", QJsonArray{}}}), 200, 150ms);
+        _f.reply("GET", reportsPath, reply({{"days", QJsonArray{}}}), 200, ScreenFixture::untilReleased);
         show();
         QTRY_COMPARE(reportLoads(), 1);
         _f.closeTop();
         QVERIFY(_screen.isNull());
+        _f.release();
         _f.settle();
         QTest::qWait(50);
     }

@@ -296,8 +296,8 @@ private slots:
     void closedDuringTheRequest()
     {
         QFETCH(bool, saving);
-        _f.reply("GET", "qr", qrReply("", ""), 200, saving ? 0ms : 150ms);
-        _f.reply("POST", savePath, qrReply("https://velmora.co.tz/@mama", "mama"), 200, 150ms);
+        _f.reply("GET", "qr", qrReply("", ""), 200, saving ? 0ms : ScreenFixture::untilReleased);
+        _f.reply("POST", savePath, qrReply("https://velmora.co.tz/@mama", "mama"), 200, ScreenFixture::untilReleased);
         _qr = new MyQr;
         _f.navigator()->push(_qr);
         if (saving) {
@@ -309,6 +309,7 @@ private slots:
         }
         _f.closeTop();
         QVERIFY(!_qr);
+        _f.release();
         _f.settle();
         QVERIFY(!_f.shownToast());
     }

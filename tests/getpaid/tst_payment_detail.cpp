@@ -239,8 +239,8 @@ private slots:
             dialog->findChild<QToolButton *>(QStringLiteral("closePanel"))->click();
         } else {
             QVERIFY(!static_cast<Sheet *>(detail())->isWide());
-            // It opens at three quarters of the window's height.
-            QVERIFY(detail()->findChild<QWidget *>(QStringLiteral("paymentSheet"))->height() >= 800 * 3 / 4);
+            // It grows to three quarters of the window's height once its layout has taken the payment.
+            QTRY_VERIFY(detail()->findChild<QWidget *>(QStringLiteral("paymentSheet"))->height() >= 800 * 3 / 4);
             QTest::keyClick(detail(), Qt::Key_Escape);
         }
         QTRY_VERIFY(_ended);
@@ -302,13 +302,14 @@ private slots:
 
     void closedDuringTheRequest()
     {
-        _f.reply("GET", "payments/view?id=p1", viewReply(R"("status":"completed")"), 200, 200ms);
+        _f.reply("GET", "payments/view?id=p1", viewReply(R"("status":"completed")"), 200, ScreenFixture::untilReleased);
         _ended = false;
         follow(showPayment(context(), QStringLiteral("p1")), &_ended);
         QTRY_VERIFY(detail());
         QTRY_COMPARE(int(_f.sent("GET", "payments/view?id=p1").size()), 1);
         QTest::keyClick(detail(), Qt::Key_Escape);
         QTRY_VERIFY(_ended);
+        _f.release();
         _f.settle();
         QTest::qWait(50);
         QVERIFY(!detail());

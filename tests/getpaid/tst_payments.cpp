@@ -210,7 +210,7 @@ private slots:
         open();
         auto *totals = _screen->findChild<QLabel *>(QStringLiteral("totals"));
         QVERIFY(totals->isVisibleTo(_screen));
-        _f.reply("GET", query(sent), page(9, 1, false), 200, 200ms);
+        _f.reply("GET", query(sent), page(9, 1, false), 200, ScreenFixture::untilReleased);
         _screen->findChild<QToolButton *>(QStringLiteral("filters"))->click();
         QTRY_VERIFY(this->button(button));
         for (const QString &chip : chips)
@@ -219,6 +219,8 @@ private slots:
         QTRY_COMPARE(rows(), 0);
         QCOMPARE(body()->phase(), LoadView::Phase::spinner);
         QVERIFY(!totals->isVisibleTo(_screen)); // the totals went with the rows
+        QTRY_COMPARE(listQueries().last(), sent);
+        _f.release();
         _f.waitLoaded(_screen);
         QCOMPARE(listQueries().last(), sent);
         QCOMPARE(rows(), 1);
@@ -404,8 +406,9 @@ private slots:
     {
         QFETCH(bool, pageFirst);
         _f.reply("GET", opening, page(1, 20, true));
-        _f.reply("GET", query("status=all&range=all&offset=20"), page(21, 5, true), 200, 400ms);
-        _f.reply("GET", query("status=all&range=all&q=a&offset=0"), page(30, 3, true), 200, 1500ms);
+        _f.reply("GET", query("status=all&range=all&offset=20"), page(21, 5, true), 200, ScreenFixture::untilReleased);
+        _f.reply("GET", query("status=all&range=all&q=a&offset=0"), page(30, 3, true), 200,
+                 ScreenFixture::untilReleased);
         _f.reply("GET", query("status=all&range=all&q=ab&offset=0"), page(40, 2, false));
         open();
         if (pageFirst) {
@@ -417,6 +420,8 @@ private slots:
         }
         QTest::keyClicks(search(), pageFirst ? QStringLiteral("ab") : QStringLiteral("b"));
         QTRY_COMPARE(listQueries().size(), 3);
+        QTRY_COMPARE(rows(), 2); // the last reply first, then the earlier ones
+        _f.release();
         _f.settle();
         QTest::qWait(50);
         QCOMPARE(listQueries().size(), 3);
@@ -590,7 +595,7 @@ private slots:
         open();
         clickRow(0);
         QTRY_VERIFY(button("requestRefund"));
-        _f.reply("GET", opening, page(1, 4, false), 200, 300ms);
+        _f.reply("GET", opening, page(1, 4, false), 200, ScreenFixture::untilReleased);
         button("requestRefund")->click();
         auto *password = _f.window()->findChild<QLineEdit *>(QStringLiteral("password"));
         QVERIFY(password);
@@ -603,6 +608,7 @@ private slots:
         QCOMPARE(rows(), 3);
         QTRY_VERIFY(_screen->findChildren<PaymentPanel *>().isEmpty());
         QCOMPARE(toasts(), QStringList{"Refund asked for."});
+        _f.release();
         _f.settle();
         QCOMPARE(rows(), 4);
     }
@@ -714,8 +720,9 @@ private slots:
     void closedDuringTheRequest()
     {
         QFETCH(bool, more);
-        _f.reply("GET", opening, page(1, 20, true), 200, more ? 0ms : 200ms);
-        _f.reply("GET", query("status=all&range=all&offset=20"), R"({"success":false,"message":"No"})", 500, 200ms);
+        _f.reply("GET", opening, page(1, 20, true), 200, more ? 0ms : ScreenFixture::untilReleased);
+        _f.reply("GET", query("status=all&range=all&offset=20"), R"({"success":false,"message":"No"})",
+                 500, ScreenFixture::untilReleased);
         _screen = new PaymentsScreen;
         _f.navigator()->push(_screen);
         if (more) {
@@ -725,6 +732,7 @@ private slots:
         QTRY_COMPARE(listQueries().size(), more ? 2 : 1);
         _f.closeTop();
         QVERIFY(_screen.isNull());
+        _f.release();
         _f.settle();
         QTest::qWait(50);
         QVERIFY(toasts().isEmpty());

@@ -360,7 +360,7 @@ private slots:
         QFETCH(QString, reply);
         QFETCH(int, status);
         QFETCH(std::optional<QString>, answer);
-        _f.reply("POST", "refunds/request", reply, status, 300ms);
+        _f.reply("POST", "refunds/request", reply, status, ScreenFixture::untilReleased);
         ask(R"({"id":"p1","refund":{"refundable":90}})");
         QTest::keyClicks(field<QLineEdit>("password"), QStringLiteral("siri"));
         send()->click();
@@ -368,6 +368,7 @@ private slots:
         QTest::keyClick(_f.window()->findChild<Sheet *>(), Qt::Key_Escape);
         QTRY_VERIFY(!sheet());
         QVERIFY(!_answer);
+        _f.release();
         QTRY_VERIFY(_answer);
         QCOMPARE(*_answer, answer);
     }
@@ -397,7 +398,8 @@ private slots:
         const std::string list = "payments?status=all&range=all&offset=0";
         _f.reply("GET", list, R"({"success":true,"items":[{"id":"p1","status":"completed"}]})");
         _f.reply("GET", "payments/view?id=p1", R"({"success":true,"payment":{"id":"p1","status":"completed","refund":{"refundable":5}}})");
-        _f.reply("POST", "refunds/request", R"({"success":true,"message":"Refund asked for."})", 200, 300ms);
+        _f.reply("POST", "refunds/request", R"({"success":true,"message":"Refund asked for."})", 200,
+                 ScreenFixture::untilReleased);
         auto *payments = _f.open(new PaymentsScreen);
         auto *view = payments->findChild<QAbstractItemView *>();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(payments->model()->index(0, 0)).center());
@@ -410,6 +412,7 @@ private slots:
         QTest::keyClick(_f.window()->findChildren<Sheet *>().last(), Qt::Key_Escape);
         QTRY_VERIFY(!sheet());
         QCOMPARE(_f.window()->findChildren<Sheet *>().size(), 1); // the detail, still open
+        _f.release();
 
         QTRY_COMPARE(int(_f.sent("GET", list).size()), 2);
         QCOMPARE(_f.state->version, 1);
@@ -420,12 +423,13 @@ private slots:
     void closedDuringTheRequest()
     {
         _f.reply("GET", "refunds", QStringLiteral(R"({"success":true,"enabled":true,"items":[%1]})").arg(refund("completed")),
-                 200, 200ms);
+                 200, ScreenFixture::untilReleased);
         _screen = new RefundsScreen;
         _f.navigator()->push(_screen);
         QTRY_COMPARE(int(_f.sent("GET", "refunds").size()), 1);
         _f.closeTop();
         QVERIFY(_screen.isNull());
+        _f.release();
         _f.settle();
         QTest::qWait(50);
     }

@@ -26,10 +26,11 @@ public:
     SaleSession *session;
 };
 
-local::Reply later(const QString &json, std::chrono::milliseconds delay, int status = 200)
+// The status reply held until the test releases it.
+local::Reply held(const QString &json)
 {
-    local::Reply reply = local::Reply::json(json.toStdString(), status);
-    reply.delay = delay;
+    local::Reply reply = local::Reply::json(json.toStdString());
+    reply.held = true;
     return reply;
 }
 
@@ -91,10 +92,13 @@ private slots:
     void lateWaitingAfterPaidChangesNothing()
     {
         _f.reply("GET", status7, saleReply(sale(7, "paid")), 200, 100ms);
-        _f.reply("POST", promptPath, body({{"sale", sale(7, "waiting")}, {"message", "Sent"}}), 200, 400ms);
+        _f.reply("POST", promptPath, body({{"sale", sale(7, "waiting")}, {"message", "Sent"}}), 200,
+                 ScreenFixture::untilReleased);
         create(sale(7, "open"));
         session()->prompt(QStringLiteral("0712 345 678"));
         QTRY_COMPARE(session()->state(), QStringLiteral("paid"));
+        QTRY_COMPARE(sent("POST", promptPath), 1);
+        _f.release();
         _f.settle();
         QCOMPARE(sent("POST", promptPath), 1);
         QCOMPARE(session()->state(), QStringLiteral("paid"));
@@ -120,7 +124,7 @@ private slots:
         QFETCH(QString, call);
         QFETCH(bool, another);
         const QString paid = saleReply(sale(7, "paid"));
-        _f.reply("GET", status7, paid, 200, 300ms);
+        _f.reply("GET", status7, paid, 200, call == QLatin1String("status") ? ScreenFixture::untilReleased : 300ms);
         _f.reply("POST", promptPath, paid, 200, 300ms);
         _f.reply("POST", cancelPath, paid, 200, 300ms);
         if (call == QLatin1String("refused"))
@@ -134,6 +138,7 @@ private slots:
             session()->prompt(QStringLiteral("0712 345 678"));
         session()->startAgain();
         QVERIFY(!session()->sale());
+        _f.release();
         if (another) {
             _f.reply("GET", "request/status?id=8", saleReply(sale(8, "open")));
             create(sale(8, "open"));
@@ -250,11 +255,13 @@ private slots:
     // its way at a time, and the poll goes on once it has answered.
     void hangingStatusDoesNotPileUp()
     {
-        _f.replies("GET", status7, {later(saleReply(sale(7, "open")), 600ms),
-                                    local::Reply::json(saleReply(sale(7, "open")).toStdString())});
+        _f.replies("GET", status7,
+                   {held(saleReply(sale(7, "open"))), local::Reply::json(saleReply(sale(7, "open")).toStdString())});
         create(sale(7, "open"));
+        QTRY_COMPARE(sent("GET", status7), 1);
         QTest::qWait(450); // about ten ticks
         QCOMPARE(sent("GET", status7), 1);
+        _f.release();
         QTRY_VERIFY(sent("GET", status7) >= 3);
     }
 

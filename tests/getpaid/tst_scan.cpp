@@ -258,7 +258,7 @@ private slots:
         QFETCH(bool, closeScreen);
         QFETCH(int, status);
         _f.reply("POST", checkinPath, status == 200 ? welcome() : QStringLiteral(R"({"success":false,"message":"No"})"),
-                 status, 200ms);
+                 status, ScreenFixture::untilReleased);
         _f.reply("GET", "qr", "{\"success\":true,\"url\":\"\"}");
         open();
         enter(site() + ticketPath);
@@ -269,6 +269,7 @@ private slots:
         } else {
             _screen->findChild<QToolButton *>(QStringLiteral("segment_mine"))->click();
         }
+        _f.release();
         _f.settle();
         QTest::qWait(50);
         QVERIFY(!sheet());

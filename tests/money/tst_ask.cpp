@@ -143,7 +143,7 @@ private slots:
     void oneAtATime()
     {
         open();
-        _f.reply("POST", "ask", answer("first"), 200, 200ms);
+        _f.reply("POST", "ask", answer("first"), 200, ScreenFixture::untilReleased);
         field()->setPlainText("First question");
         QTest::mouseClick(send(), Qt::LeftButton);
         QVERIFY(!send()->isEnabled());
@@ -151,6 +151,8 @@ private slots:
         field()->setPlainText("Second question");
         QTest::keyClick(field(), Qt::Key_Return);
         QCOMPARE(field()->toPlainText(), QStringLiteral("Second question"));
+        QTRY_COMPARE(_f.sent("POST", "ask").size(), std::size_t(1));
+        _f.release();
         _f.settle();
         flush();
         QCOMPARE(_f.sent("POST", "ask").size(), std::size_t(1));

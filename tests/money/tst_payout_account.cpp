@@ -233,12 +233,13 @@ private slots:
     void closedDuringTheSave()
     {
         open();
-        _f.reply("POST", "payout/account", saved, 200, 300ms);
+        _f.reply("POST", "payout/account", saved, 200, ScreenFixture::untilReleased);
         QWidget *sheet = openPayoutSheet("change");
         edit(sheet, "password")->setText(QStringLiteral("pw"));
         sheet->findChild<QPushButton *>(QStringLiteral("save"))->click();
         QTRY_COMPARE(int(_f.sent("POST", "payout/account").size()), 1);
         Sheet::closeAll(_f.window());
+        _f.release();
         _f.settle();
         QVERIFY(!_f.shownToast());
         QCOMPARE(loads(), 1);

@@ -161,7 +161,8 @@ private slots:
         _f.reply("POST", "statements/verify",
                  QStringLiteral(R"({"success":true,"message":"Ready","check":%1})").arg(check("c-9", "valid")), 200, 100ms);
         // The reload's codes come late: the sheet waits for them.
-        _f.reply("GET", "statements/checks", checks({check("c-9", "valid"), check("c-1", "expired")}), 200, 300ms);
+        _f.reply("GET", "statements/checks", checks({check("c-9", "valid"), check("c-1", "expired")}), 200,
+                 ScreenFixture::untilReleased);
         find<TextField>("note")->edit()->setText(QStringLiteral("  CRDB Bank, loan  "));
         QTest::mouseClick(make(), Qt::LeftButton);
         QVERIFY(!make()->isEnabled());
@@ -172,6 +173,7 @@ private slots:
                  QByteArray(R"({"from":"m5","to":"m0","note":"CRDB Bank, loan"})"));
         QCOMPARE(find<TextField>("note")->text(), QString());
         QVERIFY(!sheet());
+        _f.release();
         QTRY_VERIFY(sheet());
         QTRY_VERIFY(make()->isEnabled());
         QCOMPARE(cards().size(), 2);

@@ -532,9 +532,8 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, dialog);
         open();
-        // Long enough for the sheet to have opened before it goes: only then
-        // does a click outside close it.
-        _f.reply("POST", "withdraw/request", accepted, 200, 1500ms);
+        // Held until the sheet has gone (a click outside closes it only once it has opened).
+        _f.reply("POST", "withdraw/request", accepted, 200, ScreenFixture::untilReleased);
         withdraw(QStringLiteral("5000"));
         QTRY_COMPARE(int(_f.sent("POST", "withdraw/request").size()), 1);
         const QPointer<QWidget> formBefore = form();
@@ -556,6 +555,7 @@ private slots:
         QVERIFY(_f.sent("POST", "withdraw/request").size() == 1);
         const int loadsBefore = loads();
         const int version = _f.state->version;
+        _f.release();
         if (dialog) {
             QTRY_VERIFY(_f.dialog());
             QCOMPARE(_f.dialog()->findChild<QLabel *>(QStringLiteral("message"))->text(),

@@ -419,7 +419,7 @@ private slots:
     void anActionHoldsOnlyItsThreeButtons()
     {
         _f.reply("GET", view, reply());
-        _f.reply("POST", action, done, 200, 400ms);
+        _f.reply("POST", action, done, 200, ScreenFixture::untilReleased);
         open();
         pledgeMenu();
         choose("remind_sms");
@@ -432,6 +432,7 @@ private slots:
         pledgeMenu();
         choose("remind_sms");
         QTRY_COMPARE(int(bodies().size()), 2);
+        _f.release();
         QTRY_VERIFY(button("record_gift")->isEnabled());
     }
 
@@ -491,13 +492,14 @@ private slots:
     void closedDuringTheRequest()
     {
         _f.reply("GET", view, reply());
-        _f.reply("POST", action, done, 200, 150ms);
+        _f.reply("POST", action, done, 200, ScreenFixture::untilReleased);
         open();
         pledgeMenu();
         choose("remind_sms");
         QTRY_COMPARE(int(bodies().size()), 1);
         _f.closeTop();
         QVERIFY(_screen.isNull());
+        _f.release();
         _f.settle();
         QTest::qWait(50);
         QCOMPARE(int(_f.sent("GET", view).size()), 1);

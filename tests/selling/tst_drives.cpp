@@ -207,7 +207,7 @@ private slots:
     void theChips()
     {
         _f.reply("GET", "michango?status=open", list({wedding}));
-        _f.reply("GET", "michango?status=closed", list({}), 200, 200ms);
+        _f.reply("GET", "michango?status=closed", list({}), 200, ScreenFixture::untilReleased);
         open();
         auto *chips = _screen->findChild<PickChips *>();
         QTest::mouseClick(chips->chip(QStringLiteral("open")), Qt::LeftButton);
@@ -215,6 +215,7 @@ private slots:
         QTest::mouseClick(chips->chip(QStringLiteral("closed")), Qt::LeftButton);
         QTRY_COMPARE(loads("closed"), 1);
         QCOMPARE(cards().size(), 1);
+        _f.release();
         QTRY_VERIFY(_screen->findChild<QLabel *>(QStringLiteral("noDrives")));
         QCOMPARE(_screen->status(), QStringLiteral("closed"));
         QVERIFY(chips->chip(QStringLiteral("closed"))->isChecked());
@@ -336,12 +337,13 @@ private slots:
 
     void closedDuringTheRequest()
     {
-        _f.reply("GET", "michango?status=open", list({wedding}), 200, 150ms);
+        _f.reply("GET", "michango?status=open", list({wedding}), 200, ScreenFixture::untilReleased);
         _screen = new MichangoScreen;
         _f.navigator()->push(_screen);
         QTRY_COMPARE(loads(), 1);
         _f.closeTop();
         QVERIFY(_screen.isNull());
+        _f.release();
         _f.settle();
     }
 

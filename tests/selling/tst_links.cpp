@@ -418,12 +418,13 @@ private slots:
 
     void closedDuringTheRequest()
     {
-        _f.reply("GET", "links", list({schoolFees}), 200, 150ms);
+        _f.reply("GET", "links", list({schoolFees}), 200, ScreenFixture::untilReleased);
         _screen = new LinksScreen;
         _f.navigator()->push(_screen);
         QTRY_COMPARE(int(_f.sent("GET", "links").size()), 1);
         _f.closeTop();
         QVERIFY(_screen.isNull());
+        _f.release();
         _f.settle();
     }
 

@@ -479,7 +479,7 @@ private slots:
     void closedDuringThePasswordChange()
     {
         QFETCH(bool, pageClosed);
-        _f.reply("POST", passwordPath, QStringLiteral(R"({"success":true})"), 200, 150ms);
+        _f.reply("POST", passwordPath, QStringLiteral(R"({"success":true})"), 200, ScreenFixture::untilReleased);
         open();
         openPasswordSheet(QStringLiteral("neema2024"), QStringLiteral("kahawa-tamu"), QStringLiteral("kahawa-tamu"));
         QTest::mouseClick(saveButton(), Qt::LeftButton);
@@ -488,6 +488,7 @@ private slots:
             _f.closeTop();
         else
             QTest::keyClick(sheet(), Qt::Key_Escape);
+        _f.release();
         _f.settle();
         QTest::qWait(50);
         QCOMPARE(toastText(), QString());
@@ -635,7 +636,7 @@ private slots:
     // A second sign-out confirmed while the first runs is ignored; the first ends signed out.
     void secondSignOutIsIgnored()
     {
-        _f.reply("POST", "app/logout", QStringLiteral(R"({"success":true})"), 200, 300ms);
+        _f.reply("POST", "app/logout", QStringLiteral(R"({"success":true})"), 200, ScreenFixture::untilReleased);
         _f.reply("GET", "app/hello", QStringLiteral(R"({"success":true,"token":"T2","app":{}})"));
         // As the settings tab, the first page: signing out pops what is above it and leaves it.
         _screen = new SettingsScreen;
@@ -646,6 +647,8 @@ private slots:
             QVERIFY(_f.clickInDialog(QStringLiteral("confirm")));
             QTRY_VERIFY(!_f.dialog());
         }
+        QTRY_COMPARE(int(_f.sent("POST", "app/logout").size()), 1);
+        _f.release();
         QTRY_VERIFY(!_f.state->user);
         _f.settle();
         QCOMPARE(int(_f.sent("POST", "app/logout").size()), 1);

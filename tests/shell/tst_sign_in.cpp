@@ -370,11 +370,11 @@ private slots:
         const QString accepted = "{\"success\":true,\"message\":\"Sent\"," + member + "}";
         if (target == login) {
             open();
-            _f.reply("POST", login, accepted, 200, 150ms);
+            _f.reply("POST", login, accepted, 200, ScreenFixture::untilReleased);
             signIn();
         } else {
             intoTheCodeStep(R"({"success":false,"message":"Sent","two_factor":true})");
-            _f.reply("POST", target, accepted, 200, 150ms);
+            _f.reply("POST", target, accepted, 200, ScreenFixture::untilReleased);
             field("code")->setText(QStringLiteral("123456"));
             button(target == verify ? "confirm" : "resend")->click();
         }
@@ -382,6 +382,7 @@ private slots:
         const int changes = _f.state->version;
         _f.closeTop();
         QVERIFY(_screen.isNull());
+        _f.release();
         _f.settle();
         QTest::qWait(50);
         QVERIFY(!_f.state->user);

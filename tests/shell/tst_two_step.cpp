@@ -230,12 +230,13 @@ private slots:
 
     void closedDuringTheLoad()
     {
-        _f.reply("GET", statusPath, ok(onStatus), 200, 150ms);
+        _f.reply("GET", statusPath, ok(onStatus), 200, ScreenFixture::untilReleased);
         _screen = new TwoStepScreen;
         _f.navigator()->push(_screen);
         QTRY_COMPARE(statusLoads(), 1);
         _f.closeTop();
         QVERIFY(_screen.isNull());
+        _f.release();
         _f.settle();
     }
 
@@ -419,13 +420,14 @@ private slots:
         _f.reply("GET", "app/me", ok({{"user", QJsonObject{{"first_name", "Neema"}}}}));
         QWidget *setup = startSetup({{"method", "app"}, {"uri", "otpauth://x"}, {"secret", "AB CD"}});
         QVERIFY(setup);
-        _f.reply("POST", actionPath, ok({{"backup_codes", QJsonArray{"a1", "b2"}}}), 200, 150ms);
+        _f.reply("POST", actionPath, ok({{"backup_codes", QJsonArray{"a1", "b2"}}}), 200, ScreenFixture::untilReleased);
         QTest::keyClicks(field(setup, "code"), QStringLiteral("123456"));
         named<QPushButton>(setup, "main")->click();
         QTRY_COMPARE(int(actionsSent().size()), 1);
         _f.navigator()->replaceAll(new QWidget); // as the shell's sidebar does
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(_screen.isNull());
+        _f.release();
 
         QTRY_VERIFY(shownDialog(_f.window(), "backupCodesDialog"));
         QDialog *dialog = shownDialog(_f.window(), "backupCodesDialog");
@@ -455,11 +457,12 @@ private slots:
         open(offStatus);
         button("turnOn")->click();
         QPointer<QWidget> setup = setupPage();
-        _f.reply("POST", actionPath, ok({{"method", "app"}}), 200, 150ms);
+        _f.reply("POST", actionPath, ok({{"method", "app"}}), 200, ScreenFixture::untilReleased);
         named<QPushButton>(setup, "main")->click();
         QTRY_COMPARE(int(actionsSent().size()), 1);
         _f.closeTop();
         QVERIFY(setup.isNull());
+        _f.release();
         _f.settle();
         QCOMPARE(_f.navigator()->top(), _screen.data());
         QCOMPARE(statusLoads(), 1);
@@ -528,12 +531,13 @@ private slots:
     void newCodesShownWhenThePageWasLeft()
     {
         open(onStatus);
-        _f.reply("POST", actionPath, ok({{"backup_codes", QJsonArray{"7777-8888"}}}), 200, 150ms);
+        _f.reply("POST", actionPath, ok({{"backup_codes", QJsonArray{"7777-8888"}}}), 200, ScreenFixture::untilReleased);
         button("newBackupCodes")->click();
         named<QPushButton>(askedPassword(), "continue")->click();
         QTRY_COMPARE(int(actionsSent().size()), 1);
         _f.closeTop();
         QVERIFY(_screen.isNull());
+        _f.release();
         QTRY_VERIFY(shownDialog(_f.window(), "backupCodesDialog"));
         QCOMPARE(codeTexts(shownDialog(_f.window(), "backupCodesDialog")), QStringList{"7777-8888"});
         named<QPushButton>(shownDialog(_f.window(), "backupCodesDialog"), "savedThem")->click();

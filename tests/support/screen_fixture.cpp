@@ -58,7 +58,7 @@ void ScreenFixture::settle()
     // after the service's handler returned too. Then the posted work of the
     // answers (resumed waits, deferred deletes) runs.
     const auto waiting = [this] { return service.busy() || (state && state->api.waiting()); };
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000); // a loaded machine answers late
     while (waiting() && !deadline.hasExpired())
         QTest::qWait(5);
     QCoreApplication::processEvents();
@@ -114,7 +114,7 @@ void ScreenFixture::waitLoaded(QWidget *screen)
                 return true;
         return false;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(!loading(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!loading(), 30000);
 }
 
 void ScreenFixture::closeTop()
@@ -132,7 +132,10 @@ void ScreenFixture::reply(const std::string &method, const std::string &target, 
                           std::chrono::milliseconds delay)
 {
     local::Reply scripted = local::Reply::json(json.toStdString(), status);
-    scripted.delay = delay;
+    if (delay == untilReleased)
+        scripted.held = true;
+    else
+        scripted.delay = delay;
     reply(method, target, std::move(scripted));
 }
 

@@ -70,6 +70,11 @@ public:
     void reply(const std::string &method, const std::string &target, const QString &json, int status = 200,
                std::chrono::milliseconds delay = {});
     void reply(const std::string &method, const std::string &target, local::Reply reply);
+    // The delay of a reply held until release(): the app waits for the answer
+    // while the test looks at it, however long that takes on a busy machine.
+    static constexpr std::chrono::milliseconds untilReleased = std::chrono::milliseconds::max();
+    // Lets the held replies of the requests received so far go.
+    void release() { service.release(); }
     // Replies for successive requests, in turn (the last one repeats); each
     // with its own delay, so that answers can arrive in another order.
     void replies(const std::string &method, const std::string &target, std::vector<local::Reply> replies);

@@ -169,12 +169,13 @@ private slots:
 
     void callerGoneDuringTheCall()
     {
-        _f.reply("POST", checkinPath, R"({"success":false,"message":"Late"})", 500, 150ms);
+        _f.reply("POST", checkinPath, R"({"success":false,"message":"Late"})", 500, ScreenFixture::untilReleased);
         auto *caller = new QWidget;
         _f.navigator()->push(caller);
         auto task = checkInTicket(caller, QStringLiteral("X"));
         QTRY_COMPARE(int(_f.sent("POST", checkinPath).size()), 1);
         _f.closeTop();
+        _f.release();
         QVERIFY(!test::await(std::move(task)));
         QVERIFY(!_f.shownToast());
     }

@@ -154,8 +154,8 @@ private slots:
     void closedDuringTheRequest()
     {
         QFETCH(bool, action);
-        _f.reply("GET", "kit/data", ok, 200, action ? 0ms : 150ms);
-        _f.reply("POST", "kit/save", ok, 200, 150ms);
+        _f.reply("GET", "kit/data", ok, 200, action ? 0ms : ScreenFixture::untilReleased);
+        _f.reply("POST", "kit/save", ok, 200, ScreenFixture::untilReleased);
         if (action) {
             Probe *probe = _f.open(new Probe);
             Probe::applied = 0;
@@ -166,6 +166,7 @@ private slots:
         }
         QTRY_COMPARE(int(_f.service.requests().size()), action ? 2 : 1);
         _f.closeTop();
+        _f.release();
         _f.settle();
         QTest::qWait(50);
         QCOMPARE(Probe::applied, 0);

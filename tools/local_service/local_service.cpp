@@ -283,9 +283,11 @@ struct LocalService::Impl {
     // connection is served: the socket it gave is the one not open before.
     int acceptedNow();
     class Queue;
+    long long releases = 0; // release() calls so far
 
     void handle(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader);
-    Reply choose(const Request &request);
+    // The reply, and the number of releases before the request was logged.
+    std::pair<Reply, long long> choose(const Request &request);
     // Waits up to `delay` (forever when absent); false when the service stops meanwhile.
     bool wait(std::optional<std::chrono::milliseconds> delay);
 };
@@ -354,28 +356,30 @@ private:
     httplib::ThreadPool _pool;
 };
 
-Reply LocalService::Impl::choose(const Request &request)
+std::pair<Reply, long long> LocalService::Impl::choose(const Request &request)
 {
     Fallback fb;
+    long long released = 0;
     {
         std::lock_guard lock(mutex);
         log.push_back(request);
+        released = releases;
         auto it = scripts.find({request.method, request.target});
         if (it != scripts.end() && !it->second.replies.empty()) {
             Script &script = it->second;
             const std::size_t index = std::min(script.next, script.replies.size() - 1);
             if (script.next < script.replies.size())
                 ++script.next;
-            return script.replies[index];
+            return {script.replies[index], released};
         }
         fb = fallback;
     }
     if (!fb)
-        return notFound();
+        return {notFound(), released};
     try {
-        return fb(request);
+        return {fb(request), released};
     } catch (...) {
-        return Reply::json(R"({"success":false,"message":"Local service failed"})", 500);
+        return {Reply::json(R"({"success":false,"message":"Local service failed"})", 500), released};
     }
 }
 
@@ -450,8 +454,19 @@ void LocalService::Impl::handle(const httplib::Request &req, httplib::Response &
         return;
     }
 
-    const Reply reply = choose(request);
+    const std::pair<Reply, long long> chosen = choose(request);
+    const Reply &reply = chosen.first;
 
+    if (reply.held) {
+        std::unique_lock lock(mutex);
+        const long long released = chosen.second;
+        wake.wait(lock, [this, released] { return stopping || releases > released; });
+        if (stopping) {
+            lock.unlock();
+            closeMidAnswer(res, reply.status, {}, {});
+            return;
+        }
+    }
     if (reply.delay.count() > 0 && !wait(reply.delay)) {
         closeMidAnswer(res, reply.status, {}, {});
         return;
@@ -487,6 +502,15 @@ void LocalService::Impl::handle(const httplib::Request &req, httplib::Response &
         closeMidAnswer(res, reply.status, {}, {});
         return;
     }
+}
+
+void LocalService::release()
+{
+    {
+        std::lock_guard lock(_impl->mutex);
+        ++_impl->releases;
+    }
+    _impl->wake.notify_all();
 }
 
 bool LocalService::busy() const

@@ -37,6 +37,10 @@ struct Reply {
     HeaderList headers; // extra response headers, e.g. {"Location", "..."}
     std::chrono::milliseconds delay{0};
     Mode mode = Mode::Answer;
+    // Held until LocalService::release() (or stop()), then answered as above:
+    // a test looks at the client while the request is on its way, for as
+    // long as it needs on a busy machine.
+    bool held = false;
 
     static Reply json(std::string body, int status = 200);
     static Reply drop();
@@ -110,8 +114,11 @@ public:
     // Connections accepted since start() or the last clearRequests().
     int accepted() const;
 
-    // Whether a request is still being answered (read, waited on or sent).
-    // One that hangs by script is held until stop() and does not count.
+    // Lets the held answers of every request received so far go.
+    void release();
+
+    // Whether a request is still being answered (read, waited on, held or
+    // sent). One that hangs by script is held until stop() and does not count.
     bool busy() const;
 
 private:

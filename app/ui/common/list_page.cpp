@@ -31,14 +31,16 @@ LoadView *setUpListPage(QWidget *page, QWidget *bar, const QString &name, QWidge
     return body;
 }
 
-QWidget *swapWidget(QLayout *layout, QWidget *old, QWidget *now)
+QWidget *swapWidget(QBoxLayout *layout, QWidget *old, QWidget *now, int index)
 {
     if (old) {
         delete layout->replaceWidget(old, now);
         delete old;
     } else {
-        layout->addWidget(now);
+        layout->insertWidget(index, now);
     }
+    if (now->parentWidget() && !now->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        now->show();
     return now;
 }
 

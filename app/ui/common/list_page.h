@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class QLayout;
+class QBoxLayout;
 class QScrollArea;
 class QWidget;
 
@@ -29,9 +29,11 @@ LoadView *setUpListPage(QWidget *page, QWidget *bar, const QString &name, QWidge
                         const std::function<void()> &reload, int maxWidth = 880);
 
 // Puts `now` in the place of `old` in `layout` and deletes `old`; without
-// `old`, adds `now` at the end. Returns `now` (a list's table or card made
-// again for a language or layout).
-QWidget *swapWidget(QLayout *layout, QWidget *old, QWidget *now);
+// `old`, inserts `now` at `index` (-1: at the end). Returns `now` (a list's
+// table or card made again for a language or layout). `now` is shown at once
+// unless it was hidden on purpose: a layout would show it only on a later
+// turn of the event loop, and the page would be drawn once without it.
+QWidget *swapWidget(QBoxLayout *layout, QWidget *old, QWidget *now, int index = -1);
 
 // What a screen that shows one reply keeps of its loads: the reply of the
 // newest load that succeeded, the text of its failure (gone after a success)

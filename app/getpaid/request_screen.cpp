@@ -13,6 +13,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
+#include "ui/common/line_input.h"
 #include "ui/common/navigator.h"
 #include "ui/common/pages.h"
 #include "ui/common/qr_view.h"
@@ -312,10 +313,10 @@ QWidget *RequestScreen::_form()
     _amount->setObjectName(QStringLiteral("requestAmount"));
     _amount->setPlaceholderText(QStringLiteral("0"));
     _amount->setInputMethodHints(Qt::ImhDigitsOnly);
-    connect(_amount, &QLineEdit::textEdited, this, [this](const QString &text) {
-        const FieldValue shown = ThousandsFormatter::formatEditUpdate({}, {text, _amount->cursorPosition()});
-        _amount->setText(shown.text);
-        _amount->setCursorPosition(shown.caret);
+    // Typed digits are grouped as they come; a paste is read as the number
+    // it writes (the kit's money rule), and one that writes none is refused.
+    groupedAmount(_amount, [](const QString &digits) {
+        return ThousandsFormatter::formatEditUpdate({}, {digits, int(digits.size())}).text;
     });
     connect(_amount, &QLineEdit::returnPressed, this, [this] { _create(); });
     column->addWidget(_amount);

@@ -93,8 +93,14 @@ private slots:
         QTest::newRow("1000") << QStringList{"1000"} << "1,000";
         QTest::newRow("999") << QStringList{"999"} << "999";
         QTest::newRow("a letter typed") << QStringList{"12a3"} << "123";
-        QTest::newRow("a paste with letters") << QStringList{"paste:1 2a34,5x"} << "12,345";
         QTest::newRow("a paste after digits") << QStringList{"9", "paste:000"} << "9,000";
+        // A paste is read as the number it writes, or refused whole.
+        QTest::newRow("a paste with letters") << QStringList{"12", "paste:1 2a34,5x"} << "12";
+        QTest::newRow("a paste with grouping") << QStringList{"paste:TSh 25,000"} << "25,000";
+        QTest::newRow("a paste of zero decimals") << QStringList{"paste:20,000.00"} << "20,000";
+        QTest::newRow("a paste with decimals") << QStringList{"5", "paste:12,500.75"} << "5";
+        QTest::newRow("a paste past 12 digits") << QStringList{"paste:12345678901234567890123456"} << "";
+        QTest::newRow("a 13th digit typed") << QStringList{"1234567890123"} << "123,456,789,012";
         QTest::newRow("every digit removed") << QStringList{"1234", "\b\b\b\b\b"} << "";
     }
     void amountIsGrouped()

@@ -23,6 +23,16 @@ namespace {
 
 constexpr int kMostDigits = 12;
 
+// Shows the error `key` for `edit`: under it when it is a TextField's, as a
+// tooltip otherwise.
+void showDigitsError(QLineEdit *edit, const QString &key)
+{
+    if (auto *field = qobject_cast<TextField *>(edit->parentWidget()))
+        field->setErrorKey(key);
+    else
+        QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), uiText(key), edit);
+}
+
 bool allDigits(QStringView text)
 {
     for (const QChar c : text)
@@ -84,12 +94,7 @@ private:
     void _refuse(const QString &key) const
     {
         // After the edit is undone, which would clear an error shown now.
-        QTimer::singleShot(0, _edit, [edit = _edit, key] {
-            if (auto *field = qobject_cast<TextField *>(edit->parentWidget()))
-                field->setErrorKey(key);
-            else
-                QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), uiText(key), edit);
-        });
+        QTimer::singleShot(0, _edit, [edit = _edit, key] { showDigitsError(edit, key); });
     }
 
     QLineEdit *_edit;
@@ -97,6 +102,64 @@ private:
     QString _before;
     qsizetype _start = 0;
     qsizetype _replaced = 0;
+};
+
+// Digits shown grouped: the edit's text is read against the text before it
+// (validate runs before the field takes it), so what a paste put in is known.
+class GroupedValidator : public QValidator {
+public:
+    GroupedValidator(QLineEdit *edit, std::function<QString(const QString &)> group)
+        : QValidator(edit), _edit(edit), _group(std::move(group)), _before(edit->text())
+    {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { _before = text; });
+    }
+
+    State validate(QString &input, int &pos) const override
+    {
+        if (input == _before)
+            return Acceptable;
+        // What the edit put in: the input less the start and end it shares with the text before.
+        qsizetype start = 0;
+        while (start < _before.size() && start < input.size() && _before.at(start) == input.at(start))
+            ++start;
+        qsizetype end = 0;
+        while (end < _before.size() - start && end < input.size() - start &&
+               _before.at(_before.size() - 1 - end) == input.at(input.size() - 1 - end))
+            ++end;
+        const QString put = input.mid(start, input.size() - start - end);
+        QString digits;
+        if (put.size() <= 1) {
+            digits = digitsOf(input);
+            if (digits.size() > kMostDigits)
+                return Invalid; // a 13th digit typed
+        } else {
+            const std::optional<QString> pasted = pastedNumber(put, true);
+            digits = digitsOf(QStringView(_before).left(start)) + pasted.value_or(QString()) +
+                     digitsOf(QStringView(_before).mid(_before.size() - end));
+            if (!pasted || digits.size() > kMostDigits) {
+                const QString key = pasted ? QStringLiteral("digits_most") : QStringLiteral("amount_whole");
+                QTimer::singleShot(0, _edit, [edit = _edit, key] { showDigitsError(edit, key); });
+                return Invalid;
+            }
+        }
+        input = _group(digits);
+        pos = int(input.size());
+        return Acceptable;
+    }
+
+private:
+    static QString digitsOf(QStringView text)
+    {
+        QString digits;
+        for (const QChar c : text)
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                digits += c;
+        return digits;
+    }
+
+    QLineEdit *_edit;
+    std::function<QString(const QString &)> _group;
+    QString _before;
 };
 
 void digitEntry(QLineEdit *edit, bool money)
@@ -227,6 +290,12 @@ std::optional<QString> pastedNumber(const QString &text, bool money)
     if (number.isEmpty() || !allDigits(number))
         return std::nullopt;
     return number;
+}
+
+void groupedAmount(QLineEdit *edit, std::function<QString(const QString &digits)> group)
+{
+    if (edit)
+        edit->setValidator(new GroupedValidator(edit, std::move(group)));
 }
 
 void digitsOnly(QLineEdit *edit)

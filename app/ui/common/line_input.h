@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -16,6 +17,14 @@ namespace velmora {
 // else (a decimal part that is not zero, letters, a sign): its digits alone
 // would be a number the member did not write.
 std::optional<QString> pastedNumber(const QString &text, bool money);
+
+// Shillings in `edit` shown grouped by `group` (which makes the shown text
+// of the digits, "12345" as "12,345"): typed digits are grouped as they
+// come, a typed key that is no digit or a 13th digit is dropped, and a paste
+// or drop is read by pastedNumber in its place; one that writes no whole
+// number, or too many digits, is refused with the field's error. The caret
+// goes to the end after each edit.
+void groupedAmount(QLineEdit *edit, std::function<QString(const QString &digits)> group);
 
 // Lets only the digits 0-9 into `edit`, at most 12 of them: a typed key that
 // is no digit is refused; a paste, a drop or an input method's text goes in

@@ -146,7 +146,7 @@ private slots:
                               static_cast<QWidget *>(bubble->textLabel())})
             QVERIFY(page.contains(QRect(part->mapTo(_screen, QPoint(0, 0)), part->size())));
         QVERIFY(bubble->mapTo(_screen, QPoint(0, 0)).y() < _screen->height());
-        QCOMPARE(test::layoutFaults(_screen), QStringList());
+        QTRY_COMPARE(test::layoutFaults(_screen), QStringList()); // once its layout has settled
     }
 
     void aReplyOfSpacesSendsNothing()

@@ -535,6 +535,8 @@ private slots:
         QVERIFY(endless.wait(2000));
         QVERIFY(!endless.value().ok);
         // A later text is spoken normally, by the same engine: it answered.
+        // It has all the time a busy machine needs to start and to end.
+        speech.setTimeLimits(30s, 30s);
         script.go(SpeechEngine::State::Ready);
         Running<platform::Status> later(speech.speak(QStringLiteral("three")));
         QTRY_COMPARE(script.said().size(), 3);

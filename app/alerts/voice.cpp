@@ -155,7 +155,7 @@ QCoro::Task<> Voice::payment(double amount, QString name, QString lang, QString 
     co_await _announce(amount, std::move(name), std::move(lang), std::move(id), false);
 }
 
-QCoro::Task<> Voice::sample(QString lang)
+QCoro::Task<bool> Voice::sample(QString lang)
 {
     _lastId.clear();
     _lastAmount = -1;
@@ -163,16 +163,16 @@ QCoro::Task<> Voice::sample(QString lang)
     // The sample plays whatever the switch says, without touching the stored
     // setting, so that neither a quit nor a change of the switch during the
     // sample can leave the setting other than the member made it.
-    co_await _announce(25000, QLatin1String(sampleName), std::move(lang), QStringLiteral("sample"), true);
+    co_return co_await _announce(25000, QLatin1String(sampleName), std::move(lang), QStringLiteral("sample"), true);
 }
 
-QCoro::Task<> Voice::_announce(double amount, QString name, QString lang, QString id, bool always)
+QCoro::Task<bool> Voice::_announce(double amount, QString name, QString lang, QString id, bool always)
 {
     QPointer<Voice> self(this);
     if (!always) {
         const bool on = co_await wanted();
         if (!self || !on)
-            co_return;
+            co_return true;
     }
 
     // The gates and the record take effect before the first wait of the
@@ -181,7 +181,7 @@ QCoro::Task<> Voice::_announce(double amount, QString name, QString lang, QStrin
     const qint64 amountNow = rounded(amount);
     if (_lastAt && now - *_lastAt < repeatWindow) {
         if ((!id.isEmpty() && id == _lastId) || amountNow == _lastAmount)
-            co_return;
+            co_return true;
     }
     for (auto it = _said.begin(); it != _said.end();) {
         if (now - it.value() >= idWindow)
@@ -190,7 +190,7 @@ QCoro::Task<> Voice::_announce(double amount, QString name, QString lang, QStrin
             ++it;
     }
     if (!id.isEmpty() && _said.contains(id))
-        co_return;
+        co_return true;
     if (!id.isEmpty())
         _said.insert(id, now);
     _lastId = id;
@@ -202,7 +202,7 @@ QCoro::Task<> Voice::_announce(double amount, QString name, QString lang, QStrin
     // is still being read out.
     const bool ourTurn = co_await _takeTurn();
     if (!ourTurn)
-        co_return;
+        co_return false;
     struct TurnGuard {
         QPointer<Voice> voice;
         ~TurnGuard()
@@ -214,13 +214,13 @@ QCoro::Task<> Voice::_announce(double amount, QString name, QString lang, QStrin
 
     if (const std::optional<QString> failure = _engine()) {
         logFailure(*failure);
-        co_return;
+        co_return false;
     }
     QString language;
     if (lang != QLatin1String("en")) {
         language = co_await _swahiliLanguage();
         if (!self)
-            co_return;
+            co_return false;
     }
     const QString payer = name.trimmed();
     QString sentence;
@@ -237,11 +237,12 @@ QCoro::Task<> Voice::_announce(double amount, QString name, QString lang, QStrin
     }
     if (!set.ok) {
         logFailure(set.error);
-        co_return;
+        co_return false;
     }
     const Status spoken = co_await _speak(sentence);
     if (!spoken.ok)
         logFailure(spoken.error);
+    co_return spoken.ok;
 }
 
 QCoro::Task<bool> Voice::_takeTurn()

@@ -37,8 +37,10 @@ public:
     // "sale:" and the sale id.
     QCoro::Task<> payment(double amount, QString name, QString lang, QString id);
     // The sample announcement of the settings screen; speaks even while the
-    // announcements are off and leaves the setting untouched.
-    QCoro::Task<> sample(QString lang);
+    // announcements are off and leaves the setting untouched. True when the
+    // sentence was spoken; false when none could be (no engine, no voice, no
+    // answer of the engine).
+    QCoro::Task<bool> sample(QString lang);
 
     QCoro::Task<bool> wanted();
     QCoro::Task<> setWanted(bool on);
@@ -54,7 +56,8 @@ signals:
     void turnEnded();
 
 private:
-    QCoro::Task<> _announce(double amount, QString name, QString lang, QString id, bool always);
+    // False when a sentence was due and could not be spoken.
+    QCoro::Task<bool> _announce(double amount, QString name, QString lang, QString id, bool always);
     QCoro::Task<bool> _takeTurn();
     void _endTurn();
     std::optional<QString> _engine();

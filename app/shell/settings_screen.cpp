@@ -195,10 +195,7 @@ public:
         setButtonKind(tryIt, ButtonKind::text);
         tryIt->setIcon(icon(QStringLiteral("play_arrow"), 20, Tone::primary));
         tryIt->setIconSize(QSize(20, 20));
-        connect(tryIt, &QPushButton::clicked, this, [] {
-            if (Voice *voice = Voice::instance())
-                voice->sample(uiLang());
-        });
+        connect(tryIt, &QPushButton::clicked, this, [this] { _try(); });
         auto *row = new QHBoxLayout;
         // In line with the switch tile's text: its margin, icon and spacing.
         row->setContentsMargins(16 + 22 + 14 - 12, 0, 0, 8);
@@ -211,6 +208,16 @@ public:
     }
 
 private:
+    // The sample; a member who hears nothing is told that payments will not be spoken.
+    QCoro::Task<> _try()
+    {
+        Voice *voice = Voice::instance();
+        const std::optional<bool> spoken =
+            voice ? co_await whileAlive(this, voice->sample(uiLang())) : std::optional<bool>(false);
+        if (spoken && !*spoken)
+            toast(this, uiText(QStringLiteral("voice_off")), true);
+    }
+
     void _change(bool on) override
     {
         Voice *voice = Voice::instance();

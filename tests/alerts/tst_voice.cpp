@@ -226,10 +226,10 @@ private slots:
         _platform->store.values = before;
         _platform->journal.clear();
 
-        await(_voice->sample(QStringLiteral("sw")));
+        QVERIFY(await(_voice->sample(QStringLiteral("sw"))));
         QCOMPARE(_platform->speech.spoken.last(),
                  QStringLiteral("Velmora. Umepokea shilingi elfu ishirini na tano kutoka kwa Asha Juma."));
-        await(_voice->sample(QStringLiteral("en")));
+        QVERIFY(await(_voice->sample(QStringLiteral("en"))));
         QCOMPARE(_platform->speech.spoken.last(),
                  QStringLiteral("Velmora. Payment received: 25000 shillings from Asha Juma."));
         QCOMPARE(_platform->store.values, before);
@@ -300,6 +300,23 @@ private slots:
         Voice mute(*_storage, nullptr);
         QTest::ignoreMessage(QtDebugMsg, "Voice: not spoken (no speech engine)");
         await(mute.payment(1000, QString(), QStringLiteral("sw"), QStringLiteral("p1")));
+        QTest::ignoreMessage(QtDebugMsg, "Voice: not spoken (no speech engine)");
+        QVERIFY(!await(mute.sample(QStringLiteral("sw"))));
+    }
+
+    // The sample says whether it was heard, whatever stopped it.
+    void sampleNotSpoken()
+    {
+        _platform->speech.failSpeak = true;
+        QTest::ignoreMessage(QtDebugMsg, "Voice: not spoken (engine down)");
+        QVERIFY(!await(_voice->sample(QStringLiteral("sw"))));
+        _platform->speech.failSpeak = false;
+        _platform->speech.neverFinish = true;
+        _voice->speechLimit = 50ms;
+        QTest::ignoreMessage(QtDebugMsg, "Voice: not spoken (the speech did not end in time)");
+        QVERIFY(!await(_voice->sample(QStringLiteral("en"))));
+        _platform->speech.finishAll();
+        QTest::qWait(20); // the engine's late answer lands nowhere
     }
 };
 

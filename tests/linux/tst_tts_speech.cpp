@@ -5,7 +5,7 @@
 // realEngineLocales runs against it only when VELMORA_TEST_REAL_SPEECH=1.
 
 #include "linux_test_support.h"
-#include "platform/linux/qt_speech_engine.h"
+#include "platform/linux/speechd_engine.h"
 #include "platform/linux/tts_speech.h"
 
 #include <QDeadlineTimer>
@@ -17,10 +17,12 @@
 #include <QTimer>
 
 #include <array>
+#include <map>
 
 #include <cmath>
 
 using namespace velmora;
+using velmora::platform_linux::SpeechdEngine;
 using velmora::platform_linux::SpeechEngine;
 using velmora::platform_linux::TtsSpeech;
 using namespace velmora::test::linux_platform;
@@ -37,7 +39,14 @@ struct EngineData {
     QString error;
     QList<QLocale> locales{QLocale(QStringLiteral("sw_TZ")), QLocale(QStringLiteral("en_US")),
                            QLocale(QStringLiteral("en_GB"))};
-    QStringList said;
+    QStringList said;  // handed over to the engine
+    QStringList heard; // read out by the service once it answered again
+    std::map<int, QStringList> held; // by engine: handed over, not yet read out or cancelled
+    QSet<int> cut;                   // engines whose connection was closed
+    // Held closed, the engines' voice list does not come (a list of every
+    // voice that takes long); the lister hands over this many entries.
+    std::shared_ptr<QSemaphore> listGate;
+    int listedVoices = 0;
     std::optional<double> rate, volume;
     std::optional<QLocale> locale;
     bool refuseLocale = false;
@@ -65,10 +74,13 @@ public:
         edit(_data);
     }
 
-    // Moves the engine to a state and tells the queue, as QTextToSpeech does.
+    // Moves the engine to a state and tells the queue, as QTextToSpeech does;
+    // Ready after speaking means the text was read to its end.
     void go(SpeechEngine::State next)
     {
         QMutexLocker locked(&_lock);
+        if (next == SpeechEngine::State::Ready)
+            _data.held.clear();
         _data.state = next;
         if (_listener)
             _listener(next);
@@ -80,6 +92,14 @@ public:
             _listener = std::move(listener);
             _listening = engine;
         }
+    }
+
+    // The service answers again and reads out what it still holds.
+    void serviceBack()
+    {
+        QMutexLocker locked(&_lock);
+        for (auto &[engine, texts] : _data.held)
+            _data.heard += std::exchange(texts, {});
     }
 
     // Lets the stuck say() of an engine return.
@@ -109,16 +129,38 @@ public:
     bool isUsable() const override { return _s.get().usable; }
     State state() const override { return _s.get().state; }
     QString errorString() const override { return _s.get().error; }
-    QList<QLocale> availableLocales() const override { return _s.get().locales; }
-    bool setLocale(const QLocale &locale) override
+    std::function<QList<QLocale>()> localeLister() const override
+    {
+        // Runs on a thread of its own, maybe past the case: it keeps copies.
+        const EngineData d = _s.get();
+        return [locales = d.locales, gate = d.listGate] {
+            if (!gate)
+                return locales;
+            gate->acquire();
+            gate->release();
+            QList<QLocale> voices; // one per voice, as a long list comes
+            for (int i = 0; i < 13363; ++i)
+                voices.append(locales.at(i % locales.size()));
+            return voices;
+        };
+    }
+    bool setLanguage(const QString &language) override
     {
         bool taken = false;
         _s.edit([&](EngineData &d) {
-            taken = !d.refuseLocale;
+            const std::optional<QLocale> locale = TtsSpeech::pickLocale(d.locales, language, true);
+            taken = locale && !d.refuseLocale;
             if (taken)
-                d.locale = locale;
+                d.locale = *locale;
         });
         return taken;
+    }
+    void cutOff() override
+    {
+        _s.edit([this](EngineData &d) {
+            d.cut.insert(_number);
+            d.held.erase(_number);
+        });
     }
     void setRate(double rate) override
     {
@@ -141,13 +183,22 @@ public:
         });
         if (stuck)
             _s.waitAtGate(_number);
+        // The service keeps what it was handed, unless the connection was
+        // closed before it took the text.
+        _s.edit([&](EngineData &d) {
+            if (!d.cut.contains(_number))
+                d.held[_number].append(text);
+        });
         if (refuse)
             _s.go(State::Error);
     }
     void setStateListener(std::function<void(State)> onState) override { _s.listen(_number, std::move(onState)); }
     void stop() override
     {
-        _s.edit([](EngineData &d) { ++d.stops; });
+        _s.edit([this](EngineData &d) {
+            ++d.stops;
+            d.held.erase(_number);
+        });
         _s.go(State::Ready);
     }
 
@@ -400,7 +451,7 @@ private slots:
         QVERIFY(speech.setLanguage(QStringLiteral("sw")).ok);
         const auto spoken = awaitWithin(speech.speak(QStringLiteral("Velmora.")));
         QVERIFY(spoken);
-        QCOMPARE(spoken->error, QStringLiteral("the speech engine refused the language sw_TZ"));
+        QCOMPARE(spoken->error, QStringLiteral("no voice for sw"));
         QVERIFY(script.said().isEmpty());
     }
 
@@ -584,6 +635,78 @@ private slots:
         QTest::qWait(50); // its thread object is deleted from the event loop
     }
 
+    // A voice list that takes long (espeak-ng's variants make some 13,000
+    // voices) holds neither a question nor a text: while it has not come, a
+    // question is answered by the engine's take of the language, and the
+    // engine is not given up on; once the list is in, it answers.
+    void slowVoiceListHoldsNothing()
+    {
+        EngineScript script;
+        const auto gate = std::make_shared<QSemaphore>();
+        script.edit([&gate](EngineData &d) { d.listGate = gate; });
+        TtsSpeech speech(factoryFor(script));
+        speech.setEngineLimits(300ms, 1000ms);
+        speech.setListLimit(100ms);
+        const auto unknownYet = std::optional<std::optional<bool>>(true); // the engine takes sw-KE as Swahili
+        QCOMPARE(awaitWithin(speech.isLanguageAvailable(QStringLiteral("sw-KE"))), unknownYet);
+        QVERIFY(speech.setLanguage(QStringLiteral("sw-TZ")).ok);
+        QVERIFY(speakThrough(speech, script, QStringLiteral("Velmora. Umepokea shilingi elfu moja.")));
+        QCOMPARE(script.get().locale->name(), QStringLiteral("sw_TZ"));
+        QCOMPARE(script.get().made, 1);
+
+        gate->release();
+        // The list has no voice of that territory.
+        QTRY_COMPARE(awaitWithin(speech.isLanguageAvailable(QStringLiteral("sw-KE"))),
+                     std::optional<std::optional<bool>>(false));
+        QCOMPARE(awaitWithin(speech.isLanguageAvailable(QStringLiteral("sw-TZ"))),
+                 std::optional<std::optional<bool>>(true));
+        QCOMPARE(script.get().made, 1);
+    }
+
+    // Once a text is given up on, none of it is read out when the service
+    // answers again: the text is cancelled in the engine, or the connection
+    // of an engine stuck inside a call is closed before a fresh one speaks.
+    void nothingIsSpokenAfterTheGiveUp_data()
+    {
+        QTest::addColumn<bool>("handOverStuck"); // the service does not answer the hand-over
+        QTest::addColumn<bool>("starts");        // it starts reading and never ends
+        QTest::newRow("hand-over not answered") << true << false;
+        QTest::newRow("never starts") << false << false;
+        QTest::newRow("never ends") << false << true;
+    }
+    void nothingIsSpokenAfterTheGiveUp()
+    {
+        QFETCH(bool, handOverStuck);
+        QFETCH(bool, starts);
+        EngineScript script;
+        if (handOverStuck)
+            script.edit([](EngineData &d) { d.stuckInSay = {1}; });
+        TtsSpeech speech(factoryFor(script));
+        // A hand-over counts as stuck before the text counts as not started.
+        speech.setEngineLimits(300ms, 1000ms);
+        speech.setTimeLimits(800ms, 200ms);
+        Running<platform::Status> first(speech.speak(QStringLiteral("one")));
+        if (starts) {
+            QTRY_COMPARE(script.said().size(), 1);
+            script.go(SpeechEngine::State::Speaking);
+        }
+        QVERIFY(first.wait(5000));
+        QVERIFY(!first.value().ok);
+
+        Running<platform::Status> second(speech.speak(QStringLiteral("two")));
+        QTRY_COMPARE_WITH_TIMEOUT(script.said(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}), 20000);
+        if (handOverStuck) {
+            script.letGo(1); // the stuck hand-over returns on its own thread, which then ends
+            QTRY_COMPARE(script.get().destroyed, 1);
+        }
+        script.serviceBack();
+        QCOMPARE(script.get().heard, QStringList{QStringLiteral("two")});
+        script.go(SpeechEngine::State::Speaking);
+        script.go(SpeechEngine::State::Ready);
+        QVERIFY(second.wait(2000));
+        QVERIFY(second.value().ok);
+    }
+
     // At most one stuck engine is kept abandoned: while it has not come back,
     // a second stuck one is not replaced and texts fail at once, without
     // another engine; once the first returns, the second is given up on too.
@@ -668,17 +791,42 @@ private slots:
         script.go(SpeechEngine::State::Ready); // nobody listens any more
     }
 
+    void voiceListLanguages_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QStringList>("languages");
+        QTest::newRow("variants, once each") << QByteArray("249-Swahili\tsw\tnone\r\n249-Swahili+Adam\tsw\tAdam\r\n"
+                                                           "249-English (America)\ten-us\tnone\r\n249 OK VOICE LIST SENT\r\n")
+                                             << QStringList{QStringLiteral("sw_TZ"), QStringLiteral("en_US")};
+        QTest::newRow("no language, or none Qt knows")
+            << QByteArray("249-Odd\t\tnone\r\n249-Klingon\tzz-qq\tnone\r\n249 OK VOICE LIST SENT\r\n") << QStringList{};
+        QTest::newRow("an error") << QByteArray("300 ERR NO MODULE\r\n") << QStringList{};
+    }
+    void voiceListLanguages()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QStringList, languages);
+        QStringList names;
+        for (const QLocale &locale : SpeechdEngine::languagesOf(reply))
+            names.append(locale.name());
+        QCOMPARE(names, languages);
+    }
+
     void realEngineLocales()
     {
         if (qEnvironmentVariable("VELMORA_TEST_REAL_SPEECH") != QLatin1String("1"))
             QSKIP("Set VELMORA_TEST_REAL_SPEECH=1 to ask the installed speech-dispatcher for its voices "
                   "(it spawns the speech-dispatcher daemon; nothing is spoken).");
-        velmora::platform_linux::QtSpeechEngine engine;
-        QVERIFY2(engine.isUsable(), qPrintable(engine.errorString()));
-        const QList<QLocale> locales = engine.availableLocales();
+        QList<QLocale> locales;
+        {
+            SpeechdEngine engine;
+            QVERIFY2(engine.isUsable(), qPrintable(engine.errorString()));
+            QVERIFY(engine.setLanguage(QStringLiteral("sw-TZ")));
+            locales = engine.localeLister()();
+        }
         QVERIFY(!locales.isEmpty());
         // espeak-ng has a Swahili voice; the app asks for sw-TZ first.
-        QVERIFY(TtsSpeech::pickLocale(locales, QStringLiteral("sw"), false));
+        QVERIFY(TtsSpeech::pickLocale(locales, QStringLiteral("sw-TZ"), false));
         QVERIFY(TtsSpeech::pickLocale(locales, QStringLiteral("en-US"), true));
 
         // The same engine, made and asked on the facility's own thread.

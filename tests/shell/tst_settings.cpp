@@ -12,6 +12,7 @@
 #include "ui/common/switch_button.h"
 #include "ui/common/tile.h"
 #include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
 
 #include <QAction>
 #include <QDialog>
@@ -551,6 +552,43 @@ private slots:
         QTest::mouseClick(switchOf("voice_title"), Qt::LeftButton);
         QVERIFY(switchOf("voice_title")->isChecked());
         QTRY_COMPARE(stored("voice"), QStringLiteral("1"));
+    }
+
+    // "Try it" tells a member who hears nothing that payments will not be
+    // spoken: the engine failed, or there is no speech facility at all.
+    void tryItSaysWhenNothingIsSpoken_data()
+    {
+        QTest::addColumn<bool>("failSpeak");
+        QTest::addColumn<bool>("noSpeech");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("spoken") << false << false << false;
+        QTest::newRow("the engine fails") << true << false << true;
+        QTest::newRow("no speech facility") << false << true << true;
+    }
+    void tryItSaysWhenNothingIsSpoken()
+    {
+        QFETCH(bool, failSpeak);
+        QFETCH(bool, noSpeech);
+        QFETCH(bool, told);
+        _f.platform->speech.failSpeak = failSpeak;
+        if (noSpeech) {
+            _push.reset();
+            _voice = std::make_unique<Voice>(_f.state->storage, nullptr);
+            _push = std::make_unique<PushService>(*_f.state, *_voice, &_f.platform->notifications);
+            _push->intervalMs = 3600000;
+            await(_push->init());
+        }
+        open();
+        QTest::mouseClick(_screen->findChild<QPushButton *>(QStringLiteral("voice_try")), Qt::LeftButton);
+        if (!noSpeech)
+            QTRY_COMPARE(_f.platform->speech.spoken.size(), 1);
+        const QString willNotBeSpoken = uiText(QStringLiteral("voice_off"));
+        if (told) {
+            QTRY_COMPARE(_f.toasts(), QStringList{willNotBeSpoken});
+        } else {
+            _f.settle();
+            QVERIFY(_f.toasts().isEmpty());
+        }
     }
 
     // On until the stored choice is read; fixed while a change is stored; it starts the poll.

@@ -1,5 +1,7 @@
 #include "platform/linux/qt_speech_engine.h"
 
+#include "platform/linux/tts_speech.h"
+
 #include <QTextToSpeech>
 
 namespace velmora::platform_linux {
@@ -21,16 +23,31 @@ SpeechEngine::State stateOf(QTextToSpeech::State state)
     return SpeechEngine::State::Error;
 }
 
+QString otherEngine()
+{
+    for (const QString &engine : QTextToSpeech::availableEngines()) {
+        if (engine != QLatin1String("speechd"))
+            return engine;
+    }
+    return QString();
+}
+
 std::unique_ptr<QTextToSpeech> makeEngine()
 {
-    if (QTextToSpeech::availableEngines().contains(QStringLiteral("speechd")))
-        return std::make_unique<QTextToSpeech>(QStringLiteral("speechd"));
-    return std::make_unique<QTextToSpeech>();
+    const QString engine = otherEngine();
+    if (engine.isEmpty())
+        return std::make_unique<QTextToSpeech>(QStringLiteral("none"));
+    return std::make_unique<QTextToSpeech>(engine);
 }
 
 } // namespace
 
-QtSpeechEngine::QtSpeechEngine() : _tts(makeEngine())
+bool QtSpeechEngine::hasOtherEngine()
+{
+    return !otherEngine().isEmpty();
+}
+
+QtSpeechEngine::QtSpeechEngine() : _tts(makeEngine()), _locales(_tts->availableLocales())
 {
     QObject::connect(_tts.get(), &QTextToSpeech::stateChanged, _tts.get(), [this](QTextToSpeech::State state) {
         if (const auto onState = _onState)
@@ -69,15 +86,18 @@ QString QtSpeechEngine::errorString() const
     return why.isEmpty() ? QStringLiteral("the speech engine failed") : why;
 }
 
-QList<QLocale> QtSpeechEngine::availableLocales() const
+std::function<QList<QLocale>()> QtSpeechEngine::localeLister() const
 {
-    return _tts->availableLocales();
+    return [locales = _locales] { return locales; };
 }
 
-bool QtSpeechEngine::setLocale(const QLocale &locale)
+bool QtSpeechEngine::setLanguage(const QString &language)
 {
-    _tts->setLocale(locale);
-    return _tts->locale() == locale;
+    const std::optional<QLocale> locale = TtsSpeech::pickLocale(_locales, language, true);
+    if (!locale)
+        return false;
+    _tts->setLocale(*locale);
+    return _tts->locale() == *locale;
 }
 
 void QtSpeechEngine::setRate(double rate)

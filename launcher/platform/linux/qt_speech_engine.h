@@ -8,9 +8,9 @@ class QTextToSpeech;
 
 namespace velmora::platform_linux {
 
-// SpeechEngine on QTextToSpeech: the "speechd" engine (speech-dispatcher,
-// which speaks Swahili through espeak-ng) when it is installed, else Qt's
-// default engine. Made, used and destroyed on TtsSpeech's worker thread.
+// SpeechEngine on QTextToSpeech with an engine other than speech-dispatcher
+// (SpeechdEngine speaks through that one): Qt lists the engine's voices when
+// it is made. Made, used and destroyed on TtsSpeech's worker thread.
 class QtSpeechEngine final : public SpeechEngine {
 public:
     QtSpeechEngine();
@@ -19,17 +19,23 @@ public:
     bool isUsable() const override;
     State state() const override;
     QString errorString() const override;
-    QList<QLocale> availableLocales() const override;
-    bool setLocale(const QLocale &locale) override;
+    std::function<QList<QLocale>()> localeLister() const override;
+    bool setLanguage(const QString &language) override;
     void setRate(double rate) override;
     void setVolume(double volume) override;
     void say(const QString &text) override;
     void stop() override;
     void setStateListener(std::function<void(State)> onState) override;
+    // Qt gives no hold of the engine's connection: nothing to close.
+    void cutOff() override {}
+
+    // Whether Qt has an engine other than speech-dispatcher's.
+    static bool hasOtherEngine();
 
 private:
     std::unique_ptr<QTextToSpeech> _tts;
     std::function<void(State)> _onState;
+    QList<QLocale> _locales; // read once, when the engine is made
 };
 
 } // namespace velmora::platform_linux

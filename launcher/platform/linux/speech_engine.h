@@ -25,9 +25,15 @@ public:
     virtual State state() const = 0;
     virtual QString errorString() const = 0;
 
-    virtual QList<QLocale> availableLocales() const = 0;
-    // True when the engine took the locale.
-    virtual bool setLocale(const QLocale &locale) = 0;
+    // What reads the languages of the engine's voices, one entry per
+    // language. Reading them may take long (an engine may list thousands of
+    // voices), so it is never done on the engine's thread: the function owns
+    // what it needs and may run on any thread, also after the engine is gone.
+    virtual std::function<QList<QLocale>()> localeLister() const = 0;
+    // Asks the engine for its voice for the language (BCP 47 or Qt's form:
+    // "sw-TZ", "sw_TZ", "sw"), without a list of every voice; true when the
+    // engine took the language.
+    virtual bool setLanguage(const QString &language) = 0;
     // Qt's scales: rate -1 to 1 (0 normal), volume 0 to 1.
     virtual void setRate(double rate) = 0;
     virtual void setVolume(double volume) = 0;
@@ -39,6 +45,12 @@ public:
     // Told of every state change, also of errors (State::Error), from any
     // thread; an empty function stops the news.
     virtual void setStateListener(std::function<void(State)> onState) = 0;
+
+    // From any thread, also while another call is inside the engine: ends the
+    // connection to the speech service at once, so that nothing handed over
+    // is spoken once the service answers again. A call still inside the
+    // engine may stay there; the engine takes no further text.
+    virtual void cutOff() = 0;
 };
 
 // Makes an engine; called on the thread that will own it.

@@ -2,49 +2,133 @@
 
 #include "platform/linux/tts_speech.h"
 
+#include <QTimer>
+
+#include <thread>
 #include <utility>
 
 namespace velmora::platform_linux {
 
-SpeechWorker::SpeechWorker(SpeechEngineFactory factory) : _factory(std::move(factory)) {}
+SpeechWorker::SpeechWorker(SpeechEngineFactory factory, std::chrono::milliseconds listLimit)
+    : _factory(std::move(factory)), _mailbox(std::make_shared<Mailbox>())
+{
+    _mailbox->worker = this;
+    // A child: it moves to the worker's thread with it.
+    _listWait = new QTimer(this);
+    _listWait->setSingleShot(true);
+    _listWait->setInterval(listLimit);
+    connect(_listWait, &QTimer::timeout, this, [this] {
+        _listLate = true;
+        answerWaiting();
+    });
+}
 
 SpeechWorker::~SpeechWorker()
 {
+    {
+        QMutexLocker locked(&_mailbox->lock);
+        _mailbox->worker = nullptr;
+    }
     dropEngine();
 }
 
 SpeechEngine *SpeechWorker::engine()
 {
     if (!_engine) {
-        _engine = _factory();
+        std::unique_ptr<SpeechEngine> made = _factory();
+        {
+            QMutexLocker locked(&_engineLock);
+            _engine = std::move(made);
+        }
         _applied = {};
-        const quint64 made = ++_made;
-        _engine->setStateListener([this, made](SpeechEngine::State state) {
+        _locales.reset();
+        _listLate = false;
+        const quint64 number = ++_made;
+        _engine->setStateListener([this, number](SpeechEngine::State state) {
             // The news may come from another thread: it is read on this one.
-            QMetaObject::invokeMethod(this, [this, made, state] { report(made, state); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, number, state] { report(number, state); }, Qt::QueuedConnection);
         });
+        if (_engine->isUsable())
+            startListing();
     }
     return _engine.get();
+}
+
+void SpeechWorker::startListing()
+{
+    std::function<QList<QLocale>()> lister = _engine->localeLister();
+    // Detached: a service that never answers keeps only this thread.
+    std::thread([lister = std::move(lister), mailbox = _mailbox, made = _made] {
+        const QList<QLocale> locales = lister();
+        QMutexLocker locked(&mailbox->lock);
+        if (SpeechWorker *worker = mailbox->worker)
+            QMetaObject::invokeMethod(
+                worker, [worker, made, locales] { worker->listed(made, locales); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void SpeechWorker::listed(quint64 made, const QList<QLocale> &locales)
+{
+    if (made != _made || !_engine)
+        return;
+    _locales = locales;
+    answerWaiting();
+}
+
+void SpeechWorker::answerWaiting()
+{
+    _listWait->stop();
+    for (const Waiting &waiting : std::exchange(_waiting, {})) {
+        bool available = false;
+        if (_locales) {
+            available = TtsSpeech::pickLocale(*_locales, waiting.language, false).has_value();
+        } else if (_engine) {
+            available = _engine->setLanguage(waiting.language);
+            _applied.language.clear(); // the next text sets its own
+        }
+        emit answered(waiting.question, true, QString(), available);
+    }
 }
 
 void SpeechWorker::dropEngine()
 {
     if (!_engine)
         return;
+    _listWait->stop();
+    const QString why = _engine->errorString();
+    for (const Waiting &waiting : std::exchange(_waiting, {}))
+        emit answered(waiting.question, false, why, false);
     _engine->setStateListener({});
-    _engine.reset();
+    std::unique_ptr<SpeechEngine> gone;
+    {
+        QMutexLocker locked(&_engineLock);
+        gone = std::move(_engine);
+    }
+    // Destroyed outside the lock: closing may wait on the service.
+    gone.reset();
 }
 
-void SpeechWorker::ask()
+void SpeechWorker::cutOff()
+{
+    QMutexLocker locked(&_engineLock);
+    if (_engine)
+        _engine->cutOff();
+}
+
+void SpeechWorker::ask(quint64 question, const QString &language)
 {
     if (!_dropped.load()) {
         SpeechEngine *speech = engine();
-        if (speech->isUsable()) {
-            emit answered(true, QString(), speech->availableLocales());
-        } else {
+        if (!speech->isUsable()) {
             const QString why = speech->errorString();
             dropEngine();
-            emit answered(false, why, {});
+            emit answered(question, false, why, false);
+        } else {
+            _waiting.push_back(Waiting{question, language});
+            if (_locales || _listLate)
+                answerWaiting();
+            else if (!_listWait->isActive())
+                _listWait->start();
         }
     }
     emit returned();
@@ -68,11 +152,8 @@ void SpeechWorker::say(const QString &text, const SpeechSettings &settings)
 std::optional<QString> SpeechWorker::start(SpeechEngine *speech, const QString &text, const SpeechSettings &settings)
 {
     if (!settings.language.isEmpty() && settings.language != _applied.language) {
-        const std::optional<QLocale> locale = TtsSpeech::pickLocale(speech->availableLocales(), settings.language, true);
-        if (!locale)
+        if (!speech->setLanguage(settings.language))
             return QStringLiteral("no voice for ") + settings.language;
-        if (!speech->setLocale(*locale))
-            return QStringLiteral("the speech engine refused the language ") + locale->name();
         _applied.language = settings.language;
     }
     if (settings.rate && settings.rate != _applied.rate) {

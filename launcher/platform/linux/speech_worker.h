@@ -2,12 +2,17 @@
 
 #include "platform/linux/speech_engine.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
+
+class QTimer;
 
 namespace velmora::platform_linux {
 
@@ -26,11 +31,17 @@ class SpeechWorker final : public QObject {
     Q_OBJECT
 
 public:
-    explicit SpeechWorker(SpeechEngineFactory factory);
+    // A question waits at most `listLimit` for the languages of the voices.
+    SpeechWorker(SpeechEngineFactory factory, std::chrono::milliseconds listLimit);
     ~SpeechWorker() override;
 
-    // Answers with answered(): whether the engine can speak, why not, and its voices.
-    void ask();
+    // Answers with answered(), questions in the order asked: whether the
+    // engine can speak, why not, and whether it has a voice of the language.
+    // The languages of the voices are read once per engine, on a thread of
+    // their own, so that neither this call nor a text waits for them; a
+    // question that waited the list limit for them is answered by whether the
+    // engine takes the language.
+    void ask(quint64 question, const QString &language);
     // Applies the settings and starts the text, or says why it cannot: in
     // cannotSpeak() when the engine cannot speak at all, in failed() when it
     // cannot speak this text. An engine found unable to speak is dropped
@@ -42,9 +53,12 @@ public:
     // From any thread: the caller gave up on this worker, so calls still
     // queued do nothing (they only return).
     void drop() { _dropped.store(true); }
+    // From any thread, also while the engine is stuck inside a call: closes
+    // its connection to the speech service (SpeechEngine::cutOff).
+    void cutOff();
 
 signals:
-    void answered(bool usable, const QString &error, const QList<QLocale> &voices);
+    void answered(quint64 question, bool usable, const QString &error, bool available);
     void failed(const QString &error);
     void cannotSpeak(const QString &error);
     // A SpeechEngine::State, with the engine's error text for State::Error.
@@ -56,9 +70,29 @@ private:
     void dropEngine();
     std::optional<QString> start(SpeechEngine *speech, const QString &text, const SpeechSettings &settings);
     void report(quint64 made, SpeechEngine::State state);
+    void startListing();
+    void listed(quint64 made, const QList<QLocale> &locales);
+    void answerWaiting();
+
+    // Where the thread that reads the languages hands them over; the worker
+    // leaves it when it goes.
+    struct Mailbox {
+        QMutex lock;
+        SpeechWorker *worker = nullptr;
+    };
+    struct Waiting {
+        quint64 question;
+        QString language;
+    };
 
     SpeechEngineFactory _factory;
+    QMutex _engineLock; // _engine against cutOff() from other threads
     std::unique_ptr<SpeechEngine> _engine;
+    std::shared_ptr<Mailbox> _mailbox;
+    std::optional<QList<QLocale>> _locales; // of the current engine, once read
+    bool _listLate = false;                 // the list limit passed for the current engine
+    std::deque<Waiting> _waiting;           // questions waiting for the languages
+    QTimer *_listWait = nullptr;
     quint64 _made = 0; // engines made so far; news of an earlier one is dropped
     SpeechSettings _applied; // what the current engine was given
     std::atomic<bool> _dropped{false};

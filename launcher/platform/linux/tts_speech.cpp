@@ -1,6 +1,7 @@
 #include "platform/linux/tts_speech.h"
 
 #include "platform/linux/qt_speech_engine.h"
+#include "platform/linux/speechd_engine.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
@@ -36,13 +37,22 @@ QString notAnswering()
 TtsSpeech::TtsSpeech(EngineFactory factory)
     : _factory(std::move(factory)), _context(std::make_unique<QObject>())
 {
-    if (!_factory)
-        _factory = [] { return std::make_unique<QtSpeechEngine>(); };
+    if (!_factory) {
+        _factory = []() -> std::unique_ptr<SpeechEngine> {
+            auto speechd = std::make_unique<SpeechdEngine>();
+            if (speechd->isUsable() || !QtSpeechEngine::hasOtherEngine())
+                return speechd;
+            return std::make_unique<QtSpeechEngine>();
+        };
+    }
     _watchdog = new QTimer(_context.get());
     _watchdog->setSingleShot(true);
     QObject::connect(_watchdog, &QTimer::timeout, _context.get(), [this] {
         finish(Status::failure(_currentStarted ? QStringLiteral("the speech did not end in time")
                                                : QStringLiteral("the speech engine did not start speaking")));
+        // The engine may still hold the text: it is cancelled there, before
+        // the next one, so that it is not read out once the engine recovers.
+        cancelInEngine();
     });
     _answerWatch = new QTimer(_context.get());
     _answerWatch->setSingleShot(true);
@@ -80,6 +90,11 @@ void TtsSpeech::setEngineLimits(std::chrono::milliseconds toAnswer, std::chrono:
 {
     _toAnswer = toAnswer;
     _toQuit = toQuit;
+}
+
+void TtsSpeech::setListLimit(std::chrono::milliseconds toList)
+{
+    _toList = toList;
 }
 
 void TtsSpeech::setRetryWaits(std::chrono::milliseconds first, std::chrono::milliseconds longest)
@@ -140,7 +155,7 @@ bool TtsSpeech::linked()
     if (_link)
         return !_link->stuck;
     const quint64 id = ++_links;
-    auto *worker = new SpeechWorker(_factory);
+    auto *worker = new SpeechWorker(_factory, _toList);
     auto *thread = new SpeechThread(worker);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     QObject *context = _context.get();
@@ -151,9 +166,9 @@ bool TtsSpeech::linked()
             returned();
     });
     QObject::connect(worker, &SpeechWorker::answered, context,
-                     [this, current](bool usable, const QString &error, const QList<QLocale> &voices) {
+                     [this, current](quint64 question, bool usable, const QString &error, bool available) {
                          if (current())
-                             answered(usable, error, voices);
+                             answered(question, usable, error, available);
                      });
     QObject::connect(worker, &SpeechWorker::failed, context, [this, current](const QString &error) {
         if (current())
@@ -192,7 +207,7 @@ void TtsSpeech::returned()
     _link->stuck = false; // it came back after all
 }
 
-void TtsSpeech::answered(bool usable, const QString &error, const QList<QLocale> &voices)
+void TtsSpeech::answered(quint64 question, bool usable, const QString &error, bool available)
 {
     if (usable) {
         _cannotSpeak.reset();
@@ -200,12 +215,14 @@ void TtsSpeech::answered(bool usable, const QString &error, const QList<QLocale>
     } else {
         cannotSpeak(error);
     }
-    if (_questions.empty())
+    // Questions failed meanwhile (a stuck engine) are no longer waiting.
+    const auto asked = std::find_if(_questions.begin(), _questions.end(),
+                                    [question](const Question &waiting) { return waiting.id == question; });
+    if (asked == _questions.end())
         return;
-    const Question question = std::move(_questions.front());
-    _questions.pop_front();
-    question.done.complete(usable ? std::optional<bool>(pickLocale(voices, question.language, false).has_value())
-                                  : std::nullopt);
+    const Question done = std::move(*asked);
+    _questions.erase(asked);
+    done.done.complete(usable ? std::optional<bool>(available) : std::nullopt);
 }
 
 void TtsSpeech::stuck()
@@ -214,6 +231,9 @@ void TtsSpeech::stuck()
         return;
     for (const Question &question : std::exchange(_questions, {}))
         question.done.complete(std::nullopt);
+    // Before a fresh engine: a service that answers again finds the
+    // connection closed and reads out nothing it was handed.
+    _link->worker->cutOff();
     if (_abandoned)
         _link->stuck = true;
     else
@@ -246,9 +266,10 @@ QCoro::Task<std::optional<bool>> TtsSpeech::isLanguageAvailable(QString language
     if (waitingToRetry() || !linked())
         co_return std::nullopt;
     Completion<std::optional<bool>> done;
-    _questions.push_back(Question{language, done});
+    const quint64 id = ++_asked;
+    _questions.push_back(Question{id, language, done});
     SpeechWorker *worker = _link->worker;
-    call([worker] { worker->ask(); });
+    call([worker, id, language] { worker->ask(id, language); });
     // Nothing of `this` is touched after the wait: the object may be gone.
     co_return co_await done;
 }
@@ -339,6 +360,11 @@ void TtsSpeech::stop()
     if (!_current)
         return;
     finish(Status::failure(QStringLiteral("stopped")));
+    cancelInEngine();
+}
+
+void TtsSpeech::cancelInEngine()
+{
     if (_link && !_link->stuck) {
         SpeechWorker *worker = _link->worker;
         call([worker] { worker->stop(); });

@@ -18,18 +18,22 @@ class QTimer;
 
 namespace velmora::platform_linux {
 
-// Speech on a SpeechEngine (QTextToSpeech by default) that runs on a worker
-// thread of its own, so that no call here ever waits for the engine.
+// Speech on a SpeechEngine (speech-dispatcher's by default, else another of
+// QTextToSpeech's) that runs on a worker thread of its own, so that no call
+// here ever waits for the engine.
 // - Qt's say() cuts off an utterance in progress, so speak() queues: the
 //   texts are spoken one after another, and each task completes when its
 //   text has been spoken (the engine went Speaking and back to Ready) or with
 //   the engine's error. An engine that does not start speaking in time, or
 //   does not finish, fails that text and the queue moves on, so that one lost
-//   event cannot silence every later announcement.
+//   event cannot silence every later announcement; the text is cancelled in
+//   the engine first, so that it is not read out when the engine recovers.
 // - The engine and its thread are made at the first question or text. An
 //   engine that stays inside a call longer than the answer limit is stuck:
-//   the text and questions waiting on it fail, it is abandoned (its thread
-//   ends by itself if the call ever returns) and the next call makes a fresh
+//   the text and questions waiting on it fail, its connection to the speech
+//   service is closed (so that nothing handed over is spoken later), it is
+//   abandoned (its thread ends by itself if the call ever returns) and the
+//   next call makes a fresh
 //   one. At most one abandoned engine is kept: while it has not come back, a
 //   second stuck engine is not replaced and everything fails at once.
 // - An engine that cannot speak at all (no speech service or module) fails
@@ -47,6 +51,11 @@ namespace velmora::platform_linux {
 //   the event loop), and waits for the engine's thread for the quit limit at
 //   most: a thread still stuck then is left to end by itself, or with the
 //   process.
+// - isLanguageAvailable() is answered from the languages of the engine's
+//   voices, read once per engine beside it (some engines list thousands of
+//   voices); a question still waiting for them after the list limit (1 s) is
+//   answered by whether the engine takes the language, so that a slow list
+//   never holds an announcement.
 // - Rate: the app's 0..1 (0.5 normal) becomes Qt's -1..1 (0 normal).
 // - Languages are BCP 47 or Qt names ("sw-TZ", "sw_TZ", "sw"); a name with a
 //   territory asks for that territory, a bare language for any territory.
@@ -71,6 +80,9 @@ public:
     // How long a call may stay inside the engine before it counts as stuck,
     // and how long destruction waits for the engine's thread to end.
     void setEngineLimits(std::chrono::milliseconds toAnswer, std::chrono::milliseconds toQuit);
+    // How long a language question waits for the languages of the engine's
+    // voices before the engine's own take of the language answers it.
+    void setListLimit(std::chrono::milliseconds toList);
     // The first and the longest wait before a fresh engine after one that
     // could not speak at all.
     void setRetryWaits(std::chrono::milliseconds first, std::chrono::milliseconds longest);
@@ -88,6 +100,7 @@ private:
         Completion<platform::Status> done;
     };
     struct Question {
+        quint64 id = 0;
         QString language;
         Completion<std::optional<bool>> done;
     };
@@ -104,13 +117,15 @@ private:
     template <typename Call>
     void call(Call call);
     void returned();
-    void answered(bool usable, const QString &error, const QList<QLocale> &voices);
+    void answered(quint64 question, bool usable, const QString &error, bool available);
     // The engine cannot speak at all: calls fail at once for the retry wait.
     void cannotSpeak(const QString &error);
     // The reason calls fail at once for, while the wait after an engine that
     // could not speak runs.
     std::optional<QString> waitingToRetry() const;
     void stuck();
+    // Cancels what the engine still holds, unless it is stuck.
+    void cancelInEngine();
     void abandon();
     void abandonedEnded();
     void startNext();
@@ -128,11 +143,13 @@ private:
     std::deque<Utterance> _queue;
     std::optional<Utterance> _current;
     std::deque<Question> _questions;
+    quint64 _asked = 0;
     bool _currentStarted = false;
     std::chrono::milliseconds _toStart{15000};
     std::chrono::milliseconds _toFinish{10000};
     std::chrono::milliseconds _toAnswer{10000};
     std::chrono::milliseconds _toQuit{1000};
+    std::chrono::milliseconds _toList{1000};
     std::chrono::milliseconds _firstRetry{std::chrono::minutes(1)};
     std::chrono::milliseconds _longestRetry{std::chrono::minutes(10)};
     std::chrono::milliseconds _nextRetry = _firstRetry;

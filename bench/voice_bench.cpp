@@ -1,0 +1,183 @@
+// The voice benchmark: the time from the first announcement's "speak" (its
+// language question, the language and the text) to the engine's start, with
+// the installed speech-dispatcher and its voices, through the app's speech
+// facility (TtsSpeech), against QTextToSpeech's own speech-dispatcher engine
+// made and told the same (README.md here). Runs are interleaved; the facility
+// is made fresh for each run, as at the app's start.
+
+#include "platform/linux/speechd_engine.h"
+#include "platform/linux/tts_speech.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTextToSpeech>
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace velmora::platform_linux;
+
+namespace {
+
+const QString sentence = QStringLiteral("Velmora. Umepokea shilingi elfu ishirini na tano kutoka kwa Asha Juma.");
+
+using Clock = std::chrono::steady_clock;
+
+// The speech-dispatcher engine, noting when it first reports speaking.
+class TimedEngine final : public SpeechEngine {
+public:
+    explicit TimedEngine(std::shared_ptr<std::atomic<Clock::rep>> started) : _started(std::move(started)) {}
+    bool isUsable() const override { return _engine.isUsable(); }
+    State state() const override { return _engine.state(); }
+    QString errorString() const override { return _engine.errorString(); }
+    std::function<QList<QLocale>()> localeLister() const override { return _engine.localeLister(); }
+    bool setLanguage(const QString &language) override { return _engine.setLanguage(language); }
+    void setRate(double rate) override { _engine.setRate(rate); }
+    void setVolume(double volume) override { _engine.setVolume(volume); }
+    void say(const QString &text) override { _engine.say(text); }
+    void stop() override { _engine.stop(); }
+    void cutOff() override { _engine.cutOff(); }
+    void setStateListener(std::function<void(State)> onState) override
+    {
+        if (!onState) {
+            _engine.setStateListener({});
+            return;
+        }
+        _engine.setStateListener([started = _started, onState](State state) {
+            if (state == State::Speaking) {
+                Clock::rep none = 0;
+                started->compare_exchange_strong(none, Clock::now().time_since_epoch().count());
+            }
+            onState(state);
+        });
+    }
+
+private:
+    SpeechdEngine _engine;
+    std::shared_ptr<std::atomic<Clock::rep>> _started;
+};
+
+// Turns the event loop until `done` or the time is up.
+template <typename Done>
+bool spin(Done done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    return done();
+}
+
+QCoro::Task<> announce(TtsSpeech *speech, std::shared_ptr<bool> asked)
+{
+    // As the voice's first Swahili announcement: the language, then the text.
+    const std::optional<bool> swahili = co_await speech->isLanguageAvailable(QStringLiteral("sw-TZ"));
+    speech->setVolume(1.0);
+    speech->setRate(0.45);
+    speech->setLanguage(swahili.value_or(false) ? QStringLiteral("sw-TZ") : QStringLiteral("en-US"));
+    *asked = true;
+    co_await speech->speak(sentence);
+}
+
+// Milliseconds from the question to the engine's start; absent when it never started.
+std::optional<double> facilityRun()
+{
+    auto started = std::make_shared<std::atomic<Clock::rep>>(0);
+    auto asked = std::make_shared<bool>(false);
+    const Clock::time_point begin = Clock::now();
+    {
+        TtsSpeech speech([started] { return std::make_unique<TimedEngine>(started); });
+        announce(&speech, asked);
+        spin([&] { return started->load() != 0; }, 20000);
+        speech.stop();
+    }
+    if (started->load() == 0)
+        return std::nullopt;
+    const Clock::time_point at{Clock::duration(started->load())};
+    return std::chrono::duration<double, std::milli>(at - begin).count();
+}
+
+std::optional<double> qtRun()
+{
+    const Clock::time_point begin = Clock::now();
+    QTextToSpeech tts(QStringLiteral("speechd"));
+    std::optional<Clock::time_point> started;
+    QObject::connect(&tts, &QTextToSpeech::stateChanged, &tts, [&started](QTextToSpeech::State state) {
+        if (state == QTextToSpeech::Speaking && !started)
+            started = Clock::now();
+    });
+    const QList<QLocale> locales = tts.availableLocales();
+    if (const std::optional<QLocale> swahili = TtsSpeech::pickLocale(locales, QStringLiteral("sw-TZ"), false))
+        tts.setLocale(*swahili);
+    tts.say(sentence);
+    spin([&] { return started.has_value(); }, 20000);
+    tts.stop();
+    if (!started)
+        return std::nullopt;
+    return std::chrono::duration<double, std::milli>(*started - begin).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int runs = 10;
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--runs")); at >= 0 && at + 1 < args.size())
+        runs = std::max(1, args.at(at + 1).toInt());
+
+    {
+        SpeechdEngine probe;
+        if (!probe.isUsable()) {
+            std::fprintf(stderr, "speech-dispatcher cannot speak here: %s\n", qPrintable(probe.errorString()));
+            return 1;
+        }
+        QElapsedTimer listed;
+        listed.start();
+        const QList<QLocale> languages = probe.localeLister()();
+        std::printf("voices' languages: %lld, read in %lld ms\n", static_cast<long long>(languages.size()),
+                    static_cast<long long>(listed.elapsed()));
+    }
+
+    std::vector<double> facility, qt;
+    int silent = 0;
+    for (int run = 0; run < runs; ++run) {
+        if (const std::optional<double> ms = facilityRun())
+            facility.push_back(*ms);
+        else
+            ++silent;
+        if (const std::optional<double> ms = qtRun())
+            qt.push_back(*ms);
+        else
+            ++silent;
+    }
+    if (facility.empty() || qt.empty()) {
+        std::fprintf(stderr, "the engine never started speaking (%d runs silent)\n", silent);
+        return 1;
+    }
+    const double ours = median(facility);
+    const double theirs = median(qt);
+    std::printf("speak to the engine's start, medians of %d runs:\n", runs);
+    std::printf("  speech facility:               %8.1f ms (max %.1f)\n", ours,
+                *std::max_element(facility.begin(), facility.end()));
+    std::printf("  QTextToSpeech's speechd engine: %8.1f ms (max %.1f)\n", theirs,
+                *std::max_element(qt.begin(), qt.end()));
+    std::printf("  ratio: %.2f\n", ours / theirs);
+    if (silent > 0)
+        std::printf("  runs without a start: %d\n", silent);
+    return 0;
+}

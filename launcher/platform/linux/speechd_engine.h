@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/linux/speech_engine.h"
+
+#include <QMutex>
+
+#include <atomic>
+#include <vector>
+
+namespace velmora::platform_linux {
+
+// SpeechEngine on speech-dispatcher's own client library: one connection,
+// which starts the service when it is not running. A language is asked of the
+// service directly (it picks its module's voice for it), so nothing waits on
+// the list of every voice, which runs to some 13,000 entries with espeak-ng's
+// variants; the languages are read from that list only by localeLister(), on
+// a connection of its own. Only this connection's texts are ever cancelled;
+// news of a text other than the last one handed over is dropped.
+class SpeechdEngine final : public SpeechEngine {
+public:
+    SpeechdEngine();
+    ~SpeechdEngine() override;
+
+    bool isUsable() const override;
+    State state() const override;
+    QString errorString() const override;
+    std::function<QList<QLocale>()> localeLister() const override;
+    bool setLanguage(const QString &language) override;
+    void setRate(double rate) override;
+    void setVolume(double volume) override;
+    void say(const QString &text) override;
+    void stop() override;
+    void setStateListener(std::function<void(State)> onState) override;
+    void cutOff() override;
+
+    // The languages in the service's reply to a voice list ("249-Name\tsw\tnone"
+    // lines), each once, in the order met.
+    static QList<QLocale> languagesOf(const QByteArray &reply);
+
+    // News of a text (an SPDNotificationType), from the service's thread of news.
+    void event(size_t message, int type);
+
+private:
+    void tell(State state);
+    bool live() const;
+
+    void *_connection = nullptr; // the library's SPDConnection, an unnamed struct
+    int _client = -1; // the service's id of this connection
+    QString _error;
+    bool _hasModule = false;
+    std::atomic<bool> _cut{false};
+
+    // Read by the service's thread of news as well.
+    mutable QMutex _lock;
+    std::function<void(State)> _onState;
+    State _state = State::Ready;
+    long _message = 0;     // the last text handed over; 0 while its id is not known
+    bool _handing = false; // say() waits for the id of a text
+    std::vector<std::pair<size_t, int>> _early; // news that came before its text's id
+};
+
+} // namespace velmora::platform_linux

@@ -480,10 +480,15 @@ SettingsScreen::SettingsScreen(QWidget *parent) : QWidget(parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The page's frame first, each part in its final parent, and the tiles
+    // into it: nothing is polished before the page is shown where it stays,
+    // where a built tree would be styled again at each move.
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 32);
     column->setSpacing(20);
+    scroll->setWidget(content);
+    page->addWidget(deskNarrow(scroll), 1);
 
     auto *appearance = new Group(QStringLiteral("appearance"), content);
     auto *language = appearance->add(new Tile(QStringLiteral("language")));
@@ -601,9 +606,6 @@ SettingsScreen::SettingsScreen(QWidget *parent) : QWidget(parent)
     column->addWidget(_version);
     column->addStretch(1);
 
-    scroll->setWidget(content);
-    page->addWidget(deskNarrow(scroll), 1);
-
     if (AppState *state = AppState::instance())
         connect(state, &AppState::changed, this, &SettingsScreen::_render);
     _render();
@@ -678,27 +680,27 @@ void SettingsScreen::_render()
     _lock->toggle()->setEnabled(state->lockAvailable);
 
     const auto may = [state](const char *permission) { return state->can(QLatin1String(permission)); };
-    _paymentSettings->setVisible(may("settings"));
-    _payoutAccount->setVisible(may("withdraw"));
-    _statements->setVisible(may("reports"));
-    _paymentLinks->setVisible(may("links.view"));
+    setShown(_paymentSettings, may("settings"));
+    setShown(_payoutAccount, may("withdraw"));
+    setShown(_statements, may("reports"));
+    setShown(_paymentLinks, may("links.view"));
     const DeskTray *tray = DeskTray::instance();
-    _traySwitches->setVisible(tray && tray->ready);
+    setShown(_traySwitches, tray && tray->ready);
     static_cast<TraySwitches *>(_traySwitches)->render();
-    _voiceSwitch->setVisible(may("payments.view"));
-    _spika->setVisible(may("payments.view"));
+    setShown(_voiceSwitch, may("payments.view"));
+    setShown(_spika, may("payments.view"));
 
     const bool personal = state->isPersonal();
-    _ownerGroup->setVisible(!personal && state->role() == QLatin1String("owner"));
-    _personalGroup->setVisible(personal);
+    setShown(_ownerGroup, !personal && state->role() == QLatin1String("owner"));
+    setShown(_personalGroup, personal);
 
-    _supportTickets->setVisible(may("support"));
+    setShown(_supportTickets, may("support"));
     const QString phone = fieldText(state->appInfo, "support_phone");
     const QString email = fieldText(state->appInfo, "support_email");
     _callUs->setSubtitle(phone);
-    _callUs->setVisible(!phone.isEmpty());
+    setShown(_callUs, !phone.isEmpty());
     _emailUs->setSubtitle(email);
-    _emailUs->setVisible(!email.isEmpty());
+    setShown(_emailUs, !email.isEmpty());
     _version->setText(QStringLiteral("Velmora · %1 %2 (%3)")
                           .arg(state->t(QStringLiteral("version")), QLatin1String(AppState::appVersion))
                           .arg(AppState::buildNumber));

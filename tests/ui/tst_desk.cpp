@@ -77,6 +77,41 @@ private slots:
         QCOMPARE(deskNarrow(&page), &page);
     }
 
+    // A page built before it has its place is polished only once it is
+    // shown there: neither the narrow box nor setShown shows a part early,
+    // and what was hidden, or is shown under a visible parent, still shows.
+    void partsShowWithTheirPage_data()
+    {
+        QTest::addColumn<bool>("hiddenFirst");
+        QTest::addColumn<bool>("pageShownFirst");
+        QTest::addColumn<bool>("polishedEarly"); // the part, before its page is shown
+        QTest::newRow("never hidden") << false << false << false;
+        QTest::newRow("hidden, then shown again") << true << false << true;
+        QTest::newRow("shown while the page is shown") << true << true << true;
+    }
+    void partsShowWithTheirPage()
+    {
+        QFETCH(bool, hiddenFirst);
+        QFETCH(bool, pageShownFirst);
+        QFETCH(bool, polishedEarly);
+        Desk::wide = true;
+        auto *body = new QWidget;
+        auto *part = new QLabel(QStringLiteral("part"), body);
+        std::unique_ptr<QWidget> page(deskNarrow(body));
+        if (hiddenFirst)
+            setShown(part, false);
+        if (pageShownFirst)
+            page->show();
+        setShown(part, true);
+        QCOMPARE(part->testAttribute(Qt::WA_WState_Polished), polishedEarly);
+        QCOMPARE(body->testAttribute(Qt::WA_WState_Polished), pageShownFirst);
+        page->show();
+        QVERIFY(body->isVisible());
+        QVERIFY(part->isVisible());
+        setShown(part, false);
+        QVERIFY(!part->isVisible());
+    }
+
     void theContentNavigatorIsGoneWithTheShell()
     {
         auto navigator = std::make_unique<Navigator>();

@@ -28,8 +28,11 @@ public:
     NarrowBox(QWidget *body, QSize max, bool middle)
         : _body(body), _max(max.expandedTo(QSize(0, 0))), _middle(middle)
     {
+        // Shown with the box: a body shown now would be polished here and
+        // again in the box's own parent.
         body->setParent(this);
-        body->show();
+        if (isVisible())
+            body->show();
     }
 
     QSize sizeHint() const override { return _body ? _body->sizeHint().boundedTo(_max) : QSize(); }
@@ -60,6 +63,17 @@ QWidget *deskNarrow(QWidget *body, int max)
     if (!body || !Desk::wide)
         return body;
     return new NarrowBox(body, QSize(max, QWIDGETSIZE_MAX), false);
+}
+
+void setShown(QWidget *widget, bool shown)
+{
+    if (!shown) {
+        widget->setVisible(false);
+        return;
+    }
+    const QWidget *parent = widget->parentWidget();
+    if (widget->isHidden() && (widget->testAttribute(Qt::WA_WState_ExplicitShowHide) || !parent || parent->isVisible()))
+        widget->setVisible(true);
 }
 
 QWidget *centredBox(QWidget *body, QSize max)

@@ -31,6 +31,12 @@ private:
 // itself. The box owns the body.
 QWidget *deskNarrow(QWidget *body, int max = 880);
 
+// Shows or hides `widget` as setVisible() does, except that one never hidden
+// under a parent not shown yet is left to show with that parent:
+// setVisible(true) polishes it and its children at once, and a page still
+// being built would be styled again when it moves into its place.
+void setShown(QWidget *widget, bool shown);
+
 // In every layout a box that shows `body` in the middle of the space offered,
 // at most `max` in size. The box owns the body.
 QWidget *centredBox(QWidget *body, QSize max);

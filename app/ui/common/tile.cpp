@@ -1,6 +1,7 @@
 #include "ui/common/tile.h"
 
 #include "ui/common/bind_text.h"
+#include "ui/common/desk.h"
 #include "ui/common/fonts.h"
 #include "ui/common/switch_button.h"
 #include "ui/common/theme.h"
@@ -62,7 +63,7 @@ void Tile::setTrailing(QWidget *view)
 void Tile::setSubtitle(const QString &text)
 {
     _subtitle->setText(text);
-    _subtitle->setVisible(!text.isEmpty());
+    setShown(_subtitle, !text.isEmpty());
 }
 
 void Tile::setAction(std::function<void()> action)

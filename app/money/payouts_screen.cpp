@@ -350,7 +350,7 @@ void PayoutsScreen::_render()
         _cards.append(empty);
     }
     for (QWidget *card : std::as_const(_cards))
-        _cardSlot->addWidget(card);
+        swapWidget(_cardSlot, nullptr, card);
 }
 
 } // namespace velmora

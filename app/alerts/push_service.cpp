@@ -264,15 +264,18 @@ QCoro::Task<std::optional<QString>> PushService::_checkSteps(quint64 round)
     if (notes->value(QLatin1String("unread")).isDouble())
         _state.setUnread(fieldCount(*notes, "unread"));
 
+    // Notifications that cannot be shown stop neither the check nor the
+    // payments after them: they stay seen, and the failure is logged once.
     const int shown = std::min<int>(perCheck, int(fresh.size()));
+    std::optional<QString> notShown;
     if (shown > 0) {
         const Status ready = co_await _initDesktop();
         if (abandoned())
             co_return std::nullopt;
         if (!ready.ok)
-            co_return ready.error;
+            notShown = ready.error;
     }
-    for (int i = shown - 1; i >= 0; --i) {
+    for (int i = shown - 1; i >= 0 && !notShown; --i) {
         platform::DesktopNotification note;
         note.id = ++_nextId;
         // An empty title is shown as sent; only a missing one gets the app's name.
@@ -284,8 +287,10 @@ QCoro::Task<std::optional<QString>> PushService::_checkSteps(quint64 round)
         if (abandoned())
             co_return std::nullopt;
         if (!status.ok)
-            co_return status.error;
+            notShown = status.error;
     }
+    if (shown > 0)
+        _noticesShown(notShown);
     if (!fresh.empty())
         _state.dataChanged();
 
@@ -319,6 +324,13 @@ QCoro::Task<std::optional<QString>> PushService::_checkSteps(quint64 round)
             co_return std::nullopt;
     }
     co_return std::nullopt;
+}
+
+void PushService::_noticesShown(const std::optional<QString> &failure)
+{
+    if (failure && failure != _noticeFailure)
+        qDebug().noquote() << QStringLiteral("Alerts: notifications not shown (") + *failure + QLatin1Char(')');
+    _noticeFailure = failure;
 }
 
 void PushService::_open(std::optional<QString> payload)

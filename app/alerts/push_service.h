@@ -82,6 +82,8 @@ private:
     // The steps of one check; the failure's text, or nothing.
     QCoro::Task<std::optional<QString>> _checkSteps(quint64 round);
     void _open(std::optional<QString> payload);
+    // Logs a failure to show the check's notifications once, until one shows again.
+    void _noticesShown(const std::optional<QString> &failure);
     QCoro::Task<> _stopDesktop();
     // Forgets what the poll has seen and abandons a check under way.
     void _forget();
@@ -104,6 +106,7 @@ private:
     quint64 _round = 0; // moves whenever the seen sets are forgotten
     quint64 _stops = 0;
     std::optional<QString> _member; // who the seen sets belong to (the last member while signed out)
+    std::optional<QString> _noticeFailure; // the failure to show notifications last logged
 };
 
 } // namespace velmora

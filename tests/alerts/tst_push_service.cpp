@@ -286,14 +286,47 @@ private slots:
         QVERIFY(_log.last().startsWith(QLatin1String("Alerts: not checked (")));
     }
 
-    void aNotificationThatCannotBeShownEndsTheCheck()
+    void notificationsThatCannotBeShownStopNoPayment_data()
     {
+        QTest::addColumn<bool>("failInit");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("the service does not start") << true << "Alerts: notifications not shown (no notification service)";
+        QTest::newRow("a notification is refused") << false << "Alerts: notifications not shown (cannot show)";
+    }
+    void notificationsThatCannotBeShownStopNoPayment()
+    {
+        QFETCH(bool, failInit);
+        QFETCH(QString, line);
+        _platform->notifications.failInit = failInit;
         check();
-        _platform->notifications.failShow = true;
-        _service.script("GET", notesPath, listReply(note("n1"), 1));
+        _platform->notifications.failShow = !failInit;
+        _service.script("GET", notesPath, listReply(note("n1") + "," + note("n2"), 2));
         _service.script("GET", paymentsPath, listReply(payment("1", 1000)));
+        const int version = _state->version;
         check();
-        QCOMPARE(_log, QStringList{"Alerts: not checked (cannot show)"});
+        // The rest of the check goes on: payments are spoken, the notes seen.
+        QCOMPARE(_platform->speech.spoken, QStringList{"Velmora. Umepokea shilingi elfu moja."});
+        QVERIFY(_state->version > version);
+        QCOMPARE(_log, QStringList{line});
+
+        // The same failure at every check is logged once, and the
+        // notifications it missed are not shown again later.
+        _service.script("GET", notesPath, listReply(note("n3") + "," + note("n2") + "," + note("n1"), 3));
+        _service.script("GET", paymentsPath, listReply(payment("2", 2000) + "," + payment("1", 1000)));
+        check();
+        QCOMPARE(_platform->speech.spoken.size(), 2);
+        QCOMPARE(_log, QStringList{line});
+
+        _platform->notifications.failInit = false;
+        _platform->notifications.failShow = false;
+        _service.script("GET", notesPath, listReply(note("n4") + "," + note("n3") + "," + note("n2"), 3));
+        check();
+        QCOMPARE(shownTitles(), QStringList{"T n4"});
+        // Failing again after a success is a new failure.
+        _platform->notifications.failShow = true;
+        _service.script("GET", notesPath, listReply(note("n5") + "," + note("n4"), 2));
+        check();
+        QCOMPARE(_log, (QStringList{line, "Alerts: notifications not shown (cannot show)"}));
     }
 
     void anotherMemberStartsFromSeeding()

@@ -176,11 +176,12 @@ QCoro::Task<std::optional<bool>> ModuleAuth::isSupported()
     return answered(std::optional<bool>());
 }
 
-QCoro::Task<bool> ModuleAuth::authenticate(QString reason)
+QCoro::Task<platform::Verification> ModuleAuth::authenticate(QString reason)
 {
     if (platform::LocalAuth *auth = _auth.get())
         return auth->authenticate(std::move(reason));
-    return answered(false);
+    // Without the module nothing can ask.
+    return answered(platform::Verification::unavailable);
 }
 
 } // namespace velmora::launcher

@@ -102,7 +102,7 @@ class ModuleAuth final : public platform::LocalAuth {
 public:
     explicit ModuleAuth(PlatformModule &module);
     QCoro::Task<std::optional<bool>> isSupported() override;
-    QCoro::Task<bool> authenticate(QString reason) override;
+    QCoro::Task<platform::Verification> authenticate(QString reason) override;
 
 private:
     ModuleService<platform::LocalAuth> _auth;

@@ -151,7 +151,7 @@ SubscriptionScreen::SubscriptionScreen(QWidget *parent) : QWidget(parent)
                                      QStringLiteral("open_in_new"), content);
     website->setObjectName(QStringLiteral("changePlan"));
     website->setMinimumHeight(46);
-    connect(website, &QPushButton::clicked, this, [] { openSite(QStringLiteral("merchant/subscription")); });
+    connect(website, &QPushButton::clicked, this, [this] { openSite(QStringLiteral("merchant/subscription"), this); });
     column->addWidget(website);
     QLabel *note = centredText(QStringLiteral("change_plan_note"), bodyFont(12.5), true, content);
     column->addWidget(note);

@@ -339,7 +339,7 @@ void NotificationsScreen::_open(int index)
     if (!screen.isEmpty())
         pushPage(this, newScreen(screen));
     else if (!url.isEmpty())
-        openUri(url);
+        openUri(url, this);
 }
 
 void NotificationsScreen::_readAll()

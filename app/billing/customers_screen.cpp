@@ -126,10 +126,10 @@ private:
             dialled.remove(QRegularExpression(QStringLiteral("\\s")));
             _column->addWidget(actionRow(QStringLiteral("call"), QStringLiteral("call"), QStringLiteral("phone"),
                                          toneColor(Tone::primary),
-                                         [dialled] { openUri(QStringLiteral("tel:") + dialled); }, this));
+                                         [this, dialled] { openUri(QStringLiteral("tel:") + dialled, this); }, this));
             const QString chat = chatLink(digitsOf(phone));
             Tile *whatsApp = actionRow(QStringLiteral("whatsapp"), QString(), QStringLiteral("chat"),
-                                       QColor::fromRgb(StatusColors::done), [chat] { openUri(chat); }, this);
+                                       QColor::fromRgb(StatusColors::done), [this, chat] { openUri(chat, this); }, this);
             whatsApp->titleLabel()->setText(QStringLiteral("WhatsApp"));
             _column->addWidget(whatsApp);
         }

@@ -130,7 +130,7 @@ LoyaltyScreen::LoyaltyScreen(QWidget *parent) : QWidget(parent)
     QPushButton *settings = keyButton(QStringLiteral("settings_short"), ButtonKind::text, {}, programme);
     settings->setObjectName(QStringLiteral("settings_short"));
     setLook(settings, QStringLiteral("goldText"));
-    connect(settings, &QPushButton::clicked, this, [] { openSite(QStringLiteral("merchant/loyalty")); });
+    connect(settings, &QPushButton::clicked, this, [this] { openSite(QStringLiteral("merchant/loyalty"), this); });
     head->addWidget(settings);
     programmeColumn->addLayout(head);
     _rule = plainLabel(bodyFont(13.5), programme, "rule");

@@ -160,15 +160,15 @@ QWidget *planSheet(SheetHandle handle, const QJsonObject &plan, bool manager)
     whatsapp->setIconSize(QSize(20, 20));
     whatsapp->setProperty("tall", true);
     setButtonKind(whatsapp, ButtonKind::outlined);
-    QObject::connect(whatsapp, &QPushButton::clicked, whatsapp, [plan] {
+    QObject::connect(whatsapp, &QPushButton::clicked, whatsapp, [whatsapp, plan] {
         const QString text = fieldText(plan, "item") + QStringLiteral(": ") + money(fieldNumber(plan, "left")) +
                              QLatin1Char(' ') + uiText(QStringLiteral("left_word")).toLower() + QStringLiteral(". ") +
                              fieldText(plan, "link");
-        openUri(chatLink(fieldText(plan, "whatsapp"), text));
+        openUri(chatLink(fieldText(plan, "whatsapp"), text), whatsapp);
     });
     QPushButton *page = sheetButton(QStringLiteral("customer_page"), QStringLiteral("customer_page"),
                                     ButtonKind::outlined, QStringLiteral("visibility"), content);
-    QObject::connect(page, &QPushButton::clicked, page, [plan] { openInApp(fieldText(plan, "link")); });
+    QObject::connect(page, &QPushButton::clicked, page, [page, plan] { openInApp(fieldText(plan, "link"), page); });
     links->addWidget(whatsapp, 1);
     links->addWidget(page, 1);
     column->addLayout(links);

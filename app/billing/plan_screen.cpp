@@ -133,7 +133,7 @@ PlanScreen::PlanScreen(QString id, QWidget *parent)
     setButtonKind(_whatsApp, ButtonKind::text);
     connect(_whatsApp, &QPushButton::clicked, this, [this] {
         if (plan())
-            openUri(fieldText(*plan(), "whatsapp"));
+            openUri(fieldText(*plan(), "whatsapp"), this);
     });
     column->addWidget(_whatsApp, 0, Qt::AlignLeft);
 

@@ -32,7 +32,7 @@ void shutdownApp();
 extern "C" {
 
 // Bumped whenever anything in this header or in platform/platform.h changes.
-#define VELMORA_APP_ABI_VERSION 1
+#define VELMORA_APP_ABI_VERSION 2
 
 struct VelmoraAppModule {
     int abiVersion;

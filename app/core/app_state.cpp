@@ -242,8 +242,8 @@ QCoro::Task<> AppState::setTheme(QString value)
 QCoro::Task<bool> AppState::setLock(bool on)
 {
     QPointer<AppState> self(this);
-    const bool verified = co_await authenticate();
-    if (!self || !verified)
+    const platform::Verification answer = co_await authenticate();
+    if (!self || answer != platform::Verification::verified)
         co_return false;
     lockEnabled = on;
     co_await storage.write(QStringLiteral("lock"), on ? QStringLiteral("1") : QStringLiteral("0"));
@@ -253,21 +253,33 @@ QCoro::Task<bool> AppState::setLock(bool on)
     co_return true;
 }
 
-QCoro::Task<bool> AppState::authenticate()
+QCoro::Task<platform::Verification> AppState::authenticate()
 {
     if (!auth)
-        co_return false;
-    co_return co_await auth->authenticate(t(QStringLiteral("lock_reason")));
+        co_return platform::Verification::unavailable;
+    QPointer<AppState> self(this);
+    const platform::Verification answer = co_await auth->authenticate(t(QStringLiteral("lock_reason")));
+    if (!self)
+        co_return answer;
+    // What the answer shows about this computer: a lock that nothing can
+    // open is not offered any more, and one that just opened is.
+    const bool available = answer != platform::Verification::unavailable;
+    if (available != lockAvailable && (!available || answer == platform::Verification::verified)) {
+        lockAvailable = available;
+        emit changed();
+    }
+    co_return answer;
 }
 
-QCoro::Task<> AppState::unlock()
+QCoro::Task<platform::Verification> AppState::unlock()
 {
     QPointer<AppState> self(this);
-    const bool verified = co_await authenticate();
-    if (!self || !verified)
-        co_return;
+    const platform::Verification answer = co_await authenticate();
+    if (!self || answer != platform::Verification::verified)
+        co_return answer;
     locked = false;
     emit changed();
+    co_return answer;
 }
 
 void AppState::paused()

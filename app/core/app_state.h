@@ -60,9 +60,13 @@ public:
     QCoro::Task<> logout();
     QCoro::Task<> setLang(QString lang);
     QCoro::Task<> setTheme(QString theme);
+    // Asks for a verification first and changes nothing unless it succeeds.
     QCoro::Task<bool> setLock(bool on);
-    QCoro::Task<bool> authenticate();
-    QCoro::Task<> unlock();
+    // The verification of the lock. An unavailable answer clears
+    // `lockAvailable` (and a success sets it again), notifying when it changes.
+    QCoro::Task<platform::Verification> authenticate();
+    // Opens the lock when verified; the answer says why not otherwise.
+    QCoro::Task<platform::Verification> unlock();
     void paused();
     void resumed();
 

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/logo_box.h"
+#include "shell/settings_screen.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/brand.h"
 #include "ui/common/fonts.h"
@@ -152,7 +153,7 @@ public:
         bindText(_text, QStringLiteral("update_text"));
         bindText(_button, QStringLiteral("update_button_pc"));
         connect(_button, &QPushButton::clicked, this, [this] {
-            QCoro::connect(openUri(_state.api.base().toString() + QStringLiteral("download")), this, [] {});
+            QCoro::connect(openUri(_state.api.base().toString() + QStringLiteral("download"), this), this, [] {});
         });
     }
 
@@ -191,9 +192,28 @@ public:
         setLook(_button, QStringLiteral("unlock"));
         bindText(_button, QStringLiteral("unlock"));
         layout->addWidget(_button, 0, Qt::AlignHCenter);
+        // After a verification that did not open the lock: why, and the way
+        // out through a new sign-in with the password.
+        layout->addSpacing(16);
+        _why = plainLabel(this);
+        _why->setObjectName(QStringLiteral("lockWhy"));
+        setLook(_why, QStringLiteral("lockWhy"));
+        _why->hide();
+        layout->addWidget(_why);
+        layout->addSpacing(12);
+        _signOut = new QPushButton(this);
+        _signOut->setObjectName(QStringLiteral("sign_out"));
+        _signOut->setCursor(Qt::PointingHandCursor);
+        _signOut->setMinimumHeight(44);
+        _signOut->setFont(bodyFont(15, 600));
+        setLook(_signOut, QStringLiteral("lockSignOut"));
+        bindText(_signOut, QStringLiteral("sign_out"));
+        _signOut->hide();
+        layout->addWidget(_signOut, 0, Qt::AlignHCenter);
         layout->addStretch(1);
 
         connect(_button, &QPushButton::clicked, this, [this] { _unlock(); });
+        connect(_signOut, &QPushButton::clicked, this, [this] { confirmSignOut(this); });
         new ActionFocus(this, _button);
     }
 
@@ -215,10 +235,17 @@ private:
             return;
         _verifying = true;
         _button->setEnabled(false);
-        // A refused or cancelled verification leaves this screen up; the button tries again.
-        QCoro::connect(_state.unlock(), this, [this] {
+        // A refused or cancelled verification leaves this screen up; the button
+        // tries again, and the member may sign out instead.
+        QCoro::connect(_state.unlock(), this, [this](platform::Verification answer) {
             _verifying = false;
             _button->setEnabled(true);
+            if (answer == platform::Verification::verified)
+                return;
+            bindText(_why, answer == platform::Verification::unavailable ? QStringLiteral("lock_unavailable")
+                                                                          : QStringLiteral("lock_refused"));
+            _why->show();
+            _signOut->show();
         });
     }
 
@@ -226,6 +253,8 @@ private:
     QLabel *_title;
     QLabel *_text;
     QPushButton *_button;
+    QLabel *_why;
+    QPushButton *_signOut;
     bool _asked = false;
     bool _verifying = false;
 };

@@ -107,7 +107,7 @@ void openService(QWidget *context, const QString &key)
         pushPage(context, newScreen(key.mid(4)));
         return;
     }
-    openSite(key);
+    openSite(key, context);
 }
 
 } // namespace

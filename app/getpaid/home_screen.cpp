@@ -351,7 +351,7 @@ QList<QWidget *> HomeScreen::_notices(const QJsonObject &user)
         add("notice_password", new Notice(QStringLiteral("password"), uiText(QStringLiteral("notice_password_title")),
                                           uiText(QStringLiteral("notice_password_text")), kAmber,
                                           uiText(QStringLiteral("open_website")),
-                                          [] { openSite(QStringLiteral("merchant/profile")); }));
+                                          [this] { openSite(QStringLiteral("merchant/profile"), this); }));
     const bool needsId = fieldTrue(user, "needs_id");
     if (needsId)
         add("notice_id", new Notice(QStringLiteral("badge"), uiText(QStringLiteral("notice_id_title")),
@@ -384,7 +384,7 @@ QList<QWidget *> HomeScreen::_notices(const QJsonObject &user)
         if (!label.isEmpty() && !url.isEmpty()) {
             action = label;
             // Only the schemes openUri allows leave the app; anything else does nothing.
-            onAction = [url] { openUri(url); };
+            onAction = [this, url] { openUri(url, this); };
         }
         std::function<void()> onClose;
         if (!id.isEmpty())

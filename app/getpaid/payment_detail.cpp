@@ -231,7 +231,7 @@ private:
             column->addWidget(picture);
             QPushButton *open = wideButton(QStringLiteral("openReceipt"), QStringLiteral("receipt"),
                                            QStringLiteral("open_receipt"), ButtonKind::outlined, view);
-            connect(open, &QPushButton::clicked, this, [receipt] { openInApp(fieldText(receipt, "url")); });
+            connect(open, &QPushButton::clicked, this, [this, receipt] { openInApp(fieldText(receipt, "url"), this); });
             column->addWidget(open);
         }
 

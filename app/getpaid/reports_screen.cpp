@@ -186,10 +186,10 @@ void ReportsScreen::_body()
     website->setObjectName(QStringLiteral("openOnWebsite"));
     setButtonKind(website, ButtonKind::text);
     website->setIcon(icon(QStringLiteral("open_in_new"), 18, Tone::primary));
-    connect(website, &QPushButton::clicked, this, [] {
+    connect(website, &QPushButton::clicked, this, [this] {
         const AppState *state = AppState::instance();
         const bool personal = state && state->isPersonal();
-        openSite(personal ? QStringLiteral("personal/reports") : QStringLiteral("merchant/reports"));
+        openSite(personal ? QStringLiteral("personal/reports") : QStringLiteral("merchant/reports"), this);
     });
     lower->addWidget(website, 0, Qt::AlignLeft);
     delete _column->replaceWidget(_bottom, bottom);

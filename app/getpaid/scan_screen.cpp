@@ -150,9 +150,11 @@ QWidget *foundSheet(SheetHandle handle, QPointer<QWidget> context, const QString
             target.setScheme(QStringLiteral("https"));
         auto *open = keyButton(QStringLiteral("open_page"), ButtonKind::filled, QStringLiteral("open_in_new"), nullptr);
         open->setObjectName(QStringLiteral("openPage"));
-        QObject::connect(open, &QPushButton::clicked, open, [handle, page = target.toString(QUrl::FullyEncoded)] {
+        QObject::connect(open, &QPushButton::clicked, open, [handle, open, page = target.toString(QUrl::FullyEncoded)] {
+            // The sheet goes; its window tells when nothing opened.
+            QWidget *window = open->window();
             handle.close();
-            openInApp(page);
+            openInApp(page, window);
         });
         views << open;
     } else {

@@ -284,7 +284,7 @@ PayoutsScreen::PayoutsScreen(QWidget *parent) : QWidget(parent)
 
     _newBatch = new FloatingButton(QStringLiteral("open_in_new"), QStringLiteral("new_batch_website"), this);
     _newBatch->setObjectName(QStringLiteral("newBatch"));
-    connect(_newBatch, &QPushButton::clicked, this, [] { openSite(QStringLiteral("merchant/payouts")); });
+    connect(_newBatch, &QPushButton::clicked, this, [this] { openSite(QStringLiteral("merchant/payouts"), this); });
 
     _render();
     _load();

@@ -245,7 +245,7 @@ void WithdrawScreen::_renderBlock(const QString &block)
         action = uiText(QStringLiteral("open_website"));
         const QString path = QString(state->isPersonal() ? QStringLiteral("personal") : QStringLiteral("merchant")) +
                              QStringLiteral("/documents");
-        onAction = [path] { openSite(path); };
+        onAction = [this, path] { openSite(path, this); };
     }
     delete _block;
     _block = new Notice(QStringLiteral("info"), uiText(QStringLiteral("cannot_withdraw")), block,

@@ -98,13 +98,20 @@ public:
     virtual void stop() = 0;
 };
 
+// How one local verification ended.
+enum class Verification {
+    verified,    // the member showed it is them
+    refused,     // cancelled, dismissed or not recognised: asking again may work
+    unavailable, // nothing here can ask (no agent, no method set up, no authority)
+};
+
 class LocalAuth {
 public:
     virtual ~LocalAuth() = default;
-    // Absent when the question itself failed.
+    // Whether verification can be offered here; absent when the question
+    // itself failed.
     virtual QCoro::Task<std::optional<bool>> isSupported() = 0;
-    // True when the member verified; false when refused, cancelled or failed.
-    virtual QCoro::Task<bool> authenticate(QString reason) = 0;
+    virtual QCoro::Task<Verification> authenticate(QString reason) = 0;
 };
 
 class UrlOpener {

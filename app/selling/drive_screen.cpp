@@ -352,7 +352,7 @@ QCoro::Task<> DriveScreen::_pledgeMenu(QJsonObject pledge)
         _act(QStringLiteral("remind"), which);
     } else if (entry == QLatin1String("remind_whatsapp")) {
         // The service's ready link, opened only when its scheme is allowed.
-        openUri(fieldText(pledge, "whatsapp"));
+        openUri(fieldText(pledge, "whatsapp"), this);
     } else if (entry == QLatin1String("share_their_link")) {
         shareText(this, fieldText(pledge, "name") + QStringLiteral(": ") + fieldText(pledge, "url"));
     } else if (entry == QLatin1String("remove_pledge")) {

@@ -101,7 +101,7 @@ LinkCard::LinkCard(const QString &titleKey, QString link, const QString &iconNam
         return button;
     };
     connect(action("copy", "content_copy"), &QPushButton::clicked, this, [this] { _copy(); });
-    connect(action("view", "open_in_new"), &QPushButton::clicked, this, [this] { openInApp(_link); });
+    connect(action("view", "open_in_new"), &QPushButton::clicked, this, [this] { openInApp(_link, this); });
     connect(action("share", "share"), &QPushButton::clicked, this, [this] { shareText(this, _link); });
     column->addLayout(actions);
 }

@@ -184,7 +184,7 @@ EventScreen::EventScreen(QString id, QWidget *parent) : QWidget(parent), _id(std
     _edit = keyButton(QStringLiteral("edit_on_website"), ButtonKind::outlined, QStringLiteral("edit"), content);
     _edit->setObjectName(QStringLiteral("editOnWebsite"));
     connect(_edit, &QPushButton::clicked, this, [this] {
-        openSite(QStringLiteral("merchant/events?event=") + urlValue(_id) + QStringLiteral("&tab=edit"));
+        openSite(QStringLiteral("merchant/events?event=") + urlValue(_id) + QStringLiteral("&tab=edit"), this);
     });
     column->addWidget(_edit, 0, Qt::AlignLeft);
     column->addStretch(1);
@@ -255,11 +255,12 @@ void EventScreen::_tapBuyer(int row, QPoint at)
     const QJsonObject &order = _buyers->order(row);
     switch (events::BuyerPainter::targetAt(_buyerRows->rowRect(row).size(), at)) {
     case events::BuyerPainter::Target::call:
-        openUri(QStringLiteral("tel:") + fieldText(order, "phone"));
+        openUri(QStringLiteral("tel:") + fieldText(order, "phone"), this);
         break;
     case events::BuyerPainter::Target::send:
         openUri(chatLink(fieldText(order, "whatsapp"),
-                         fieldText(order, "name") + QStringLiteral(": ") + fieldText(order, "link")));
+                         fieldText(order, "name") + QStringLiteral(": ") + fieldText(order, "link")),
+                this);
         break;
     case events::BuyerPainter::Target::none:
         break;

@@ -198,7 +198,7 @@ EventsScreen::EventsScreen(QWidget *parent) : QWidget(parent)
 
     _newButton = new FloatingButton(QStringLiteral("add"), QStringLiteral("new_event"), this);
     _newButton->setObjectName(QStringLiteral("newEvent"));
-    connect(_newButton, &QPushButton::clicked, this, [] { openSite(QStringLiteral("merchant/events?new=1")); });
+    connect(_newButton, &QPushButton::clicked, this, [this] { openSite(QStringLiteral("merchant/events?new=1"), this); });
 
     _render();
     _load();

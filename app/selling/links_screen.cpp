@@ -177,7 +177,7 @@ public:
             handle.dismiss();
             onCopied();
         });
-        connect(open, &QPushButton::clicked, this, [url] { openInApp(url); });
+        connect(open, &QPushButton::clicked, this, [this, url] { openInApp(url, this); });
         column->addLayout(pair);
 
         if (canDelete) {

@@ -227,12 +227,12 @@ OrderCard::OrderCard(const QJsonObject &order, bool canManage, const QString &bu
     buttons->setContentsMargins(0, 0, 0, 0);
     const QString phone = fieldText(order, "customer_phone");
     QPushButton *call = actionButton(QStringLiteral("call"), t("call"), QStringLiteral("phone"), TextTone::normal, this);
-    connect(call, &QPushButton::clicked, this, [phone] { openUri(dialLink(phone)); });
+    connect(call, &QPushButton::clicked, this, [this, phone] { openUri(dialLink(phone), this); });
     buttons->addWidget(call);
     const QString chat = chatLink(fieldText(order, "whatsapp"), orderGreeting(order, businessName));
     QPushButton *whatsapp = actionButton(QStringLiteral("whatsapp"), QStringLiteral("WhatsApp"), QStringLiteral("chat"),
                                          TextTone::done, this);
-    connect(whatsapp, &QPushButton::clicked, this, [chat] { openUri(chat); });
+    connect(whatsapp, &QPushButton::clicked, this, [this, chat] { openUri(chat, this); });
     buttons->addWidget(whatsapp);
     if (canManage && status == QLatin1String("paid")) {
         QPushButton *fulfil = actionButton(QStringLiteral("fulfil"), t(delivered ? "mark_delivered" : "mark_collected"),

@@ -211,7 +211,7 @@ QWidget *ShopScreen::_top()
             clipboard->setText(fieldText(*_loaded.data, "link"));
         toast(this, uiText(QStringLiteral("copied")));
     });
-    linkButton("view", "open_in_new", [this] { openInApp(fieldText(*_loaded.data, "link")); });
+    linkButton("view", "open_in_new", [this] { openInApp(fieldText(*_loaded.data, "link"), this); });
     linkButton("share", "share", [this] { shareText(this, fieldText(*_loaded.data, "link")); });
     headerColumn->addLayout(linkButtons);
     column->addWidget(header);

@@ -210,7 +210,7 @@ void DeskShell::_tap(const Item &item)
         return;
     }
     if (item.webPath) {
-        QCoro::connect(openSite(*item.webPath), this, [] {});
+        QCoro::connect(openSite(*item.webPath, this), this, [] {});
         return;
     }
     if (_state)

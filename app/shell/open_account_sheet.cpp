@@ -95,10 +95,12 @@ QWidget *openAccountSheet(SheetHandle handle)
     setMuted(note);
     column->addWidget(note);
     column->addSpacing(8);
-    const auto site = [handle](const QString &path) {
-        return [handle, path] {
+    const auto site = [handle, box](const QString &path) {
+        return [handle, box, path] {
+            // The sheet goes; its window tells when nothing opened.
+            QWidget *window = box->window();
             handle.close();
-            openSite(path);
+            openSite(path, window);
         };
     };
     column->addWidget(new SiteRow(QStringLiteral("openBusiness"), QStringLiteral("storefront"),

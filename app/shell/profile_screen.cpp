@@ -227,7 +227,7 @@ QWidget *ProfileScreen::_build()
     website->setObjectName(QStringLiteral("profile_website"));
     website->setLeading(new GlyphView(QStringLiteral("open_in_new"), 22, Tone::primary));
     const QString area = personal ? QStringLiteral("personal") : QStringLiteral("merchant");
-    website->setAction([area] { openSite(area + QStringLiteral("/profile")); });
+    website->setAction([this, area] { openSite(area + QStringLiteral("/profile"), this); });
     rows->addWidget(website);
     rows->addWidget(signOutTile(this));
     column->addWidget(actions);

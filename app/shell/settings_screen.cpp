@@ -574,16 +574,16 @@ SettingsScreen::SettingsScreen(QWidget *parent) : QWidget(parent)
     _callUs = help->add(new Tile(QStringLiteral("call_us")));
     _callUs->setObjectName(QStringLiteral("call_us"));
     _callUs->setLeading(leadingIcon(QStringLiteral("call")));
-    _callUs->setAction([] {
+    _callUs->setAction([this] {
         if (const AppState *state = AppState::instance())
-            openUri(linkTo(QStringLiteral("tel"), withoutBlanks(fieldText(state->appInfo, "support_phone"))));
+            openUri(linkTo(QStringLiteral("tel"), withoutBlanks(fieldText(state->appInfo, "support_phone"))), this);
     });
     _emailUs = help->add(new Tile(QStringLiteral("email_us")));
     _emailUs->setObjectName(QStringLiteral("email_us"));
     _emailUs->setLeading(leadingIcon(QStringLiteral("email")));
-    _emailUs->setAction([] {
+    _emailUs->setAction([this] {
         if (const AppState *state = AppState::instance())
-            openUri(linkTo(QStringLiteral("mailto"), fieldText(state->appInfo, "support_email")));
+            openUri(linkTo(QStringLiteral("mailto"), fieldText(state->appInfo, "support_email")), this);
     });
     help->add(_web(QStringLiteral("public"), QStringLiteral("website"), QString(), QStringLiteral("/dashboard"), true));
     help->add(_web(QStringLiteral("description"), QStringLiteral("terms"), QString(),
@@ -633,7 +633,7 @@ Tile *SettingsScreen::_web(const QString &icon, const QString &titleKey, const Q
     tile->setObjectName(titleKey);
     tile->setLeading(leadingIcon(icon));
     tile->setTrailing(new GlyphView(QStringLiteral("open_in_new"), 18, Tone::muted));
-    tile->setAction([this, path, inArea] { openSite(inArea ? _area() + path : path); });
+    tile->setAction([this, path, inArea] { openSite(inArea ? _area() + path : path, this); });
     return tile;
 }
 

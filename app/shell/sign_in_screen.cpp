@@ -203,7 +203,7 @@ SignInScreen::SignInScreen(QWidget *parent) : QWidget(parent)
     credentials->addWidget(caption(QStringLiteral("password"), _password, _credentials));
     credentials->addWidget(_password);
     auto *forgot = textButton(QStringLiteral("forgotPassword"), QStringLiteral("forgot_password"), _credentials);
-    connect(forgot, &QPushButton::clicked, this, [] { openSite(QStringLiteral("forgot-password")); });
+    connect(forgot, &QPushButton::clicked, this, [this] { openSite(QStringLiteral("forgot-password"), this); });
     credentials->addWidget(forgot, 0, Qt::AlignRight);
     _signInButton = new BusyButton(_busy, QStringLiteral("sign_in"), _credentials);
     _signInButton->setObjectName(QStringLiteral("signIn"));

@@ -318,6 +318,32 @@ private slots:
         QCOMPARE(_platform->journal.with(QStringLiteral("auth.authenticate")).size(), 2);
     }
 
+    // Where nothing can ask, the lock is no longer offered and nothing is
+    // stored; once a verification succeeds again it is offered again.
+    void aLockThatNothingCanOpenIsNotOffered()
+    {
+        await(_state->start());
+        QVERIFY(_state->lockAvailable);
+        QSignalSpy changed(_state.get(), &AppState::changed);
+        _platform->auth.available = false;
+        QVERIFY(!await(_state->setLock(true)));
+        QVERIFY(!_state->lockEnabled);
+        QVERIFY(!_state->lockAvailable);
+        QVERIFY(!_platform->store.values.contains(QStringLiteral("lock")));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(_platform->journal.with(QStringLiteral("auth.authenticate")).size(), 1);
+
+        // A locked app stays locked; the answer says why.
+        _state->locked = true;
+        QCOMPARE(await(_state->unlock()), platform::Verification::unavailable);
+        QVERIFY(_state->locked);
+
+        _platform->auth.available = true;
+        QCOMPARE(await(_state->unlock()), platform::Verification::verified);
+        QVERIFY(_state->lockAvailable);
+        QVERIFY(!_state->locked);
+    }
+
     void unlockOnlyWhenVerified()
     {
         _platform->store.values.insert(QStringLiteral("lock"), QStringLiteral("1"));

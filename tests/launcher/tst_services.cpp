@@ -108,7 +108,8 @@ private slots:
         QVERIFY(!QCoro::waitFor(made.notifications->removeAll()).ok);
 
         QCOMPARE(QCoro::waitFor(made.auth->isSupported()), std::nullopt);
-        QCOMPARE(QCoro::waitFor(made.auth->authenticate(QStringLiteral("unlock"))), false);
+        QCOMPARE(QCoro::waitFor(made.auth->authenticate(QStringLiteral("unlock"))),
+                 velmora::platform::Verification::unavailable);
         QVERIFY(!services.module().isLoaded());
     }
 };

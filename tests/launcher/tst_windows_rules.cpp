@@ -66,23 +66,27 @@ private slots:
     {
         QTest::addColumn<ConsentAnswer>("answer");
         QTest::addColumn<bool>("verified");
-        QTest::newRow("verified") << answered(ConsentResult::Verified) << true;
-        QTest::newRow("device not present") << answered(ConsentResult::DeviceNotPresent) << false;
-        QTest::newRow("not configured") << answered(ConsentResult::NotConfiguredForUser) << false;
-        QTest::newRow("disabled by policy") << answered(ConsentResult::DisabledByPolicy) << false;
-        QTest::newRow("device busy") << answered(ConsentResult::DeviceBusy) << false;
-        QTest::newRow("retries exhausted") << answered(ConsentResult::RetriesExhausted) << false;
-        QTest::newRow("cancelled") << answered(ConsentResult::Canceled) << false;
-        QTest::newRow("a value this build does not know") << ConsentAnswer{true, 9} << false;
+        QTest::addColumn<bool>("unavailable"); // asking again cannot help
+        QTest::newRow("verified") << answered(ConsentResult::Verified) << true << false;
+        QTest::newRow("device not present") << answered(ConsentResult::DeviceNotPresent) << false << true;
+        QTest::newRow("not configured") << answered(ConsentResult::NotConfiguredForUser) << false << true;
+        QTest::newRow("disabled by policy") << answered(ConsentResult::DisabledByPolicy) << false << true;
+        QTest::newRow("device busy") << answered(ConsentResult::DeviceBusy) << false << false;
+        QTest::newRow("retries exhausted") << answered(ConsentResult::RetriesExhausted) << false << false;
+        QTest::newRow("cancelled") << answered(ConsentResult::Canceled) << false << false;
+        QTest::newRow("a value this build does not know") << ConsentAnswer{true, 9} << false << false;
         // A failed call's value is whatever was left there, "Verified" too.
-        QTest::newRow("a failed call") << ConsentAnswer{false, static_cast<int>(ConsentResult::Verified)} << false;
+        QTest::newRow("a failed call") << ConsentAnswer{false, static_cast<int>(ConsentResult::Verified)} << false
+                                       << true;
     }
 
     void consentVerification()
     {
         QFETCH(ConsentAnswer, answer);
         QFETCH(bool, verified);
+        QFETCH(bool, unavailable);
         QCOMPARE(IsConsentVerified(answer), verified);
+        QCOMPARE(IsConsentUnavailable(answer), unavailable);
     }
 
     void startupApproval_data()

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+using velmora::platform::Verification;
 using velmora::platform_linux::PolkitAuth;
 using namespace velmora::test::linux_platform;
 
@@ -37,9 +38,13 @@ class FakeAuthority : public QDBusVirtualObject {
 public:
     QStringList actions{QString::fromLatin1(PolkitAuth::kAction)};
     bool answers = true;
+    // The verdict of a check with interaction allowed...
     bool authorized = true;
     bool challenge = false;
     QMap<QString, QString> resultDetails;
+    // ...and of one without, as for an action that needs the member's password.
+    bool quietAuthorized = false;
+    bool quietChallenge = true;
 
     std::vector<Check> checks;
     QStringList cancelled;
@@ -77,9 +82,11 @@ public:
                                                      QStringLiteral("Action %1 is not registered").arg(check.action)));
             return true;
         }
+        const bool interactive = check.flags & 1;
         QDBusArgument result;
         result.beginStructure();
-        result << authorized << challenge << resultDetails;
+        result << (interactive ? authorized : quietAuthorized) << (interactive ? challenge : quietChallenge)
+               << (interactive ? resultDetails : QMap<QString, QString>());
         result.endStructure();
         connection.send(message.createReply(QVariant::fromValue(result)));
         return true;
@@ -137,37 +144,53 @@ private slots:
 
     void verdicts_data()
     {
+        QTest::addColumn<bool>("quietAuthorized");
+        QTest::addColumn<bool>("quietChallenge");
         QTest::addColumn<bool>("authorized");
         QTest::addColumn<bool>("challenge");
         QTest::addColumn<QString>("detail");
-        QTest::addColumn<bool>("verified");
-        QTest::newRow("authorised") << true << false << "" << true;
-        QTest::newRow("not authorised") << false << false << "" << false;
-        QTest::newRow("dismissed") << false << false << "polkit.dismissed" << false;
-        QTest::newRow("no agent to ask") << false << true << "" << false;
+        QTest::addColumn<bool>("supported");
+        QTest::addColumn<Verification>("verification");
+        QTest::newRow("authorised") << false << true << true << false << "" << true << Verification::verified;
+        QTest::newRow("granted without asking") << true << false << true << false << "" << true
+                                                << Verification::verified;
+        QTest::newRow("not authorised") << false << true << false << false << "" << true << Verification::refused;
+        QTest::newRow("dismissed") << false << true << false << false << "polkit.dismissed" << true
+                                   << Verification::refused;
+        // The challenge handed back to an interactive check: no agent.
+        QTest::newRow("no agent to ask") << false << true << false << true << "" << true
+                                         << Verification::unavailable;
+        // An action refused outright can never be opened.
+        QTest::newRow("refused outright") << false << false << false << false << "" << false
+                                          << Verification::refused;
     }
     void verdicts()
     {
+        QFETCH(bool, quietAuthorized);
+        QFETCH(bool, quietChallenge);
         QFETCH(bool, authorized);
         QFETCH(bool, challenge);
         QFETCH(QString, detail);
-        QFETCH(bool, verified);
+        QFETCH(bool, supported);
+        QFETCH(Verification, verification);
+        _authority->quietAuthorized = quietAuthorized;
+        _authority->quietChallenge = quietChallenge;
         _authority->authorized = authorized;
         _authority->challenge = challenge;
         if (!detail.isEmpty())
             _authority->resultDetails.insert(detail, QStringLiteral("true"));
         PolkitAuth auth(QDBusConnection::sessionBus());
-        // The authority answers for the action whatever its verdict: offered.
-        QCOMPARE(awaitWithin(auth.isSupported()), std::optional<std::optional<bool>>(true));
-        QCOMPARE(awaitWithin(auth.authenticate(QStringLiteral("Fungua Velmora"))), std::optional<bool>(verified));
+        QCOMPARE(awaitWithin(auth.isSupported()), std::optional<std::optional<bool>>(supported));
+        QCOMPARE(awaitWithin(auth.authenticate(QStringLiteral("Fungua Velmora"))),
+                 std::optional<Verification>(verification));
     }
 
     void theCheckNamesThisProcessAndAllowsInteraction()
     {
         PolkitAuth auth(QDBusConnection::sessionBus());
         QVERIFY(awaitWithin(auth.isSupported()).value_or(std::nullopt).value_or(false));
-        QVERIFY(awaitWithin(auth.authenticate(QStringLiteral("Fungua Velmora"))).value_or(false));
-        QVERIFY(awaitWithin(auth.authenticate(QStringLiteral("Fungua Velmora"))).value_or(false));
+        QCOMPARE(awaitWithin(auth.authenticate(QStringLiteral("Fungua Velmora"))), std::optional(Verification::verified));
+        QCOMPARE(awaitWithin(auth.authenticate(QStringLiteral("Fungua Velmora"))), std::optional(Verification::verified));
         QCOMPARE(_authority->checks.size(), size_t(3));
 
         const Check &asked = _authority->checks.at(1);
@@ -207,7 +230,7 @@ private slots:
         // Long limits: the answer must come from the bus, not from the clock.
         PolkitAuth auth(QDBusConnection::sessionBus(), 10min, 10min);
         QCOMPARE(awaitWithin(auth.isSupported(), 5000), std::optional<std::optional<bool>>(false));
-        QCOMPARE(awaitWithin(auth.authenticate(QStringLiteral("Fungua Velmora")), 5000), std::optional<bool>(false));
+        QCOMPARE(awaitWithin(auth.authenticate(QStringLiteral("Fungua Velmora")), 5000), std::optional(Verification::unavailable));
         QCOMPARE(_authority->checks.size(), size_t(authorityThere ? 2 : 0));
     }
 
@@ -224,12 +247,13 @@ private slots:
         PolkitAuth auth(QDBusConnection::sessionBus(), 400ms, 400ms);
         QElapsedTimer clock;
         clock.start();
-        Running<bool> verified(auth.authenticate(QStringLiteral("Fungua Velmora")));
+        Running<Verification> verified(auth.authenticate(QStringLiteral("Fungua Velmora")));
         QTRY_COMPARE(_authority->checks.size(), size_t(1));
         if (leaves)
             stopAuthority();
         QVERIFY2(verified.wait(5000), "authenticate() did not end");
-        QCOMPARE(verified.value(), false);
+        // Nobody answered in time: a refusal, the next press asks again.
+        QCOMPARE(verified.value(), Verification::refused);
         QVERIFY(clock.elapsed() >= 350);
         if (!leaves) {
             // The prompt that nobody answered is withdrawn.
@@ -243,12 +267,12 @@ private slots:
     {
         _authority->answers = false;
         auto auth = std::make_unique<PolkitAuth>(QDBusConnection::sessionBus(), 500ms);
-        Running<bool> verified(auth->authenticate(QStringLiteral("Fungua Velmora")));
+        Running<Verification> verified(auth->authenticate(QStringLiteral("Fungua Velmora")));
         QTRY_COMPARE(_authority->checks.size(), size_t(1));
         auth.reset();
         QTRY_COMPARE(_authority->cancelled, QStringList{_authority->checks.at(0).cancellationId});
         QVERIFY2(verified.wait(5000), "authenticate() did not end");
-        QCOMPARE(verified.value(), false);
+        QCOMPARE(verified.value(), Verification::refused);
     }
 
     void startTimeFromStat_data()
@@ -272,6 +296,7 @@ private slots:
 };
 
 Q_DECLARE_METATYPE(std::optional<quint64>)
+Q_DECLARE_METATYPE(Verification)
 
 QTEST_GUILESS_MAIN(TestPolkitAuth)
 #include "tst_polkit_auth.moc"

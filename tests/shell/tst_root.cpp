@@ -1,6 +1,7 @@
 #include "alerts/push_service.h"
 #include "alerts/voice.h"
 #include "core/app_state.h"
+#include "core/translations.h"
 #include "core/velmora_app.h"
 #include "local_service.h"
 #include "shell/desk_shell.h"
@@ -122,6 +123,14 @@ private:
     }
 
     QWidget *page() const { return _app->homePage(); }
+
+    QDialog *shownDialog() const
+    {
+        for (QDialog *dialog : _platform->window.host()->findChildren<QDialog *>())
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
 
     QString layoutKind() const
     {
@@ -678,6 +687,50 @@ private slots:
         unlock->click();
         QTRY_COMPARE(_app->home(), Home::tabs);
         QCOMPARE(layoutKind(), QStringLiteral("shell"));
+    }
+
+    // A lock that does not open says why and lets the member out through a
+    // new sign-in, never into the app.
+    void aLockThatDoesNotOpenOffersASignOut_data()
+    {
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("nothing here can ask") << false << "lock_unavailable";
+        QTest::newRow("refused") << true << "lock_refused";
+    }
+    void aLockThatDoesNotOpenOffersASignOut()
+    {
+        QFETCH(bool, available);
+        QFETCH(QString, why);
+        _platform->store.values.insert(QStringLiteral("lock"), QStringLiteral("1"));
+        _platform->store.values.insert(QStringLiteral("lang"), QStringLiteral("en"));
+        _platform->auth.available = available;
+        _platform->auth.accept = false;
+        _service.script("POST", "/api/app/app/logout", Reply::json(R"({"success":true})"));
+        open(800);
+        QCOMPARE(_app->home(), Home::locked);
+        auto *text = page()->findChild<QLabel *>(QStringLiteral("lockWhy"));
+        auto *signOut = page()->findChild<QPushButton *>(QStringLiteral("sign_out"));
+        QTRY_VERIFY(text->isVisible());
+        QCOMPARE(text->text(), velmora::tr("en", why));
+        QVERIFY(signOut->isVisible());
+        QCOMPARE(_state->lockAvailable, available);
+        QVERIFY(_state->locked);
+        // The member's language follows.
+        await(_state->setLang(QStringLiteral("sw")));
+        QCOMPARE(text->text(), velmora::tr("sw", why));
+
+        signOut->click();
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = shownDialog()));
+        auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("confirm"));
+        QVERIFY(confirm);
+        confirm->click();
+        QTRY_COMPARE(_app->home(), Home::signIn);
+        QVERIFY(!_state->locked);
+        // The token went: the next sign-in asks for the password.
+        QCOMPARE(_platform->journal.with(QStringLiteral("store.remove token")).size(), 1);
+        QCOMPARE(int(_service.requests("POST", "/api/app/app/logout").size()), 1);
     }
 
     void timeAwayThroughTheWindow_data()

@@ -207,17 +207,20 @@ QCoro::Task<std::optional<bool>> FakeAuth::isSupported()
     co_return supported;
 }
 
-QCoro::Task<bool> FakeAuth::authenticate(QString reason)
+QCoro::Task<platform::Verification> FakeAuth::authenticate(QString reason)
 {
     _journal.add(QStringLiteral("auth.authenticate"));
     reasons << reason;
     co_await gate.pass();
-    co_return accept;
+    if (!available)
+        co_return platform::Verification::unavailable;
+    co_return accept ? platform::Verification::verified : platform::Verification::refused;
 }
 
 QCoro::Task<bool> FakeUrls::openExternal(QString url)
 {
     _journal.add(QStringLiteral("urls.external ") + url);
+    co_await gate.pass();
     if (!externalWorks)
         co_return false;
     opened << QStringLiteral("external ") + url;

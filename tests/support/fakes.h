@@ -147,10 +147,11 @@ class FakeAuth : public platform::LocalAuth {
 public:
     explicit FakeAuth(Journal &journal) : _journal(journal) {}
     QCoro::Task<std::optional<bool>> isSupported() override;
-    QCoro::Task<bool> authenticate(QString reason) override;
+    QCoro::Task<platform::Verification> authenticate(QString reason) override;
 
     std::optional<bool> supported = true;
-    bool accept = true;
+    bool accept = true;     // false: refused
+    bool available = true;  // false: nothing here can ask, whatever `accept` says
     QStringList reasons;
     Gate gate;
 
@@ -167,6 +168,7 @@ public:
     bool inAppWorks = false;
     bool externalWorks = true; // false: the system reports it opened nothing
     QStringList opened; // "external <url>" / "inapp <url>"
+    Gate gate;          // holds the external answer
 
 private:
     Journal &_journal;

@@ -3,6 +3,7 @@
 #include "support/fakes.h"
 #include "ui/common/links.h"
 #include "ui/common/services.h"
+#include "ui/common/toast.h"
 
 #include <QTest>
 
@@ -73,11 +74,64 @@ private slots:
         }
     }
 
-    void openUriSaysWhenTheSystemOpenedNothing()
+    // Nothing opened an allowed link: the caller's window says so in red, in
+    // the member's language; a caller gone meanwhile, or none, hears nothing.
+    void aLinkThatOpenedNothingIsTold_data()
     {
+        QTest::addColumn<QString>("helper");
+        QTest::addColumn<QString>("caller"); // "window", "gone" or "none"
+        QTest::addColumn<bool>("told");
+        for (const char *helper : {"openUri", "openSite", "openInApp"}) {
+            QTest::addRow("%s, caller shown", helper) << helper << "window" << true;
+            QTest::addRow("%s, caller closed meanwhile", helper) << helper << "gone" << false;
+            QTest::addRow("%s, no caller", helper) << helper << "none" << false;
+        }
+    }
+    void aLinkThatOpenedNothingIsTold()
+    {
+        QFETCH(QString, helper);
+        QFETCH(QString, caller);
+        QFETCH(bool, told);
         _platform.urls.externalWorks = false;
-        QVERIFY(!test::await(openUri(QStringLiteral("https://velmora.co.tz/help"))));
+        _platform.urls.gate.holding = true;
+        _state->api.lang = QStringLiteral("en");
+        QWidget window;
+        window.resize(400, 300);
+        window.show();
+        auto *screen = new QWidget(&window);
+        QWidget *context = caller == QLatin1String("none") ? nullptr : screen;
+        const QString link = QStringLiteral("https://velmora.co.tz/help");
+        std::optional<QCoro::Task<bool>> uri;
+        std::optional<QCoro::Task<>> other;
+        if (helper == QLatin1String("openUri"))
+            uri.emplace(openUri(link, context));
+        else if (helper == QLatin1String("openSite"))
+            other.emplace(openSite(QStringLiteral("help"), context));
+        else
+            other.emplace(openInApp(link, context));
+        if (caller == QLatin1String("gone"))
+            delete screen;
+        _platform.urls.gate.release();
+        if (uri)
+            QVERIFY(!test::await(std::move(*uri)));
+        else
+            test::await(std::move(*other));
+        const QList<Toast *> toasts = window.findChildren<Toast *>();
+        QCOMPARE(toasts.size(), told ? 1 : 0);
+        if (told) {
+            QVERIFY(toasts.first()->isError());
+            QCOMPARE(toasts.first()->message(), QStringLiteral("No program on this computer opened the link."));
+        }
         _platform.urls.externalWorks = true;
+        _platform.urls.gate.holding = false;
+    }
+
+    void aLinkThatOpenedIsNotTold()
+    {
+        QWidget window;
+        window.show();
+        QVERIFY(test::await(openUri(QStringLiteral("https://velmora.co.tz/help"), &window)));
+        QVERIFY(window.findChildren<Toast *>().isEmpty());
     }
 
     void openInAppFallsBackToTheBrowserOnlyWhenRefused()

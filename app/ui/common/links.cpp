@@ -4,10 +4,13 @@
 #include "core/app_state.h"
 #include "core/url_value.h"
 #include "ui/common/services.h"
+#include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <QWidget>
 
 namespace velmora {
 
@@ -59,13 +62,28 @@ QString chatLink(const QString &number, const QString &text)
     return link;
 }
 
-QCoro::Task<bool> openUri(QString url)
+namespace {
+
+// Tells the member, over the window of a caller still there, that nothing opened.
+void sayNotOpened(const QPointer<QWidget> &context)
 {
+    if (context)
+        toast(context, uiText(QStringLiteral("link_not_opened")), true);
+}
+
+} // namespace
+
+QCoro::Task<bool> openUri(QString url, QWidget *context)
+{
+    const QPointer<QWidget> caller(context);
     const std::optional<QUrl> link = allowedLink(url);
     platform::UrlOpener *opener = services().urls;
-    if (!link || !opener)
+    if (!link)
         co_return false;
-    co_return co_await opener->openExternal(link->toString(QUrl::FullyEncoded));
+    const bool opened = opener && co_await opener->openExternal(link->toString(QUrl::FullyEncoded));
+    if (!opened)
+        sayNotOpened(caller);
+    co_return opened;
 }
 
 QUrl siteUrl(const QString &path)
@@ -97,22 +115,28 @@ QUrl siteUrl(const QString &path)
     return url;
 }
 
-QCoro::Task<> openSite(QString path)
+QCoro::Task<> openSite(QString path, QWidget *context)
 {
-    co_await openUri(siteUrl(path).toString(QUrl::FullyEncoded));
+    co_await openUri(siteUrl(path).toString(QUrl::FullyEncoded), context);
 }
 
-QCoro::Task<> openInApp(QString url)
+QCoro::Task<> openInApp(QString url, QWidget *context)
 {
+    const QPointer<QWidget> caller(context);
     const std::optional<QUrl> link = allowedLink(url);
     platform::UrlOpener *opener = services().urls;
-    if (!link || !opener)
+    if (!link)
         co_return;
+    if (!opener) {
+        sayNotOpened(caller);
+        co_return;
+    }
     const QString text = link->toString(QUrl::FullyEncoded);
     const auto inApp = co_await opener->openInApp(text);
     if (inApp)
         co_return;
-    co_await opener->openExternal(text);
+    if (!co_await opener->openExternal(text))
+        sayNotOpened(caller);
 }
 
 } // namespace velmora

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace velmora {
 
 // Links leave the app only with an allowed scheme: https and http pages
@@ -28,17 +30,20 @@ QString chatNumber(const QString &number);
 QString chatLink(const QString &number, const QString &text = {});
 
 // Opens the link with the system's handler; yields whether the platform
-// reports it opened (false for a link that is not allowed).
-QCoro::Task<bool> openUri(QString url);
+// reports it opened (false for a link that is not allowed). When an allowed
+// link opened nothing, the window of `context`, if it is still there, shows
+// the red toast "link_not_opened".
+QCoro::Task<bool> openUri(QString url, QWidget *context = nullptr);
 
 // The page of the service's site at `path` (which may carry its own query)
 // with "lang" set to the app's language.
 QUrl siteUrl(const QString &path);
 
-// Opens siteUrl(path) in the external browser.
-QCoro::Task<> openSite(QString path);
+// Opens siteUrl(path) in the external browser, as openUri.
+QCoro::Task<> openSite(QString path, QWidget *context = nullptr);
 
-// Opens the link in an in-app browser view, or externally when that cannot be done.
-QCoro::Task<> openInApp(QString url);
+// Opens the link in an in-app browser view, or externally when that cannot
+// be done, as openUri.
+QCoro::Task<> openInApp(QString url, QWidget *context = nullptr);
 
 } // namespace velmora

@@ -252,6 +252,8 @@ QLabel[look="lockTitle"] { color: white; }
 QLabel[look="lockText"] { color: @onNavy; }
 QPushButton[look="unlock"] { background: @gold; color: @navy; border: none; border-radius: 25px; padding: 0px 24px; }
 QPushButton[look="unlock"]:disabled { background: @goldDisabled; }
+QLabel[look="lockWhy"] { color: @gold; }
+QPushButton[look="lockSignOut"] { background: transparent; color: white; border: 1px solid @onNavy; border-radius: 22px; padding: 0px 22px; }
 QLabel#signInError { color: @failed; background: rgba(192, 57, 43, 26); border-radius: 12px; padding: 12px 14px; }
 QPushButton#googleButton { min-height: 52px; border-radius: 26px; color: @text; font-size: 15px; font-weight: 700; }
 QPushButton#googleButton:disabled { color: @disabledText; }

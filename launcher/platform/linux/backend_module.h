@@ -12,7 +12,7 @@
 extern "C" {
 
 // Bumped whenever anything in this header or in platform/platform.h changes.
-#define VELMORA_PLATFORM_ABI_VERSION 1
+#define VELMORA_PLATFORM_ABI_VERSION 2
 
 // Each maker returns a new object that the caller owns and deletes, or
 // nullptr when it could not be made.

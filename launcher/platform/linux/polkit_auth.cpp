@@ -95,8 +95,10 @@ bool timedOut(const QDBusMessage &reply)
 
 } // namespace
 
-PolkitAuth::PolkitAuth(LazyBus bus, std::chrono::milliseconds promptLimit, std::chrono::milliseconds queryLimit)
-    : _bus(std::move(bus)), _promptLimit(promptLimit), _queryLimit(queryLimit)
+PolkitAuth::PolkitAuth(LazyBus bus, std::chrono::milliseconds promptLimit, std::chrono::milliseconds queryLimit,
+                       Subject subject)
+    : _bus(std::move(bus)), _subject(subject ? std::move(subject) : Subject(&PolkitAuth::thisProcess)),
+      _promptLimit(promptLimit), _queryLimit(queryLimit)
 {
 }
 
@@ -151,15 +153,20 @@ QCoro::Task<std::optional<bool>> PolkitAuth::isSupported()
         qDebug().noquote() << QStringLiteral("LocalAuth: no system bus");
         co_return false;
     }
-    const std::optional<Process> process = thisProcess();
+    const std::optional<Process> process = _subject();
     if (!process)
         co_return std::nullopt;
     // Asked without interaction: the authority answers for an action it knows
-    // and shows nothing.
+    // and shows nothing. Whether an agent would ask is learnt only by asking.
     const QDBusMessage reply =
         co_await _bus->asyncCall(checkAuthorization(*process, 0, QString()), milliseconds(_queryLimit));
-    if (verdictOf(reply))
-        co_return true;
+    if (const std::optional<Verdict> verdict = verdictOf(reply)) {
+        if (verdict->authorized || verdict->challenge)
+            co_return true;
+        // The action is refused outright here: no answer could ever open it.
+        qDebug().noquote() << QStringLiteral("LocalAuth: not offered (refused without asking)");
+        co_return false;
+    }
     qDebug().noquote() << QStringLiteral("LocalAuth: not offered (") + errorOf(reply) + QLatin1Char(')');
     if (timedOut(reply))
         co_return std::nullopt;
@@ -167,35 +174,45 @@ QCoro::Task<std::optional<bool>> PolkitAuth::isSupported()
     co_return false;
 }
 
-QCoro::Task<bool> PolkitAuth::authenticate(QString)
+QCoro::Task<platform::Verification> PolkitAuth::authenticate(QString)
 {
-    if (!_bus->isConnected())
-        co_return false;
-    const std::optional<Process> process = thisProcess();
+    using platform::Verification;
+    if (!_bus->isConnected()) {
+        qDebug().noquote() << QStringLiteral("LocalAuth: no system bus");
+        co_return Verification::unavailable;
+    }
+    const std::optional<Process> process = _subject();
     if (!process)
-        co_return false;
+        co_return Verification::unavailable;
     const std::weak_ptr<int> alive = _alive;
     const QString id = QStringLiteral("velmora-%1-%2").arg(process->pid).arg(++_asked);
     _open.insert(id);
     const QDBusMessage reply =
         co_await _bus->asyncCall(checkAuthorization(*process, kAllowUserInteraction, id), milliseconds(_promptLimit));
     if (alive.expired())
-        co_return false; // cancelled by the destructor
+        co_return Verification::refused; // cancelled by the destructor
     _open.erase(id);
 
     const std::optional<Verdict> verdict = verdictOf(reply);
     if (!verdict) {
         qDebug().noquote() << QStringLiteral("LocalAuth: no verdict (") + errorOf(reply) + QLatin1Char(')');
-        if (timedOut(reply))
+        if (timedOut(reply)) {
             cancel(id); // closes the dialog that nobody answered
-        co_return false;
+            co_return Verification::refused;
+        }
+        co_return Verification::unavailable;
     }
-    if (!verdict->authorized)
-        qDebug().noquote() << QStringLiteral("LocalAuth: refused") +
-                                  (verdict->dismissed   ? QStringLiteral(" (dismissed)")
-                                   : verdict->challenge ? QStringLiteral(" (no agent to ask)")
-                                                        : QString());
-    co_return verdict->authorized;
+    if (verdict->authorized)
+        co_return Verification::verified;
+    // A challenge handed back to an interactive check means that no agent
+    // is there to ask: the same answer would come every time.
+    if (verdict->challenge) {
+        qDebug().noquote() << QStringLiteral("LocalAuth: unavailable (no agent to ask)");
+        co_return Verification::unavailable;
+    }
+    qDebug().noquote() << QStringLiteral("LocalAuth: refused") +
+                              (verdict->dismissed ? QStringLiteral(" (dismissed)") : QString());
+    co_return Verification::refused;
 }
 
 } // namespace velmora::platform_linux

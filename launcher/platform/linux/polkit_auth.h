@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -27,26 +28,6 @@ public:
     static constexpr const char *kInterface = "org.freedesktop.PolicyKit1.Authority";
     static constexpr const char *kAction = "org.orvanest.velmora.unlock";
 
-    // `bus` is the system bus in the program. A prompt still open after
-    // `promptLimit` is cancelled and counts as refused; the question of
-    // isSupported() waits at most `queryLimit`.
-    explicit PolkitAuth(LazyBus bus = LazyBus::system(),
-                        std::chrono::milliseconds promptLimit = std::chrono::minutes(2),
-                        std::chrono::milliseconds queryLimit = std::chrono::seconds(10));
-    // Cancels the prompts still open, so that no dialog outlives the program.
-    ~PolkitAuth() override;
-    PolkitAuth(const PolkitAuth &) = delete;
-    PolkitAuth &operator=(const PolkitAuth &) = delete;
-
-    // True when the authority answers for kAction without asking anyone;
-    // false when there is no authority or it does not know the action;
-    // absent when the question itself failed (no answer in time).
-    QCoro::Task<std::optional<bool>> isSupported() override;
-    // True only when the authority says authorised. The prompt's text is the
-    // action's message in the desktop's language, so `reason` is not sent:
-    // the authority refuses details from an unprivileged caller.
-    QCoro::Task<bool> authenticate(QString reason) override;
-
     // The process as the authority identifies it: pid, start time (clock
     // ticks after boot, field 22 of /proc/<pid>/stat) and real uid.
     struct Process {
@@ -54,6 +35,33 @@ public:
         quint64 startTime = 0;
         qint32 uid = -1;
     };
+    using Subject = std::function<std::optional<Process>()>;
+
+    // `bus` is the system bus in the program. A prompt still open after
+    // `promptLimit` is cancelled and counts as refused; the question of
+    // isSupported() waits at most `queryLimit`. `subject` names the process
+    // to verify for: this one in the program (a test names another).
+    explicit PolkitAuth(LazyBus bus = LazyBus::system(),
+                        std::chrono::milliseconds promptLimit = std::chrono::minutes(2),
+                        std::chrono::milliseconds queryLimit = std::chrono::seconds(10), Subject subject = {});
+    // Cancels the prompts still open, so that no dialog outlives the program.
+    ~PolkitAuth() override;
+    PolkitAuth(const PolkitAuth &) = delete;
+    PolkitAuth &operator=(const PolkitAuth &) = delete;
+
+    // True when the authority, asked without interaction, grants kAction or
+    // would ask for it; false when there is no authority, it does not know
+    // the action or refuses it outright; absent when the question itself
+    // failed (no answer in time).
+    QCoro::Task<std::optional<bool>> isSupported() override;
+    // Verified only when the authority says authorised; unavailable when it
+    // hands the challenge back (no agent to ask), is not there or fails;
+    // refused when the prompt was dismissed, not passed or not answered in
+    // time. The prompt's text is the action's message in the desktop's
+    // language, so `reason` is not sent: the authority refuses details from
+    // an unprivileged caller.
+    QCoro::Task<platform::Verification> authenticate(QString reason) override;
+
     // This process; absent when its start time cannot be read.
     static std::optional<Process> thisProcess();
     // The start time from the text of /proc/<pid>/stat; absent when malformed.
@@ -63,6 +71,7 @@ private:
     void cancel(const QString &cancellationId);
 
     LazyBus _bus;
+    Subject _subject;
     std::chrono::milliseconds _promptLimit;
     std::chrono::milliseconds _queryLimit;
     std::set<QString> _open; // cancellation ids of the prompts in flight

@@ -14,4 +14,18 @@ bool IsConsentVerified(ConsentAnswer result)
     return result.ok && result.value == static_cast<int>(ConsentResult::Verified);
 }
 
+bool IsConsentUnavailable(ConsentAnswer result)
+{
+    if (!result.ok)
+        return true;
+    switch (static_cast<ConsentResult>(result.value)) {
+    case ConsentResult::DeviceNotPresent:
+    case ConsentResult::NotConfiguredForUser:
+    case ConsentResult::DisabledByPolicy:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace velmora::windows

@@ -40,5 +40,9 @@ std::optional<bool> IsConsentAvailable(ConsentAnswer availability);
 // Only a "Verified" answer lets the member in; every other answer, and a
 // call that failed, counts as refused.
 bool IsConsentVerified(ConsentAnswer result);
+// Answers after which asking again cannot help (no device, nothing set up,
+// forbidden by policy, or a call that could not be made); busy, cancelled
+// and too many tries are refusals.
+bool IsConsentUnavailable(ConsentAnswer result);
 
 } // namespace velmora::windows

@@ -42,13 +42,17 @@ QCoro::Task<std::optional<bool>> ConsentLocalAuth::isSupported()
     co_return windows::IsConsentAvailable(co_await done);
 }
 
-QCoro::Task<bool> ConsentLocalAuth::authenticate(QString reason)
+QCoro::Task<platform::Verification> ConsentLocalAuth::authenticate(QString reason)
 {
     // The top-level window's handle; winId() makes it native if it is not yet.
     void *window = _window ? reinterpret_cast<void *>(_window->window()->winId()) : nullptr;
     const Completion<windows::ConsentAnswer> done;
     _verifier->RequestVerification(window, reason.toStdWString(), completing(_context.get(), done));
-    co_return windows::IsConsentVerified(co_await done);
+    const windows::ConsentAnswer answer = co_await done;
+    if (windows::IsConsentVerified(answer))
+        co_return platform::Verification::verified;
+    co_return windows::IsConsentUnavailable(answer) ? platform::Verification::unavailable
+                                                    : platform::Verification::refused;
 }
 
 } // namespace velmora::platform_windows

@@ -26,7 +26,7 @@ public:
     ~ConsentLocalAuth() override;
 
     QCoro::Task<std::optional<bool>> isSupported() override;
-    QCoro::Task<bool> authenticate(QString reason) override;
+    QCoro::Task<platform::Verification> authenticate(QString reason) override;
 
 private:
     QPointer<QWidget> _window;

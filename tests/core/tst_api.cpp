@@ -234,6 +234,12 @@ private slots:
         const ApiResult result = await(upload ? api.upload(path, {{"kind", "id"}}, {{"files", {picture.fileName()}}})
                                               : api.post(path, {{"amount", 5000}, {"password", "neema2024"}}));
 
+        if (fault == Fault::OnAccept && result.ok()) {
+            // Closed before a byte was read: where Qt had not yet written any
+            // of the request, it sends it on a second connection, once.
+            QCOMPARE(int(service->requests("POST", target).size()), 1);
+            return;
+        }
         QVERIFY(!result.ok());
         QCOMPARE(result.error().message, QStringLiteral("No connection. Check your internet."));
         QVERIFY(result.error().transport);

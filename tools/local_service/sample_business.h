@@ -20,7 +20,7 @@
 // few of them today. `delay`, when given, holds each answer back for as long
 // as it says (slow answers for tests and for trying the app by hand).
 //
-// The paths it answers are the route table in sample_business.cpp; a screen
+// The paths it answers are the route table in sample/routes.cpp; a screen
 // that calls a new path adds its route there.
 
 #include "local_service.h"

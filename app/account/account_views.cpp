@@ -1,5 +1,6 @@
 #include "account/account_views.h"
 
+#include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/fonts.h"
 #include "ui/common/section_title.h"
@@ -13,12 +14,7 @@ namespace velmora {
 
 QFrame *newCard(QWidget *parent)
 {
-    auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("card"));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 16);
-    column->setSpacing(8);
-    return card;
+    return columnCard(parent, QMargins(16, 14, 16, 16), 8);
 }
 
 SectionTitle *sectionTitle(const QString &key, QWidget *parent)
@@ -30,21 +26,12 @@ SectionTitle *sectionTitle(const QString &key, QWidget *parent)
 
 QLabel *plainText(const QFont &font, QWidget *parent, const char *name)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    if (name)
-        label->setObjectName(QLatin1String(name));
-    return label;
+    return textLabel(QString(), font, parent, name);
 }
 
 QLabel *mutedNote(const QString &key, QWidget *parent)
 {
-    QLabel *note = plainText(bodyFont(12.5), parent);
-    setMuted(note);
-    bindText(note, key);
-    return note;
+    return keyText(key, bodyFont(12.5), true, parent);
 }
 
 } // namespace velmora

@@ -5,6 +5,7 @@
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "core/translations.h"
+#include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/fonts.h"
 #include "ui/common/load_view.h"
@@ -24,15 +25,6 @@
 namespace velmora {
 
 namespace {
-
-QLabel *plainLabel(const QFont &font, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
-}
 
 // One complaint: its reason, code, amount and day, and its chip (amber while
 // the service still handles it, green once decided).
@@ -62,12 +54,10 @@ ComplaintsScreen::ComplaintsScreen(QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 24);
     column->setSpacing(12);
-    QLabel *help = plainLabel(bodyFont(13), content);
+    QLabel *help = keyText(QStringLiteral("complaints_help"), bodyFont(13), true, content);
     help->setObjectName(QStringLiteral("help"));
-    setMuted(help);
-    bindText(help, QStringLiteral("complaints_help"));
     column->addWidget(help);
-    _held = plainLabel(bodyFont(13.5, QFont::Bold), content);
+    _held = textLabel(QString(), bodyFont(13.5, QFont::Bold), content);
     _held->setObjectName(QStringLiteral("held"));
     setTextTone(_held, TextTone::failed);
     column->addWidget(_held);

@@ -4,6 +4,7 @@
 #include "core/json_fields.h"
 #include "core/translations.h"
 #include "shell/two_step.h"
+#include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/desk_table.h"
@@ -63,15 +64,6 @@ QColor memberStatusColor(const QString &status)
 Pill *statusPill(const QJsonObject &member)
 {
     return new Pill(fieldText(member, "status_label"), memberStatusColor(fieldText(member, "status")));
-}
-
-QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent = nullptr)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
 }
 
 // A round badge with a glyph of the icon font, or a letter, in `ink` on `fill`.
@@ -141,12 +133,12 @@ QWidget *memberSheet(const QJsonObject &member, SheetHandle handle)
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(16, 0, 16, 16);
     column->setSpacing(4);
-    QLabel *name = plainLabel(fieldText(member, "name"), headingFont(20), sheet);
+    QLabel *name = textLabel(fieldText(member, "name"), headingFont(20), sheet);
     name->setObjectName(QStringLiteral("name"));
     name->setContentsMargins(8, 0, 8, 0);
     column->addWidget(name);
     const auto line = [&](const char *objectName, const QString &text) {
-        QLabel *label = plainLabel(text, bodyFont(13.5), sheet);
+        QLabel *label = textLabel(text, bodyFont(13.5), sheet);
         label->setObjectName(QLatin1String(objectName));
         label->setContentsMargins(8, 0, 8, 0);
         setMuted(label);
@@ -202,11 +194,11 @@ QCoro::Task<std::optional<QString>> chooseRole(QWidget *context, QList<QJsonObje
         auto *texts = new QVBoxLayout(option);
         texts->setContentsMargins(12, 8, 12, 8);
         texts->setSpacing(2);
-        QLabel *label = plainLabel(fieldText(role, "label"),
+        QLabel *label = textLabel(fieldText(role, "label"),
                                    bodyFont(15, key == current ? QFont::ExtraBold : QFont::DemiBold), option);
         label->setObjectName(QStringLiteral("label"));
         texts->addWidget(label);
-        QLabel *text = plainLabel(fieldText(role, "text"), bodyFont(13), option);
+        QLabel *text = textLabel(fieldText(role, "text"), bodyFont(13), option);
         setMuted(text);
         texts->addWidget(text);
         option->setAction([dialog, chosen, key] {
@@ -235,9 +227,7 @@ public:
         title->setFont(headingFont(20));
         bindText(title, QStringLiteral("invite"));
         column->addWidget(title);
-        QLabel *help = plainLabel(QString(), bodyFont(13), this);
-        setMuted(help);
-        bindText(help, QStringLiteral("invite_help"));
+        QLabel *help = keyText(QStringLiteral("invite_help"), bodyFont(13), true, this);
         column->addWidget(help);
 
         auto *names = new QHBoxLayout;
@@ -271,8 +261,8 @@ public:
             row->addWidget(radio, 0, Qt::AlignTop);
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
-            texts->addWidget(plainLabel(fieldText(role, "label"), bodyFont(14.5, QFont::Bold), option));
-            QLabel *text = plainLabel(fieldText(role, "text"), bodyFont(13), option);
+            texts->addWidget(textLabel(fieldText(role, "label"), bodyFont(14.5, QFont::Bold), option));
+            QLabel *text = textLabel(fieldText(role, "text"), bodyFont(13), option);
             setMuted(text);
             texts->addWidget(text);
             row->addLayout(texts, 1);
@@ -331,7 +321,7 @@ TeamScreen::TeamScreen(QWidget *parent) : QWidget(parent)
     const int side = Desk::wide ? 24 : 16;
     _column->setContentsMargins(side, 12, side, FloatingButton::kClearance);
     _column->setSpacing(14);
-    _help = plainLabel(QString(), bodyFont(13.5), content);
+    _help = textLabel(QString(), bodyFont(13.5), content);
     _help->setObjectName(QStringLiteral("help"));
     setMuted(_help);
     _column->addWidget(_help);
@@ -345,10 +335,10 @@ TeamScreen::TeamScreen(QWidget *parent) : QWidget(parent)
                                        QStringLiteral("star"), QString(), 44, owner));
     auto *ownerText = new QVBoxLayout;
     ownerText->setSpacing(2);
-    _ownerName = plainLabel(QString(), bodyFont(15, QFont::Bold), owner);
+    _ownerName = textLabel(QString(), bodyFont(15, QFont::Bold), owner);
     _ownerName->setObjectName(QStringLiteral("ownerName"));
     ownerText->addWidget(_ownerName);
-    QLabel *ownerRole = plainLabel(QString(), bodyFont(13), owner);
+    QLabel *ownerRole = textLabel(QString(), bodyFont(13), owner);
     ownerRole->setObjectName(QStringLiteral("ownerRole"));
     setMuted(ownerRole);
     bindText(ownerRole, QStringLiteral("role_owner"));

@@ -5,6 +5,7 @@
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "core/translations.h"
+#include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/desk_model_table.h"
@@ -37,15 +38,6 @@ namespace velmora {
 namespace {
 
 constexpr int kCallDigits = 9; // fewer cannot be dialled or messaged
-
-QLabel *plainLabel(const QFont &font, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
-}
 
 // A row of the sheet that opens or does something: its icon, its title.
 Tile *actionRow(const QString &name, const QString &titleKey, const QString &iconName, const QColor &colour,
@@ -97,11 +89,11 @@ private:
         const QString phone = fieldText(c, "phone");
         const QString email = fieldText(c, "email");
 
-        QLabel *name = plainLabel(bodyFont(17, QFont::ExtraBold), this);
+        QLabel *name = textLabel(QString(), bodyFont(17, QFont::ExtraBold), this);
         name->setObjectName(QStringLiteral("name"));
         name->setText(fieldText(c, "name"));
         _column->addWidget(name);
-        QLabel *reach = plainLabel(bodyFont(13.5), this);
+        QLabel *reach = textLabel(QString(), bodyFont(13.5), this);
         reach->setObjectName(QStringLiteral("reach"));
         reach->setText(email.isEmpty() ? phone : phone + QStringLiteral(" · ") + email);
         setMuted(reach);
@@ -181,7 +173,7 @@ CustomersScreen::CustomersScreen(QWidget *parent) : QWidget(parent)
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) { _rows->setQuery(text); });
     _column->addWidget(_search);
 
-    _summary = plainLabel(bodyFont(13, QFont::DemiBold), content);
+    _summary = textLabel(QString(), bodyFont(13, QFont::DemiBold), content);
     _summary->setObjectName(QStringLiteral("summary"));
     setMuted(_summary);
     _column->addWidget(_summary);

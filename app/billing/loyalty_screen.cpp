@@ -42,17 +42,6 @@ namespace {
 constexpr double kNeeded = 10;  // stamps for a reward when the programme names none
 constexpr double kPercent = 2;  // share of a payment returned as points when it names none
 
-QLabel *plainLabel(const QFont &font, QWidget *parent, const char *name = nullptr)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    if (name)
-        label->setObjectName(QLatin1String(name));
-    return label;
-}
-
 // A count read from a number of any size: rounded down, within what a
 // 64-bit whole number holds.
 qint64 whole(double value)
@@ -76,14 +65,14 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(12, 10, 12, 10);
         column->setSpacing(4);
-        value = plainLabel(bodyFont(18, QFont::ExtraBold), this, labelKey);
+        value = textLabel(QString(), bodyFont(18, QFont::ExtraBold), this, labelKey);
         value->setWordWrap(false);
         // A colour of the figure's own, not one of the theme's looks.
         QPalette palette = value->palette();
         palette.setColor(QPalette::WindowText, QColor::fromRgb(BrandColors::blue));
         value->setPalette(palette);
         column->addWidget(value);
-        QLabel *label = plainLabel(bodyFont(11.5), this);
+        QLabel *label = textLabel(QString(), bodyFont(11.5), this);
         label->setMaximumHeight(2 * label->fontMetrics().lineSpacing());
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setMuted(label);
@@ -125,7 +114,7 @@ LoyaltyScreen::LoyaltyScreen(QWidget *parent) : QWidget(parent)
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
     head->addWidget(new GlyphView(QStringLiteral("card_giftcard"), 24, QColor::fromRgb(BrandColors::gold), programme));
-    _state = plainLabel(bodyFont(15, QFont::ExtraBold), programme, "programmeState");
+    _state = textLabel(QString(), bodyFont(15, QFont::ExtraBold), programme, "programmeState");
     head->addWidget(_state, 1);
     QPushButton *settings = keyButton(QStringLiteral("settings_short"), ButtonKind::text, {}, programme);
     settings->setObjectName(QStringLiteral("settings_short"));
@@ -133,7 +122,7 @@ LoyaltyScreen::LoyaltyScreen(QWidget *parent) : QWidget(parent)
     connect(settings, &QPushButton::clicked, this, [this] { openSite(QStringLiteral("merchant/loyalty"), this); });
     head->addWidget(settings);
     programmeColumn->addLayout(head);
-    _rule = plainLabel(bodyFont(13.5), programme, "rule");
+    _rule = textLabel(QString(), bodyFont(13.5), programme, "rule");
     setLook(_rule, QStringLiteral("paleOnNavy"));
     programmeColumn->addWidget(_rule);
     column->addWidget(programme);
@@ -164,7 +153,7 @@ LoyaltyScreen::LoyaltyScreen(QWidget *parent) : QWidget(parent)
     counter->addWidget(search, 0, Qt::AlignBottom);
     column->addLayout(counter);
 
-    _noCard = plainLabel(bodyFont(13.5), content, "noCard");
+    _noCard = textLabel(QString(), bodyFont(13.5), content, "noCard");
     setMuted(_noCard);
     bindText(_noCard, QStringLiteral("no_card_yet"));
     column->addWidget(_noCard);
@@ -173,12 +162,12 @@ LoyaltyScreen::LoyaltyScreen(QWidget *parent) : QWidget(parent)
     auto *cardColumn = new QVBoxLayout(_card);
     cardColumn->setContentsMargins(18, 16, 18, 18);
     cardColumn->setSpacing(8);
-    _cardName = plainLabel(bodyFont(17, QFont::ExtraBold), _card, "cardName");
-    _cardLine = plainLabel(bodyFont(13), _card, "cardLine");
+    _cardName = textLabel(QString(), bodyFont(17, QFont::ExtraBold), _card, "cardName");
+    _cardLine = textLabel(QString(), bodyFont(13), _card, "cardLine");
     setLook(_cardLine, QStringLiteral("paleOnNavy"));
     _stampView = new Stamps(_card);
-    _points = plainLabel(bodyFont(28, QFont::ExtraBold), _card, "points");
-    _progress = plainLabel(bodyFont(13.5), _card, "cardProgress");
+    _points = textLabel(QString(), bodyFont(28, QFont::ExtraBold), _card, "points");
+    _progress = textLabel(QString(), bodyFont(13.5), _card, "cardProgress");
     _discount = new TextField(QStringLiteral("discount_tzs"), _card);
     _discount->setObjectName(QStringLiteral("discount"));
     setLook(_discount->edit(), QStringLiteral("onNavyField"));

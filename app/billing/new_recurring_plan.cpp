@@ -3,6 +3,7 @@
 #include "billing/billing_form.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
+#include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/choice_chips.h"
 #include "ui/common/date_picker.h"
@@ -36,25 +37,6 @@ namespace {
 constexpr qint64 kDay = 86400; // seconds
 constexpr int kDescriptionMax = 150;
 
-QLabel *plainLabel(const QFont &font, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
-}
-
-QFrame *card(QWidget *parent)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("card"));
-    auto *column = new QVBoxLayout(frame);
-    column->setContentsMargins(4, 4, 4, 4);
-    column->setSpacing(0);
-    return frame;
-}
-
 TextField *field(const char *name, const QString &labelKey, QWidget *parent)
 {
     auto *field = new TextField(labelKey, parent);
@@ -82,10 +64,8 @@ NewRecurringPlanScreen::NewRecurringPlanScreen(QList<QJsonObject> frequencies, d
     column->setContentsMargins(16, 12, 16, 32);
     column->setSpacing(12);
 
-    QLabel *help = plainLabel(bodyFont(13), content);
+    QLabel *help = keyText(QStringLiteral("plan_help"), bodyFont(13), true, content);
     help->setObjectName(QStringLiteral("help"));
-    setMuted(help);
-    bindText(help, QStringLiteral("plan_help"));
     column->addWidget(help);
 
     _name = field("customer_name", QStringLiteral("customer_name"), content);
@@ -105,7 +85,7 @@ NewRecurringPlanScreen::NewRecurringPlanScreen(QList<QJsonObject> frequencies, d
     setPrefix(_amount->edit(), QStringLiteral("TSh "));
     column->addWidget(_amount);
 
-    _howOften = plainLabel(bodyFont(14, QFont::Bold), content);
+    _howOften = textLabel(QString(), bodyFont(14, QFont::Bold), content);
     bindText(_howOften, QStringLiteral("how_often"));
     column->addWidget(_howOften);
     _chips = new ChoiceChips(content);
@@ -124,7 +104,7 @@ NewRecurringPlanScreen::NewRecurringPlanScreen(QList<QJsonObject> frequencies, d
     });
     column->addWidget(_chips);
 
-    QFrame *dates = card(content);
+    QFrame *dates = columnCard(content, QMargins(4, 4, 4, 4), 0);
     _firstRow = new Tile(QStringLiteral("first_date"), QString(), dates);
     _firstRow->setObjectName(QStringLiteral("first_date"));
     _firstRow->setLeading(new GlyphView(QStringLiteral("event"), 22, Tone::primary));
@@ -139,7 +119,7 @@ NewRecurringPlanScreen::NewRecurringPlanScreen(QList<QJsonObject> frequencies, d
     digitsOnly(_count->edit());
     column->addWidget(_count);
 
-    QFrame *choicesCard = card(content);
+    QFrame *choicesCard = columnCard(content, QMargins(4, 4, 4, 4), 0);
     _languages = addCustomerLanguage(choicesCard->layout(), choicesCard, [this](const QString &lang) {
         _language = lang;
         _render();

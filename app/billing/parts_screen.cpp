@@ -51,15 +51,6 @@ constexpr int kLastDay = 720;   // days ahead, the last a plan may run to
 
 const char *const kFilters[] = {"open", "ready", "overdue", "collected", "all"};
 
-QLabel *plainLabel(const QFont &font, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
-}
-
 // A figure: its value in its colour, shrunk to fit, over a muted label of at most two lines.
 class FigureTile : public QFrame {
 public:
@@ -76,7 +67,7 @@ public:
         palette.setColor(QPalette::WindowText, QColor::fromRgb(colour));
         value->setPalette(palette);
         column->addWidget(value);
-        QLabel *label = plainLabel(bodyFont(11.5), this);
+        QLabel *label = textLabel(QString(), bodyFont(11.5), this);
         label->setMaximumHeight(2 * label->fontMetrics().lineSpacing());
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setMuted(label);
@@ -107,11 +98,11 @@ QWidget *planSheet(SheetHandle handle, const QJsonObject &plan, bool manager)
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(10);
 
-    QLabel *item = plainLabel(bodyFont(19, QFont::ExtraBold), content);
+    QLabel *item = textLabel(QString(), bodyFont(19, QFont::ExtraBold), content);
     item->setObjectName(QStringLiteral("item"));
     item->setText(fieldText(plan, "item"));
     column->addWidget(item);
-    QLabel *who = plainLabel(bodyFont(13.5), content);
+    QLabel *who = textLabel(QString(), bodyFont(13.5), content);
     who->setObjectName(QStringLiteral("who"));
     who->setText(fieldText(plan, "name") + QStringLiteral(" · ") + fieldText(plan, "phone") + QStringLiteral(" · ") +
                  fieldText(plan, "code"));
@@ -197,7 +188,7 @@ PartsScreen::PartsScreen(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(side, 12, side, FloatingButton::kClearance);
     column->setSpacing(14);
 
-    QLabel *intro = plainLabel(bodyFont(13.5), content);
+    QLabel *intro = textLabel(QString(), bodyFont(13.5), content);
     setMuted(intro);
     bindText(intro, QStringLiteral("parts_intro"));
     column->addWidget(intro);
@@ -359,7 +350,7 @@ QCoro::Task<> PartsScreen::_cash(QJsonObject plan)
     amount->setObjectName(QStringLiteral("amount"));
     amountDigits(amount->edit());
     dialog->column()->addWidget(amount);
-    QLabel *left = plainLabel(bodyFont(12.5), dialog->card());
+    QLabel *left = textLabel(QString(), bodyFont(12.5), dialog->card());
     left->setObjectName(QStringLiteral("left"));
     left->setText(uiText(QStringLiteral("left_word")) + QStringLiteral(": ") + money(fieldNumber(plan, "left")));
     setMuted(left);

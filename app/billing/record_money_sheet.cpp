@@ -1,6 +1,7 @@
 #include "billing/record_money_sheet.h"
 
 #include "core/formats.h"
+#include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/pick_chips.h"
 #include "ui/common/fonts.h"
@@ -35,13 +36,8 @@ RecordMoneySheet::RecordMoneySheet(SheetHandle handle, QString title, std::optio
     heading->setFont(headingFont(19));
     column->addWidget(heading);
 
-    auto *help = new QLabel(this);
+    QLabel *help = keyText(QStringLiteral("record_help"), bodyFont(13), true, this);
     help->setObjectName(QStringLiteral("help"));
-    help->setTextFormat(Qt::PlainText);
-    help->setWordWrap(true);
-    help->setFont(bodyFont(13));
-    setMuted(help);
-    bindText(help, QStringLiteral("record_help"));
     column->addWidget(help);
 
     if (askName) {

@@ -4,6 +4,7 @@
 #include "core/json_fields.h"
 #include "core/translations.h"
 #include "getpaid/bar_chart.h"
+#include "ui/common/basic_views.h"
 #include "ui/common/fit_label.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
@@ -122,11 +123,7 @@ QString dayOfMonth(const QString &date)
 
 QLabel *plainText(const QString &value, const QFont &font, QWidget *parent)
 {
-    auto *label = new QLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
+    return textLabel(value, font, parent);
 }
 
 QLabel *mutedText(const QString &value, qreal size)
@@ -138,12 +135,7 @@ QLabel *mutedText(const QString &value, qreal size)
 
 QFrame *reportCard(QWidget *parent)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("card"));
-    auto *column = new QVBoxLayout(frame);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(6);
-    return frame;
+    return columnCard(parent, QMargins(16, 14, 16, 14), 6);
 }
 
 QVBoxLayout *columnOf(QWidget *widget)

@@ -1,6 +1,7 @@
 #include "getpaid/sale_look.h"
 
 #include "core/json_fields.h"
+#include "ui/common/basic_views.h"
 
 #include <QLabel>
 
@@ -16,10 +17,7 @@ QString saleMoney(const QJsonObject &sale, const char *key, const char *fallback
 
 QLabel *plainLabel(QWidget *parent, const QFont &font, Qt::Alignment alignment)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
+    QLabel *label = textLabel(QString(), font, parent);
     label->setAlignment(alignment);
     return label;
 }

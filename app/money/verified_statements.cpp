@@ -51,10 +51,7 @@ constexpr int kQrSide = 190;
 
 QLabel *plainLabel(QWidget *parent, const QFont &font, Qt::Alignment alignment = Qt::AlignLeft)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
+    QLabel *label = textLabel(QString(), font, parent);
     label->setAlignment(alignment);
     return label;
 }

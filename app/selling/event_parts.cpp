@@ -41,11 +41,7 @@ QString soldText(const QJsonObject &event)
 
 QLabel *plainLabel(const QFont &font, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
+    return textLabel(QString(), font, parent);
 }
 
 QFrame *card(QWidget *parent)

@@ -3,9 +3,11 @@
 #include "ui/common/bind_text.h"
 #include "ui/common/icons.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace velmora {
 
@@ -17,13 +19,19 @@ constexpr int kIconSize = 20;
 
 QLabel *centredText(const QString &key, const QFont &font, bool muted, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    QLabel *label = textLabel(QString(), font, parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setFont(font);
     if (!key.isEmpty())
         bindText(label, key);
+    if (muted)
+        setMuted(label);
+    return label;
+}
+
+QLabel *keyText(const QString &key, const QFont &font, bool muted, QWidget *parent)
+{
+    QLabel *label = textLabel(QString(), font, parent);
+    bindText(label, key);
     if (muted)
         setMuted(label);
     return label;
@@ -42,13 +50,25 @@ QPushButton *keyButton(const QString &key, ButtonKind kind, const QString &iconN
     return button;
 }
 
-QLabel *textLabel(const QString &text, const QFont &font, QWidget *parent)
+QLabel *textLabel(const QString &text, const QFont &font, QWidget *parent, const char *name)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);
+    if (name)
+        label->setObjectName(QLatin1String(name));
     return label;
+}
+
+QFrame *columnCard(QWidget *parent, const QMargins &margins, int spacing)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("card"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    return card;
 }
 
 QScrollArea *scrollColumn(QWidget *content, QWidget *parent)

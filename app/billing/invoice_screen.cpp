@@ -11,7 +11,6 @@
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
-#include "ui/common/info_line.h"
 #include "ui/common/pages.h"
 #include "ui/common/pill.h"
 #include "ui/common/share.h"
@@ -63,10 +62,8 @@ InvoiceScreen::InvoiceScreen(QString id, QWidget *parent)
     QWidget *content = column->parentWidget();
 
     // The invoice's card.
-    QFrame *head = card(content);
-    auto *headColumn = new QVBoxLayout(head);
-    headColumn->setContentsMargins(18, 16, 18, 16);
-    headColumn->setSpacing(6);
+    QVBoxLayout *headColumn = addHead();
+    QWidget *head = headColumn->parentWidget();
     _customer = plainLabel(headingFont(19), head);
     _customer->setObjectName(QStringLiteral("customer"));
     _phone = plainLabel(bodyFont(13.5), head);
@@ -83,7 +80,6 @@ InvoiceScreen::InvoiceScreen(QString id, QWidget *parent)
     _lines = new QVBoxLayout;
     _lines->setSpacing(6);
     headColumn->addLayout(_lines);
-    column->addWidget(head);
 
     // Share and copy, always there.
     column->addLayout(shareLinkRow(content, [this] { _share(); }, [this] { _copy(); }));
@@ -199,7 +195,6 @@ void InvoiceScreen::_show(const QJsonObject &invoice)
     clear(_pill);
     _pill->addWidget(new Pill(fieldText(invoice, "state_label"), invoiceStateColor(state)), 0, Qt::AlignLeft);
 
-    clear(_lines);
     const QString partPayments =
         fieldTrue(invoice, "allow_partial")
             ? t("yes") + QStringLiteral(" (") + t("min") + QLatin1Char(' ') + money(fieldNumber(invoice, "min_partial")) +
@@ -216,11 +211,7 @@ void InvoiceScreen::_show(const QJsonObject &invoice)
         {"reminders", reminders},
         {"notes", fieldText(invoice, "notes")},
     };
-    for (const auto &[key, value] : lines) {
-        auto *line = new InfoLine(t(key), value);
-        line->setObjectName(QLatin1String(key));
-        _lines->addWidget(line);
-    }
+    showLines(_lines, lines);
 
     const bool open = state != QLatin1String("paid") && state != QLatin1String("cancelled");
     _actions->setVisible(fieldTrue(invoice, "can_manage") && open);
@@ -266,12 +257,7 @@ void InvoiceScreen::_renderPayments(QVBoxLayout *rows, const QJsonObject &invoic
     const QList<QJsonObject> payments = fieldObjects(invoice, "payments");
     const QString lang = uiLang();
     if (payments.isEmpty()) {
-        QLabel *none = plainLabel(bodyFont(13.5), nullptr);
-        none->setObjectName(QStringLiteral("noPayments"));
-        none->setText(uiText(QStringLiteral("no_payments_yet")));
-        none->setContentsMargins(16, 12, 16, 12);
-        setMuted(none);
-        rows->addWidget(none);
+        rows->addWidget(noneLine(QStringLiteral("noPayments"), QStringLiteral("no_payments_yet"), QMargins(16, 12, 16, 12)));
         return;
     }
     for (const QJsonObject &payment : payments) {

@@ -10,7 +10,6 @@
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
-#include "ui/common/info_line.h"
 #include "ui/common/links.h"
 #include "ui/common/pages.h"
 #include "ui/common/pill.h"
@@ -93,10 +92,8 @@ PlanScreen::PlanScreen(QString id, QWidget *parent)
     QWidget *content = column->parentWidget();
 
     // The plan's card.
-    QFrame *head = card(content);
-    auto *headColumn = new QVBoxLayout(head);
-    headColumn->setContentsMargins(18, 16, 18, 16);
-    headColumn->setSpacing(6);
+    QVBoxLayout *headColumn = addHead();
+    QWidget *head = headColumn->parentWidget();
     _description = plainLabel(bodyFont(14), head, Qt::AlignHCenter);
     _description->setObjectName(QStringLiteral("description"));
     setMuted(_description);
@@ -113,7 +110,6 @@ PlanScreen::PlanScreen(QString id, QWidget *parent)
     _lines = new QVBoxLayout;
     _lines->setSpacing(0);
     headColumn->addLayout(_lines);
-    column->addWidget(head);
 
     QLabel *pending = plainLabel(bodyFont(13), content);
     pending->setObjectName(QStringLiteral("pendingBox"));
@@ -212,7 +208,6 @@ void PlanScreen::_show(const QJsonObject &plan)
     clear(_pill);
     _pill->addWidget(new Pill(fieldText(plan, "status_label"), planStatusColor(status)), 0, Qt::AlignHCenter);
 
-    clear(_lines);
     const QString total = textForm(plan.value(QStringLiteral("total_payments")));
     std::vector<std::pair<const char *, QString>> lines = {
         {"phone", fieldText(plan, "customer_phone")},
@@ -224,11 +219,7 @@ void PlanScreen::_show(const QJsonObject &plan)
     if (fieldNumber(plan, "missed_count") > 0)
         lines.emplace_back("missed", countOf(plan, "missed_count") + QStringLiteral(" · ") +
                                          money(fieldNumber(plan, "missed_amount")));
-    for (const auto &[key, value] : lines) {
-        auto *line = new InfoLine(t(key), value);
-        line->setObjectName(QLatin1String(key));
-        _lines->addWidget(line);
-    }
+    showLines(_lines, lines);
 
     _pending->setVisible(status == QLatin1String("pending"));
     _whatsApp->setVisible(!fieldText(plan, "whatsapp").isEmpty());
@@ -249,12 +240,7 @@ void PlanScreen::_renderDues(const QJsonObject &plan)
     for (const QJsonObject &due : dues)
         _dues->addWidget(dueRow(due, nullptr));
     if (dues.isEmpty()) {
-        QLabel *none = plainLabel(bodyFont(13.5), nullptr);
-        none->setObjectName(QStringLiteral("noDates"));
-        none->setText(uiText(QStringLiteral("no_dates")));
-        none->setContentsMargins(12, 10, 12, 10);
-        setMuted(none);
-        _dues->addWidget(none);
+        _dues->addWidget(noneLine(QStringLiteral("noDates"), QStringLiteral("no_dates"), QMargins(12, 10, 12, 10)));
     }
 }
 

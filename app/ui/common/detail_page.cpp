@@ -4,12 +4,16 @@
 #include "core/url_value.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
+#include "ui/common/fonts.h"
+#include "ui/common/info_line.h"
 #include "ui/common/list_page.h"
 #include "ui/common/load_view.h"
 #include "ui/common/page_scroll.h"
 #include "ui/common/pages.h"
 #include "ui/common/section_title.h"
+#include "ui/common/theme.h"
 #include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
 #include <QEvent>
@@ -61,6 +65,38 @@ QFrame *DetailPage::card(QWidget *parent)
     auto *frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("card"));
     return frame;
+}
+
+QVBoxLayout *DetailPage::addHead()
+{
+    QFrame *head = card(_column->parentWidget());
+    auto *column = new QVBoxLayout(head);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(6);
+    _column->addWidget(head);
+    return column;
+}
+
+void DetailPage::showLines(QVBoxLayout *layout, std::span<const std::pair<const char *, QString>> lines)
+{
+    clear(layout);
+    for (const auto &[key, value] : lines) {
+        auto *line = new InfoLine(uiText(QLatin1String(key)), value);
+        line->setObjectName(QLatin1String(key));
+        layout->addWidget(line);
+    }
+}
+
+QLabel *DetailPage::noneLine(const QString &name, const QString &key, const QMargins &margins)
+{
+    auto *none = new QLabel(uiText(key));
+    none->setObjectName(name);
+    none->setTextFormat(Qt::PlainText);
+    none->setWordWrap(true);
+    none->setFont(bodyFont(13.5));
+    none->setContentsMargins(margins);
+    setMuted(none);
+    return none;
 }
 
 void DetailPage::clear(QLayout *layout)

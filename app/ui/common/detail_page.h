@@ -10,8 +10,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <span>
+#include <utility>
 
 class QFrame;
+class QLabel;
 class QLayout;
 class QScrollArea;
 class QVBoxLayout;
@@ -54,6 +57,8 @@ protected:
     // Adds a section title (named `titleName` when given) over a card and
     // returns the card's column, its margins `margins`.
     QVBoxLayout *addSection(const QString &titleKey, const QMargins &margins, const QString &titleName = {});
+    // Adds the object's head card and returns its column (margins 18 by 16, spacing 6).
+    QVBoxLayout *addHead();
     // Ends the column and loads.
     void start();
     QCoro::Task<> load();
@@ -67,6 +72,12 @@ protected:
     static QFrame *card(QWidget *parent);
     // Deletes every item of `layout`: its widgets, and its inner layouts with theirs.
     static void clear(QLayout *layout);
+    // Shows `lines` in `layout` in place of what it held: an InfoLine each,
+    // named by its key and labelled with the text of that key.
+    static void showLines(QVBoxLayout *layout, std::span<const std::pair<const char *, QString>> lines);
+    // The muted line of a section with nothing to list: the text of `key`,
+    // named `name`, within `margins`.
+    static QLabel *noneLine(const QString &name, const QString &key, const QMargins &margins);
 
 private:
     // Shows the object (empty before the first load), again after each language change.

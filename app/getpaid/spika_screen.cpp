@@ -8,6 +8,7 @@
 #include "getpaid/home_summary.h"
 #include "getpaid/report_views.h"
 #include "getpaid/sale_look.h"
+#include "getpaid/voice_wish.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/elided_label.h"
@@ -373,10 +374,7 @@ QCoro::Task<> SpikaScreen::_check()
 
 QCoro::Task<> SpikaScreen::_readVoice()
 {
-    Voice *voice = Voice::instance();
-    if (!voice)
-        co_return;
-    const std::optional<bool> on = co_await whileAlive(this, voice->wanted());
+    const std::optional<bool> on = co_await voiceWanted(this);
     if (!on)
         co_return;
     _voiceOn = *on;
@@ -385,11 +383,8 @@ QCoro::Task<> SpikaScreen::_readVoice()
 
 QCoro::Task<> SpikaScreen::_turnVoiceOn()
 {
-    Voice *voice = Voice::instance();
-    if (!voice)
-        co_return;
-    const bool open = co_await whileAlive(this, voice->setWanted(true));
-    if (!open)
+    const bool set = co_await setVoiceWanted(this, true);
+    if (!set)
         co_return;
     _voiceOn = true;
     _render();

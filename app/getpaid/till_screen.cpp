@@ -7,6 +7,7 @@
 #include "core/screens.h"
 #include "getpaid/sale_look.h"
 #include "getpaid/sale_session.h"
+#include "getpaid/voice_wish.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/fit_label.h"
@@ -468,10 +469,7 @@ void TillScreen::_announce(const QJsonObject &sale)
 
 QCoro::Task<> TillScreen::_readVoice()
 {
-    Voice *voice = Voice::instance();
-    if (!voice)
-        co_return;
-    const std::optional<bool> on = co_await whileAlive(this, voice->wanted());
+    const std::optional<bool> on = co_await voiceWanted(this);
     if (!on)
         co_return;
     _voiceOn = *on;
@@ -480,12 +478,9 @@ QCoro::Task<> TillScreen::_readVoice()
 
 QCoro::Task<> TillScreen::_toggleVoice()
 {
-    Voice *voice = Voice::instance();
-    if (!voice)
-        co_return;
     const bool next = !_voiceOn;
-    const auto alive = co_await whileAlive(this, voice->setWanted(next));
-    if (!alive)
+    const bool set = co_await setVoiceWanted(this, next);
+    if (!set)
         co_return;
     _voiceOn = next;
     toast(this, uiText(next ? QStringLiteral("voice_on") : QStringLiteral("voice_off")));

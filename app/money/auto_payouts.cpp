@@ -65,16 +65,7 @@ public:
         _weekday = int(std::trunc(fieldNumber(_auto, "weekday", 1)));
         _busy = new Busy(this);
 
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(20, 0, 20, 20);
-        column->setSpacing(12);
-        column->addWidget(sheetTitle(QStringLiteral("auto_payouts"), this));
-        auto *text = new QLabel(this);
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        setMuted(text);
-        bindText(text, QStringLiteral("auto_payouts_text"));
-        column->addWidget(text);
+        QVBoxLayout *column = sheetColumn(this, QStringLiteral("auto_payouts"), QStringLiteral("auto_payouts_text"));
         if (!hasSaved) {
             auto *warning = new QLabel(this);
             warning->setObjectName(QStringLiteral("needsAccount"));
@@ -166,14 +157,8 @@ private:
         body.emplace_back(QStringLiteral("threshold"), _threshold->text().trimmed());
         body.emplace_back(QStringLiteral("keep"), keep.isEmpty() ? QStringLiteral("0") : keep);
         const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("payout/schedule"), std::move(body)));
-        if (!reply)
+        if (!reply || closeOnSuccess(*reply, _handle, hold, _error))
             co_return;
-        if (reply->ok()) {
-            _handle.close(fieldText(reply->value(), "message"));
-            co_return;
-        }
-        hold.release();
-        _error = handleApiError(reply->error());
         _render();
     }
 

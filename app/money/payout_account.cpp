@@ -42,16 +42,9 @@ public:
         setObjectName(QStringLiteral("payoutSheet"));
         _type = offersMobile(_reply) ? kMobile : kBank;
         _busy = new Busy(this);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(20, 0, 20, 20);
-        column->setSpacing(12);
-        column->addWidget(sheetTitle(remove ? QStringLiteral("remove_payout") : QStringLiteral("payout_account"), this));
-        auto *text = new QLabel(this);
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        setMuted(text);
-        bindText(text, remove ? QStringLiteral("remove_payout_text") : QStringLiteral("payout_sheet_text"));
-        column->addWidget(text);
+        QVBoxLayout *column =
+            sheetColumn(this, remove ? QStringLiteral("remove_payout") : QStringLiteral("payout_account"),
+                        remove ? QStringLiteral("remove_payout_text") : QStringLiteral("payout_sheet_text"));
 
         _chips = new ChoiceChips(this);
         _chips->setObjectName(QStringLiteral("payoutType"));
@@ -111,14 +104,8 @@ private:
         body.emplace_back(QStringLiteral("account_name"), detail(_bank->name()));
         body.emplace_back(QStringLiteral("password"), password);
         const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("payout/account"), std::move(body)));
-        if (!reply)
+        if (!reply || closeOnSuccess(*reply, _handle, hold, _error))
             co_return;
-        if (reply->ok()) {
-            _handle.close(fieldText(reply->value(), "message"));
-            co_return;
-        }
-        hold.release();
-        _error = handleApiError(reply->error());
         if (outcomeUnknown(*reply) && _unknown)
             _unknown();
         _render();

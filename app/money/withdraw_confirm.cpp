@@ -201,10 +201,8 @@ Confirm::Confirm(double amount, double fee, QString label, JsonBody request, boo
 {
     setObjectName(QStringLiteral("confirmWithdrawal"));
     _busy = new Busy(this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 0, 20, 20);
-    column->setSpacing(12);
-    column->addWidget(sheetTitle(instant ? QStringLiteral("confirm_send_now") : QStringLiteral("confirm_withdraw"), this));
+    QVBoxLayout *column =
+        sheetColumn(this, instant ? QStringLiteral("confirm_send_now") : QStringLiteral("confirm_withdraw"));
 
     auto *lines = new QWidget(this);
     auto *lineColumn = new QVBoxLayout(lines);

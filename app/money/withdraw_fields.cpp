@@ -1,5 +1,6 @@
 #include "money/withdraw_parts.h"
 
+#include "core/api_exception.h"
 #include "core/json_fields.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/busy_button.h"
@@ -43,6 +44,34 @@ QLabel *sheetTitle(const QString &key, QWidget *parent)
     title->setFont(headingFont(19));
     bindText(title, key);
     return title;
+}
+
+QVBoxLayout *sheetColumn(QWidget *sheet, const QString &titleKey, const QString &textKey)
+{
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(20, 0, 20, 20);
+    column->setSpacing(12);
+    column->addWidget(sheetTitle(titleKey, sheet));
+    if (!textKey.isEmpty()) {
+        auto *text = new QLabel(sheet);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        setMuted(text);
+        bindText(text, textKey);
+        column->addWidget(text);
+    }
+    return column;
+}
+
+bool closeOnSuccess(const ApiResult &reply, const SheetHandle &handle, Busy::Hold &hold, std::optional<QString> &error)
+{
+    if (reply.ok()) {
+        handle.close(fieldText(reply.value(), "message"));
+        return true;
+    }
+    hold.release();
+    error = handleApiError(reply.error());
+    return false;
 }
 
 QLabel *fieldLabel(const QString &key, QWidget *parent)

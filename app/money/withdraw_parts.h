@@ -42,6 +42,10 @@ std::optional<QJsonObject> objectField(const QJsonObject &reply, const char *key
 bool offersMobile(const QJsonObject &reply);
 // A heading of a sheet in heading type, the text of `key`.
 QLabel *sheetTitle(const QString &key, QWidget *parent);
+// The column of `sheet` (20 at the sides and below, 12 between) with its
+// heading, the text of `titleKey`, and under it, when `textKey` is given, a
+// muted wrapping text of that key.
+QVBoxLayout *sheetColumn(QWidget *sheet, const QString &titleKey, const QString &textKey = {});
 // A label above a drop-down, as a text field has one.
 QLabel *fieldLabel(const QString &key, QWidget *parent);
 // The field of a mobile-money number, with the hint's example.
@@ -92,6 +96,11 @@ PasswordEnd addPasswordEnd(QVBoxLayout *column, Busy *busy, const QString &butto
 // field is empty; else `error` cleared, the password exactly as typed in
 // `password`, and the busy flag's hold.
 Busy::Hold beginWithPassword(Busy *busy, const PasswordField *field, std::optional<QString> &error, QString &password);
+
+// The end of a sheet's request: when the service took it the sheet closes
+// with the service's message (true); otherwise `hold` ends and `error` says
+// why (false).
+bool closeOnSuccess(const ApiResult &reply, const SheetHandle &handle, Busy::Hold &hold, std::optional<QString> &error);
 
 // Opens `builder`'s sheet from `card`; when the sheet closes with the
 // service's message and the card is still shown, toasts the message and

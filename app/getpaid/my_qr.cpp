@@ -12,7 +12,6 @@
 #include "ui/common/icons.h"
 #include "ui/common/load_view.h"
 #include "ui/common/notice.h"
-#include "ui/common/off_thread.h"
 #include "ui/common/pages.h"
 #include "ui/common/qr_view.h"
 #include "ui/common/share.h"
@@ -472,17 +471,7 @@ QCoro::Task<> MyQr::_sharePicture()
                                         scan = uiText(QStringLiteral("scan_to_pay")), family = bodyFamily()] {
         return picturePng(url, name, scan, family);
     };
-    const std::optional<QByteArray> made = co_await offThread(this, std::move(make));
-    if (!made)
-        co_return;
-    const QByteArray png = *made;
-    if (png.isEmpty()) {
-        toast(this, uiText(QStringLiteral("share_failed")), true);
-        co_return;
-    }
-    const auto status = co_await whileAlive(this, shareFile(this, png, QStringLiteral("velmora-qr.png")));
-    if (status && !status->ok)
-        toast(this, uiText(QStringLiteral("share_failed")), true);
+    co_await sharePicture(this, std::move(make), QStringLiteral("velmora-qr.png"));
 }
 
 } // namespace velmora

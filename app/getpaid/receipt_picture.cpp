@@ -9,7 +9,6 @@
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
 #include "ui/common/navigator.h"
-#include "ui/common/off_thread.h"
 #include "ui/common/pages.h"
 #include "ui/common/payment_look.h"
 #include "ui/common/qr_view.h"
@@ -456,20 +455,7 @@ QCoro::Task<> ReceiptPictureScreen::_share()
     std::function<QByteArray()> make = [picture = static_cast<ReceiptCard *>(_card)->pictureOf()] {
         return receiptPng(picture.first, picture.second);
     };
-    const std::optional<QByteArray> made = co_await offThread(this, std::move(make));
-    if (!made)
-        co_return;
-    const QByteArray png = *made;
-    if (png.isEmpty()) {
-        toast(this, uiText(QStringLiteral("share_failed")), true);
-        co_return;
-    }
-    // A page closed while the dialog is open still gets the chosen file written.
-    const std::optional<platform::Status> saved = co_await whileAlive(this, shareFile(this, png, _fileName(_payment)));
-    if (!saved)
-        co_return;
-    if (!saved->ok)
-        toast(this, uiText(QStringLiteral("share_failed")), true);
+    co_await sharePicture(this, std::move(make), _fileName(_payment));
 }
 
 QCoro::Task<> openReceiptPicture(QWidget *context, QJsonObject payment)

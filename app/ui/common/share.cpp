@@ -1,9 +1,11 @@
 #include "ui/common/share.h"
 
 #include "core/translations.h"
+#include "ui/common/off_thread.h"
 #include "ui/common/services.h"
 #include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
+#include "ui/common/wait.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -100,6 +102,22 @@ QCoro::Task<platform::Status> shareFile(QWidget *context, QByteArray bytes, QStr
         Toast::open(shown, fill(uiText(QStringLiteral("saved_to")), {{QStringLiteral("f"), path}}), std::move(options));
     }
     co_return platform::Status::success();
+}
+
+QCoro::Task<> sharePicture(QWidget *context, std::function<QByteArray()> make, QString name)
+{
+    const std::optional<QByteArray> made = co_await offThread(context, std::move(make));
+    if (!made)
+        co_return;
+    const QByteArray png = *made;
+    if (png.isEmpty()) {
+        toast(context, uiText(QStringLiteral("share_failed")), true);
+        co_return;
+    }
+    // A page closed while the dialog is open still gets the chosen file written.
+    const std::optional<platform::Status> saved = co_await whileAlive(context, shareFile(context, png, name));
+    if (saved && !saved->ok)
+        toast(context, uiText(QStringLiteral("share_failed")), true);
 }
 
 } // namespace velmora

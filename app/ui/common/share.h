@@ -6,6 +6,8 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 class QWidget;
 
 namespace velmora {
@@ -22,5 +24,10 @@ QString safeFileName(const QString &name);
 // dialog writes nothing and is no failure; a failed write leaves an existing
 // file whole and is reported in the result.
 QCoro::Task<platform::Status> shareFile(QWidget *context, QByteArray bytes, QString name);
+
+// Makes a picture's PNG with `make` on a worker and lets the member save it
+// as shareFile does; "share_failed" is toasted when no picture came out or
+// its write failed. Nothing more once `context` is gone.
+QCoro::Task<> sharePicture(QWidget *context, std::function<QByteArray()> make, QString name);
 
 } // namespace velmora

@@ -1,14 +1,17 @@
 #pragma once
 
 // What the tests of the billing lists share: a case's wide layout and its
-// rows in both layouts, the cases of "can_manage", a list reply, a model's
-// column, a table's header, the confirm of an open question and a screen
-// closed while its first load is out.
+// rows in both layouts, the cases of "can_manage", a list reply, a failed
+// load and reload, a model's column, a table's header, the confirm of an
+// open question and a screen closed while its first load is out.
 
 #include "support/screen_fixture.h"
 #include "ui/common/desk_model_table.h"
+#include "ui/common/load_error.h"
+#include "ui/common/load_view.h"
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
@@ -57,6 +60,28 @@ inline QString listReply(const QStringList &items, const QString &more = QString
         .arg(items.join(QLatin1Char(',')), more.isEmpty() ? QString() : QStringLiteral(","), more);
 }
 
+// The reply of a load that fails with the service's "Server down".
+inline const QString serverDown = QStringLiteral(R"({"success":false,"message":"Server down"})");
+
+// The load view of `screen` says that its load failed with "Server down".
+inline void checkLoadFailed(QWidget *screen)
+{
+    auto *body = screen->findChild<LoadView *>();
+    QVERIFY(body);
+    QCOMPARE(body->phase(), LoadView::Phase::error);
+    QCOMPARE(body->loadError()->messageLabel()->text(), QStringLiteral("Server down"));
+}
+
+// F5 on `screen` with its GET of `target` now failing ("Server down"):
+// returns once `loads` GETs of it went out and all was answered.
+inline void reloadFailing(ScreenFixture &f, QWidget *screen, const std::string &target, int loads)
+{
+    f.reply("GET", target, serverDown, 500);
+    QTest::keyClick(screen, Qt::Key_F5);
+    QTRY_COMPARE(int(f.sent("GET", target).size()), loads);
+    f.settle();
+}
+
 // The texts of one column of a model, row by row.
 inline QStringList columnTexts(const QAbstractItemModel *model, int column)
 {
@@ -64,6 +89,14 @@ inline QStringList columnTexts(const QAbstractItemModel *model, int column)
     for (int row = 0; row < model->rowCount(); ++row)
         out << model->index(row, column).data().toString();
     return out;
+}
+
+// The first row's cell of `column` in `model`: its text and its pill's colour.
+inline void checkPill(const QAbstractItemModel *model, int column, const QString &text, const QColor &colour)
+{
+    const QModelIndex pill = model->index(0, column);
+    QCOMPARE(pill.data().toString(), text);
+    QCOMPARE(pill.data(DeskModelTable::PillColorRole).value<QColor>(), colour);
 }
 
 // The labels of a desktop table's header, in order.

@@ -308,10 +308,9 @@ private slots:
 
     void aFailedFirstLoadOffersARetry()
     {
-        open(QStringLiteral(R"({"success":false,"message":"Server down"})"));
+        open(serverDown);
+        checkLoadFailed(_screen);
         auto *body = _screen->findChild<LoadView *>();
-        QCOMPARE(body->phase(), LoadView::Phase::error);
-        QCOMPARE(body->loadError()->messageLabel()->text(), QStringLiteral("Server down"));
         _f.reply("GET", "customers", list({customer("Juma", "0712 345 678")}));
         body->loadError()->retryButton()->click();
         QTRY_COMPARE(names(), QStringList{"Juma"});

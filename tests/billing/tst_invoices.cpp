@@ -40,11 +40,6 @@ QString item(const QString &id, const QString &customer, const QString &state = 
         .arg(id, customer, state);
 }
 
-QString list(const QStringList &items, const QString &more = QStringLiteral(R"("can_manage":true)"))
-{
-    return listReply(items, more);
-}
-
 const QString stats = QStringLiteral(R"("stats":{"open_balance":125000,"open_count":3.0,"overdue_balance":45000,)"
                                      R"("overdue_count":1,"paid_month":67500.5})");
 
@@ -95,10 +90,10 @@ private slots:
         QTest::addColumn<QStringList>("unpaid");
         QTest::addColumn<QStringList>("overdue");
         QTest::addColumn<QStringList>("paidThisMonth");
-        QTest::newRow("no stats") << list({}) << QStringList{"TSh 0", "0"} << QStringList{"TSh 0", "0"}
+        QTest::newRow("no stats") << listReply({}) << QStringList{"TSh 0", "0"} << QStringList{"TSh 0", "0"}
                                   << QStringList{"TSh 0", " "};
         QTest::newRow("stats, open_count 3.0")
-            << list({}, stats) << QStringList{"TSh 125,000", "3"} << QStringList{"TSh 45,000", "1"}
+            << listReply({}, stats) << QStringList{"TSh 125,000", "3"} << QStringList{"TSh 45,000", "1"}
             << QStringList{"TSh 67,500.50", " "};
     }
     void theFigures()
@@ -129,11 +124,9 @@ private slots:
     {
         QFETCH(QString, state);
         QFETCH(QColor, colour);
-        _f.reply("GET", openList, list({item("7", "Amina Said", state)}));
+        _f.reply("GET", openList, listReply({item("7", "Amina Said", state)}));
         open();
-        const QModelIndex status = rows()->index(0, InvoiceRows::status);
-        QCOMPARE(status.data().toString(), QStringLiteral("Label ") + state);
-        QCOMPARE(status.data(DeskModelTable::PillColorRole).value<QColor>(), colour);
+        checkPill(rows(), InvoiceRows::status, QStringLiteral("Label ") + state, colour);
     }
 
     void theNewInvoiceButtonNeedsCanManage_data()
@@ -144,7 +137,7 @@ private slots:
     {
         QFETCH(QString, more);
         QFETCH(bool, shown);
-        _f.reply("GET", openList, list({item("1", "Juma")}, more));
+        _f.reply("GET", openList, listReply({item("1", "Juma")}, more));
         open();
         QCOMPARE(newButton()->isVisible(), shown);
         if (shown)
@@ -159,7 +152,7 @@ private slots:
     {
         QFETCH(bool, wide);
         relayOut(wide);
-        _f.reply("GET", openList, list({}));
+        _f.reply("GET", openList, listReply({}));
         open();
         auto *table = _screen->findChild<DeskModelTable *>();
         QCOMPARE(table != nullptr, wide);
@@ -168,7 +161,7 @@ private slots:
         QCOMPARE(empty->text(), QStringLiteral("No invoices here."));
         QVERIFY(!bands()->isVisible());
 
-        _f.reply("GET", openList, list({item("1", "Juma Mwakyusa"), item("2", "Amina Said", "overdue")}));
+        _f.reply("GET", openList, listReply({item("1", "Juma Mwakyusa"), item("2", "Amina Said", "overdue")}));
         QTest::keyClick(_screen, Qt::Key_F5);
         QTRY_COMPARE(customers(), QStringList({"Juma Mwakyusa", "Amina Said"}));
         QTRY_VERIFY(bands()->isVisible());
@@ -184,10 +177,10 @@ private slots:
     // of an earlier chip, overtaken, is dropped.
     void aFilterSwitchKeepsTheRowsUntilItsReply()
     {
-        _f.reply("GET", openList, list({item("1", "Juma")}));
+        _f.reply("GET", openList, listReply({item("1", "Juma")}));
         const std::string paid = "invoices?status=paid";
-        _f.reply("GET", paid, list({item("2", "Rehema", "paid")}), 200, ScreenFixture::untilReleased);
-        _f.reply("GET", "invoices?status=overdue", list({item("3", "Baraka", "overdue")}));
+        _f.reply("GET", paid, listReply({item("2", "Rehema", "paid")}), 200, ScreenFixture::untilReleased);
+        _f.reply("GET", "invoices?status=overdue", listReply({item("3", "Baraka", "overdue")}));
         open();
         auto *chips = _screen->findChild<PickChips *>();
         QTest::mouseClick(chips->chip(QStringLiteral("paid")), Qt::LeftButton);
@@ -215,7 +208,7 @@ private slots:
     void theFormsClosing()
     {
         QFETCH(bool, save);
-        _f.reply("GET", openList, list({item("1", "Juma")}));
+        _f.reply("GET", openList, listReply({item("1", "Juma")}));
         _f.reply("POST", "invoices/create", QStringLiteral(R"({"success":true,"message":"Invoice INV-0009 saved."})"));
         open();
         newButton()->click();
@@ -248,7 +241,7 @@ private slots:
     {
         QFETCH(QString, more);
         QFETCH(QString, hint);
-        _f.reply("GET", openList, list({}, more));
+        _f.reply("GET", openList, listReply({}, more));
         open();
         newButton()->click();
         QTRY_VERIFY(qobject_cast<NewInvoiceScreen *>(_f.navigator()->top()));
@@ -258,7 +251,7 @@ private slots:
 
     void aRowOpensTheInvoiceAndItsClosingReloads()
     {
-        _f.reply("GET", openList, list({item("a1", "Juma"), item("b2", "Amina")}));
+        _f.reply("GET", openList, listReply({item("a1", "Juma"), item("b2", "Amina")}));
         _f.reply("GET", "invoices/view?id=b2", QStringLiteral(R"({"success":true,"invoice":{"number":"INV-b2"}})"));
         open();
         QTest::mouseClick(bands(), Qt::LeftButton, {}, bands()->rowRect(1).center());
@@ -272,23 +265,19 @@ private slots:
 
     void aFailedFirstLoadOffersARetry()
     {
-        _f.reply("GET", openList, QStringLiteral(R"({"success":false,"message":"Server down"})"), 500);
+        _f.reply("GET", openList, serverDown, 500);
         open();
+        checkLoadFailed(_screen);
         auto *body = _screen->findChild<LoadView *>();
-        QCOMPARE(body->phase(), LoadView::Phase::error);
-        QCOMPARE(body->loadError()->messageLabel()->text(), QStringLiteral("Server down"));
         QVERIFY(!newButton()->isVisible());
 
-        _f.reply("GET", openList, list({item("1", "Juma")}));
+        _f.reply("GET", openList, listReply({item("1", "Juma")}));
         body->loadError()->retryButton()->click();
         QTRY_COMPARE(customers(), QStringList{"Juma"});
         QCOMPARE(body->phase(), LoadView::Phase::content);
 
         // A failed reload keeps the rows, without a word.
-        _f.reply("GET", openList, QStringLiteral(R"({"success":false,"message":"Server down"})"), 500);
-        QTest::keyClick(_screen, Qt::Key_F5);
-        QTRY_COMPARE(loads(), 3);
-        _f.settle();
+        reloadFailing(_f, _screen, openList, 3);
         QCOMPARE(customers(), QStringList{"Juma"});
         QCOMPARE(body->phase(), LoadView::Phase::content);
         QVERIFY(!_f.shownToast());
@@ -353,7 +342,7 @@ private slots:
 
     void closedDuringTheRequest()
     {
-        _f.reply("GET", openList, list({item("1", "Juma")}), 200, 150ms);
+        _f.reply("GET", openList, listReply({item("1", "Juma")}), 200, 150ms);
         closeWhileLoading(_f, new InvoicesScreen, openList);
     }
 
@@ -365,7 +354,7 @@ private slots:
     {
         QFETCH(bool, wide);
         relayOut(wide);
-        _f.reply("GET", openList, list({}, stats));
+        _f.reply("GET", openList, listReply({}, stats));
         open();
         _f.switchLanguage(QStringLiteral("sw"));
         QCOMPARE(_screen->findChild<PickChips *>()->chip(QStringLiteral("all"))->text(), QStringLiteral("Zote"));

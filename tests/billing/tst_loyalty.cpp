@@ -426,11 +426,10 @@ private slots:
 
     void aFailedFirstLoadOffersARetry()
     {
-        _f.reply("GET", recent, QStringLiteral(R"({"success":false,"message":"Server down"})"), 500);
+        _f.reply("GET", recent, serverDown, 500);
         _screen = _f.open(new LoyaltyScreen);
+        checkLoadFailed(_screen);
         auto *body = _screen->findChild<LoadView *>();
-        QCOMPARE(body->phase(), LoadView::Phase::error);
-        QCOMPARE(body->loadError()->messageLabel()->text(), QStringLiteral("Server down"));
         _f.reply("GET", recent, list(stamps, {member()}));
         body->loadError()->retryButton()->click();
         QTRY_COMPARE(rows()->rowCount(), 1);

@@ -499,21 +499,17 @@ private slots:
 
     void aFailedFirstLoadOffersARetry()
     {
-        _f.reply("GET", openList, QStringLiteral(R"({"success":false,"message":"Server down"})"), 500);
+        _f.reply("GET", openList, serverDown, 500);
         open();
+        checkLoadFailed(_screen);
         auto *body = _screen->findChild<LoadView *>();
-        QCOMPARE(body->phase(), LoadView::Phase::error);
-        QCOMPARE(body->loadError()->messageLabel()->text(), QStringLiteral("Server down"));
 
         _f.reply("GET", openList, list({plan()}));
         body->loadError()->retryButton()->click();
         QTRY_COMPARE(rows()->rowCount(), 1);
         QCOMPARE(body->phase(), LoadView::Phase::content);
 
-        _f.reply("GET", openList, QStringLiteral(R"({"success":false,"message":"Server down"})"), 500);
-        QTest::keyClick(_screen, Qt::Key_F5);
-        QTRY_COMPARE(loads(), 3);
-        _f.settle();
+        reloadFailing(_f, _screen, openList, 3);
         QCOMPARE(rows()->rowCount(), 1);
         QCOMPARE(body->phase(), LoadView::Phase::content);
     }

@@ -41,11 +41,6 @@ QString plan(const QString &id, const QString &customer, const QString &status =
         .arg(id, customer, status, more.isEmpty() ? QString() : QStringLiteral(","), more);
 }
 
-QString list(const QStringList &items, const QString &more = QStringLiteral(R"("can_manage":true)"))
-{
-    return listReply(items, more);
-}
-
 } // namespace
 
 class TestRecurring : public QObject {
@@ -103,7 +98,7 @@ private slots:
         QFETCH(QString, more);
         QFETCH(QStringList, figures);
         QFETCH(QString, missedLine);
-        _f.reply("GET", activeList, list({}, more));
+        _f.reply("GET", activeList, listReply({}, more));
         open();
         QCOMPARE((QStringList{figure("active_plans"), figure("expected_month"), figure("received_month")}), figures);
         QCOMPARE(missed()->isVisible(), !missedLine.isEmpty());
@@ -119,7 +114,7 @@ private slots:
     {
         QFETCH(QString, more);
         QFETCH(bool, shown);
-        _f.reply("GET", activeList, list({}, more), 200, 150ms);
+        _f.reply("GET", activeList, listReply({}, more), 200, 150ms);
         _screen = new RecurringScreen;
         _f.navigator()->push(_screen);
         QTRY_COMPARE(loads(), 1);
@@ -144,11 +139,9 @@ private slots:
     {
         QFETCH(QString, status);
         QFETCH(QColor, colour);
-        _f.reply("GET", activeList, list({plan("p1", "Juma", status)}));
+        _f.reply("GET", activeList, listReply({plan("p1", "Juma", status)}));
         open();
-        const QModelIndex pill = rows()->index(0, RecurringRows::status);
-        QCOMPARE(pill.data().toString(), QStringLiteral("Label ") + status);
-        QCOMPARE(pill.data(DeskModelTable::PillColorRole).value<QColor>(), colour);
+        checkPill(rows(), RecurringRows::status, QStringLiteral("Label ") + status, colour);
     }
 
     void theRowsInBothLayouts_data()
@@ -159,7 +152,7 @@ private slots:
     {
         QFETCH(bool, wide);
         relayOut(wide);
-        _f.reply("GET", activeList, list({}));
+        _f.reply("GET", activeList, listReply({}));
         open();
         auto *table = _screen->findChild<DeskModelTable *>();
         QCOMPARE(table != nullptr, wide);
@@ -167,7 +160,7 @@ private slots:
         QVERIFY(empty && empty->isVisible());
         QCOMPARE(empty->text(), QStringLiteral("No plans here."));
 
-        _f.reply("GET", activeList, list({plan("p1", "Juma"), plan("p2", "Amina", "pending", "")}));
+        _f.reply("GET", activeList, listReply({plan("p1", "Juma"), plan("p2", "Amina", "pending", "")}));
         QTest::keyClick(_screen, Qt::Key_F5);
         QTRY_COMPARE(customers(), QStringList({"Juma", "Amina"}));
         QTRY_VERIFY(bands()->isVisible());
@@ -190,10 +183,10 @@ private slots:
     // filter, the old rows shown until its reply; an overtaken reply is dropped.
     void theFilterChips()
     {
-        _f.reply("GET", activeList, list({plan("p1", "Juma")}));
+        _f.reply("GET", activeList, listReply({plan("p1", "Juma")}));
         const std::string paused = "recurring?show=paused";
-        _f.reply("GET", paused, list({plan("p2", "Rehema", "paused")}), 200, ScreenFixture::untilReleased);
-        _f.reply("GET", "recurring?show=ended", list({plan("p3", "Hassan", "ended")}));
+        _f.reply("GET", paused, listReply({plan("p2", "Rehema", "paused")}), 200, ScreenFixture::untilReleased);
+        _f.reply("GET", "recurring?show=ended", listReply({plan("p3", "Hassan", "ended")}));
         open();
         const QStringList words{"active", "pending", "missed", "paused", "ended", "all"};
         QStringList labels;
@@ -233,7 +226,7 @@ private slots:
     {
         QFETCH(QString, id);
         QFETCH(std::string, target);
-        _f.reply("GET", activeList, list({plan("p1", "Juma"), plan(id, "Amina")}));
+        _f.reply("GET", activeList, listReply({plan("p1", "Juma"), plan(id, "Amina")}));
         _f.reply("GET", target, QStringLiteral(R"({"success":true,"plan":{"customer_name":"Amina"}})"));
         open();
         tapRow(1);
@@ -255,9 +248,9 @@ private slots:
     {
         QFETCH(bool, save);
         _f.reply("GET", activeList,
-                 list({plan("p1", "Juma")}, QStringLiteral(R"("can_manage":true,"minimum":2500,)"
+                 listReply({plan("p1", "Juma")}, QStringLiteral(R"("can_manage":true,"minimum":2500,)"
                                                            R"("frequencies":[{"key":"week","label":"Weekly"},7])")));
-        _f.reply("GET", "recurring?show=pending", list({plan("p9", "Neema", "pending")}));
+        _f.reply("GET", "recurring?show=pending", listReply({plan("p9", "Neema", "pending")}));
         _f.reply("POST", "recurring/create", QStringLiteral(R"({"success":true,"message":"Plan saved."})"));
         open();
         newButton()->click();
@@ -290,11 +283,11 @@ private slots:
     // The filter word goes through the same encoding; the fixed words are sent as they are.
     void theFilterWordsAsSent()
     {
-        _f.reply("GET", activeList, list({}));
+        _f.reply("GET", activeList, listReply({}));
         open();
         for (const char *word : {"pending", "missed", "paused", "ended", "all"}) {
             const std::string target = std::string("recurring?show=") + word;
-            _f.reply("GET", target, list({}));
+            _f.reply("GET", target, listReply({}));
             QTest::mouseClick(chips()->chip(QLatin1String(word)), Qt::LeftButton);
             QTRY_COMPARE(loads(target), 1);
         }
@@ -302,20 +295,16 @@ private slots:
 
     void aFailedFirstLoadOffersARetry()
     {
-        _f.reply("GET", activeList, QStringLiteral(R"({"success":false,"message":"Server down"})"), 500);
+        _f.reply("GET", activeList, serverDown, 500);
         open();
+        checkLoadFailed(_screen);
         auto *body = _screen->findChild<LoadView *>();
-        QCOMPARE(body->phase(), LoadView::Phase::error);
-        QCOMPARE(body->loadError()->messageLabel()->text(), QStringLiteral("Server down"));
         QVERIFY(!newButton()->isVisible());
-        _f.reply("GET", activeList, list({plan("p1", "Juma")}));
+        _f.reply("GET", activeList, listReply({plan("p1", "Juma")}));
         body->loadError()->retryButton()->click();
         QTRY_COMPARE(customers(), QStringList{"Juma"});
         // A failed reload keeps the rows, without a word.
-        _f.reply("GET", activeList, QStringLiteral(R"({"success":false,"message":"Server down"})"), 500);
-        QTest::keyClick(_screen, Qt::Key_F5);
-        QTRY_COMPARE(loads(), 3);
-        _f.settle();
+        reloadFailing(_f, _screen, activeList, 3);
         QCOMPARE(customers(), QStringList{"Juma"});
         QCOMPARE(body->phase(), LoadView::Phase::content);
         QVERIFY(!_f.shownToast());
@@ -378,7 +367,7 @@ private slots:
 
     void closedDuringTheRequest()
     {
-        _f.reply("GET", activeList, list({plan("p1", "Juma")}), 200, 150ms);
+        _f.reply("GET", activeList, listReply({plan("p1", "Juma")}), 200, 150ms);
         closeWhileLoading(_f, new RecurringScreen, activeList);
     }
 
@@ -391,7 +380,7 @@ private slots:
         QFETCH(bool, wide);
         relayOut(wide);
         _f.reply("GET", activeList,
-                 list({}, QStringLiteral(R"("can_manage":true,"stats":{"missed_count":2,"missed_amount":160000})")));
+                 listReply({}, QStringLiteral(R"("can_manage":true,"stats":{"missed_count":2,"missed_amount":160000})")));
         open();
         _f.switchLanguage(QStringLiteral("sw"));
         QCOMPARE(chips()->chip(QStringLiteral("all"))->text(), QStringLiteral("Zote"));

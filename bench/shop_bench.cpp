@@ -4,18 +4,20 @@
 //   parse         QJsonDocument::fromJson of the reply's bytes
 //   show_first    the chip "all" tapped on the shop screen: the request over
 //                 loopback to the local service, the client's reading of the
-//                 reply, the first order cards made and the view painted
-//   show_scroll   the same, then the list scrolled down until every card is
-//                 made, and the view painted
+//                 reply, the order cards measured and the view painted
+//   show_scroll   the same, then the list scrolled to its end (the bar
+//                 dragged down) and the last cards painted
+//   show_pages    the same, scrolled down a page at a time, each page
+//                 painted: every card is painted once or twice
 //
 // Both also report `x_parse`, their time as a multiple of the parse of the
-// same bytes timed in the same iterations, and the cards made.
+// same bytes timed in the same iterations, and the cards listed.
 //
 // usage: velmora-shop-bench [Google Benchmark options]
 
 #include "bench_stage.h"
 #include "selling/shop_screen.h"
-#include "ui/common/growing_column.h"
+#include "selling/shop_orders.h"
 #include "ui/common/pick_chips.h"
 
 #include <benchmark/benchmark.h>
@@ -77,22 +79,22 @@ struct Stage : velmora::bench::Stage {
         service.script("GET", "/api/app/shop?show=paid", uncompressed(body()));
         screen = new velmora::ShopScreen;
         navigator->push(screen);
-        waitUntil([this] { return !state->api.waiting() && column()->count() == kOrders; });
+        waitUntil([this] { return !state->api.waiting() && orders()->rowCount() == kOrders; });
     }
 
-    velmora::GrowingColumn *column() const { return screen->findChild<velmora::GrowingColumn *>(); }
+    velmora::OrderList *orders() const { return screen->findChild<velmora::OrderList *>(); }
     QScrollArea *area() const { return screen->findChild<QScrollArea *>(QStringLiteral("shopList")); }
 
-    // Scrolls down as a member does until the last card is made.
-    void scrollToEnd()
+    // Scrolls to the end as a member does who drags the bar down, until the
+    // last card is in view; with `pages`, a page at a time, each painted.
+    void scrollToEnd(bool pages)
     {
         QScrollBar *bar = area()->verticalScrollBar();
-        while (column()->made() < column()->count()) {
-            bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(pages ? bar->value() + bar->pageStep() : bar->maximum());
             QCoreApplication::processEvents();
         }
-        QCoreApplication::processEvents();
-        bar->setValue(bar->maximum());
     }
 };
 
@@ -108,9 +110,11 @@ void parse(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
+enum class Scroll { none, toEnd, pages };
+
 // Taps "all" and times it until the first cards are shown, and with
 // `scroll` until the list was scrolled to its end.
-void showAll(benchmark::State &state, bool scroll)
+void showAll(benchmark::State &state, Scroll scroll)
 {
     Stage &on = *current;
     const QByteArray bytes = QByteArray::fromStdString(body());
@@ -125,34 +129,41 @@ void showAll(benchmark::State &state, bool scroll)
         all->click();
         Stage::waitUntil([&on] { return !on.state->api.waiting(); });
         QCoreApplication::processEvents();
-        if (scroll)
-            on.scrollToEnd();
+        if (scroll != Scroll::none)
+            on.scrollToEnd(scroll == Scroll::pages);
         on.area()->viewport()->repaint();
         const double seconds = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
         shown += seconds;
         parsed += velmora::bench::parseSeconds(bytes);
-        if (scroll && on.column()->made() != kOrders)
+        const QScrollBar *bar = on.area()->verticalScrollBar();
+        if (on.orders()->rowCount() != kOrders || (scroll != Scroll::none && bar->value() != bar->maximum()))
             state.SkipWithError("not every order was shown");
     }
     state.counters["x_parse"] = shown / parsed;
-    state.counters["cards"] = on.column()->made();
+    state.counters["cards"] = on.orders()->rowCount();
 }
 
 // What the member waits for before the first orders show.
 void showFirst(benchmark::State &state)
 {
-    showAll(state, false);
+    showAll(state, Scroll::none);
 }
 
 void showScroll(benchmark::State &state)
 {
-    showAll(state, true);
+    showAll(state, Scroll::toEnd);
+}
+
+void showPages(benchmark::State &state)
+{
+    showAll(state, Scroll::pages);
 }
 
 BENCHMARK(parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(showFirst)->Name("show_first")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(showScroll)->Name("show_scroll")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(showPages)->Name("show_pages")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

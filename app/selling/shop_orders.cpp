@@ -3,132 +3,106 @@
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "core/translations.h"
-#include "ui/common/flow_layout.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
-#include "ui/common/info_line.h"
 #include "ui/common/links.h"
 #include "ui/common/pill.h"
 #include "ui/common/theme.h"
 #include "ui/common/ui_text.h"
+#include "ui/common/wrap_label.h"
 
-#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QStyleOptionViewItem>
 
 namespace velmora {
 
 namespace {
 
-QLabel *plain(const QString &text, const QFont &font, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
+constexpr int kCardGap = 12; // under each card
+constexpr int kAcross = 15; // the border and the padding
+constexpr int kTop = 15;
+constexpr int kBottom = 11;
+constexpr int kSpacing = 10; // between the pieces of a card
+constexpr int kItemsAcross = 12;
+constexpr int kItemsDown = 10;
+constexpr int kItemsGap = 6;
+constexpr int kInfoDown = 7;
+constexpr int kButtonHeight = 40;
+constexpr int kButtonPad = 12;
+constexpr int kButtonIcon = 18;
+constexpr int kButtonIconGap = 2;
+constexpr int kButtonGap = 4;
 
-// A text button with its icon in the colour of its label.
-QPushButton *actionButton(const QString &name, const QString &text, const QString &iconName, TextTone tone,
-                          QWidget *parent)
-{
-    auto *button = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
-    button->setObjectName(name);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    setButtonKind(button, ButtonKind::text);
-    setTextTone(button, tone);
-    const QColor colour = tone == TextTone::done     ? QColor::fromRgb(StatusColors::done)
-                          : tone == TextTone::failed ? QColor::fromRgb(StatusColors::failed)
-                                                     : currentColors().primary;
-    button->setIcon(icon(iconName, 18, colour));
-    button->setIconSize(QSize(18, 18));
-    return button;
-}
+// The card's fonts and their metrics, made once.
+struct Fonts {
+    QFont code = bodyFont(15, QFont::ExtraBold);
+    QFont time = bodyFont(12.5);
+    QFont total = bodyFont(16, QFont::ExtraBold);
+    QFont count = bodyFont(12);
+    QFont item = bodyFont(13.5);
+    QFont amount = bodyFont(13.5, QFont::DemiBold);
+    QFont label = bodyFont(13.5);
+    QFont value = bodyFont(14, QFont::DemiBold);
+    QFont button = bodyFont(14, QFont::DemiBold);
+    QFontMetrics codeM{code}, timeM{time}, totalM{total}, countM{count}, itemM{item}, amountM{amount}, labelM{label},
+        valueM{value}, buttonM{button};
 
-// The items of an order in a box tinted blue: one line each, the text at
-// the start (wrapping) and the amount at the end. Painted, not made of
-// labels: a list holds a card like this for every order.
-class ItemLines : public QWidget {
-public:
-    ItemLines(QList<std::pair<QString, QString>> lines, QWidget *parent)
-        : QWidget(parent), _lines(std::move(lines)), _font(bodyFont(13.5)), _bold(bodyFont(13.5, QFont::DemiBold))
+    // By the slots of OrderFace::Widths.
+    const QFontMetrics &metrics(int slot) const
     {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-        QStringList texts;
-        for (const auto &[text, amount] : std::as_const(_lines))
-            texts << text + QLatin1Char(' ') + amount;
-        setAccessibleName(texts.join(QLatin1Char('\n')));
+        const QFontMetrics *all[] = {&itemM, &amountM, &labelM, &valueM, &buttonM, &totalM, &countM};
+        return *all[slot];
     }
-
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const auto &[text, amount] : _lines)
-            out << text << amount;
-        return out;
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        int height = 2 * kDown;
-        for (qsizetype i = 0; i < _lines.size(); ++i)
-            height += _lineBox(i, width).height() + (i > 0 ? kGap : 0);
-        return height;
-    }
-    QSize sizeHint() const override { return QSize(240, heightForWidth(240)); }
-    QSize minimumSizeHint() const override { return QSize(120, heightForWidth(120)); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor tint = QColor::fromRgb(BrandColors::blue);
-        tint.setAlphaF(0.06);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tint);
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
-        painter.setPen(currentColors().text);
-        int top = kDown;
-        for (qsizetype i = 0; i < _lines.size(); ++i) {
-            const QRect box = _lineBox(i, width());
-            const int amountWidth = QFontMetrics(_bold).horizontalAdvance(_lines.at(i).second);
-            painter.setFont(_font);
-            painter.drawText(QRect(kAcross, top, box.width(), box.height()), Qt::AlignLeft | Qt::TextWordWrap,
-                             _lines.at(i).first);
-            painter.setFont(_bold);
-            painter.drawText(QRect(width() - kAcross - amountWidth, top, amountWidth, QFontMetrics(_bold).height()),
-                             Qt::AlignRight, _lines.at(i).second);
-            top += box.height() + kGap;
-        }
-    }
-
-private:
-    static constexpr int kAcross = 12;
-    static constexpr int kDown = 10;
-    static constexpr int kGap = 6;
-
-    // Where the text of line `index` goes at `width`: the room the amount leaves.
-    QRect _lineBox(qsizetype index, int width) const
-    {
-        const QFontMetrics metrics(_font);
-        const int amountWidth = QFontMetrics(_bold).horizontalAdvance(_lines.at(index).second);
-        const int room = qMax(40, width - 2 * kAcross - amountWidth - 12);
-        const QRect text = metrics.boundingRect(QRect(0, 0, room, 100000), Qt::AlignLeft | Qt::TextWordWrap,
-                                                _lines.at(index).first);
-        return QRect(0, 0, room, qMax(text.height(), QFontMetrics(_bold).height()));
-    }
-
-    QList<std::pair<QString, QString>> _lines;
-    QFont _font;
-    QFont _bold;
 };
+
+const Fonts &fonts()
+{
+    static const Fonts made;
+    return made;
+}
+
+// `text` in lines of at most `width`; `advance` is its width on one line.
+QStringList wrapped(const QString &text, const QFont &font, int width, int advance)
+{
+    if (advance <= width && !text.contains(QLatin1Char('\n')))
+        return {text};
+    return wrapLines(text, font, width);
+}
+
+QColor withAlpha(QColor colour, float alpha)
+{
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
+// One line of `text`, `advance` wide (-1 when not measured), in `box`:
+// centred on its height, from the start or to the end, cut with an ellipsis
+// when wider. Drawn at its baseline, measured only when it may not fit: a
+// list paints many.
+void drawLine(QPainter *painter, const QFontMetrics &metrics, const QRect &box, const QString &text, int advance = -1,
+              bool toEnd = false)
+{
+    QString shown = text;
+    int width = advance;
+    if (width < 0 && (toEnd || text.size() * metrics.maxWidth() > box.width()))
+        width = metrics.horizontalAdvance(text);
+    if (width > box.width()) {
+        shown = metrics.elidedText(text, Qt::ElideRight, box.width());
+        width = metrics.horizontalAdvance(shown);
+    }
+    const int x = toEnd ? box.right() + 1 - width : box.left();
+    painter->drawText(QPoint(x, box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent()), shown);
+}
+
+// Wrapped lines from the top of `box`, one line spacing apart.
+void drawLines(QPainter *painter, const QFontMetrics &metrics, const QRect &box, const QStringList &lines)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        painter->drawText(QPoint(box.left(), box.top() + int(i) * metrics.lineSpacing() + metrics.ascent()), lines.at(i));
+}
 
 } // namespace
 
@@ -158,106 +132,494 @@ QString orderGreeting(const QJsonObject &order, const QString &businessName)
            fieldText(order, "code") + QStringLiteral(" kutoka ") + businessName + QLatin1Char(':');
 }
 
-OrderCard::OrderCard(const QJsonObject &order, bool canManage, const QString &businessName,
-                     std::function<void(QString)> act, QWidget *parent)
-    : QFrame(parent)
+int OrderFace::Widths::_of(QHash<QString, int> &known, int font, const QString &text)
+{
+    const auto found = known.constFind(text);
+    if (found != known.constEnd())
+        return *found;
+    const int width = fonts().metrics(font).horizontalAdvance(text);
+    known.insert(text, width);
+    return width;
+}
+
+OrderFace OrderFace::of(const QJsonObject &order, bool canManage)
+{
+    Widths widths;
+    return of(order, canManage, widths);
+}
+
+OrderFace OrderFace::of(const QJsonObject &order, bool canManage, Widths &widths)
 {
     const auto t = [](const char *key) { return uiText(QLatin1String(key)); };
-    setObjectName(QStringLiteral("card"));
-    setProperty("order", fieldId(order, "id"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 14, 14, 10);
-    column->setSpacing(10);
-
+    OrderFace face;
+    face.code = fieldText(order, "code");
+    face.time = when(uiLang(), fieldText(order, "created_at"));
     const QString status = fieldText(order, "status");
-    auto *top = new QHBoxLayout;
-    top->setSpacing(12);
-    auto *start = new QVBoxLayout;
-    start->setSpacing(4);
-    QLabel *code = plain(fieldText(order, "code"), bodyFont(15, QFont::ExtraBold), this);
-    code->setObjectName(QStringLiteral("code"));
-    start->addWidget(code);
-    QLabel *time = plain(when(uiLang(), fieldText(order, "created_at")), bodyFont(12.5), this);
-    setMuted(time);
-    start->addWidget(time);
-    start->addWidget(new Pill(fieldText(order, "status_label"), orderColour(status), this), 0, Qt::AlignLeft);
-    top->addLayout(start, 1);
-    auto *end = new QVBoxLayout;
-    end->setSpacing(4);
-    QLabel *total = plain(money(fieldNumber(order, "total")), bodyFont(16, QFont::ExtraBold), this);
-    total->setObjectName(QStringLiteral("total"));
-    end->addWidget(total, 0, Qt::AlignRight);
+    face.status = fieldText(order, "status_label");
+    face.statusColour = orderColour(status);
+    face.total = money(fieldNumber(order, "total"));
     const double count = fieldNumber(order, "item_count");
-    QLabel *items = plain(count == 1 ? t("item_1") : fill(t("items_n"), {{QStringLiteral("n"), textForm(count)}}),
-                          bodyFont(12), this);
-    items->setObjectName(QStringLiteral("itemCount"));
-    setMuted(items);
-    end->addWidget(items, 0, Qt::AlignRight);
-    end->addStretch(1);
-    top->addLayout(end);
-    column->addLayout(top);
+    face.count = count == 1 ? t("item_1") : fill(t("items_n"), {{QStringLiteral("n"), textForm(count)}});
+    face.totalAdvance = widths.total(face.total);
+    face.countAdvance = widths.count(face.count);
+    face.endWidth = qMax(face.totalAdvance, face.countAdvance);
 
-    QList<std::pair<QString, QString>> lines;
-    for (const QJsonObject &item : fieldObjects(order, "items")) {
-        const double qty = fieldNumber(item, "qty");
-        lines.append({textForm(qty) + QStringLiteral(" × ") + fieldText(item, "name"),
-                      money(fieldNumber(item, "price") * qty)});
+    const auto item = [&](QString text, QString amount) {
+        const int textAdvance = widths.item(text);
+        const int amountWidth = widths.amount(amount);
+        face.items.append({std::move(text), std::move(amount), textAdvance, amountWidth});
+    };
+    for (const QJsonObject &line : fieldObjects(order, "items")) {
+        const double qty = fieldNumber(line, "qty");
+        item(textForm(qty) + QStringLiteral(" × ") + fieldText(line, "name"), money(fieldNumber(line, "price") * qty));
     }
     const double fee = fieldNumber(order, "delivery_fee");
     if (fee > 0)
-        lines.append({t("delivery_fee"), money(fee)});
-    auto *itemBox = new ItemLines(std::move(lines), this);
-    itemBox->setObjectName(QStringLiteral("orderItems"));
-    column->addWidget(itemBox);
+        item(t("delivery_fee"), money(fee));
 
-    auto *customer = new InfoLine(t("customer"), fieldText(order, "customer_name") + QStringLiteral(" · ") +
-                                                     fieldText(order, "customer_phone"), false, this);
-    customer->setObjectName(QStringLiteral("customer"));
-    column->addWidget(customer);
     const bool delivered = fieldText(order, "delivery") == QLatin1String("delivery");
-    auto *where = delivered ? new InfoLine(t("deliver_to"), fieldText(order, "address"), false, this)
-                            : new InfoLine(t("pickup"), t("customer_collects"), false, this);
-    where->setObjectName(QStringLiteral("where"));
-    column->addWidget(where);
-    auto *note = new InfoLine(t("note"), fieldText(order, "note"), false, this);
-    note->setObjectName(QStringLiteral("note"));
-    column->addWidget(note);
+    const std::pair<QString, QString> infos[] = {
+        {t("customer"), fieldText(order, "customer_name") + QStringLiteral(" · ") + fieldText(order, "customer_phone")},
+        delivered ? std::pair{t("deliver_to"), fieldText(order, "address")} : std::pair{t("pickup"), t("customer_collects")},
+        {t("note"), fieldText(order, "note")},
+    };
+    for (const auto &[label, value] : infos) {
+        if (value.isEmpty())
+            continue;
+        // A column of 120, or as wide as the widest label needs on one line
+        // (Swahili labels are longer), so that a label never runs into its value.
+        const int labelAdvance = widths.label(label);
+        face.labelColumn = qMax(face.labelColumn, labelAdvance + 12);
+        face.infos.append({label, value, labelAdvance, widths.value(value)});
+    }
 
-    auto *buttons = new FlowLayout(4, 4);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    const QString phone = fieldText(order, "customer_phone");
-    QPushButton *call = actionButton(QStringLiteral("call"), t("call"), QStringLiteral("phone"), TextTone::normal, this);
-    connect(call, &QPushButton::clicked, this, [this, phone] { openUri(dialLink(phone), this); });
-    buttons->addWidget(call);
-    const QString chat = chatLink(fieldText(order, "whatsapp"), orderGreeting(order, businessName));
-    QPushButton *whatsapp = actionButton(QStringLiteral("whatsapp"), QStringLiteral("WhatsApp"), QStringLiteral("chat"),
-                                         TextTone::done, this);
-    connect(whatsapp, &QPushButton::clicked, this, [this, chat] { openUri(chat, this); });
-    buttons->addWidget(whatsapp);
-    if (canManage && status == QLatin1String("paid")) {
-        QPushButton *fulfil = actionButton(QStringLiteral("fulfil"), t(delivered ? "mark_delivered" : "mark_collected"),
-                                           QStringLiteral("check"), TextTone::done, this);
-        connect(fulfil, &QPushButton::clicked, this, [act] { act(QStringLiteral("fulfil")); });
-        buttons->addWidget(fulfil);
-    }
-    if (canManage && (status == QLatin1String("paid") || status == QLatin1String("pending"))) {
-        QPushButton *cancel = actionButton(QStringLiteral("cancel"), t("cancel"), QStringLiteral("block"),
-                                           TextTone::failed, this);
-        connect(cancel, &QPushButton::clicked, this, [act] { act(QStringLiteral("cancel")); });
-        buttons->addWidget(cancel);
-    }
-    column->addLayout(buttons);
+    const auto button = [&](const char *name, QString text, const char *iconName, QColor colour) {
+        const int advance = widths.button(text);
+        const int width = kButtonPad + kButtonIcon + kButtonIconGap + advance + kButtonPad;
+        face.buttons.append({QLatin1String(name), std::move(text), QLatin1String(iconName), colour, advance, width});
+    };
+    const QColor green = QColor::fromRgb(StatusColors::done);
+    button("call", t("call"), "phone", QColor());
+    button("whatsapp", QStringLiteral("WhatsApp"), "chat", green);
+    if (canManage && status == QLatin1String("paid"))
+        button("fulfil", t(delivered ? "mark_delivered" : "mark_collected"), "check", green);
+    if (canManage && (status == QLatin1String("paid") || status == QLatin1String("pending")))
+        button("cancel", t("cancel"), "block", QColor::fromRgb(StatusColors::failed));
+    return face;
 }
 
-QPushButton *OrderCard::button(const QString &name) const
+QStringList OrderFace::texts() const
 {
-    return findChild<QPushButton *>(name);
+    QStringList out{code, time, status, total, count};
+    for (const Item &item : items)
+        out << item.text << item.amount;
+    for (const Info &info : infos)
+        out << info.label << info.value;
+    for (const Button &button : buttons)
+        out << button.text;
+    return out;
 }
 
-QStringList OrderCard::itemTexts() const
+OrderLayout OrderLayout::of(const OrderFace &face, int width)
 {
-    auto *box = findChild<QWidget *>(QStringLiteral("orderItems"));
-    return box ? static_cast<ItemLines *>(box)->texts() : QStringList();
+    const Fonts &f = fonts();
+    OrderLayout out;
+    out.card = QRect(0, 0, width, 0);
+    const int left = kAcross;
+    const int inner = qMax(1, width - 2 * kAcross);
+    int top = kTop;
+
+    // The code, the time and the pill at the start; the total and the count at the end.
+    const int end = qMin(face.endWidth, inner / 2);
+    const int start = qMax(1, inner - end - 12);
+    out.code = QRect(left, top, start, f.codeM.height());
+    out.time = QRect(left, out.code.bottom() + 1 + 4, start, f.timeM.height());
+    const QSize pill = Pill::sizeFor(face.status).boundedTo(QSize(start, 1000));
+    out.pill = QRect(QPoint(left, out.time.bottom() + 1 + 4), pill);
+    out.total = QRect(left + inner - end, top, end, f.totalM.height());
+    out.count = QRect(out.total.left(), out.total.bottom() + 1 + 4, end, f.countM.height());
+    top = qMax(out.pill.bottom(), out.count.bottom()) + 1 + kSpacing;
+
+    // The items box: each text wraps in what its amount leaves.
+    int y = top + kItemsDown;
+    for (qsizetype i = 0; i < face.items.size(); ++i) {
+        const OrderFace::Item &item = face.items.at(i);
+        if (i > 0)
+            y += kItemsGap;
+        const int room = qMax(40, inner - 2 * kItemsAcross - item.amountWidth - 12);
+        QStringList lines = wrapped(item.text, f.item, room, item.textAdvance);
+        const int height = qMax(int(lines.size()) * f.itemM.lineSpacing(), f.amountM.height());
+        out.itemTexts.append(QRect(left + kItemsAcross, y, room, height));
+        out.amounts.append(QRect(left + inner - kItemsAcross - item.amountWidth, y, item.amountWidth, f.amountM.height()));
+        out.itemLines.append(std::move(lines));
+        y += height;
+    }
+    out.itemBox = QRect(left, top, inner, y + kItemsDown - top);
+    top = out.itemBox.bottom() + 1 + kSpacing;
+
+    // The info lines: the label's column, the value wrapping beside it.
+    const int valueLeft = left + face.labelColumn;
+    const int valueRoom = qMax(1, inner - face.labelColumn);
+    for (const OrderFace::Info &info : face.infos) {
+        QStringList lines = wrapped(info.value, f.value, valueRoom, info.valueAdvance);
+        const int height = qMax(f.labelM.height(), int(lines.size()) * f.valueM.lineSpacing());
+        out.labels.append(QRect(left, top + kInfoDown, face.labelColumn, f.labelM.height()));
+        out.values.append(QRect(valueLeft, top + kInfoDown, valueRoom, int(lines.size()) * f.valueM.lineSpacing()));
+        out.valueLines.append(std::move(lines));
+        top += kInfoDown + height + kInfoDown + kSpacing;
+    }
+
+    // The buttons in rows, 4 apart, from the start.
+    int x = 0;
+    for (const OrderFace::Button &button : face.buttons) {
+        const int across = qMin(button.width, inner);
+        if (x > 0 && x + across > inner) {
+            x = 0;
+            top += kButtonHeight + kButtonGap;
+        }
+        out.buttons.append(QRect(left + x, top, across, kButtonHeight));
+        x += across + kButtonGap;
+    }
+    top += kButtonHeight + kBottom;
+    out.card.setHeight(top);
+    out.height = top + kCardGap;
+    return out;
+}
+
+int OrderLayout::buttonAt(QPoint at) const
+{
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        if (buttons.at(i).contains(at))
+            return int(i);
+    return -1;
+}
+
+int OrderLayout::valueAt(QPoint at) const
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (values.at(i).contains(at))
+            return int(i);
+    return -1;
+}
+
+void OrderRows::setOrders(QList<QJsonObject> orders, bool canManage)
+{
+    beginResetModel();
+    _orders = std::move(orders);
+    _canManage = canManage;
+    _faces = QList<std::optional<OrderFace>>(_orders.size());
+    _widths = OrderFace::Widths(); // the language or the fonts may have changed
+    endResetModel();
+}
+
+const OrderFace &OrderRows::face(int row) const
+{
+    std::optional<OrderFace> &face = _faces[row];
+    if (!face)
+        face = OrderFace::of(_orders.at(row), _canManage, _widths);
+    return *face;
+}
+
+int OrderRows::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(_orders.size());
+}
+
+QVariant OrderRows::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= _orders.size())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return face(index.row()).texts().join(QLatin1Char('\n'));
+    return {};
+}
+
+OrderCardPainter::OrderCardPainter(const OrderRows *rows, QObject *parent) : QAbstractItemDelegate(parent), _rows(rows)
+{
+}
+
+QSize OrderCardPainter::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return QSize(option.rect.width(), OrderLayout::of(_rows->face(index.row()), option.rect.width()).height);
+}
+
+void OrderCardPainter::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int row = index.row();
+    const OrderFace &face = _rows->face(row);
+    const OrderLayout layout = OrderLayout::of(face, option.rect.width());
+    const Fonts &f = fonts();
+    const ThemeColors colours = currentColors();
+    const bool focused = option.state & QStyle::State_HasFocus;
+
+    painter->save();
+    painter->translate(option.rect.topLeft());
+    // The card itself is no target: only the focus tints it.
+    paintRowCard(painter, layout.card, focused ? QStyle::State_HasFocus : QStyle::State_None);
+
+    painter->setPen(colours.text);
+    painter->setFont(f.code);
+    drawLine(painter, f.codeM, layout.code, face.code);
+    painter->setFont(f.total);
+    drawLine(painter, f.totalM, layout.total, face.total, face.totalAdvance, true);
+    painter->setPen(colours.muted);
+    painter->setFont(f.time);
+    drawLine(painter, f.timeM, layout.time, face.time);
+    painter->setFont(f.count);
+    drawLine(painter, f.countM, layout.count, face.count, face.countAdvance, true);
+    if (!face.status.isEmpty())
+        Pill::paint(painter, QRectF(layout.pill), face.status, face.statusColour);
+
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(withAlpha(QColor::fromRgb(BrandColors::blue), 0.06f));
+    painter->drawRoundedRect(QRectF(layout.itemBox), 10, 10);
+    painter->setPen(colours.text);
+    for (qsizetype i = 0; i < face.items.size(); ++i) {
+        const OrderFace::Item &item = face.items.at(i);
+        painter->setFont(f.item);
+        drawLines(painter, f.itemM, layout.itemTexts.at(i), layout.itemLines.at(i));
+        painter->setFont(f.amount);
+        drawLine(painter, f.amountM, layout.amounts.at(i), item.amount, item.amountWidth, true);
+    }
+
+    for (qsizetype i = 0; i < face.infos.size(); ++i) {
+        const OrderFace::Info &info = face.infos.at(i);
+        painter->setPen(colours.muted);
+        painter->setFont(f.label);
+        drawLine(painter, f.labelM, layout.labels.at(i), info.label, info.labelAdvance);
+        // A value lifted into a selectable label is drawn by that label.
+        if (row == marks.liftedRow && i == marks.liftedValue)
+            continue;
+        painter->setPen(colours.text);
+        painter->setFont(f.value);
+        drawLines(painter, f.valueM, layout.values.at(i), layout.valueLines.at(i));
+    }
+
+    const int chosen = row == marks.chosenRow ? marks.chosenButton : 0;
+    painter->setFont(f.button);
+    for (qsizetype i = 0; i < face.buttons.size(); ++i) {
+        const OrderFace::Button &button = face.buttons.at(i);
+        const QRect box = layout.buttons.at(i);
+        const qreal radius = kButtonHeight / 2.0;
+        if (row == marks.hotRow && i == marks.hotButton) {
+            const bool pressed = option.state & QStyle::State_Sunken;
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(withAlpha(colours.primary, pressed ? 0.14f : 0.07f));
+            painter->drawRoundedRect(QRectF(box), radius, radius);
+        }
+        if (focused && i == chosen) {
+            painter->setPen(QPen(colours.primary, 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(box).adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+        }
+        const QColor colour = button.colour.isValid() ? button.colour : colours.primary;
+        paintIcon(painter, QRectF(box.left() + kButtonPad, box.top() + (box.height() - kButtonIcon) / 2.0, kButtonIcon,
+                                  kButtonIcon),
+                  button.icon, kButtonIcon, colour);
+        painter->setPen(colour);
+        drawLine(painter, f.buttonM, box.adjusted(kButtonPad + kButtonIcon + kButtonIconGap, 0, -kButtonPad, 0),
+                 button.text, button.textAdvance);
+    }
+    painter->restore();
+}
+
+OrderList::OrderList(std::function<void(QJsonObject, QString)> act, QWidget *parent)
+    : OrderList(new OrderRows, std::move(act), parent)
+{
+}
+
+OrderList::OrderList(OrderRows *rows, std::function<void(QJsonObject, QString)> act, QWidget *parent)
+    : OrderList(rows, new OrderCardPainter(rows), std::move(act), parent)
+{
+}
+
+OrderList::OrderList(OrderRows *rows, OrderCardPainter *painter, std::function<void(QJsonObject, QString)> act,
+                     QWidget *parent)
+    : ModelRows(rows, painter,
+                [this](int row) { _press(row, row == _painter->marks.chosenRow ? _painter->marks.chosenButton : 0); },
+                parent),
+      _rows(rows), _painter(painter), _act(std::move(act))
+{
+    rows->setParent(this);
+    painter->setParent(this);
+    setObjectName(QStringLiteral("orders"));
+    setLines(Lines::none);
+    setClickAt([this](int row, QPoint at) { _click(row, at); });
+    connect(_rows, &QAbstractItemModel::modelReset, this, [this] {
+        _painter->marks = OrderMarks();
+        _drop();
+    });
+}
+
+void OrderList::setOrders(QList<QJsonObject> orders, bool canManage, QString businessName)
+{
+    _business = std::move(businessName);
+    _rows->setOrders(std::move(orders), canManage);
+}
+
+QStringList OrderList::buttonTexts(int row) const
+{
+    QStringList out;
+    if (row < 0 || row >= _rows->rowCount())
+        return out;
+    for (const OrderFace::Button &button : _rows->face(row).buttons)
+        out << button.text;
+    return out;
+}
+
+QRect OrderList::buttonRect(int row, const QString &name) const
+{
+    const QRect band = rowRect(row);
+    if (band.isEmpty())
+        return {};
+    const OrderFace &face = _rows->face(row);
+    const OrderLayout layout = OrderLayout::of(face, band.width());
+    for (qsizetype i = 0; i < face.buttons.size(); ++i)
+        if (face.buttons.at(i).name == name)
+            return layout.buttons.at(i).translated(band.topLeft());
+    return {};
+}
+
+void OrderList::mouseMoveEvent(QMouseEvent *event)
+{
+    ModelRows::mouseMoveEvent(event);
+    const QPoint point = event->position().toPoint();
+    const int row = rowAt(point);
+    int button = -1;
+    int value = -1;
+    if (row >= 0) {
+        const QRect band = rowRect(row);
+        const OrderLayout layout = OrderLayout::of(_rows->face(row), band.width());
+        button = layout.buttonAt(point - band.topLeft());
+        value = layout.valueAt(point - band.topLeft());
+    }
+    _setHot(row, button);
+    // Only the buttons are targets; a value is text to select.
+    setCursor(button >= 0 ? Qt::PointingHandCursor : value >= 0 ? Qt::IBeamCursor : Qt::ArrowCursor);
+    if (value >= 0)
+        _lift(row, value);
+    else if (_lifted && !_lifted->hasSelectedText())
+        _drop();
+}
+
+void OrderList::mousePressEvent(QMouseEvent *event)
+{
+    // A press away from a lifted value ends its selection.
+    if (_lifted && !_lifted->geometry().contains(event->position().toPoint()))
+        _drop();
+    ModelRows::mousePressEvent(event);
+}
+
+void OrderList::leaveEvent(QEvent *event)
+{
+    _setHot(-1, -1);
+    if (_lifted && !_lifted->hasSelectedText())
+        _drop();
+    ModelRows::leaveEvent(event);
+}
+
+void OrderList::keyPressEvent(QKeyEvent *event)
+{
+    const int row = currentRow();
+    const bool sideways = event->key() == Qt::Key_Left || event->key() == Qt::Key_Right;
+    if (!sideways || row < 0 || row >= _rows->rowCount()) {
+        ModelRows::keyPressEvent(event);
+        return;
+    }
+    OrderMarks &marks = _painter->marks;
+    const int buttons = int(_rows->face(row).buttons.size());
+    int chosen = marks.chosenRow == row ? marks.chosenButton : 0;
+    chosen = event->key() == Qt::Key_Left ? qMax(0, chosen - 1) : qMin(buttons - 1, chosen + 1);
+    marks.chosenRow = row;
+    marks.chosenButton = chosen;
+    update(rowRect(row));
+    event->accept();
+}
+
+void OrderList::resizeEvent(QResizeEvent *event)
+{
+    // The cards are laid out anew: a lifted value would sit elsewhere.
+    _drop();
+    ModelRows::resizeEvent(event);
+}
+
+void OrderList::_click(int row, QPoint at)
+{
+    const OrderLayout layout = OrderLayout::of(_rows->face(row), rowRect(row).width());
+    const int button = layout.buttonAt(at);
+    if (button >= 0)
+        _press(row, button);
+}
+
+void OrderList::_press(int row, int button)
+{
+    if (row < 0 || row >= _rows->rowCount())
+        return;
+    const OrderFace &face = _rows->face(row);
+    if (button < 0 || button >= face.buttons.size())
+        return;
+    // Copies: the action may reload the list, which replaces the rows.
+    const QJsonObject order = _rows->order(row);
+    const QString name = face.buttons.at(button).name;
+    if (name == QLatin1String("call"))
+        openUri(dialLink(fieldText(order, "customer_phone")), this);
+    else if (name == QLatin1String("whatsapp"))
+        openUri(chatLink(fieldText(order, "whatsapp"), orderGreeting(order, _business)), this);
+    else if (_act)
+        _act(order, name);
+}
+
+void OrderList::_setHot(int row, int button)
+{
+    OrderMarks &marks = _painter->marks;
+    if (row == marks.hotRow && button == marks.hotButton)
+        return;
+    if (marks.hotRow >= 0)
+        update(rowRect(marks.hotRow));
+    marks.hotRow = button >= 0 ? row : -1;
+    marks.hotButton = button;
+    if (marks.hotRow >= 0)
+        update(rowRect(marks.hotRow));
+}
+
+void OrderList::_lift(int row, int value)
+{
+    OrderMarks &marks = _painter->marks;
+    if (_lifted && marks.liftedRow == row && marks.liftedValue == value)
+        return;
+    _drop();
+    const QRect band = rowRect(row);
+    const OrderLayout layout = OrderLayout::of(_rows->face(row), band.width());
+    if (!_lifted) {
+        _lifted = new QLabel(this);
+        _lifted->setObjectName(QStringLiteral("liftedValue"));
+        _lifted->setTextFormat(Qt::PlainText);
+        _lifted->setWordWrap(true);
+        _lifted->setFont(fonts().value);
+        _lifted->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        _lifted->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    const QRect box = layout.values.at(value).translated(band.topLeft());
+    _lifted->setText(_rows->face(row).infos.at(value).value);
+    _lifted->setGeometry(box.left(), box.top(), box.width(), qMax(box.height(), _lifted->heightForWidth(box.width())));
+    _lifted->show();
+    marks.liftedRow = row;
+    marks.liftedValue = value;
+    update(band);
+}
+
+void OrderList::_drop()
+{
+    OrderMarks &marks = _painter->marks;
+    if (_lifted && _lifted->isVisible()) {
+        _lifted->setSelection(0, 0);
+        _lifted->hide();
+    }
+    if (marks.liftedRow >= 0)
+        update(rowRect(marks.liftedRow));
+    marks.liftedRow = -1;
+    marks.liftedValue = -1;
 }
 
 } // namespace velmora

@@ -16,7 +16,6 @@
 #include "ui/common/floating_button.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
-#include "ui/common/growing_column.h"
 #include "ui/common/links.h"
 #include "ui/common/load_view.h"
 #include "ui/common/navigator.h"
@@ -250,8 +249,8 @@ QWidget *ShopScreen::_top()
     _chips->setObjectName(QStringLiteral("filters"));
     connect(_chips, &PickChips::picked, this, [this](const QString &filter) { _choose(filter); });
     ordersColumn->addWidget(_chips);
-    _cards = new GrowingColumn(_scroll, 12, _ordersView);
-    _cards->setObjectName(QStringLiteral("orders"));
+    _cards = new OrderList([this](QJsonObject order, QString action) { _order(std::move(order), std::move(action)); },
+                           _ordersView);
     ordersColumn->addWidget(_cards);
     _noOrders = emptyCard(QStringLiteral("receipt_long"), &_noOrdersText, _ordersView);
     _noOrders->setObjectName(QStringLiteral("noOrders"));
@@ -326,13 +325,6 @@ void ShopScreen::_chooseAddress()
         state->goTab(QStringLiteral("scan"));
 }
 
-QWidget *ShopScreen::_orderCard(const QJsonObject &order)
-{
-    const AppState *state = AppState::instance();
-    const QString business = state && state->user ? fieldText(*state->user, "business_name") : QString();
-    return new OrderCard(order, _canManage(), business, [this, order](QString action) { _order(order, action); });
-}
-
 QCoro::Task<> ShopScreen::_order(QJsonObject order, QString action)
 {
     AppState *state = AppState::instance();
@@ -396,8 +388,10 @@ QCoro::Task<> ShopScreen::_deleteProduct(QJsonObject product)
 
 void ShopScreen::_showOrders()
 {
-    const QList<QJsonObject> list = _loaded.data ? fieldObjects(*_loaded.data, "orders") : QList<QJsonObject>();
-    _cards->reset(int(list.size()), [this, list](int index) { return _orderCard(list.at(index)); });
+    const AppState *state = AppState::instance();
+    const QString business = state && state->user ? fieldText(*state->user, "business_name") : QString();
+    _cards->setOrders(_loaded.data ? fieldObjects(*_loaded.data, "orders") : QList<QJsonObject>(), _canManage(),
+                      business);
 }
 
 void ShopScreen::_showProducts()

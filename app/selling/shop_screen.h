@@ -22,8 +22,8 @@ class Busy;
 class ElidedLabel;
 class FitLabel;
 class FloatingButton;
-class GrowingColumn;
 class LoadView;
+class OrderList;
 class PickChips;
 class SegmentedBar;
 class ShopSettings;
@@ -61,7 +61,6 @@ private:
 
     QWidget *_noAddress();
     QWidget *_top();
-    QWidget *_orderCard(const QJsonObject &order);
     QWidget *_productRow(const QJsonObject &product);
     // Shows the chosen segment's body and keeps the settings card while it is shown.
     void _body();
@@ -89,7 +88,7 @@ private:
     SegmentedBar *_segments = nullptr;
     QWidget *_ordersView = nullptr;
     PickChips *_chips = nullptr;
-    GrowingColumn *_cards = nullptr;
+    OrderList *_cards = nullptr;
     QWidget *_noOrders = nullptr;
     QLabel *_noOrdersText = nullptr;
     QWidget *_productsView = nullptr;

@@ -3,7 +3,6 @@
 #include "selling/shop_screen.h"
 #include "support/screen_fixture.h"
 #include "ui/common/floating_button.h"
-#include "ui/common/growing_column.h"
 #include "ui/common/load_error.h"
 #include "ui/common/pick_chips.h"
 #include "ui/common/pill.h"
@@ -16,6 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QApplication>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -79,19 +80,22 @@ class TestShop : public QObject {
         _f.reply("GET", paidList, reply);
         _screen = _f.open(new ShopScreen);
     }
-    OrderCard *card(int index) const
+    OrderList *orders() const { return _screen->findChild<OrderList *>(); }
+    // Every text card `index` shows, in its order: the code first.
+    QStringList texts(int index) const { return orders()->orders()->face(index).texts(); }
+    QStringList buttons(int index) const { return orders()->buttonTexts(index); }
+    // Clicks a card's painted button where it shows, scrolled into view.
+    void click(int index, const QString &name) const
     {
-        auto *column = _screen->findChild<GrowingColumn *>();
-        (void)QTest::qWaitFor([&] { return column->made() > index; }, 2000);
-        return static_cast<OrderCard *>(column->card(index));
-    }
-    QStringList buttons(int index) const
-    {
-        QStringList out;
-        for (const char *name : {"call", "whatsapp", "fulfil", "cancel"})
-            if (QPushButton *button = card(index)->button(QLatin1String(name)))
-                out << button->text();
-        return out;
+        OrderList *list = orders();
+        // Where the page has laid the list out, not where a pending layout had it.
+        QTRY_VERIFY(list->height() > 0 && list->height() == list->heightForWidth(list->width()));
+        const QRect button = list->buttonRect(index, name);
+        QVERIFY2(!button.isEmpty(), qPrintable(name));
+        auto *scroll = ScreenFixture::child<QScrollArea>(_screen, "shopList");
+        const QPoint centre = list->mapTo(scroll->widget(), button.center());
+        scroll->ensureVisible(centre.x(), centre.y());
+        QTest::mouseClick(list, Qt::LeftButton, {}, button.center());
     }
     QWidget *named(const char *name) const { return ScreenFixture::child(_screen, name); }
     int loads(const std::string &target = paidList) const { return int(_f.sent("GET", target).size()); }
@@ -156,7 +160,7 @@ private slots:
         _f.settle();
         QCOMPARE(loads("shop?show=pending"), 1);
         QCOMPARE(_screen->filter(), QStringLiteral("all"));
-        QCOMPARE(ScreenFixture::child<QLabel>(card(0), "code")->text(), QStringLiteral("ALL"));
+        QCOMPARE(texts(0).first(), QStringLiteral("ALL"));
 
         // The chosen chip once more reloads, and stays chosen.
         chips->chip(QStringLiteral("all"))->click();
@@ -210,18 +214,11 @@ private slots:
     {
         open(shop({{"orders", QJsonArray{order({{"delivery_fee", 3000}, {"item_count", 1}, {"note", "Getini"}}),
                                          order({{"delivery", "pickup"}, {"address", ""}})}}}));
-        const auto texts = [](QWidget *card) {
-            QStringList out;
-            for (QLabel *label : card->findChildren<QLabel *>())
-                if (label->isVisibleTo(card) && !label->text().isEmpty())
-                    out << label->text();
-            return out;
-        };
-        const QStringList first = texts(card(0)) + card(0)->itemTexts();
+        const QStringList first = texts(0);
         for (const char *text : {"SH-1042", "TSh 14,900", "1 item", "2 × Sukari", "TSh 6,400", "Delivery fee",
                                  "TSh 3,000", "Amina Said · 0713 605 447", "Deliver to", "Mbezi Beach", "Getini"})
             QVERIFY2(first.contains(QString::fromUtf8(text)), text);
-        const QStringList second = texts(card(1)) + card(1)->itemTexts();
+        const QStringList second = texts(1);
         QVERIFY(second.contains(QStringLiteral("5 items")));
         QVERIFY(second.contains(QStringLiteral("The customer collects")));
         QVERIFY(!second.contains(QStringLiteral("Delivery fee")));
@@ -266,8 +263,8 @@ private slots:
         }
         _f.state->api.lang = lang;
         open(shop({{"orders", QJsonArray{order(fields)}}}));
-        card(0)->button(QStringLiteral("call"))->click();
-        card(0)->button(QStringLiteral("whatsapp"))->click();
+        click(0, QStringLiteral("call"));
+        click(0, QStringLiteral("whatsapp"));
         QTRY_COMPARE(_f.platform->urls.opened, QStringList({"external " + call, "external " + chat}));
     }
 
@@ -284,9 +281,8 @@ private slots:
         QFETCH(QString, sent);
         open(shop({{"orders", QJsonArray{order({{"id", id}})}}}));
         _f.reply("POST", "shop/order", R"({"success":true,"message":"Order SH-1042 marked delivered."})");
-        QPushButton *fulfil = card(0)->button(QStringLiteral("fulfil"));
-        fulfil->click();
-        QVERIFY(fulfil->isEnabled()); // the buttons stay enabled while it runs
+        click(0, QStringLiteral("fulfil"));
+        QCOMPARE(buttons(0), QStringList({"Call", "WhatsApp", "Mark delivered", "Cancel"})); // still offered while it runs
         QVERIFY(!_f.dialog());
         QTRY_COMPARE(_f.sent("POST", "shop/order").size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(_f.sent("POST", "shop/order").at(0).body), sent);
@@ -312,7 +308,7 @@ private slots:
         QFETCH(bool, confirm);
         open(shop({{"orders", QJsonArray{order({{"status", status}})}}}));
         _f.reply("POST", "shop/order", R"({"success":true,"message":"Cancelled."})");
-        card(0)->button(QStringLiteral("cancel"))->click();
+        click(0, QStringLiteral("cancel"));
         QTRY_VERIFY(_f.dialog());
         QVERIFY(QTest::qWaitForWindowExposed(_f.dialog()));
         QCOMPARE(ScreenFixture::child<QLabel>(_f.dialog(), "message")->text(), question);
@@ -340,9 +336,8 @@ private slots:
         QFETCH(QString, action);
         open();
         _f.reply("POST", "shop/order", R"({"success":true,"message":"Done."})", 200, 200ms);
-        QPushButton *button = card(0)->button(action);
-        button->click();
-        button->click();
+        click(0, action);
+        click(0, action);
         if (action == QLatin1String("cancel")) {
             QTRY_VERIFY(_f.dialog());
             QVERIFY(QTest::qWaitForWindowExposed(_f.dialog()));
@@ -361,13 +356,13 @@ private slots:
     {
         open();
         _f.reply("POST", "shop/order", R"({"success":false,"message":"This order cannot be changed that way."})", 422);
-        card(0)->button(QStringLiteral("fulfil"))->click();
+        click(0, QStringLiteral("fulfil"));
         QTRY_VERIFY(_f.shownToast());
         QCOMPARE(_f.shownToast()->message(), QStringLiteral("This order cannot be changed that way."));
         QVERIFY(_f.shownToast()->isError());
         _f.settle();
         QCOMPARE(loads(), 1);
-        QCOMPARE(ScreenFixture::child<QLabel>(card(0), "code")->text(), QStringLiteral("SH-1042"));
+        QCOMPARE(texts(0).first(), QStringLiteral("SH-1042"));
     }
 
     void aFailedFirstLoadThenAFailedReload()
@@ -385,27 +380,107 @@ private slots:
         QVERIFY(_f.toasts().isEmpty());
     }
 
-    void manyOrdersAreMadeAsTheyScrollIntoView()
+    void manyOrdersScrolledToTheLast()
     {
         QJsonArray many;
         for (int i = 0; i < 80; ++i)
             many.append(order({{"id", i}, {"code", QStringLiteral("SH-%1").arg(i)}}));
         open(shop({{"orders", many}}));
-        auto *column = _screen->findChild<GrowingColumn *>();
-        QTRY_VERIFY(column->made() > 0);
-        QCOMPARE(column->count(), 80);
-        QVERIFY2(column->made() < 20, qPrintable(QString::number(column->made())));
-        auto *scroll = ScreenFixture::child<QScrollArea>(_screen, "shopList");
-        for (int turn = 0; turn < 400 && column->made() < 80; ++turn) {
-            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-            QTest::qWait(1);
-        }
-        QCOMPARE(column->made(), 80);
-        QCOMPARE(ScreenFixture::child<QLabel>(column->card(79), "code")->text(), QStringLiteral("SH-79"));
-        // Every card sits below the one before it, as wide as the column.
+        OrderList *list = orders();
+        QCOMPARE(list->rowCount(), 80);
+        // Every card sits below the one before it, as wide as the list, and the list holds them all.
         for (int i = 1; i < 80; ++i)
-            QVERIFY(column->card(i)->geometry().top() > column->card(i - 1)->geometry().bottom());
-        QCOMPARE(column->card(79)->width(), column->width());
+            QVERIFY(list->rowRect(i).top() > list->rowRect(i - 1).bottom());
+        QCOMPARE(list->rowRect(79).width(), list->width());
+        QTRY_VERIFY(list->height() > list->rowRect(79).bottom());
+        QCOMPARE(texts(79).first(), QStringLiteral("SH-79"));
+
+        // Scrolled to its end, the last card's button acts on the last order.
+        auto *scroll = ScreenFixture::child<QScrollArea>(_screen, "shopList");
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        _f.reply("POST", "shop/order", R"({"success":true,"message":"Done."})");
+        click(79, QStringLiteral("fulfil"));
+        QTRY_COMPARE(_f.sent("POST", "shop/order").size(), std::size_t(1));
+        QCOMPARE(_f.sent("POST", "shop/order").at(0).body, std::string(R"({"id":79,"action":"fulfil"})"));
+    }
+
+    // The keyboard reaches every button: Left and Right choose it on the
+    // current card, Enter presses it.
+    void theKeyboardPressesAButton()
+    {
+        open(shop({{"orders", QJsonArray{order({{"code", "A"}}), order({{"id", 4102}, {"code", "B"}})}}}));
+        _f.reply("POST", "shop/order", R"({"success":true,"message":"Done."})");
+        OrderList *list = orders();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentRow(), 1);
+        for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left})
+            QTest::keyClick(list, key);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(_f.sent("POST", "shop/order").size(), std::size_t(1));
+        QCOMPARE(_f.sent("POST", "shop/order").at(0).body, std::string(R"({"id":4102,"action":"fulfil"})"));
+        // Another card starts from its first button.
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Space);
+        QTRY_COMPARE(_f.platform->urls.opened, QStringList({"external tel:0713605447"}));
+    }
+
+    // A value is painted, and becomes a selectable label where the pointer comes to it.
+    void aValueIsSelectableWhereThePointerIs()
+    {
+        open(shop({{"orders", QJsonArray{order({{"note", "Getini, karibu na duka la dawa"}})}}}));
+        OrderList *list = orders();
+        QVERIFY(!list->liftedValue());
+        const QRect row = list->rowRect(0);
+        const OrderLayout layout = OrderLayout::of(list->orders()->face(0), row.width());
+        QCOMPARE(layout.values.size(), qsizetype(3));
+        const QPoint note = layout.values.at(2).translated(row.topLeft()).center();
+        QMouseEvent move(QEvent::MouseMove, note, list->mapToGlobal(note), Qt::NoButton, {}, {});
+        QApplication::sendEvent(list, &move);
+        QLabel *lifted = list->liftedValue();
+        QVERIFY(lifted && lifted->isVisible());
+        QCOMPARE(lifted->text(), QStringLiteral("Getini, karibu na duka la dawa"));
+        QVERIFY(lifted->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(lifted->geometry().contains(note));
+        // Off the values, with nothing selected, it goes.
+        const QPoint away = list->buttonRect(0, QStringLiteral("call")).center();
+        QMouseEvent off(QEvent::MouseMove, away, list->mapToGlobal(away), Qt::NoButton, {}, {});
+        QApplication::sendEvent(list, &off);
+        QVERIFY(!lifted->isVisible());
+    }
+
+    // At any width and in both languages every piece stays inside its card,
+    // the buttons side by side or wrapped, never over one another.
+    void theCardAtAnyWidth_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<int>("width");
+        for (const char *lang : {"en", "sw"})
+            for (const int width : {260, 420, 868, 1888})
+                QTest::addRow("%s %d", lang, width) << QString::fromLatin1(lang) << width;
+    }
+    void theCardAtAnyWidth()
+    {
+        QFETCH(QString, lang);
+        QFETCH(int, width);
+        _f.switchLanguage(lang);
+        const OrderFace face = OrderFace::of(
+            order({{"delivery_fee", 3000},
+                   {"note", "Nipigie nikifika getini, karibu na kituo cha mabasi cha Mbezi Mwisho."},
+                   {"items", QJsonArray{QJsonObject{{"name", "Mchele wa Kyela kilo tano, mfuko mkubwa"}, {"qty", 2}, {"price", 32000}}}}}),
+            true);
+        const OrderLayout layout = OrderLayout::of(face, width);
+        QCOMPARE(layout.buttons.size(), qsizetype(4));
+        QList<QRect> pieces = layout.buttons + layout.values + layout.labels + layout.itemTexts + layout.amounts;
+        pieces << layout.code << layout.time << layout.pill << layout.total << layout.count << layout.itemBox;
+        for (const QRect &piece : std::as_const(pieces))
+            QVERIFY2(layout.card.contains(piece), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(piece.x()).arg(piece.y()).arg(piece.width()).arg(piece.height())));
+        for (qsizetype i = 0; i < layout.buttons.size(); ++i)
+            for (qsizetype j = i + 1; j < layout.buttons.size(); ++j)
+                QVERIFY(!layout.buttons.at(i).intersects(layout.buttons.at(j)));
+        QVERIFY(layout.amounts.first().left() > layout.itemTexts.first().right());
+        QVERIFY(layout.values.first().left() > layout.labels.first().left());
+        QCOMPARE(layout.height, layout.card.height() + 12);
     }
 
     void closedDuringTheRequest()
@@ -421,7 +496,7 @@ private slots:
     {
         open();
         _f.switchLanguage(QStringLiteral("sw"));
-        QCOMPARE(card(0)->button(QStringLiteral("call"))->text(), velmora::tr(QStringLiteral("sw"), QStringLiteral("call")));
+        QCOMPARE(buttons(0).first(), velmora::tr(QStringLiteral("sw"), QStringLiteral("call")));
         QCOMPARE(_screen->findChild<PickChips *>()->chip(QStringLiteral("paid"))->text(),
                  QString(velmora::tr(QStringLiteral("sw"), QStringLiteral("orders_paid")) + QStringLiteral(" 1")));
         QCOMPARE(ScreenFixture::child<Pill>(_screen, "openPill")->label(),

@@ -9,7 +9,6 @@
 #include "support/pictures.h"
 #include "support/screen_fixture.h"
 #include "ui/common/floating_button.h"
-#include "ui/common/growing_column.h"
 #include "ui/common/pick_chips.h"
 #include "ui/common/picture_loader.h"
 #include "ui/common/pill.h"
@@ -43,11 +42,15 @@ class TestShopSample : public QObject {
         test::await(_f.state->api.post(QStringLiteral("qr/save"), {{QStringLiteral("handle"), QStringLiteral("mama.neema")}}));
     }
     QWidget *named(const char *name) const { return ScreenFixture::child(_screen, name); }
-    OrderCard *card(int index) const
+    // Clicks a card's painted button where it shows.
+    void click(int index, const QString &name) const
     {
-        auto *column = _screen->findChild<GrowingColumn *>();
-        (void)QTest::qWaitFor([&] { return column->made() > index; }, 2000);
-        return static_cast<OrderCard *>(column->card(index));
+        auto *list = _screen->findChild<OrderList *>();
+        // Where the page has laid the list out, not where a pending layout had it.
+        QTRY_VERIFY(list->height() > 0 && list->height() == list->heightForWidth(list->width()));
+        const QRect button = list->buttonRect(index, name);
+        QVERIFY2(!button.isEmpty(), qPrintable(name));
+        QTest::mouseClick(list, Qt::LeftButton, {}, button.center());
     }
     void segment(int which) { _screen->findChild<SegmentedBar *>()->button(QString::number(which))->click(); }
 
@@ -87,7 +90,7 @@ private slots:
         _screen = _f.open(new ShopScreen);
         auto *chips = _screen->findChild<PickChips *>();
         QCOMPARE(chips->chip(QStringLiteral("paid"))->text(), QStringLiteral("To deliver 2"));
-        card(0)->button(QStringLiteral("fulfil"))->click();
+        click(0, QStringLiteral("fulfil"));
         QTRY_COMPARE(_f.toasts(), QStringList{"Order SH-1042 marked delivered."});
         QTRY_COMPARE(chips->chip(QStringLiteral("paid"))->text(), QStringLiteral("To deliver 1"));
         QCOMPARE(chips->chip(QStringLiteral("done"))->text(), QStringLiteral("Delivered / collected 2"));

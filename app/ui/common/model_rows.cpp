@@ -342,17 +342,21 @@ void ModelRows::_showRow(int row)
 void paintRowCard(QPainter *painter, const QRect &box, QStyle::State state)
 {
     const ThemeColors colours = currentColors();
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    // The border is the outer shape filled, the surface the inner one over
+    // it: two fills cost a list of cards far less than a stroked outline.
+    QPainterPath outer;
+    outer.addRoundedRect(QRectF(box), 18, 18);
+    QPainterPath inner;
+    inner.addRoundedRect(QRectF(box).adjusted(1, 1, -1, -1), 17, 17);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillPath(shape, colours.surface);
+    painter->setPen(Qt::NoPen);
+    painter->fillPath(outer, colours.cardBorder);
+    painter->fillPath(inner, colours.surface);
     if (state & QStyle::State_Sunken)
-        painter->fillPath(shape, tint(0.14));
+        painter->fillPath(inner, tint(0.14));
     else if (state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
-        painter->fillPath(shape, tint(0.07));
-    painter->setPen(QPen(colours.cardBorder, 1));
-    painter->drawPath(shape);
+        painter->fillPath(inner, tint(0.07));
     painter->restore();
 }
 

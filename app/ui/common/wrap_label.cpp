@@ -22,12 +22,12 @@ WrapLabel::WrapLabel(const QString &text, QWidget *parent) : QLabel(text, parent
     setSizePolicy(policy);
 }
 
-QStringList WrapLabel::shownLines(int width) const
+QStringList wrapLines(const QString &text, const QFont &font, int width)
 {
     QStringList lines;
-    const QStringList paragraphs = text().split(QLatin1Char('\n'));
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (const QString &paragraph : paragraphs) {
-        QTextLayout layout(paragraph, font());
+        QTextLayout layout(paragraph, font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
@@ -43,6 +43,11 @@ QStringList WrapLabel::shownLines(int width) const
             lines << QString();
     }
     return lines;
+}
+
+QStringList WrapLabel::shownLines(int width) const
+{
+    return wrapLines(text(), font(), width);
 }
 
 int WrapLabel::_innerWidth(int width) const

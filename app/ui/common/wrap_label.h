@@ -4,6 +4,10 @@
 
 namespace velmora {
 
+// The lines of `text` in `font` at `width`, as a WrapLabel draws them: each
+// paragraph broken between words, or inside a word longer than the line.
+QStringList wrapLines(const QString &text, const QFont &font, int width);
+
 // A plain-text label that wraps its text at word boundaries, and inside a
 // word too long for its width, so that a long unbroken text (a subject, a
 // name, a reference) stays within the label's own space instead of widening

@@ -548,8 +548,13 @@ void OrderList::_click(int row, QPoint at)
 {
     const OrderLayout layout = OrderLayout::of(_rows->face(row), rowRect(row).width());
     const int button = layout.buttonAt(at);
-    if (button >= 0)
-        _press(row, button);
+    if (button < 0)
+        return;
+    // The keyboard goes on from the button clicked.
+    _painter->marks.chosenRow = row;
+    _painter->marks.chosenButton = button;
+    update(rowRect(row));
+    _press(row, button);
 }
 
 void OrderList::_press(int row, int button)

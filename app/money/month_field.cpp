@@ -5,6 +5,7 @@
 #include "ui/common/drop_down.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
+#include "ui/common/text_field.h"
 
 #include <QLabel>
 #include <QSignalBlocker>
@@ -29,10 +30,7 @@ MonthField::MonthField(const QString &labelKey, QWidget *parent) : QWidget(paren
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    _label = new QLabel(this);
-    _label->setTextFormat(Qt::PlainText);
-    _label->setFont(bodyFont(13, QFont::DemiBold));
-    bindText(_label, labelKey);
+    _label = fieldLabel(labelKey, this);
     column->addWidget(_label);
     _dropDown = new DropDown(this);
     _dropDown->setObjectName(labelKey);

@@ -74,15 +74,6 @@ bool closeOnSuccess(const ApiResult &reply, const SheetHandle &handle, Busy::Hol
     return false;
 }
 
-QLabel *fieldLabel(const QString &key, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(bodyFont(13, QFont::DemiBold));
-    bindText(label, key);
-    return label;
-}
-
 
 TextField *phoneField(QWidget *parent)
 {

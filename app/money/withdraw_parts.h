@@ -46,8 +46,6 @@ QLabel *sheetTitle(const QString &key, QWidget *parent);
 // heading, the text of `titleKey`, and under it, when `textKey` is given, a
 // muted wrapping text of that key.
 QVBoxLayout *sheetColumn(QWidget *sheet, const QString &titleKey, const QString &textKey = {});
-// A label above a drop-down, as a text field has one.
-QLabel *fieldLabel(const QString &key, QWidget *parent);
 // The field of a mobile-money number, with the hint's example.
 TextField *phoneField(QWidget *parent);
 

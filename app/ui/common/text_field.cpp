@@ -11,16 +11,22 @@
 
 namespace velmora {
 
+QLabel *fieldLabel(const QString &key, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(bodyFont(13, QFont::DemiBold));
+    if (!key.isEmpty())
+        bindText(label, key);
+    return label;
+}
+
 TextField::TextField(QString labelKey, QWidget *parent) : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    _label = new QLabel(this);
-    _label->setTextFormat(Qt::PlainText);
-    _label->setFont(bodyFont(13, QFont::DemiBold));
-    if (!labelKey.isEmpty())
-        bindText(_label, labelKey);
+    _label = fieldLabel(labelKey, this);
     _edit = new QLineEdit(this);
     _label->setBuddy(_edit);
     column->addWidget(_label);

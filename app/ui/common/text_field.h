@@ -8,6 +8,10 @@ class QLineEdit;
 
 namespace velmora {
 
+// The label above a field: the text of `key` (again after each language
+// change; none for an empty key) on one line, in the labels' semibold.
+QLabel *fieldLabel(const QString &key, QWidget *parent);
+
 // A one-line text field under its label (the text of `labelKey`, again after
 // each language change), with an optional muted line under the field.
 // Without a key the label's text is the screen's to set (a composed label).

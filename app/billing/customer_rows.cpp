@@ -211,9 +211,9 @@ void CustomerCardPainter::paint(QPainter *painter, const QStyleOptionViewItem &o
     int endWidth = 0;
     if (inactive) {
         const QString label = index.siblingAtColumn(CustomerRows::status).data().toString();
-        const QSize pill = pillSize(label).boundedTo(QSize(inner.width() / 2, kBadge));
+        const QSize pill = Pill::sizeFor(label).boundedTo(QSize(inner.width() / 2, kBadge));
         endWidth = pill.width();
-        paintPill(painter, QRect(QPoint(inner.right() - pill.width() + 1, inner.center().y() - pill.height() / 2), pill),
+        Pill::paint(painter, QRect(QPoint(inner.right() - pill.width() + 1, inner.center().y() - pill.height() / 2), pill),
                   label, QColor::fromRgb(StatusColors::cancelled));
     } else {
         const QString spent = index.siblingAtColumn(CustomerRows::totalPaid).data().toString();

@@ -53,7 +53,7 @@ InvoiceCardPainter::InvoiceCardPainter(QObject *parent) : QAbstractItemDelegate(
     const QFontMetrics bold(boldFont());
     const QFontMetrics small(subtitleFont());
     const int start = bold.lineSpacing() + 3 + small.lineSpacing();
-    const int end = bold.lineSpacing() + 4 + pillSize(QString()).height();
+    const int end = bold.lineSpacing() + 4 + Pill::sizeFor(QString()).height();
     _height = qMax(start, end) + 2 * kDown;
 }
 
@@ -76,7 +76,7 @@ void InvoiceCardPainter::paint(QPainter *painter, const QStyleOptionViewItem &op
     // The end column first: the start takes what is left.
     const QString total = text(InvoiceRows::total);
     const QString label = text(InvoiceRows::status);
-    const QSize pill = pillSize(label);
+    const QSize pill = Pill::sizeFor(label);
     const int endWidth = qMin(inner.width() / 2, qMax(bold.horizontalAdvance(total) + 1, pill.width()));
     const int endHeight = bold.lineSpacing() + 4 + pill.height();
     const int endTop = inner.top() + (inner.height() - endHeight) / 2;
@@ -85,7 +85,7 @@ void InvoiceCardPainter::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->drawText(totalBox, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                       bold.elidedText(total, Qt::ElideRight, endWidth));
     const QSize pillBox = pill.boundedTo(QSize(endWidth, pill.height()));
-    paintPill(painter, QRect(QPoint(inner.right() - pillBox.width() + 1, totalBox.bottom() + 5), pillBox), label,
+    Pill::paint(painter, QRect(QPoint(inner.right() - pillBox.width() + 1, totalBox.bottom() + 5), pillBox), label,
               index.siblingAtColumn(InvoiceRows::status).data(DeskModelTable::PillColorRole).value<QColor>());
 
     const int startWidth = qMax(0, inner.width() - endWidth - 12);

@@ -182,7 +182,7 @@ PlanCardPainter::PlanCardPainter(const PlanRows *rows, QObject *parent) : QAbstr
 
 QSize PlanCardPainter::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    const int head = qMax(QFontMetrics(itemFont()).lineSpacing(), pillSize(QStringLiteral("X")).height());
+    const int head = qMax(QFontMetrics(itemFont()).lineSpacing(), Pill::sizeFor(QStringLiteral("X")).height());
     const int height = kDown + head + 3 + QFontMetrics(customerFont()).lineSpacing() + 10 + PartProgress::height() +
                        kDown + kCardGap;
     return QSize(option.rect.width(), height);
@@ -196,12 +196,12 @@ void PlanCardPainter::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const ThemeColors colours = currentColors();
 
     const QString label = index.data(PlanRows::StatusLabelRole).toString();
-    const QSize pill = pillSize(label).boundedTo(QSize(inner.width() / 2, 100));
+    const QSize pill = Pill::sizeFor(label).boundedTo(QSize(inner.width() / 2, 100));
     painter->setFont(itemFont());
     const QFontMetrics bold = painter->fontMetrics();
     const int head = qMax(bold.lineSpacing(), pill.height());
     if (!label.isEmpty())
-        paintPill(painter, QRect(QPoint(inner.right() - pill.width() + 1, inner.top() + (head - pill.height()) / 2), pill),
+        Pill::paint(painter, QRect(QPoint(inner.right() - pill.width() + 1, inner.top() + (head - pill.height()) / 2), pill),
                   label, index.data(PlanRows::StatusColorRole).value<QColor>());
     const int start = qMax(0, inner.width() - (label.isEmpty() ? 0 : pill.width() + 12));
     painter->setPen(colours.text);

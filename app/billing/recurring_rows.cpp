@@ -75,7 +75,7 @@ RecurringTilePainter::RecurringTilePainter(QObject *parent) : QAbstractItemDeleg
 int RecurringTilePainter::_textWidth(int width, const QString &label)
 {
     const int inner = width - 2 * kAcross;
-    const int pill = qMin(inner / 2, pillSize(label).width());
+    const int pill = qMin(inner / 2, Pill::sizeFor(label).width());
     return qMax(0, inner - pill - kGap);
 }
 
@@ -87,7 +87,7 @@ QSize RecurringTilePainter::sizeHint(const QStyleOptionViewItem &option, const Q
     const QFontMetrics small(subtitleFont());
     const int lines = linesFor(subtitleFont(), subtitle, _textWidth(option.rect.width(), label), 2);
     const int text = QFontMetrics(titleFont()).lineSpacing() + 3 + lines * small.lineSpacing();
-    return QSize(option.rect.width(), qMax(text, pillSize(label).height()) + 2 * kDown);
+    return QSize(option.rect.width(), qMax(text, Pill::sizeFor(label).height()) + 2 * kDown);
 }
 
 void RecurringTilePainter::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -98,8 +98,8 @@ void RecurringTilePainter::paint(QPainter *painter, const QStyleOptionViewItem &
     const ThemeColors colours = currentColors();
     painter->save();
 
-    const QSize pill = pillSize(label).boundedTo(QSize(inner.width() / 2, inner.height()));
-    paintPill(painter, QRect(QPoint(inner.right() - pill.width() + 1, inner.center().y() - pill.height() / 2), pill),
+    const QSize pill = Pill::sizeFor(label).boundedTo(QSize(inner.width() / 2, inner.height()));
+    Pill::paint(painter, QRect(QPoint(inner.right() - pill.width() + 1, inner.center().y() - pill.height() / 2), pill),
               label, status.data(DeskModelTable::PillColorRole).value<QColor>());
 
     const int width = _textWidth(option.rect.width(), label);

@@ -30,7 +30,7 @@ class CellPainter : public QAbstractItemDelegate {
 public:
     CellPainter(QList<DeskCol> columns, QObject *parent)
         : QAbstractItemDelegate(parent), _columns(std::move(columns)), _plain(bodyFont(13.5)),
-          _pillHeight(pillSize(QString()).height())
+          _pillHeight(Pill::sizeFor(QString()).height())
     {
     }
 
@@ -52,7 +52,7 @@ public:
                 const QModelIndex cell = model->index(row, column);
                 const QString text = cell.data(Qt::DisplayRole).toString();
                 if (cell.data(DeskModelTable::PillColorRole).isValid())
-                    need = qMax(need, pillSize(text).width());
+                    need = qMax(need, Pill::sizeFor(text).width());
                 else
                     need = qMax(need, _measureOf(fontOf(cell)).metrics.horizontalAdvance(text) + 1);
             }
@@ -92,9 +92,9 @@ public:
             const QRect slot = boxes.at(column);
             const QVariant pill = cell.data(DeskModelTable::PillColorRole);
             if (pill.isValid()) {
-                const QSize size = pillSize(text).boundedTo(QSize(slot.width(), slot.height()));
+                const QSize size = Pill::sizeFor(text).boundedTo(QSize(slot.width(), slot.height()));
                 const int x = across == Qt::AlignRight ? slot.right() - size.width() + 1 : slot.left();
-                paintPill(painter, QRect(QPoint(x, slot.center().y() - size.height() / 2), size), text,
+                Pill::paint(painter, QRect(QPoint(x, slot.center().y() - size.height() / 2), size), text,
                           pill.value<QColor>());
                 continue;
             }

@@ -22,30 +22,6 @@ QFont pillFont()
 
 } // namespace
 
-QSize pillSize(const QString &label)
-{
-    const QFontMetricsF metrics(pillFont());
-    return QSize(qCeil(metrics.horizontalAdvance(label)) + 2 * kAcross, qCeil(metrics.height()) + 2 * kDown);
-}
-
-void paintPill(QPainter *painter, const QRect &box, const QString &label, const QColor &color)
-{
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    QColor tint = color;
-    tint.setAlphaF(0.12f);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(tint);
-    const qreal radius = qMin<qreal>(20, box.height() / 2.0);
-    painter->drawRoundedRect(QRectF(box), radius, radius);
-    painter->setPen(color);
-    painter->setFont(pillFont());
-    // Drawn as plain text, whatever the label holds.
-    const QString shown = cutText(QFontMetricsF(pillFont()), label, box.width() - 2 * kAcross, TextKind::status);
-    painter->drawText(box.adjusted(kAcross, kDown, -kAcross, -kDown), Qt::AlignCenter | Qt::TextSingleLine, shown);
-    painter->restore();
-}
-
 Pill::Pill(QString label, QColor color, QWidget *parent)
     : QWidget(parent), _label(std::move(label)), _color(color)
 {
@@ -56,7 +32,7 @@ Pill::Pill(QString label, QColor color, QWidget *parent)
 
 QSize Pill::sizeFor(const QString &label)
 {
-    const QFontMetricsF metrics(bodyFont(12, QFont::Bold));
+    const QFontMetricsF metrics(pillFont());
     return QSize(qCeil(metrics.horizontalAdvance(label)) + 2 * kAcross, qCeil(metrics.height()) + 2 * kDown);
 }
 
@@ -67,7 +43,7 @@ void Pill::paint(QPainter *painter, const QRectF &box, const QString &label, con
     shape.addRoundedRect(box, radius, radius);
     paintTint(painter, shape, color);
     painter->save();
-    const QFont font = bodyFont(12, QFont::Bold);
+    const QFont font = pillFont();
     painter->setPen(color);
     painter->setFont(font);
     // Drawn as plain text, whatever the label holds.

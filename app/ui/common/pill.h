@@ -33,9 +33,4 @@ private:
     QColor _color;
 };
 
-// The size a Pill of `label` takes, and a Pill painted into `box`, for rows
-// that a delegate paints.
-QSize pillSize(const QString &label);
-void paintPill(QPainter *painter, const QRect &box, const QString &label, const QColor &color);
-
 } // namespace velmora

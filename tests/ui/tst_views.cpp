@@ -10,7 +10,10 @@
 #include "ui/common/tab_bar.h"
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
+#include "ui/common/tile.h"
 #include "ui/common/top_actions.h"
+#include "ui/common/wrap_label.h"
+#include "ui/common/fonts.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -18,10 +21,12 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -55,6 +60,28 @@ QColor ink(QWidget *widget, QRect area = {})
         }
     }
     return found;
+}
+
+// How many lines Qt's own text layout breaks `text` into at `width`, each
+// paragraph on its own: what a wrapping label must measure and draw.
+int linesAt(const QString &text, const QFont &font, int width)
+{
+    int lines = 0;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int here = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(qMax(1, width));
+            ++here;
+        }
+        layout.endLayout();
+        lines += qMax(1, here);
+    }
+    return lines;
 }
 
 QColor pixel(QWidget *widget, QPoint at)
@@ -264,6 +291,75 @@ private slots:
             QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName() + " " + label->text()));
         }
         QCOMPARE(seen, 9); // every label above that holds the text
+    }
+
+    void wrapLabelBreaksAsTheTextLayoutDoes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a few words") << QStringLiteral("Managers, cashiers and account access");
+        QTest::newRow("one long word") << QStringLiteral("velmora.co.tz/@averyveryverylongbusinessname");
+        QTest::newRow("two paragraphs") << QStringLiteral("Same as the phone\nPayments will not be spoken");
+        QTest::newRow("a blank at the end") << QStringLiteral("Two-step sign-in ");
+    }
+
+    // Every width from very narrow to wider than the text, around the width
+    // where it just fits on one line above all, and again after the text or
+    // the font changed: the label's lines are those of a fresh text layout.
+    void wrapLabelBreaksAsTheTextLayoutDoes()
+    {
+        QFETCH(QString, text);
+        WrapLabel label(text);
+        label.setFont(bodyFont(13));
+        const auto check = [&label](const QString &step) {
+            const QFontMetrics metrics(label.font());
+            QList<int> advances;
+            for (const QString &paragraph : label.text().split(QLatin1Char('\n')))
+                advances << metrics.horizontalAdvance(paragraph);
+            const int widest = *std::max_element(advances.cbegin(), advances.cend());
+            const auto nearAnEnd = [&advances](int width) {
+                return std::any_of(advances.cbegin(), advances.cend(), [width](int a) { return qAbs(width - a) < 6; });
+            };
+            for (int width = 8; width <= widest + 24; width += nearAnEnd(width) ? 1 : 7) {
+                // Twice: the second answer comes from what was measured.
+                for (int again = 0; again < 2; ++again) {
+                    const int lines = label.heightForWidth(width) / label.fontMetrics().lineSpacing();
+                    QVERIFY2(lines == linesAt(label.text(), label.font(), width),
+                             qPrintable(QStringLiteral("%1 at %2: %3 lines").arg(step).arg(width).arg(lines)));
+                    QCOMPARE(label.shownLines(width).size(), lines);
+                }
+            }
+            const QMargins margins = label.contentsMargins();
+            QCOMPARE(label.sizeHint().width(), qMin(widest, metrics.averageCharWidth() * 80) + margins.left() + margins.right());
+        };
+        check(QStringLiteral("first"));
+        label.setText(text + QStringLiteral(" and more words after it"));
+        check(QStringLiteral("longer text"));
+        label.setFont(bodyFont(18, QFont::Bold));
+        check(QStringLiteral("larger font"));
+    }
+
+    // A tile without a subtitle has no subtitle label until one is set or
+    // asked for, and a subtitle set later shows under the title.
+    void aTileMakesItsSubtitleWhenItHasOne()
+    {
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        auto *bare = new Tile(QStringLiteral("theme"));
+        auto *later = new Tile(QStringLiteral("theme"));
+        column->addWidget(bare);
+        column->addWidget(later);
+        bare->setSubtitle(QString());
+        _f.open(page);
+        QCOMPARE(bare->findChildren<QLabel *>().size(), 1);
+        QVERIFY(!bare->subtitleLabel()->isVisible());
+        QCOMPARE(bare->subtitleLabel()->text(), QString());
+
+        later->setSubtitle(QStringLiteral("Same as the phone"));
+        QTRY_VERIFY(later->subtitleLabel()->isVisible());
+        QTRY_VERIFY(later->subtitleLabel()->geometry().top() > later->titleLabel()->geometry().bottom());
+        QCOMPARE(later->subtitleLabel()->text(), QStringLiteral("Same as the phone"));
+        later->setSubtitle(QString());
+        QVERIFY(!later->subtitleLabel()->isVisible());
     }
 
     void anEmptyInfoLineTakesNoSpace()

@@ -23,25 +23,39 @@ Tile::Tile(const QString &titleKey, const QString &subtitleKey, QWidget *parent)
     _row->setContentsMargins(16, 12, 12, 12);
     _row->setSpacing(14);
 
-    auto *texts = new QVBoxLayout;
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(2);
+    _texts = new QVBoxLayout;
+    _texts->setContentsMargins(0, 0, 0, 0);
+    _texts->setSpacing(2);
     // Both wrap inside a long word too, never widening the row.
     _title = new WrapLabel(QString(), this);
     _title->setFont(bodyFont(15, QFont::DemiBold));
-    texts->addWidget(_title);
-    _subtitle = new WrapLabel(QString(), this);
-    _subtitle->setFont(bodyFont(13));
-    setMuted(_subtitle);
-    texts->addWidget(_subtitle);
-    _row->addLayout(texts, 1);
+    _texts->addWidget(_title);
+    _row->addLayout(_texts, 1);
 
     if (!titleKey.isEmpty())
         bindText(_title, titleKey);
-    if (subtitleKey.isEmpty())
-        _subtitle->hide();
-    else
-        bindText(_subtitle, subtitleKey);
+    if (!subtitleKey.isEmpty())
+        bindText(_makeSubtitle(), subtitleKey);
+}
+
+QLabel *Tile::subtitleLabel() const
+{
+    if (!_subtitle) {
+        // Hidden until a subtitle is set, as a tile without one has it.
+        const_cast<Tile *>(this)->_makeSubtitle()->hide();
+    }
+    return _subtitle;
+}
+
+QLabel *Tile::_makeSubtitle()
+{
+    // Made only for a tile that has a subtitle: a list of tiles without
+    // one has no hidden labels to style and lay out.
+    _subtitle = new WrapLabel(QString(), this);
+    _subtitle->setFont(bodyFont(13));
+    setMuted(_subtitle);
+    _texts->addWidget(_subtitle);
+    return _subtitle;
 }
 
 void Tile::setLeading(QWidget *view)
@@ -62,6 +76,10 @@ void Tile::setTrailing(QWidget *view)
 
 void Tile::setSubtitle(const QString &text)
 {
+    if (!_subtitle && text.isEmpty())
+        return;
+    if (!_subtitle)
+        _makeSubtitle();
     _subtitle->setText(text);
     setShown(_subtitle, !text.isEmpty());
 }
@@ -73,8 +91,11 @@ void Tile::setAction(std::function<void()> action)
     setCursor(acting ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(acting ? Qt::StrongFocus : Qt::NoFocus);
     setProperty("acts", acting);
-    style()->unpolish(this);
-    style()->polish(this);
+    // A tile not styled yet takes its look at its first polish.
+    if (testAttribute(Qt::WA_WState_Polished)) {
+        style()->unpolish(this);
+        style()->polish(this);
+    }
 }
 
 void Tile::mousePressEvent(QMouseEvent *event)

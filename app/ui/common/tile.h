@@ -8,6 +8,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 
 namespace velmora {
 
@@ -34,7 +35,8 @@ public:
     void setAction(std::function<void()> action);
 
     QLabel *titleLabel() const { return _title; }
-    QLabel *subtitleLabel() const { return _subtitle; }
+    // Made, hidden, when first asked for on a tile without a subtitle.
+    QLabel *subtitleLabel() const;
     QWidget *leading() const { return _leading; }
     QWidget *trailing() const { return _trailing; }
     bool acts() const { return bool(_action); }
@@ -45,7 +47,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QLabel *_makeSubtitle();
+
     QHBoxLayout *_row = nullptr;
+    QVBoxLayout *_texts = nullptr;
     QWidget *_leading = nullptr;
     QWidget *_trailing = nullptr;
     QLabel *_title = nullptr;

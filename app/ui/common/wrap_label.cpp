@@ -47,7 +47,53 @@ QStringList wrapLines(const QString &text, const QFont &font, int width)
 
 QStringList WrapLabel::shownLines(int width) const
 {
-    return wrapLines(text(), font(), width);
+    QStringList lines;
+    const int lineWidth = qMax(1, width);
+    for (const Paragraph &paragraph : _paragraphs()) {
+        // Within a pixel of its width a paragraph is laid out to be sure.
+        if (paragraph.natural <= lineWidth - 1)
+            lines << paragraph.text.trimmed();
+        else
+            lines << wrapLines(paragraph.text, font(), lineWidth);
+    }
+    return lines;
+}
+
+const QList<WrapLabel::Paragraph> &WrapLabel::_paragraphs() const
+{
+    const QString shown = text();
+    const QFont shownFont = font();
+    if (_shapedValid && _shapedText == shown && _shapedFont == shownFont)
+        return _shaped;
+    _shapedText = shown;
+    _shapedFont = shownFont;
+    _shaped.clear();
+    _measured.fill(Measured());
+    const QFontMetrics metrics(shownFont);
+    for (const QString &text : shown.split(QLatin1Char('\n'))) {
+        Paragraph paragraph{text, 0, metrics.horizontalAdvance(text)};
+        QTextLayout layout(text, shownFont);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        // One line as wide as any screen: its natural width, or no fit at all
+        // when even that breaks it.
+        constexpr qreal kUnbroken = 1e6;
+        QTextLine line = layout.createLine();
+        bool broken = false;
+        if (line.isValid()) {
+            line.setLineWidth(kUnbroken);
+            paragraph.natural = line.naturalTextWidth();
+            broken = layout.createLine().isValid();
+        }
+        layout.endLayout();
+        if (broken)
+            paragraph.natural = kUnbroken;
+        _shaped << paragraph;
+    }
+    _shapedValid = true;
+    return _shaped;
 }
 
 int WrapLabel::_innerWidth(int width) const
@@ -61,8 +107,8 @@ QSize WrapLabel::sizeHint() const
     const QMargins margins = contentsMargins();
     const int cap = fontMetrics().averageCharWidth() * kPreferredCharacters;
     int widest = 0;
-    for (const QString &paragraph : text().split(QLatin1Char('\n')))
-        widest = qMax(widest, fontMetrics().horizontalAdvance(paragraph));
+    for (const Paragraph &paragraph : _paragraphs())
+        widest = qMax(widest, paragraph.advance);
     const int width = qMin(widest, cap) + margins.left() + margins.right() + 2 * margin();
     return QSize(width, heightForWidth(width));
 }
@@ -92,10 +138,19 @@ int WrapLabel::heightForWidth(int width) const
     const QMargins margins = contentsMargins();
     if (text().isEmpty())
         return margins.top() + margins.bottom() + 2 * margin();
-    // Layouts ask again and again for the same width.
-    if (_measured.width != width || _measured.text != text() || _measured.font != font())
-        _measured = {width, text(), font(), int(shownLines(_innerWidth(width)).size())};
-    return _measured.lines * fontMetrics().lineSpacing() + margins.top() + margins.bottom() + 2 * margin();
+    _paragraphs(); // a new text or font forgets the widths measured
+    const int inner = _innerWidth(width);
+    int lines = -1;
+    for (const Measured &measured : _measured) {
+        if (measured.width == inner)
+            lines = measured.lines;
+    }
+    if (lines < 0) {
+        lines = int(shownLines(inner).size());
+        _measured[_nextMeasured] = {inner, lines};
+        _nextMeasured = (_nextMeasured + 1) % _measured.size();
+    }
+    return lines * fontMetrics().lineSpacing() + margins.top() + margins.bottom() + 2 * margin();
 }
 
 void WrapLabel::paintEvent(QPaintEvent *event)

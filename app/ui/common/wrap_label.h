@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QLabel>
+#include <QList>
+
+#include <array>
+#include <limits>
 
 namespace velmora {
 
@@ -33,13 +37,28 @@ private:
     int _innerWidth(int width) const;
     bool _asLabel(int width) const;
 
-    struct Measured {
-        int width = -1;
+    // A paragraph of the text with its widths on one line, shaped once for
+    // the text and font they were measured in: a paragraph that fits its
+    // width is one line without being laid out again.
+    struct Paragraph {
         QString text;
-        QFont font;
+        qreal natural = 0; // as lines are broken: no trailing blanks
+        int advance = 0;   // as fontMetrics() gives it
+    };
+    const QList<Paragraph> &_paragraphs() const;
+
+    mutable QString _shapedText;
+    mutable QFont _shapedFont;
+    mutable QList<Paragraph> _shaped;
+    mutable bool _shapedValid = false;
+    // The line counts of the last widths asked for: layouts ask for a few
+    // widths in turn, again and again.
+    struct Measured {
+        int width = std::numeric_limits<int>::min(); // inside the margins
         int lines = 0;
     };
-    mutable Measured _measured;
+    mutable std::array<Measured, 4> _measured;
+    mutable std::size_t _nextMeasured = 0;
 };
 
 } // namespace velmora

@@ -28,3 +28,8 @@ if(VELMORA_XVFB_RUN)
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;VELMORA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp"
     ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::strict_string_checks=0")
 endif()
+
+# The notification service's name is one per session bus: the test that owns
+# it and the test that needs it absent must not run at the same time.
+set_tests_properties(linux-dbus_notifications linux-alerts_without_notifications
+  PROPERTIES RESOURCE_LOCK session_notification_service)

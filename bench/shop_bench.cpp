@@ -16,9 +16,9 @@
 // usage: velmora-shop-bench [Google Benchmark options]
 
 #include "bench_stage.h"
-#include "selling/shop_screen.h"
 #include "selling/shop_orders.h"
-#include "ui/common/pick_chips.h"
+#include "selling/shop_screen.h"
+#include "ui/common/choice_chips.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,7 +118,7 @@ void showAll(benchmark::State &state, Scroll scroll)
 {
     Stage &on = *current;
     const QByteArray bytes = QByteArray::fromStdString(body());
-    QPushButton *all = on.screen->findChild<velmora::PickChips *>()->chip(QStringLiteral("all"));
+    QPushButton *all = on.screen->findChild<velmora::ChoiceChips *>()->chip(QStringLiteral("all"));
     double shown = 0;
     double parsed = 0;
     for (auto _ : state) {

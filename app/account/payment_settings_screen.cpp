@@ -229,7 +229,7 @@ QWidget *PaymentSettingsScreen::_feeCard()
     QLabel *pays = plainText(bodyFont(13, QFont::DemiBold), shares);
     bindText(pays, QStringLiteral("customer_pays"));
     sharesColumn->addWidget(pays);
-    _shares = new ChoiceChips(shares);
+    _shares = new ChoiceChips(ChoiceChips::Selection::owner, ChoiceChips::Flow::wrap, ChoiceChips::Look::shaded, shares);
     _shares->setObjectName(QStringLiteral("shares"));
     connect(_shares, &ChoiceChips::chosen, this, [this](const QString &value) {
         _customerShare = value.toInt();

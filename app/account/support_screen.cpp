@@ -62,7 +62,7 @@ public:
         column->addSpacing(-6);
         column->addWidget(lengthCounter(_subject->edit(), 200));
 
-        _categories = new ChoiceChips(this);
+        _categories = new ChoiceChips(ChoiceChips::Selection::owner, ChoiceChips::Flow::wrap, ChoiceChips::Look::shaded, this);
         _categories->setObjectName(QStringLiteral("categories"));
         QList<ChoiceChips::Choice> choices;
         for (const QString &category : categories)

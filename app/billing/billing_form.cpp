@@ -3,7 +3,7 @@
 #include "ui/common/busy_button.h"
 #include "ui/common/error_line.h"
 #include "ui/common/fonts.h"
-#include "ui/common/segments.h"
+#include "ui/common/segmented.h"
 #include "ui/common/tile.h"
 
 #include <QLabel>
@@ -11,13 +11,13 @@
 
 namespace velmora {
 
-Segments *addCustomerLanguage(QLayout *column, QWidget *parent, std::function<void(const QString &lang)> picked)
+SegmentedBar *addCustomerLanguage(QLayout *column, QWidget *parent, std::function<void(const QString &lang)> picked)
 {
     auto *language = new Tile(QStringLiteral("customer_language"), QString(), parent);
     language->setObjectName(QStringLiteral("customer_language"));
-    auto *segments = new Segments({{QStringLiteral("sw"), QStringLiteral("SW")}, {QStringLiteral("en"), QStringLiteral("EN")}},
-                                  QStringLiteral("lang_"));
-    QObject::connect(segments, &Segments::picked, language, std::move(picked));
+    auto *segments = new SegmentedBar({{QStringLiteral("sw"), QStringLiteral("SW"), {}}, {QStringLiteral("en"), QStringLiteral("EN"), {}}},
+                                      QString(), nullptr, SegmentedBar::Width::fit);
+    QObject::connect(segments, &SegmentedBar::chosen, language, std::move(picked));
     language->setTrailing(segments);
     column->addWidget(language);
     return segments;

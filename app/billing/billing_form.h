@@ -12,12 +12,12 @@ class QWidget;
 namespace velmora {
 
 class Busy;
-class Segments;
+class SegmentedBar;
 
 // Adds to `column` the row of the customer's language (a Tile named
 // "customer_language" ending in "SW" and "EN" segments) and returns its
 // segments; a member's pick goes to `picked`.
-Segments *addCustomerLanguage(QLayout *column, QWidget *parent, std::function<void(const QString &lang)> picked);
+SegmentedBar *addCustomerLanguage(QLayout *column, QWidget *parent, std::function<void(const QString &lang)> picked);
 
 // Ends the column of a new entry's form: its error line, then its save
 // button (a BusyButton of `key` over `busy`, named `key`) that runs `save`,

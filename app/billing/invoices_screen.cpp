@@ -119,9 +119,9 @@ private:
     QLabel *_below = nullptr;
 };
 
-QList<PickChips::Choice> filters()
+QList<ChoiceChips::Choice> filters()
 {
-    QList<PickChips::Choice> out;
+    QList<ChoiceChips::Choice> out;
     for (const char *filter : {"open", "overdue", "paid", "cancelled", "all"})
         out.append({QString::fromLatin1(filter), QStringLiteral("inv_") + QLatin1String(filter)});
     return out;

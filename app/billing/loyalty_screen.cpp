@@ -191,7 +191,7 @@ LoyaltyScreen::LoyaltyScreen(QWidget *parent) : QWidget(parent)
 
     // The members.
     column->addWidget(section(QStringLiteral("customers"), content));
-    _sorts = new ChoiceChips(content);
+    _sorts = new ChoiceChips(ChoiceChips::Selection::owner, ChoiceChips::Flow::wrap, ChoiceChips::Look::shaded, content);
     _sorts->setObjectName(QStringLiteral("sorts"));
     _sorts->setChoices({{QStringLiteral("recent"), QStringLiteral("loyalty_sort_recent"), QString()},
                         {QStringLiteral("best"), QStringLiteral("loyalty_sort_best"), QString()},

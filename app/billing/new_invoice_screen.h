@@ -16,7 +16,7 @@ class QVBoxLayout;
 namespace velmora {
 
 class Busy;
-class Segments;
+class SegmentedBar;
 class SwitchTile;
 class TextField;
 class Tile;
@@ -67,7 +67,7 @@ private:
     SwitchTile *_partPayments = nullptr;
     TextField *_minPart = nullptr;
     SwitchTile *_reminders = nullptr;
-    Segments *_languages = nullptr;
+    SegmentedBar *_languages = nullptr;
     QLabel *_notesLabel = nullptr;
     QPlainTextEdit *_notes = nullptr;
     SwitchTile *_sendNow = nullptr;

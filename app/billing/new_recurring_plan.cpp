@@ -8,14 +8,14 @@
 #include "ui/common/choice_chips.h"
 #include "ui/common/date_picker.h"
 #include "ui/common/desk.h"
-#include "ui/common/form_save.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/line_input.h"
 #include "ui/common/page_scroll.h"
 #include "ui/common/page_value.h"
 #include "ui/common/pages.h"
-#include "ui/common/segments.h"
+#include "ui/common/segmented.h"
 #include "ui/common/switch_button.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
@@ -88,7 +88,7 @@ NewRecurringPlanScreen::NewRecurringPlanScreen(QList<QJsonObject> frequencies, d
     _howOften = textLabel(QString(), bodyFont(14, QFont::Bold), content);
     bindText(_howOften, QStringLiteral("how_often"));
     column->addWidget(_howOften);
-    _chips = new ChoiceChips(content);
+    _chips = new ChoiceChips(ChoiceChips::Selection::owner, ChoiceChips::Flow::wrap, ChoiceChips::Look::shaded, content);
     _chips->setObjectName(QStringLiteral("frequencies"));
     QList<ChoiceChips::Choice> choices;
     for (const QJsonObject &frequency : std::as_const(_frequencies))

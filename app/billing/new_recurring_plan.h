@@ -15,7 +15,7 @@ namespace velmora {
 
 class Busy;
 class ChoiceChips;
-class Segments;
+class SegmentedBar;
 class SwitchTile;
 class TextField;
 class Tile;
@@ -61,7 +61,7 @@ private:
     QLabel *_howOften = nullptr;
     ChoiceChips *_chips = nullptr;
     Tile *_firstRow = nullptr;
-    Segments *_languages = nullptr;
+    SegmentedBar *_languages = nullptr;
     SwitchTile *_sendSms = nullptr;
     QLabel *_errorLabel = nullptr;
 };

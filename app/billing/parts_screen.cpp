@@ -207,7 +207,7 @@ PartsScreen::PartsScreen(QWidget *parent) : QWidget(parent)
     }
     column->addLayout(tiles);
 
-    _chips = new ChoiceChips(content);
+    _chips = new ChoiceChips(ChoiceChips::Selection::owner, ChoiceChips::Flow::wrap, ChoiceChips::Look::shaded, content);
     _chips->setObjectName(QStringLiteral("filters"));
     QList<ChoiceChips::Choice> choices;
     for (const char *filter : kFilters)

@@ -3,7 +3,7 @@
 #include "core/formats.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
-#include "ui/common/pick_chips.h"
+#include "ui/common/choice_chips.h"
 #include "ui/common/fonts.h"
 #include "ui/common/line_input.h"
 #include "ui/common/text_field.h"
@@ -63,11 +63,12 @@ RecordMoneySheet::RecordMoneySheet(SheetHandle handle, QString title, std::optio
         column->addWidget(_upTo);
     }
 
-    _method = new PickChips({{QStringLiteral("cash"), QStringLiteral("m_cash")},
-                               {QStringLiteral("bank"), QStringLiteral("m_bank")},
-                               {QStringLiteral("mobile_money_other"), QStringLiteral("m_mobile_money_other")}},
-                              QStringLiteral("cash"), PickChips::Flow::wrap, this);
+    _method = new ChoiceChips(ChoiceChips::Selection::tap, ChoiceChips::Flow::wrap, ChoiceChips::Look::plain, this);
     _method->setObjectName(QStringLiteral("method"));
+    _method->setChoices({{QStringLiteral("cash"), QStringLiteral("m_cash")},
+                         {QStringLiteral("bank"), QStringLiteral("m_bank")},
+                         {QStringLiteral("mobile_money_other"), QStringLiteral("m_mobile_money_other")}});
+    _method->setSelected(QStringLiteral("cash"));
     column->addWidget(_method);
 
     _note = new TextField(QStringLiteral("note_optional"), this);

@@ -15,7 +15,7 @@ class QPushButton;
 
 namespace velmora {
 
-class PickChips;
+class ChoiceChips;
 class TextField;
 
 // What a RecordMoneySheet closes with, in this order, each a trimmed text:
@@ -61,7 +61,7 @@ private:
     TextField *_name = nullptr;
     TextField *_amount = nullptr;
     QLabel *_upTo = nullptr;
-    PickChips *_method = nullptr;
+    ChoiceChips *_method = nullptr;
     TextField *_note = nullptr;
     QPushButton *_save = nullptr;
 };

@@ -65,9 +65,9 @@ private:
     FitLabel *_value = nullptr;
 };
 
-QList<PickChips::Choice> filters()
+QList<ChoiceChips::Choice> filters()
 {
-    QList<PickChips::Choice> out;
+    QList<ChoiceChips::Choice> out;
     for (const char *filter : {"active", "pending", "missed", "paused", "ended", "all"})
         out.append({QString::fromLatin1(filter), QStringLiteral("plan_") + QLatin1String(filter)});
     return out;

@@ -77,7 +77,7 @@ public:
             column->addWidget(warning);
         }
 
-        _chips = new ChoiceChips(this);
+        _chips = new ChoiceChips(ChoiceChips::Selection::owner, ChoiceChips::Flow::wrap, ChoiceChips::Look::shaded, this);
         _chips->setObjectName(QStringLiteral("schedule"));
         QList<ChoiceChips::Choice> choices;
         for (const char *value : {"off", "daily", "weekly", "threshold"})

@@ -46,7 +46,7 @@ public:
             sheetColumn(this, remove ? QStringLiteral("remove_payout") : QStringLiteral("payout_account"),
                         remove ? QStringLiteral("remove_payout_text") : QStringLiteral("payout_sheet_text"));
 
-        _chips = new ChoiceChips(this);
+        _chips = new ChoiceChips(ChoiceChips::Selection::owner, ChoiceChips::Flow::wrap, ChoiceChips::Look::shaded, this);
         _chips->setObjectName(QStringLiteral("payoutType"));
         QList<ChoiceChips::Choice> choices;
         if (offersMobile(_reply))

@@ -101,7 +101,7 @@ Form::Form(QJsonObject reply, std::function<void()> done, QWidget *parent)
     column->addLayout(helperRow);
 
     column->addWidget(fieldLabel(QStringLiteral("send_to"), this));
-    _chips = new ChoiceChips(this);
+    _chips = new ChoiceChips(ChoiceChips::Selection::owner, ChoiceChips::Flow::wrap, ChoiceChips::Look::shaded, this);
     _chips->setObjectName(QStringLiteral("sendTo"));
     connect(_chips, &ChoiceChips::chosen, this, [this](const QString &to) {
         _to = to;

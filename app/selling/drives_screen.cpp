@@ -10,6 +10,7 @@
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/busy_button.h"
+#include "ui/common/choice_chips.h"
 #include "ui/common/date_picker.h"
 #include "ui/common/desk.h"
 #include "ui/common/error_line.h"
@@ -20,12 +21,11 @@
 #include "ui/common/list_page.h"
 #include "ui/common/load_view.h"
 #include "ui/common/pages.h"
-#include "ui/common/pick_chips.h"
 #include "ui/common/sheet_form.h"
 #include "ui/common/switch_button.h"
 #include "ui/common/text_field.h"
-#include "ui/common/tile.h"
 #include "ui/common/theme.h"
+#include "ui/common/tile.h"
 #include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
@@ -255,9 +255,9 @@ private:
     QLabel *_errorLine = nullptr;
 };
 
-QList<PickChips::Choice> statuses()
+QList<ChoiceChips::Choice> statuses()
 {
-    QList<PickChips::Choice> out;
+    QList<ChoiceChips::Choice> out;
     for (const char *status : {"open", "closed", "all"})
         out.append({QString::fromLatin1(status), QStringLiteral("drive_") + QLatin1String(status)});
     return out;
@@ -273,10 +273,12 @@ MichangoScreen::MichangoScreen(QWidget *parent) : QWidget(parent)
     const int side = Desk::wide ? 24 : 16;
     _column->setContentsMargins(side, 4, side, 96);
     _column->setSpacing(12);
-    _chips = new PickChips(statuses(), _status, PickChips::Flow::wrap, content);
+    _chips = new ChoiceChips(ChoiceChips::Selection::tap, ChoiceChips::Flow::wrap, ChoiceChips::Look::plain, content);
     _chips->setObjectName(QStringLiteral("statuses"));
+    _chips->setChoices(statuses());
+    _chips->setSelected(_status);
     // The chip already chosen loads again too.
-    connect(_chips, &PickChips::picked, this, [this](const QString &status) {
+    connect(_chips, &ChoiceChips::chosen, this, [this](const QString &status) {
         _status = status;
         _load();
     });

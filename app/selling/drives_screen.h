@@ -15,7 +15,7 @@ namespace velmora {
 
 class FloatingButton;
 class LoadView;
-class PickChips;
+class ChoiceChips;
 
 // The business's contribution drives by status ("open" at first, "closed",
 // "all"): a grid of cards in the desktop shell (three columns from 1250
@@ -49,7 +49,7 @@ private:
 
     LoadView *_body = nullptr;
     QVBoxLayout *_column = nullptr;
-    PickChips *_chips = nullptr;
+    ChoiceChips *_chips = nullptr;
     QWidget *_list = nullptr;
     FloatingButton *_newButton = nullptr;
 };

@@ -5,11 +5,11 @@
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/busy_button.h"
+#include "ui/common/choice_chips.h"
 #include "ui/common/error_line.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
 #include "ui/common/line_input.h"
-#include "ui/common/pick_chips.h"
 #include "ui/common/segmented.h"
 #include "ui/common/sheet_form.h"
 #include "ui/common/text_field.h"
@@ -38,9 +38,9 @@ TextField *amountField(const char *key, QWidget *parent)
 const char *const kDays[] = {"3", "7", "30"};
 
 // The expiry chips: "1 day", then 3, 7 and 30 days (their texts composed), then "never".
-QList<PickChips::Choice> expiries()
+QList<ChoiceChips::Choice> expiries()
 {
-    QList<PickChips::Choice> out{{QStringLiteral("1"), QStringLiteral("day_1")}};
+    QList<ChoiceChips::Choice> out{{QStringLiteral("1"), QStringLiteral("day_1")}};
     for (const char *days : kDays)
         out.append({QLatin1String(days), QString()});
     out.append({QStringLiteral("never"), QStringLiteral("never")});
@@ -112,9 +112,11 @@ NewLinkSheet::NewLinkSheet(SheetHandle handle, double minimum, QWidget *parent)
     bindText(expires, QStringLiteral("link_expires"));
     column->addWidget(expires);
     column->addSpacing(-6);
-    _expiries = new PickChips(expiries(), _expiry, PickChips::Flow::wrap, this);
+    _expiries = new ChoiceChips(ChoiceChips::Selection::tap, ChoiceChips::Flow::wrap, ChoiceChips::Look::plain, this);
     _expiries->setObjectName(QStringLiteral("expiry"));
-    connect(_expiries, &PickChips::picked, this, [this](const QString &expiry) { _expiry = expiry; });
+    _expiries->setChoices(expiries());
+    _expiries->setSelected(_expiry);
+    connect(_expiries, &ChoiceChips::chosen, this, [this](const QString &expiry) { _expiry = expiry; });
     for (const char *days : kDays) {
         const QString n = QLatin1String(days);
         bindText(_expiries->chip(n), [n] { return fill(uiText(QStringLiteral("days_n")), {{QStringLiteral("n"), n}}); });

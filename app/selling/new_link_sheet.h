@@ -10,7 +10,7 @@ class QLabel;
 namespace velmora {
 
 class Busy;
-class PickChips;
+class ChoiceChips;
 class SegmentedBar;
 class TextField;
 
@@ -51,7 +51,7 @@ private:
     QLabel *_minimumLine = nullptr;
     TextField *_from = nullptr;
     TextField *_to = nullptr;
-    PickChips *_expiries = nullptr;
+    ChoiceChips *_expiries = nullptr;
     QLabel *_errorLine = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "selling/shop_settings.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
+#include "ui/common/choice_chips.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/fit_label.h"
@@ -22,7 +23,6 @@
 #include "ui/common/page_scroll.h"
 #include "ui/common/page_value.h"
 #include "ui/common/pages.h"
-#include "ui/common/pick_chips.h"
 #include "ui/common/pill.h"
 #include "ui/common/segmented.h"
 #include "ui/common/share.h"
@@ -242,12 +242,14 @@ QWidget *ShopScreen::_top()
     auto *ordersColumn = new QVBoxLayout(_ordersView);
     ordersColumn->setContentsMargins(0, 0, 0, 0);
     ordersColumn->setSpacing(12);
-    QList<PickChips::Choice> choices;
+    QList<ChoiceChips::Choice> choices;
     for (const char *filter : kOrderFilters)
         choices.append({QLatin1String(filter), QString()});
-    _chips = new PickChips(choices, _filter, PickChips::Flow::scroll, _ordersView);
+    _chips = new ChoiceChips(ChoiceChips::Selection::tap, ChoiceChips::Flow::scroll, ChoiceChips::Look::plain, _ordersView);
     _chips->setObjectName(QStringLiteral("filters"));
-    connect(_chips, &PickChips::picked, this, [this](const QString &filter) { _choose(filter); });
+    _chips->setChoices(choices);
+    _chips->setSelected(_filter);
+    connect(_chips, &ChoiceChips::chosen, this, [this](const QString &filter) { _choose(filter); });
     ordersColumn->addWidget(_chips);
     _cards = new OrderList([this](QJsonObject order, QString action) { _order(std::move(order), std::move(action)); },
                            _ordersView);

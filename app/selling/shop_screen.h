@@ -24,7 +24,7 @@ class FitLabel;
 class FloatingButton;
 class LoadView;
 class OrderList;
-class PickChips;
+class ChoiceChips;
 class SegmentedBar;
 class ShopSettings;
 
@@ -87,7 +87,7 @@ private:
     FitLabel *_sales = nullptr;
     SegmentedBar *_segments = nullptr;
     QWidget *_ordersView = nullptr;
-    PickChips *_chips = nullptr;
+    ChoiceChips *_chips = nullptr;
     OrderList *_cards = nullptr;
     QWidget *_noOrders = nullptr;
     QLabel *_noOrdersText = nullptr;

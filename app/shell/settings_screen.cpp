@@ -14,7 +14,7 @@
 #include "ui/common/links.h"
 #include "ui/common/navigator.h"
 #include "ui/common/pages.h"
-#include "ui/common/segments.h"
+#include "ui/common/segmented.h"
 #include "ui/common/sheet.h"
 #include "ui/common/spinner.h"
 #include "ui/common/switch_button.h"
@@ -494,17 +494,15 @@ SettingsScreen::SettingsScreen(QWidget *parent) : QWidget(parent)
     auto *language = appearance->add(new Tile(QStringLiteral("language")));
     language->setObjectName(QStringLiteral("language"));
     language->setLeading(leadingIcon(QStringLiteral("translate")));
-    auto *segments = new Segments({{QStringLiteral("sw"), QStringLiteral("SW")}, {QStringLiteral("en"), QStringLiteral("EN")}},
-                                  QStringLiteral("lang_"));
-    connect(segments, &Segments::picked, this, [this](const QString &lang) {
+    _languages = new SegmentedBar({{QStringLiteral("sw"), QStringLiteral("SW"), {}}, {QStringLiteral("en"), QStringLiteral("EN"), {}}},
+                                  QString(), nullptr, SegmentedBar::Width::fit);
+    connect(_languages, &SegmentedBar::chosen, this, [this](const QString &lang) {
         AppState *state = AppState::instance();
         if (state && state->api.lang != lang)
             state->setLang(lang);
         _render();
     });
-    _sw = segments->segment(QStringLiteral("sw"));
-    _en = segments->segment(QStringLiteral("en"));
-    language->setTrailing(segments);
+    language->setTrailing(_languages);
     _theme = appearance->add(new Tile(QStringLiteral("theme")));
     _theme->setObjectName(QStringLiteral("theme"));
     _theme->setLeading(leadingIcon(QStringLiteral("palette")));
@@ -671,8 +669,7 @@ void SettingsScreen::_render()
     if (!state)
         return;
     const QString lang = state->api.lang;
-    _sw->setChecked(lang == QLatin1String("sw"));
-    _en->setChecked(lang == QLatin1String("en"));
+    _languages->setSelected(lang);
     _theme->setSubtitle(state->t(QStringLiteral("theme_") + state->theme));
 
     _lock->setSubtitle(state->t(state->lockAvailable ? QStringLiteral("app_lock_text") : QStringLiteral("app_lock_none")));

@@ -11,6 +11,7 @@ class QToolButton;
 
 namespace velmora {
 
+class SegmentedBar;
 class SwitchTile;
 class Tile;
 
@@ -48,8 +49,7 @@ private:
     QCoro::Task<> _changePassword();
     QCoro::Task<> _setLock(bool on);
 
-    QToolButton *_sw = nullptr;
-    QToolButton *_en = nullptr;
+    SegmentedBar *_languages = nullptr;
     Tile *_theme = nullptr;
     SwitchTile *_lock = nullptr;
     Tile *_paymentSettings = nullptr;

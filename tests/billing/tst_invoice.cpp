@@ -1,7 +1,7 @@
 #include "billing/invoice_screen.h"
 #include "billing/record_money_sheet.h"
 #include "support/screen_fixture.h"
-#include "ui/common/pick_chips.h"
+#include "ui/common/choice_chips.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/info_line.h"
 #include "ui/common/load_error.h"
@@ -259,7 +259,7 @@ private slots:
         QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Record a payment"));
         QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("upTo"))->text(), upTo);
         QTest::keyClicks(sheet->findChild<TextField *>(QStringLiteral("amount"))->edit(), amount);
-        QTest::mouseClick(sheet->findChild<PickChips *>()->chip(QStringLiteral("bank")), Qt::LeftButton);
+        QTest::mouseClick(sheet->findChild<ChoiceChips *>()->chip(QStringLiteral("bank")), Qt::LeftButton);
         QTest::keyClicks(sheet->findChild<TextField *>(QStringLiteral("note"))->edit(), QStringLiteral(" At the shop "));
         if (save)
             sheet->findChild<QPushButton *>(QStringLiteral("save"))->click();

@@ -1,21 +1,21 @@
 #include "billing/invoice_rows.h"
 #include "billing/invoice_screen.h"
 #include "billing/invoices_screen.h"
-#include "billing/new_invoice_screen.h"
 #include "billing/list_checks.h"
+#include "billing/new_invoice_screen.h"
 #include "billing/record_money_sheet.h"
 #include "sample_business.h"
 #include "support/screen_fixture.h"
-#include "ui/common/pick_chips.h"
+#include "ui/common/choice_chips.h"
 #include "ui/common/desk_model_table.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
 #include "ui/common/model_rows.h"
+#include "ui/common/pill.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
-#include "ui/common/pill.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -182,7 +182,7 @@ private slots:
         _f.reply("GET", paid, listReply({item("2", "Rehema", "paid")}), 200, ScreenFixture::untilReleased);
         _f.reply("GET", "invoices?status=overdue", listReply({item("3", "Baraka", "overdue")}));
         open();
-        auto *chips = _screen->findChild<PickChips *>();
+        auto *chips = _screen->findChild<ChoiceChips *>();
         QTest::mouseClick(chips->chip(QStringLiteral("paid")), Qt::LeftButton);
         QCOMPARE(_screen->filter(), QStringLiteral("paid"));
         QVERIFY(chips->chip(QStringLiteral("paid"))->isChecked());
@@ -357,7 +357,7 @@ private slots:
         _f.reply("GET", openList, listReply({}, stats));
         open();
         _f.switchLanguage(QStringLiteral("sw"));
-        QCOMPARE(_screen->findChild<PickChips *>()->chip(QStringLiteral("all"))->text(), QStringLiteral("Zote"));
+        QCOMPARE(_screen->findChild<ChoiceChips *>()->chip(QStringLiteral("all"))->text(), QStringLiteral("Zote"));
         auto *empty = _screen->findChild<QLabel *>(wide ? QStringLiteral("deskTableEmpty") : QStringLiteral("noInvoices"));
         QCOMPARE(empty->text(), QStringLiteral("Hakuna ankara hapa."));
         QCOMPARE(figure("unpaid"), QStringList({"TSh 125,000", "3"}));

@@ -168,7 +168,7 @@ private slots:
             else if (choice == QLatin1String("send"))
                 toggle("send_now_sms")->click();
             else
-                _form->findChild<QToolButton *>(QStringLiteral("lang_sw"))->click();
+                _form->findChild<QToolButton *>(QStringLiteral("segment_sw"))->click();
         }
         QCOMPARE(field("min_part")->isVisible(), toggle("part_payments")->isChecked());
         button("save_invoice")->click();

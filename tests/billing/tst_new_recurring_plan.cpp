@@ -96,7 +96,7 @@ private slots:
         QTest::keyClicks(field("amount_each_time"), QStringLiteral("150000"));
         QTest::keyClicks(field("how_many"), QStringLiteral("10"));
         QTest::mouseClick(chips()->chip(QStringLiteral("week")), Qt::LeftButton);
-        ScreenFixture::child<QToolButton>(_form, "lang_sw")->click();
+        ScreenFixture::child<QToolButton>(_form, "segment_sw")->click();
         saveAndWait();
         QCOMPARE(QString::fromStdString(_f.sent("POST", create).front().body),
                  QStringLiteral(R"({"customer_name":"Juma Ali","customer_phone":"+255 712-345 678",)"
@@ -297,7 +297,7 @@ private slots:
         QCOMPARE(save()->text(), QStringLiteral("Hifadhi mpango"));
         // The customer's language stays as it was when the form opened.
         QCOMPARE(_form->language(), QStringLiteral("en"));
-        QVERIFY(ScreenFixture::child<QToolButton>(_form, "lang_en")->isChecked());
+        QVERIFY(ScreenFixture::child<QToolButton>(_form, "segment_en")->isChecked());
     }
 };
 

@@ -1,7 +1,7 @@
 #include "billing/record_money_sheet.h"
 #include "support/await.h"
 #include "support/screen_fixture.h"
-#include "ui/common/pick_chips.h"
+#include "ui/common/choice_chips.h"
 #include "ui/common/overlays.h"
 #include "ui/common/sheet.h"
 #include "ui/common/text_field.h"
@@ -63,7 +63,7 @@ class TestRecordMoney : public QObject {
     }
     static QPushButton *chip(RecordMoneySheet *sheet, const char *value)
     {
-        return sheet->findChild<PickChips *>()->chip(QLatin1String(value));
+        return sheet->findChild<ChoiceChips *>()->chip(QLatin1String(value));
     }
     Answer saved(RecordMoneySheet *sheet)
     {

@@ -12,7 +12,6 @@
 #include "ui/common/load_view.h"
 #include "ui/common/model_rows.h"
 #include "ui/common/overlays.h"
-#include "ui/common/pick_chips.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
@@ -60,7 +59,7 @@ class TestRecurring : public QObject {
         return ScreenFixture::child<QLabel>(ScreenFixture::child<QWidget>(_screen, name), "value")->text();
     }
     QLabel *missed() const { return ScreenFixture::child<QLabel>(_screen, "missed"); }
-    PickChips *chips() const { return _screen->findChild<PickChips *>(); }
+    ChoiceChips *chips() const { return _screen->findChild<ChoiceChips *>(); }
     QPushButton *newButton() const { return _screen->findChild<FloatingButton *>(); }
     int loads(const std::string &target = activeList) const { return int(_f.sent("GET", target).size()); }
     void tapRow(int row) { QTest::mouseClick(bands(), Qt::LeftButton, {}, bands()->rowRect(row).center()); }

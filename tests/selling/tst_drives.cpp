@@ -2,8 +2,8 @@
 #include "selling/drive_screen.h"
 #include "selling/drives_screen.h"
 #include "support/screen_fixture.h"
+#include "ui/common/choice_chips.h"
 #include "ui/common/overlays.h"
-#include "ui/common/pick_chips.h"
 #include "ui/common/pill.h"
 #include "ui/common/sheet.h"
 #include "ui/common/text_field.h"
@@ -209,7 +209,7 @@ private slots:
         _f.reply("GET", "michango?status=open", list({wedding}));
         _f.reply("GET", "michango?status=closed", list({}), 200, ScreenFixture::untilReleased);
         open();
-        auto *chips = _screen->findChild<PickChips *>();
+        auto *chips = _screen->findChild<ChoiceChips *>();
         QTest::mouseClick(chips->chip(QStringLiteral("open")), Qt::LeftButton);
         QTRY_COMPARE(loads(), 2);
         QTest::mouseClick(chips->chip(QStringLiteral("closed")), Qt::LeftButton);
@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(cards().size(), 1);
         _f.reply("GET", "michango?status=open", list({wedding}), 200, std::chrono::milliseconds(openMs));
         _f.reply("GET", "michango?status=closed", list({}), 200, std::chrono::milliseconds(closedMs));
-        auto *chips = _screen->findChild<PickChips *>();
+        auto *chips = _screen->findChild<ChoiceChips *>();
         QTest::mouseClick(chips->chip(QStringLiteral("open")), Qt::LeftButton);
         QTest::mouseClick(chips->chip(QStringLiteral("closed")), Qt::LeftButton);
         QTRY_COMPARE(loads("closed"), 1);
@@ -354,7 +354,7 @@ private slots:
         _f.switchLanguage(QStringLiteral("sw"));
         QCOMPARE(cards().at(0)->findChild<QLabel *>(QStringLiteral("counts"))->text(),
                  QStringLiteral("Ahadi 3 · Michango 5 · zimebaki TSh 20,000"));
-        QCOMPARE(_screen->findChild<PickChips *>()->chip(QStringLiteral("all"))->text(), QStringLiteral("Yote"));
+        QCOMPARE(_screen->findChild<ChoiceChips *>()->chip(QStringLiteral("all"))->text(), QStringLiteral("Yote"));
     }
 };
 

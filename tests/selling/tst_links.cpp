@@ -1,9 +1,9 @@
 #include "selling/links_screen.h"
 #include "support/screen_fixture.h"
+#include "ui/common/choice_chips.h"
 #include "ui/common/desk_table.h"
 #include "ui/common/load_error.h"
 #include "ui/common/overlays.h"
-#include "ui/common/pick_chips.h"
 #include "ui/common/pill.h"
 #include "ui/common/qr_view.h"
 #include "ui/common/segmented.h"
@@ -336,7 +336,7 @@ private slots:
             types->button(type)->click();
             QVERIFY(!field("amount")->isVisible());
         }
-        auto *chips = content->findChild<PickChips *>();
+        auto *chips = content->findChild<ChoiceChips *>();
         QCOMPARE(chips->chip(QStringLiteral("3"))->text(), QStringLiteral("3 days"));
         QVERIFY(chips->chip(QStringLiteral("7"))->isChecked());
         if (!expiry.isEmpty())

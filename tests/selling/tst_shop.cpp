@@ -2,9 +2,9 @@
 #include "selling/shop_orders.h"
 #include "selling/shop_screen.h"
 #include "support/screen_fixture.h"
+#include "ui/common/choice_chips.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/load_error.h"
-#include "ui/common/pick_chips.h"
 #include "ui/common/pill.h"
 #include "ui/common/segmented.h"
 #include "ui/common/toast.h"
@@ -139,8 +139,8 @@ private slots:
                 if (tile->property("figure").toString() == QLatin1String(name))
                     figures << ScreenFixture::child<QLabel>(tile, "value")->text();
         QCOMPARE(figures, QStringList({"1", "1", "TSh 52,000"}));
-        QCOMPARE(_screen->findChild<PickChips *>()->chip(QStringLiteral("paid"))->text(), QStringLiteral("To deliver 1"));
-        QCOMPARE(_screen->findChild<PickChips *>()->chip(QStringLiteral("closed"))->text(),
+        QCOMPARE(_screen->findChild<ChoiceChips *>()->chip(QStringLiteral("paid"))->text(), QStringLiteral("To deliver 1"));
+        QCOMPARE(_screen->findChild<ChoiceChips *>()->chip(QStringLiteral("closed"))->text(),
                  QStringLiteral("Cancelled / expired 0"));
 
         // The whole link, with its scheme, is what is copied.
@@ -154,7 +154,7 @@ private slots:
         open();
         _f.reply("GET", "shop?show=pending", shop({{"orders", QJsonArray{order({{"code", "SLOW"}})}}}), 200, 400ms);
         _f.reply("GET", "shop?show=all", shop({{"orders", QJsonArray{order({{"code", "ALL"}})}}}));
-        auto *chips = _screen->findChild<PickChips *>();
+        auto *chips = _screen->findChild<ChoiceChips *>();
         chips->chip(QStringLiteral("pending"))->click();
         chips->chip(QStringLiteral("all"))->click();
         _f.settle();
@@ -497,7 +497,7 @@ private slots:
         open();
         _f.switchLanguage(QStringLiteral("sw"));
         QCOMPARE(buttons(0).first(), velmora::tr(QStringLiteral("sw"), QStringLiteral("call")));
-        QCOMPARE(_screen->findChild<PickChips *>()->chip(QStringLiteral("paid"))->text(),
+        QCOMPARE(_screen->findChild<ChoiceChips *>()->chip(QStringLiteral("paid"))->text(),
                  QString(velmora::tr(QStringLiteral("sw"), QStringLiteral("orders_paid")) + QStringLiteral(" 1")));
         QCOMPARE(ScreenFixture::child<Pill>(_screen, "openPill")->label(),
                  velmora::tr(QStringLiteral("sw"), QStringLiteral("shop_open")));

@@ -8,8 +8,8 @@
 #include "support/await.h"
 #include "support/pictures.h"
 #include "support/screen_fixture.h"
+#include "ui/common/choice_chips.h"
 #include "ui/common/floating_button.h"
-#include "ui/common/pick_chips.h"
 #include "ui/common/picture_loader.h"
 #include "ui/common/pill.h"
 #include "ui/common/segmented.h"
@@ -88,7 +88,7 @@ private slots:
     {
         chooseAddress();
         _screen = _f.open(new ShopScreen);
-        auto *chips = _screen->findChild<PickChips *>();
+        auto *chips = _screen->findChild<ChoiceChips *>();
         QCOMPARE(chips->chip(QStringLiteral("paid"))->text(), QStringLiteral("To deliver 2"));
         click(0, QStringLiteral("fulfil"));
         QTRY_COMPARE(_f.toasts(), QStringList{"Order SH-1042 marked delivered."});

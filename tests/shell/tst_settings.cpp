@@ -294,8 +294,8 @@ private slots:
     void languageChoiceAndSwitchWhileShown()
     {
         open();
-        auto *en = _screen->findChild<QToolButton *>(QStringLiteral("lang_en"));
-        auto *sw = _screen->findChild<QToolButton *>(QStringLiteral("lang_sw"));
+        auto *en = _screen->findChild<QToolButton *>(QStringLiteral("segment_en"));
+        auto *sw = _screen->findChild<QToolButton *>(QStringLiteral("segment_sw"));
         QVERIFY(en->isChecked() && !sw->isChecked());
         QTest::mouseClick(en, Qt::LeftButton);
         QVERIFY(_f.platform->journal.with(QStringLiteral("store.write lang")).isEmpty());

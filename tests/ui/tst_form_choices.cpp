@@ -30,7 +30,8 @@ private slots:
     // choice is shown, and a value no chip has selects none.
     void chipsAreSelectedByTheirOwner()
     {
-        auto *chips = new ChoiceChips(_f.navigator()->top());
+        auto *chips = new ChoiceChips(ChoiceChips::Selection::owner, ChoiceChips::Flow::wrap, ChoiceChips::Look::shaded,
+                                      _f.navigator()->top());
         chips->setChoices({{QStringLiteral("mobile"), QStringLiteral("mobile_money"), QString()},
                            {QStringLiteral("bank"), QStringLiteral("bank"), QStringLiteral("account_balance")}});
         chips->show();
@@ -61,6 +62,41 @@ private slots:
         QCOMPARE(chips->values(), QStringList{"bank"});
         _f.switchLanguage(QStringLiteral("sw"));
         QCOMPARE(chips->chip(QStringLiteral("bank"))->text(), QStringLiteral("Benki"));
+    }
+
+    // A tap selects its chip and reports it, the selected one included; one
+    // chip stays selected, and the arrow keys move the selection along.
+    void chipsAreSelectedByATap()
+    {
+        auto *chips = new ChoiceChips(ChoiceChips::Selection::tap, ChoiceChips::Flow::scroll, ChoiceChips::Look::plain,
+                                      _f.navigator()->top());
+        chips->setChoices({{QStringLiteral("open"), QStringLiteral("inv_open")},
+                           {QStringLiteral("paid"), QStringLiteral("inv_paid")},
+                           {QStringLiteral("all"), QStringLiteral("inv_all")}});
+        chips->setSelected(QStringLiteral("open"));
+        chips->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chips->window()));
+        QSignalSpy chosen(chips, &ChoiceChips::chosen);
+        QVERIFY(chips->chip(QStringLiteral("open"))->isChecked());
+
+        chips->chip(QStringLiteral("paid"))->click();
+        QVERIFY(chips->chip(QStringLiteral("paid"))->isChecked());
+        QVERIFY(!chips->chip(QStringLiteral("open"))->isChecked());
+        QCOMPARE(chips->selected(), QStringLiteral("paid"));
+        chips->chip(QStringLiteral("paid"))->click();
+        QVERIFY(chips->chip(QStringLiteral("paid"))->isChecked());
+        QCOMPARE(chosen.size(), 2);
+        QCOMPARE(chosen.at(1).at(0).toString(), QStringLiteral("paid"));
+
+        chips->setSelected(QStringLiteral("gone"));
+        QCOMPARE(chips->selected(), QStringLiteral("paid"));
+        QVERIFY(chips->chip(QStringLiteral("paid"))->isChecked());
+
+        chips->chip(QStringLiteral("paid"))->setFocus();
+        QTest::keyClick(chips->chip(QStringLiteral("paid")), Qt::Key_Right);
+        QCOMPARE(chips->selected(), QStringLiteral("all"));
+        QVERIFY(chips->chip(QStringLiteral("all"))->isChecked());
+        QCOMPARE(chosen.size(), 3);
     }
 
     void passwordFieldShowsAndHides()

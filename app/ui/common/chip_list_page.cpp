@@ -17,7 +17,7 @@
 
 namespace velmora {
 
-ChipListPage::ChipListPage(Look look, QList<PickChips::Choice> filters, QString filter, QWidget *parent)
+ChipListPage::ChipListPage(Look look, QList<ChoiceChips::Choice> filters, QString filter, QWidget *parent)
     : QWidget(parent), _look(std::move(look)), _filters(std::move(filters)), _filter(std::move(filter))
 {
     _page = new QVBoxLayout(this);
@@ -38,9 +38,11 @@ ChipListPage::~ChipListPage() = default;
 void ChipListPage::start()
 {
     QWidget *content = _column->parentWidget();
-    _chips = new PickChips(_filters, _filter, PickChips::Flow::scroll, content);
+    _chips = new ChoiceChips(ChoiceChips::Selection::tap, ChoiceChips::Flow::scroll, ChoiceChips::Look::plain, content);
     _chips->setObjectName(QStringLiteral("filters"));
-    connect(_chips, &PickChips::picked, this, [this](const QString &picked) {
+    _chips->setChoices(_filters);
+    _chips->setSelected(_filter);
+    connect(_chips, &ChoiceChips::chosen, this, [this](const QString &picked) {
         _filter = picked;
         load();
     });

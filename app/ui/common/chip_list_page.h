@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ui/common/choice_chips.h"
 #include "ui/common/list_page.h"
-#include "ui/common/pick_chips.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -45,7 +45,7 @@ public:
     const std::optional<QJsonObject> &reply() const { return _loaded.data; }
 
 protected:
-    ChipListPage(Look look, QList<PickChips::Choice> filters, QString filter, QWidget *parent);
+    ChipListPage(Look look, QList<ChoiceChips::Choice> filters, QString filter, QWidget *parent);
     ~ChipListPage() override;
 
     // Where the screen adds its figures, before start().
@@ -74,7 +74,7 @@ private:
     void _render();
 
     Look _look;
-    QList<PickChips::Choice> _filters;
+    QList<ChoiceChips::Choice> _filters;
     QString _filter;
     LoadedReply _loaded;
 
@@ -82,7 +82,7 @@ private:
     QVBoxLayout *_page = nullptr;
     QScrollArea *_scroll = nullptr;
     QVBoxLayout *_column = nullptr;
-    PickChips *_chips = nullptr;
+    ChoiceChips *_chips = nullptr;
     QWidget *_list = nullptr;
     FloatingButton *_newButton = nullptr;
 };

@@ -5,14 +5,46 @@
 #include "ui/common/icons.h"
 #include "ui/common/theme.h"
 
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace velmora {
 
-ChoiceChips::ChoiceChips(QWidget *parent) : QWidget(parent)
+ChoiceChips::ChoiceChips(Selection selection, Flow flow, Look look, QWidget *parent)
+    : QWidget(parent), _selection(selection), _look(look)
 {
-    auto *flow = new FlowLayout(8, 8, this);
-    flow->setContentsMargins(0, 0, 0, 0);
+    if (_selection == Selection::tap) {
+        // An exclusive group moves the selection with the arrow keys too.
+        _group = new QButtonGroup(this);
+        _group->setExclusive(true);
+    }
+    if (flow == Flow::wrap) {
+        auto *wrap = new FlowLayout(8, 8, this);
+        wrap->setContentsMargins(0, 0, 0, 0);
+        _row = this;
+        _place = wrap;
+        return;
+    }
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(QStringLiteral("chipScroll"));
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setWidgetResizable(true);
+    _row = new QWidget;
+    auto *line = new QHBoxLayout(_row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    line->addStretch(1);
+    _place = line;
+    _scroll->setWidget(_row);
+    outer->addWidget(_scroll);
 }
 
 void ChoiceChips::setChoices(const QList<Choice> &choices)
@@ -23,19 +55,23 @@ void ChoiceChips::setChoices(const QList<Choice> &choices)
     if (std::equal(choices.begin(), choices.end(), _choices.begin(), _choices.end(), same))
         return;
     for (QPushButton *chip : std::as_const(_chips)) {
-        layout()->removeWidget(chip);
+        if (_group)
+            _group->removeButton(chip);
+        _place->removeWidget(chip);
         chip->hide();
         chip->deleteLater(); // it may be the one whose tap is being reported
     }
     _chips.clear();
     _choices = choices;
     for (const Choice &choice : choices) {
-        auto *chip = new QPushButton(this);
+        auto *chip = new QPushButton(_row);
         chip->setObjectName(QStringLiteral("chip_") + choice.value);
         chip->setCheckable(true);
         chip->setAutoDefault(false);
         chip->setCursor(Qt::PointingHandCursor);
-        setLook(chip, QStringLiteral("choiceChip"));
+        if (_look == Look::shaded)
+            chip->setProperty("shaded", true);
+        setLook(chip, QStringLiteral("chip"));
         if (!choice.labelKey.isEmpty())
             bindText(chip, choice.labelKey);
         if (!choice.icon.isEmpty()) {
@@ -44,17 +80,33 @@ void ChoiceChips::setChoices(const QList<Choice> &choices)
         }
         const QString value = choice.value;
         connect(chip, &QPushButton::clicked, this, [this, value] {
-            _mark(); // the owner decides what is selected
+            if (_selection == Selection::tap)
+                setSelected(value);
+            else
+                _mark(); // the owner decides what is selected
             emit chosen(value);
         });
-        layout()->addWidget(chip);
+        if (_group)
+            _group->addButton(chip);
+        if (_scroll) {
+            // Before the stretch that keeps the row to the left.
+            auto *line = static_cast<QHBoxLayout *>(_place);
+            line->insertWidget(line->count() - 1, chip);
+            chip->installEventFilter(this);
+        } else {
+            _place->addWidget(chip);
+        }
         _chips.append(chip);
     }
     _mark();
+    if (_scroll)
+        _scroll->setFixedHeight(_row->sizeHint().height());
 }
 
 void ChoiceChips::setSelected(const QString &value)
 {
+    if (_selection == Selection::tap && !_choices.isEmpty() && !chip(value))
+        return;
     _selected = value;
     _mark();
 }
@@ -79,6 +131,15 @@ void ChoiceChips::_mark()
 {
     for (qsizetype i = 0; i < _choices.size(); ++i)
         _chips[i]->setChecked(_choices[i].value == _selected);
+}
+
+bool ChoiceChips::eventFilter(QObject *watched, QEvent *event)
+{
+    // A chip reached from the keyboard is scrolled into view.
+    if (_scroll && event->type() == QEvent::FocusIn)
+        if (auto *chip = qobject_cast<QPushButton *>(watched))
+            _scroll->ensureWidgetVisible(chip, 8, 0);
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace velmora

@@ -25,7 +25,7 @@ void paintGlyph(QToolButton *button, const QString &name)
 
 } // namespace
 
-SegmentedBar::SegmentedBar(QList<Segment> segments, QString selected, QWidget *parent)
+SegmentedBar::SegmentedBar(QList<Segment> segments, QString selected, QWidget *parent, Width width)
     : QWidget(parent), _segments(std::move(segments)), _selected(std::move(selected))
 {
     auto *row = new QHBoxLayout(this);
@@ -39,7 +39,8 @@ SegmentedBar::SegmentedBar(QList<Segment> segments, QString selected, QWidget *p
         button->setObjectName(QStringLiteral("segment_") + segment.id);
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        if (width == Width::fill)
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setToolButtonStyle(segment.icon.isEmpty() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
         button->setIconSize(QSize(kIconSize, kIconSize));
         bindText(button, segment.labelKey);
@@ -52,7 +53,7 @@ SegmentedBar::SegmentedBar(QList<Segment> segments, QString selected, QWidget *p
         setLook(button, QStringLiteral("segment"));
         _group->addButton(button);
         _buttons << button;
-        row->addWidget(button, 1);
+        row->addWidget(button, width == Width::fill ? 1 : 0);
         connect(button, &QToolButton::clicked, this, [this, id = segment.id] {
             const bool changed = id != _selected;
             setSelected(id);

@@ -9,20 +9,26 @@ class QToolButton;
 
 namespace velmora {
 
-// A segmented selector that fills its width: one button per segment, the
+// A row of a few choices side by side, exactly one of them chosen, the
 // chosen one filled, no check mark. Choosing a segment selects it at once
-// and reports it; setting the selection from code reports nothing.
+// and reports it; choosing the selected one again, or setting the selection
+// from code, reports nothing. Each segment's button is named "segment_" and
+// its id.
 class SegmentedBar : public QWidget {
     Q_OBJECT
 
 public:
     struct Segment {
         QString id;
-        QString labelKey; // its text follows the language
+        QString labelKey; // its text follows the language (a text no language changes, "SW", is its own key)
         QString icon;     // an icon font glyph in front of the label; none when empty
     };
 
-    SegmentedBar(QList<Segment> segments, QString selected, QWidget *parent = nullptr);
+    // The row fills the width it is given, its segments sharing it, or each
+    // segment is as wide as its text (a short pair at the end of a tile).
+    enum class Width { fill, fit };
+
+    SegmentedBar(QList<Segment> segments, QString selected, QWidget *parent = nullptr, Width width = Width::fill);
 
     QString selected() const { return _selected; }
     void setSelected(const QString &id);

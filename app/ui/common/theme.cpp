@@ -297,9 +297,9 @@ QToolButton[look="tonal"] { background: @hover; border: none; border-radius: 20p
 QToolButton[look="tonal"]:hover { background: @pressed; }
 QPushButton[look="fab"] { background: @primary; color: @onPrimary; border: none; border-radius: 16px; min-height: 56px; padding: 0px 20px; font-weight: 700; }
 QPushButton[look="fab"]:hover { background: @filledHover; }
-QPushButton[look="choiceChip"] { background: transparent; color: @text; border: 1px solid @outline; border-radius: 8px; padding: 6px 12px; font-family: "@body"; font-size: 13px; font-weight: 600; }
-QPushButton[look="choiceChip"]:hover { background: @hover; }
-QPushButton[look="choiceChip"]:checked { background: @pressed; color: @primary; border-color: @primary; }
+QPushButton[look="chip"][shaded="true"] { font-family: "@body"; font-size: 13px; font-weight: 600; }
+QPushButton[look="chip"][shaded="true"]:hover { background: @hover; }
+QPushButton[look="chip"][shaded="true"]:checked { background: @pressed; font-weight: 600; }
 QComboBox { background: @fieldFill; color: @text; border: 1px solid @fieldBorder; border-radius: 14px; padding: 12px 16px; min-height: 24px; }
 QComboBox:focus { border: 1px solid @primary; }
 QComboBox::drop-down { border: none; width: 40px; }

@@ -94,7 +94,8 @@ void setTextTone(QWidget *widget, TextTone tone);
 // One of the named looks of the theme's style sheet: "badge" (the unread
 // count), "avatar" (the member's initials), "lockTitle", "lockText" and
 // "unlock" (the lock screen on navy); "field" (a text field), "chip" (a
-// checkable push button), "segment" (a tool button in a row of choices, its
+// checkable push button; with the property "shaded" true, semibold text that
+// shades under the pointer), "segment" (a tool button in a row of choices, its
 // "edge" "first", "middle" or "last"), "tonal" (an icon button on a tint),
 // "fab" (the floating action button), "infoBand" (a box tinted blue),
 // "divider" (a line between rows of a card), "filledIcon" (a round icon

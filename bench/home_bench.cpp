@@ -7,9 +7,11 @@
 // shell, "reports"). Each run of the Velmora program has
 // VELMORA_BENCH_FIRST_FRAME=1 and VELMORA_BENCH_DASHBOARD=1 and is timed from
 // just before the spawn to its "Velmora: first frame" and "Velmora:
-// dashboard painted" lines; the bare window to its first frame. Runs are
+// dashboard painted" lines; the bare window to its first frame. Each is
+// ended with SIGTERM right after, and its peak RSS read from wait4(): the
+// memory of a start to the dashboard against the bare window's. Runs are
 // interleaved after one warm-up run of each, each with fresh HOME / XDG_*
-// folders, and ended with SIGTERM.
+// folders.
 //
 // usage: velmora-home-bench [--runs N] [--platform NAME] [--timeout SECONDS]
 //                           [--verbose] [--launcher PATH] [--bare PATH]
@@ -34,6 +36,7 @@ using namespace bench;
 constexpr const char *kFirstFrame = "Velmora: first frame";
 constexpr const char *kDashboard = "Velmora: dashboard painted";
 constexpr double kGoal = 3.0; // the dashboard within this many times the bare window's first frame
+constexpr double kMemoryGoal = 1.6; // its peak memory within this many times the bare window's
 
 #ifdef VELMORA_BENCH_SERVICE
 constexpr const char *kServicePath = VELMORA_BENCH_SERVICE;
@@ -42,10 +45,12 @@ constexpr const char *kServicePath = "";
 #endif
 
 
-// Milliseconds from the spawn to each marker a program writes.
+// Milliseconds from the spawn to each marker a program writes, and the
+// program's peak memory.
 struct Times {
     double firstFrame = 0;
     std::optional<double> dashboard; // the Velmora program only
+    double peakRssMiB = 0;
 };
 
 // One launch: its times, or nothing (with the reason on standard error).
@@ -67,7 +72,7 @@ std::optional<Times> runOnce(const std::string &label, const std::string &path, 
     std::optional<Clock::time_point> shown;
     if (frame && dashboard)
         shown = awaitMarker(child->err, text, kDashboard, deadline);
-    const int status = finish(*child, text, std::chrono::seconds(10)).first;
+    const auto [status, resources] = finish(*child, text, std::chrono::seconds(10));
 
     if (!frame || (dashboard && !shown)) {
         std::fprintf(stderr, "%s: %s: no \"%s\" within %d s (%s)\n", programName, label.c_str(),
@@ -88,11 +93,12 @@ std::optional<Times> runOnce(const std::string &label, const std::string &path, 
     times.firstFrame = since(*frame);
     if (shown)
         times.dashboard = since(*shown);
+    times.peakRssMiB = double(resources.ru_maxrss) / 1024.0; // ru_maxrss is in KiB on Linux
     if (options.verbose) {
         std::printf("  %-22s first frame %8.1f ms", label.c_str(), times.firstFrame);
         if (times.dashboard)
             std::printf("   dashboard %8.1f ms", *times.dashboard);
-        std::printf("%s\n", warmUp ? "  (warm-up)" : "");
+        std::printf("   %6.1f MiB%s\n", times.peakRssMiB, warmUp ? "  (warm-up)" : "");
     }
     return times;
 }
@@ -152,7 +158,7 @@ int main(int argc, char **argv)
     };
     if (!run(true, true) || !run(false, true))
         return 1;
-    std::vector<double> frames, dashboards, bares;
+    std::vector<double> frames, dashboards, bares, memory, bareMemory;
     for (int round = 0; round < options.runs; ++round) {
         // ABBA: neither program always runs right after the other.
         for (const bool velmora : {round % 2 == 0, round % 2 != 0}) {
@@ -162,8 +168,10 @@ int main(int argc, char **argv)
             if (velmora) {
                 frames.push_back(times->firstFrame);
                 dashboards.push_back(*times->dashboard);
+                memory.push_back(times->peakRssMiB);
             } else {
                 bares.push_back(times->firstFrame);
+                bareMemory.push_back(times->peakRssMiB);
             }
         }
     }
@@ -176,8 +184,15 @@ int main(int argc, char **argv)
     line("bare window, first frame", bares);
     line("Velmora, first frame", frames);
     line("Velmora, dashboard painted", dashboards);
+    std::printf("\n%-34s %10s %10s %12s\n", "peak RSS (MiB)", "median", "min", "x bare");
+    std::printf("%-34s %10.1f %10.1f %11.2fx\n", "bare window", median(bareMemory), minimum(bareMemory), 1.0);
+    std::printf("%-34s %10.1f %10.1f %11.2fx\n", "Velmora, to the dashboard", median(memory), minimum(memory),
+                median(memory) / median(bareMemory));
     const double ratio = median(dashboards) / median(bares);
+    const double memoryRatio = median(memory) / median(bareMemory);
     std::printf("\ngoal: the dashboard <= %.0fx the bare window's first frame (medians): %.2fx, %s\n", kGoal, ratio,
                 ratio <= kGoal ? "met" : "NOT met");
+    std::printf("goal: its peak memory <= %.1fx the bare window's (medians): %.2fx, %s\n", kMemoryGoal, memoryRatio,
+                memoryRatio <= kMemoryGoal ? "met" : "NOT met");
     return 0;
 }

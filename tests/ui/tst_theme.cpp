@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QRawFont>
+#include <QResource>
 #include <QTest>
 
 #include <memory>
@@ -111,6 +112,14 @@ private slots:
             const QFontInfo info(bodyFont(14, weight));
             QCOMPARE(info.family(), bodyFamily());
             QCOMPARE(info.weight(), weight);
+        }
+        // Stored uncompressed, the files are read where the program holds
+        // them: a compressed one would be copied whole onto the heap.
+        for (const char *file : {"Inter-500.ttf", "Inter-600.ttf", "Inter-700.ttf", "PlusJakartaSans-800.ttf",
+                                 "MaterialIcons-Regular.ttf", "MaterialIconsOutlined-Regular.woff"}) {
+            const QResource resource(QStringLiteral(":/assets/fonts/") + QLatin1String(file));
+            QVERIFY2(resource.isValid(), file);
+            QVERIFY2(resource.compressionAlgorithm() == QResource::NoCompression, file);
         }
     }
 

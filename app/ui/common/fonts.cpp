@@ -1,7 +1,9 @@
 #include "ui/common/fonts.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QResource>
 #include <QVariant>
 
 #include <cstddef>
@@ -22,7 +24,8 @@ constexpr const char *kBody = "velmoraBodyFamily";
 constexpr const char *kHeading = "velmoraHeadingFamily";
 constexpr const char *kIcons = "velmoraIconFamily";
 constexpr const char *kIconsOutlined = "velmoraIconOutlinedFamily";
-constexpr const char *kIconsLoaded = "velmoraIconFontsLoaded";
+constexpr const char *kIconsLoaded = "velmoraIconFontLoaded";
+constexpr const char *kIconsOutlinedLoaded = "velmoraIconOutlinedFontLoaded";
 
 QString family(const char *property, const char *fallback)
 {
@@ -56,6 +59,21 @@ struct FontFile {
     const char *property; // where the family name is kept
 };
 
+// Registers one font file of the app's resources; its id, or -1. The font
+// files are stored uncompressed (assets.qrc), so the font database reads
+// each where the program holds it rather than a copy made on the heap;
+// the resources stay for the program's life, as the database does.
+int addFont(const char *path)
+{
+    const QResource resource(QString::fromLatin1(path));
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data()
+        && resource.size() > 0) {
+        return QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
+    }
+    return QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+}
+
 // Registers the files once per application object (the outcome is kept in
 // the property `loadedProperty`); true when every file loaded.
 template <std::size_t N>
@@ -71,7 +89,7 @@ bool registerOnce(const char *loadedProperty, const FontFile (&files)[N])
 
     bool all = true;
     for (const FontFile &file : files) {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file.path));
+        const int id = addFont(file.path);
         const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {
             all = false;
@@ -85,15 +103,14 @@ bool registerOnce(const char *loadedProperty, const FontFile (&files)[N])
     return all;
 }
 
-// The icon fonts are the largest files and the splash shows no icon, so they
-// are registered when the first icon is asked for, not at start.
-bool loadIconFonts()
+// The icon fonts are the largest files and the splash shows no icon, so each
+// is registered when the first icon of its own is asked for, not at start:
+// few screens draw an outlined icon.
+bool loadIconFont(bool outlined)
 {
-    static const FontFile files[] = {
-        {":/assets/fonts/MaterialIcons-Regular.ttf", kIcons},
-        {":/assets/fonts/MaterialIconsOutlined-Regular.woff", kIconsOutlined},
-    };
-    return registerOnce(kIconsLoaded, files);
+    static const FontFile filled[] = {{":/assets/fonts/MaterialIcons-Regular.ttf", kIcons}};
+    static const FontFile outline[] = {{":/assets/fonts/MaterialIconsOutlined-Regular.woff", kIconsOutlined}};
+    return outlined ? registerOnce(kIconsOutlinedLoaded, outline) : registerOnce(kIconsLoaded, filled);
 }
 
 } // namespace
@@ -123,7 +140,7 @@ QString headingFamily()
 
 QString iconFamily(bool outlined)
 {
-    loadIconFonts();
+    loadIconFont(outlined);
     return outlined ? family(kIconsOutlined, "Material Icons Outlined") : family(kIcons, "Material Icons");
 }
 

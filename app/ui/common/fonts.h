@@ -7,8 +7,8 @@ namespace velmora {
 
 // Registers the committed text fonts (Inter 500/600/700, Plus Jakarta Sans
 // 800) with the application's font database. Runs once per application
-// object; true when every file loaded. The filled and outlined icon fonts
-// are registered by the first iconFamily() call.
+// object; true when every file loaded. The filled and the outlined icon
+// font are each registered by the first iconFamily() call for it.
 bool loadFonts();
 
 // Makes the app's Qt resources (":/assets/...") available.

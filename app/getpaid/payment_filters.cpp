@@ -1,25 +1,22 @@
 #include "getpaid/payment_filters.h"
 
 #include "ui/common/bind_text.h"
-#include "ui/common/flow_layout.h"
 #include "ui/common/fonts.h"
 #include "ui/common/theme.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velmora {
 
 namespace {
 
-QString chosen(const QButtonGroup *group)
+// The chosen value of a filter's chips, "all" while none is chosen.
+QString chosen(const ChoiceChips *chips)
 {
-    const QAbstractButton *button = group->checkedButton();
-    return button ? button->property("value").toString() : QStringLiteral("all");
+    return chips->selected().isEmpty() ? QStringLiteral("all") : chips->selected();
 }
 
 QLabel *heading(const QString &key)
@@ -33,28 +30,20 @@ QLabel *heading(const QString &key)
 
 } // namespace
 
-QButtonGroup *filterChoices(const char *const (&values)[4], const char *prefix, const QString &current,
-                            const QString &look, QWidget *owner, const std::function<void(QAbstractButton *)> &place)
+QList<ChoiceChips::Choice> filterChips(const char *const (&values)[4], const char *prefix)
 {
-    auto *group = new QButtonGroup(owner);
-    group->setExclusive(true);
-    const bool segment = look == QLatin1String("segment");
-    for (std::size_t i = 0; i < std::size(values); ++i) {
-        const QString value = QLatin1String(values[i]);
-        // The theme draws segments on tool buttons and chips on push buttons.
-        QAbstractButton *button = segment ? static_cast<QAbstractButton *>(new QToolButton) : new QPushButton;
-        button->setObjectName(QLatin1String(prefix) + value);
-        button->setCheckable(true);
-        button->setChecked(value == current);
-        button->setProperty("value", value);
-        if (segment)
-            button->setProperty("edge", i == 0 ? "first" : i + 1 == std::size(values) ? "last" : "middle");
-        setLook(button, look);
-        bindText(button, QLatin1String(prefix) + value);
-        group->addButton(button);
-        place(button);
-    }
-    return group;
+    QList<ChoiceChips::Choice> out;
+    for (const char *value : values)
+        out.append({QLatin1String(value), QLatin1String(prefix) + QLatin1String(value)});
+    return out;
+}
+
+QList<SegmentedBar::Segment> filterSegments(const char *const (&values)[4], const char *prefix)
+{
+    QList<SegmentedBar::Segment> out;
+    for (const char *value : values)
+        out.append({QLatin1String(value), QLatin1String(prefix) + QLatin1String(value), QString()});
+    return out;
 }
 
 QWidget *filterSheet(const QString &status, const QString &period, SheetHandle handle)
@@ -65,17 +54,17 @@ QWidget *filterSheet(const QString &status, const QString &period, SheetHandle h
     column->setContentsMargins(24, 8, 24, 24);
     column->setSpacing(12);
     column->addWidget(heading(QStringLiteral("status")));
-    auto *statusRow = new QWidget;
-    auto *statusFlow = new FlowLayout(8, 8, statusRow);
-    QButtonGroup *statuses = filterChoices(statusFilters, "f_", status, QStringLiteral("chip"), sheet,
-                                     [statusFlow](QAbstractButton *chip) { statusFlow->addWidget(chip); });
-    column->addWidget(statusRow);
+    auto *statuses = new ChoiceChips(ChoiceChips::Selection::tap, ChoiceChips::Flow::wrap, ChoiceChips::Look::plain);
+    statuses->setObjectName(QStringLiteral("statuses"));
+    statuses->setChoices(filterChips(statusFilters, "f_"));
+    statuses->setSelected(status);
+    column->addWidget(statuses);
     column->addWidget(heading(QStringLiteral("period")));
-    auto *periodRow = new QWidget;
-    auto *periodFlow = new FlowLayout(8, 8, periodRow);
-    QButtonGroup *periods = filterChoices(periodFilters, "r_", period, QStringLiteral("chip"), sheet,
-                                    [periodFlow](QAbstractButton *chip) { periodFlow->addWidget(chip); });
-    column->addWidget(periodRow);
+    auto *periods = new ChoiceChips(ChoiceChips::Selection::tap, ChoiceChips::Flow::wrap, ChoiceChips::Look::plain);
+    periods->setObjectName(QStringLiteral("periods"));
+    periods->setChoices(filterChips(periodFilters, "r_"));
+    periods->setSelected(period);
+    column->addWidget(periods);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "ui/common/choice_chips.h"
+#include "ui/common/segmented.h"
 #include "ui/common/sheet.h"
 
+#include <QList>
 #include <QString>
 
-#include <functional>
-
-class QAbstractButton;
-class QButtonGroup;
 class QWidget;
 
 namespace velmora {
@@ -17,11 +16,9 @@ namespace velmora {
 inline constexpr const char *statusFilters[] = {"all", "completed", "pending", "failed"};
 inline constexpr const char *periodFilters[] = {"all", "today", "7", "30"};
 
-// One checkable button per value, labelled with `prefix` + value, in the
-// look given ("chip" or "segment"), the current value checked and only one
-// checked at a time; `place` puts each button where it goes.
-QButtonGroup *filterChoices(const char *const (&values)[4], const char *prefix, const QString &current,
-                            const QString &look, QWidget *owner, const std::function<void(QAbstractButton *)> &place);
+// The choices of one of the filters, each labelled with `prefix` + value.
+QList<ChoiceChips::Choice> filterChips(const char *const (&values)[4], const char *prefix);
+QList<SegmentedBar::Segment> filterSegments(const char *const (&values)[4], const char *prefix);
 
 // The narrow list's filter sheet: status and period chips, "clear" and
 // "show". It closes its sheet with the pair (status, period) as a string

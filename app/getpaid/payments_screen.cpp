@@ -19,6 +19,7 @@
 #include "ui/common/load_view.h"
 #include "ui/common/pages.h"
 #include "ui/common/pill.h"
+#include "ui/common/segmented.h"
 #include "ui/common/sheet.h"
 #include "ui/common/tab_bar.h"
 #include "ui/common/theme.h"
@@ -27,7 +28,6 @@
 #include "ui/common/wait.h"
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -404,19 +404,11 @@ QWidget *PaymentsScreen::_wide()
     search->setFixedWidth(kSearchWidth);
     filters->addWidget(search);
     for (const bool status : {true, false}) {
-        auto *segments = new QWidget;
-        auto *box = new QHBoxLayout(segments);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->setSpacing(0);
-        QButtonGroup *group = status ? filterChoices(statusFilters, "f_", _status, QStringLiteral("segment"), segments,
-                                               [box](QAbstractButton *button) { box->addWidget(button); })
-                                     : filterChoices(periodFilters, "r_", _period, QStringLiteral("segment"), segments,
-                                               [box](QAbstractButton *button) { box->addWidget(button); });
-        group->setObjectName(status ? QStringLiteral("statusSegments") : QStringLiteral("periodSegments"));
-        connect(group, &QButtonGroup::buttonClicked, this, [this, status](QAbstractButton *button) {
-            const QString value = button->property("value").toString();
-            if (value != (status ? _status : _period))
-                _setFilters(status ? value : _status, status ? _period : value);
+        auto *segments = new SegmentedBar(status ? filterSegments(statusFilters, "f_") : filterSegments(periodFilters, "r_"),
+                                          status ? _status : _period, nullptr, SegmentedBar::Width::fit);
+        segments->setObjectName(status ? QStringLiteral("statusSegments") : QStringLiteral("periodSegments"));
+        connect(segments, &SegmentedBar::chosen, this, [this, status](const QString &value) {
+            _setFilters(status ? value : _status, status ? _period : value);
         });
         filters->addWidget(segments);
     }
@@ -468,11 +460,8 @@ void PaymentsScreen::_render()
     _totals->setVisible(totals);
 
     if (_faceWide) {
-        for (QButtonGroup *group : _face->findChildren<QButtonGroup *>()) {
-            const QString current = group->objectName() == QLatin1String("statusSegments") ? _status : _period;
-            for (QAbstractButton *button : group->buttons())
-                button->setChecked(button->property("value").toString() == current);
-        }
+        for (SegmentedBar *segments : _face->findChildren<SegmentedBar *>())
+            segments->setSelected(segments->objectName() == QLatin1String("statusSegments") ? _status : _period);
         const QString panelId = _panel ? _panel->findChild<PaymentPanel *>()->id() : QString();
         if (_panel && (!_selectedId || *_selectedId != panelId)) {
             _panel->hide();

@@ -6,10 +6,12 @@
 #include "sample_business.h"
 #include "support/layout_faults.h"
 #include "support/screen_fixture.h"
+#include "ui/common/choice_chips.h"
 #include "ui/common/desk.h"
 #include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
 #include "ui/common/pill.h"
+#include "ui/common/segmented.h"
 #include "ui/common/sheet.h"
 #include "ui/common/toast.h"
 
@@ -93,6 +95,18 @@ class TestPayments : public QObject {
         QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, box.center());
     }
     QPushButton *button(const QString &name) const { return _f.window()->findChild<QPushButton *>(name); }
+    // The filter sheet's chip, or the wide list's segment, of the label key
+    // "f_" (a status) or "r_" (a period) and its value.
+    QPushButton *filterChip(const QString &key) const
+    {
+        auto *chips = _f.window()->findChild<ChoiceChips *>(key.startsWith(QLatin1String("f_")) ? "statuses" : "periods");
+        return chips ? chips->chip(key.mid(2)) : nullptr;
+    }
+    QToolButton *filterSegment(const QString &key) const
+    {
+        const char *name = key.startsWith(QLatin1String("f_")) ? "statusSegments" : "periodSegments";
+        return _screen->findChild<SegmentedBar *>(name)->button(key.mid(2));
+    }
 
 private slots:
     void initTestCase() { QVERIFY(_f.startService()); }
@@ -214,7 +228,7 @@ private slots:
         _screen->findChild<QToolButton *>(QStringLiteral("filters"))->click();
         QTRY_VERIFY(this->button(button));
         for (const QString &chip : chips)
-            this->button(chip)->click();
+            filterChip(chip)->click();
         this->button(button)->click();
         QTRY_COMPARE(rows(), 0);
         QCOMPARE(body()->phase(), LoadView::Phase::spinner);
@@ -241,8 +255,8 @@ private slots:
         _f.reply("GET", opening, page(1, 4, false));
         open();
         _screen->findChild<QToolButton *>(QStringLiteral("filters"))->click();
-        QTRY_VERIFY(button("f_completed"));
-        button("f_completed")->click();
+        QTRY_VERIFY(filterChip(QStringLiteral("f_completed")));
+        filterChip(QStringLiteral("f_completed"))->click();
         QTest::keyClick(_f.window()->findChild<Sheet *>(), Qt::Key_Escape);
         _f.settle();
         QCOMPARE(rows(), 4);
@@ -266,8 +280,8 @@ private slots:
         open();
         if (!sent.isEmpty())
             _f.reply("GET", query(sent), page(9, 2, false), 200, 200ms);
-        _screen->findChild<QAbstractButton *>(segment)->click();
-        QVERIFY(_screen->findChild<QAbstractButton *>(segment)->isChecked());
+        filterSegment(segment)->click();
+        QVERIFY(filterSegment(segment)->isChecked());
         if (sent.isEmpty()) {
             _f.settle();
             QCOMPARE(rows(), 4);

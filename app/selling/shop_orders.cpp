@@ -15,7 +15,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyleOptionViewItem>
+
+#include <tuple>
 
 namespace velmora {
 
@@ -70,6 +73,12 @@ QStringList wrapped(const QString &text, const QFont &font, int width, int advan
     if (advance <= width && !text.contains(QLatin1Char('\n')))
         return {text};
     return wrapLines(text, font, width);
+}
+
+// The buttons that go to the screen's action, one at a time.
+bool isOrderAction(const QString &name)
+{
+    return name == QLatin1String("fulfil") || name == QLatin1String("cancel");
 }
 
 QColor withAlpha(QColor colour, float alpha)
@@ -402,8 +411,11 @@ void OrderCardPainter::paint(QPainter *painter, const QStyleOptionViewItem &opti
         const OrderFace::Button &button = face.buttons.at(i);
         const QRect box = layout.buttons.at(i);
         const qreal radius = kButtonHeight / 2.0;
-        if (row == marks.hotRow && i == marks.hotButton) {
-            const bool pressed = option.state & QStyle::State_Sunken;
+        // An order's action while another is on its way would be refused.
+        const bool off = marks.acting && isOrderAction(button.name);
+        if (!off && row == marks.hotRow && i == marks.hotButton) {
+            const bool pressed =
+                (option.state & QStyle::State_Sunken) && row == marks.pressedRow && i == marks.pressedButton;
             painter->setPen(Qt::NoPen);
             painter->setBrush(withAlpha(colours.primary, pressed ? 0.14f : 0.07f));
             painter->drawRoundedRect(QRectF(box), radius, radius);
@@ -413,7 +425,9 @@ void OrderCardPainter::paint(QPainter *painter, const QStyleOptionViewItem &opti
             painter->setBrush(Qt::NoBrush);
             painter->drawRoundedRect(QRectF(box).adjusted(1, 1, -1, -1), radius - 1, radius - 1);
         }
-        const QColor colour = button.colour.isValid() ? button.colour : colours.primary;
+        const QColor colour = off                     ? option.palette.color(QPalette::Disabled, QPalette::ButtonText)
+                              : button.colour.isValid() ? button.colour
+                                                        : colours.primary;
         paintIcon(painter, QRectF(box.left() + kButtonPad, box.top() + (box.height() - kButtonIcon) / 2.0, kButtonIcon,
                                   kButtonIcon),
                   button.icon, kButtonIcon, colour);
@@ -447,7 +461,11 @@ OrderList::OrderList(OrderRows *rows, OrderCardPainter *painter, std::function<v
     setLines(Lines::none);
     setClickAt([this](int row, QPoint at) { _click(row, at); });
     connect(_rows, &QAbstractItemModel::modelReset, this, [this] {
+        // New cards: nothing marked on the old ones holds, but an action on
+        // its way still is.
+        const bool acting = _painter->marks.acting;
         _painter->marks = OrderMarks();
+        _painter->marks.acting = acting;
         _drop();
     });
 }
@@ -456,6 +474,36 @@ void OrderList::setOrders(QList<QJsonObject> orders, bool canManage, QString bus
 {
     _business = std::move(businessName);
     _rows->setOrders(std::move(orders), canManage);
+}
+
+void OrderList::setActing(bool acting)
+{
+    if (_painter->marks.acting == acting)
+        return;
+    _painter->marks.acting = acting;
+    if (acting && _off(_painter->marks.hotRow, _painter->marks.hotButton)) {
+        _setHot(-1, -1);
+        setCursor(Qt::ArrowCursor);
+    }
+    update();
+}
+
+std::pair<int, int> OrderList::_buttonAt(QPoint point) const
+{
+    const int row = rowAt(point);
+    if (row < 0)
+        return {-1, -1};
+    const QRect band = rowRect(row);
+    const int button = OrderLayout::of(_rows->face(row), band.width()).buttonAt(point - band.topLeft());
+    return {button >= 0 ? row : -1, button};
+}
+
+bool OrderList::_off(int row, int button) const
+{
+    if (!_painter->marks.acting || row < 0 || row >= _rows->rowCount())
+        return false;
+    const OrderFace &face = _rows->face(row);
+    return button >= 0 && button < face.buttons.size() && isOrderAction(face.buttons.at(button).name);
 }
 
 QStringList OrderList::buttonTexts(int row) const
@@ -494,6 +542,8 @@ void OrderList::mouseMoveEvent(QMouseEvent *event)
         button = layout.buttonAt(point - band.topLeft());
         value = layout.valueAt(point - band.topLeft());
     }
+    if (_off(row, button))
+        button = -1;
     _setHot(row, button);
     // Only the buttons are targets; a value is text to select.
     setCursor(button >= 0 ? Qt::PointingHandCursor : value >= 0 ? Qt::IBeamCursor : Qt::ArrowCursor);
@@ -508,7 +558,17 @@ void OrderList::mousePressEvent(QMouseEvent *event)
     // A press away from a lifted value ends its selection.
     if (_lifted && !_lifted->geometry().contains(event->position().toPoint()))
         _drop();
+    OrderMarks &marks = _painter->marks;
+    if (event->button() == Qt::LeftButton)
+        std::tie(marks.pressedRow, marks.pressedButton) = _buttonAt(event->position().toPoint());
     ModelRows::mousePressEvent(event);
+}
+
+void OrderList::mouseReleaseEvent(QMouseEvent *event)
+{
+    ModelRows::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        _painter->marks.pressedRow = _painter->marks.pressedButton = -1;
 }
 
 void OrderList::leaveEvent(QEvent *event)
@@ -539,8 +599,11 @@ void OrderList::keyPressEvent(QKeyEvent *event)
 
 void OrderList::resizeEvent(QResizeEvent *event)
 {
-    // The cards are laid out anew: a lifted value would sit elsewhere.
+    // The cards are laid out anew: a lifted value would sit elsewhere, and
+    // a press begun before lies on no button any more.
     _drop();
+    if (event->size().width() != event->oldSize().width())
+        _painter->marks.pressedRow = _painter->marks.pressedButton = -1;
     ModelRows::resizeEvent(event);
 }
 
@@ -548,7 +611,9 @@ void OrderList::_click(int row, QPoint at)
 {
     const OrderLayout layout = OrderLayout::of(_rows->face(row), rowRect(row).width());
     const int button = layout.buttonAt(at);
-    if (button < 0)
+    // Only the button the press began on, on the same card.
+    const OrderMarks &marks = _painter->marks;
+    if (button < 0 || row != marks.pressedRow || button != marks.pressedButton)
         return;
     // The keyboard goes on from the button clicked.
     _painter->marks.chosenRow = row;

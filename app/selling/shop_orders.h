@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace velmora {
 
@@ -152,12 +153,17 @@ struct OrderMarks {
     int chosenButton = 0; // that button; the first on any other card
     int liftedRow = -1; // the value shown by a selectable label instead
     int liftedValue = -1;
+    int pressedRow = -1; // the button the mouse's press began on
+    int pressedButton = -1;
+    bool acting = false; // an order's action is on its way: fulfil and cancel are off
 };
 
 // Paints an order's card: the theme's card, the code, time and status pill
 // over the total and the count, the items box tinted blue, the info lines
 // and the text buttons, each tinted under the pointer and deeper pressed;
-// the current card's chosen button is ringed while the list has the focus.
+// the current card's chosen button is ringed while the list has the focus;
+// while an action is on its way "fulfil" and "cancel" are in the disabled
+// text colour and untinted.
 class OrderCardPainter : public QAbstractItemDelegate {
     Q_OBJECT
 
@@ -175,10 +181,12 @@ private:
 
 // The shop's order cards, painted rows of a model for the page's scroll
 // area. A click on a card's button runs it: "call" and "whatsapp" open the
-// customer's links, "fulfil" and "cancel" go to `act`; no button is ever
-// disabled. Left and Right choose the current card's button, Enter and
-// Space press it. An info value becomes a selectable label once the pointer
-// comes to it.
+// customer's links, "fulfil" and "cancel" go to `act`, and show as disabled
+// while setActing(true) holds (`act` still decides what a press does then).
+// A click runs only the button its press began on, and nothing when the
+// rows or the width changed meanwhile. Left and Right choose the current
+// card's button, Enter and Space press it. An info value becomes a
+// selectable label once the pointer comes to it.
 class OrderList : public ModelRows {
     Q_OBJECT
 
@@ -186,6 +194,8 @@ public:
     explicit OrderList(std::function<void(QJsonObject order, QString action)> act, QWidget *parent = nullptr);
 
     void setOrders(QList<QJsonObject> orders, bool canManage, QString businessName);
+    // Shows the order actions ("fulfil", "cancel") as disabled while `acting`.
+    void setActing(bool acting);
     const OrderRows *orders() const { return _rows; }
 
     // The texts of a card's buttons, in their order.
@@ -198,6 +208,7 @@ public:
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -209,6 +220,10 @@ private:
 
     void _click(int row, QPoint at);
     void _press(int row, int button);
+    // The button at `point` of the list, or -1 and the row -1.
+    std::pair<int, int> _buttonAt(QPoint point) const;
+    // Whether the button is shown as disabled now.
+    bool _off(int row, int button) const;
     void _setHot(int row, int button);
     void _lift(int row, int value);
     void _drop();
@@ -217,7 +232,6 @@ private:
     OrderCardPainter *_painter;
     std::function<void(QJsonObject, QString)> _act;
     QString _business;
-    int _chosenRow = -1;
     QPointer<QLabel> _lifted;
 };
 

@@ -126,6 +126,9 @@ ShopScreen::ShopScreen(QWidget *parent) : QWidget(parent)
     _addButton->setObjectName(QStringLiteral("add_product"));
     connect(_addButton, &QPushButton::clicked, this, [this] { _product({}); });
 
+    // A second order action is refused while one runs: its buttons say so.
+    connect(_acting, &Busy::changed, _cards, &OrderList::setActing);
+
     _render();
     _load();
 }

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -423,6 +424,126 @@ private slots:
         QTest::keyClick(list, Qt::Key_Up);
         QTest::keyClick(list, Qt::Key_Space);
         QTRY_COMPARE(_f.platform->urls.opened, QStringList({"external tel:0713605447"}));
+    }
+
+    // A press that began on a card's button and ends after the cards changed
+    // under the pointer, or on another button, runs nothing: whatever lies
+    // under the release now may be another order's button or another action.
+    void aPressRunsOnlyTheButtonItBeganOn_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("startButton");
+        QTest::addColumn<QString>("endButton");
+        QTest::newRow("reloaded: another order first") << "reload" << "fulfil" << "fulfil";
+        QTest::newRow("another filter") << "filter" << "fulfil" << "cancel";
+        QTest::newRow("another language") << "language" << "fulfil" << "cancel";
+        QTest::newRow("narrower") << "resize" << "fulfil" << "cancel";
+        QTest::newRow("slid onto the next button") << "slide" << "call" << "whatsapp";
+    }
+    void aPressRunsOnlyTheButtonItBeganOn()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, startButton);
+        QFETCH(QString, endButton);
+        const QJsonObject other = order({{"id", 4102}, {"code", "B"}, {"customer_phone", "0755 000 111"}});
+        open(shop({{"orders", QJsonArray{order({{"code", "A"}}), other}}}));
+        _f.reply("POST", "shop/order", R"({"success":true,"message":"Done."})");
+        OrderList *list = orders();
+        QTRY_VERIFY(list->height() > 0 && list->height() == list->heightForWidth(list->width()));
+        const QRect start = list->buttonRect(0, startButton);
+        const QPoint pressAt = change == QLatin1String("slide") ? QPoint(start.right() - 2, start.center().y())
+                                                                : start.center();
+        const QPoint pressGlobal = list->mapToGlobal(pressAt);
+        QTest::mousePress(list, Qt::LeftButton, {}, pressAt);
+
+        if (change == QLatin1String("reload")) {
+            _f.reply("GET", paidList, shop({{"orders", QJsonArray{other}}}));
+            QTest::keyClick(_screen, Qt::Key_F5);
+            QTRY_COMPARE(texts(0).first(), QStringLiteral("B"));
+        } else if (change == QLatin1String("filter")) {
+            _f.reply("GET", "shop?show=pending",
+                     shop({{"orders", QJsonArray{order({{"id", 4103}, {"code", "C"}, {"status", "pending"}})}}}));
+            _screen->findChild<ChoiceChips *>()->chip(QStringLiteral("pending"))->click();
+            QTRY_COMPARE(texts(0).first(), QStringLiteral("C"));
+        } else if (change == QLatin1String("language")) {
+            _f.switchLanguage(QStringLiteral("sw"));
+        } else if (change == QLatin1String("resize")) {
+            _f.window()->resize(_f.window()->width() - 300, _f.window()->height());
+            QTRY_VERIFY(list->buttonRect(0, QStringLiteral("fulfil")) != start);
+        }
+        QTRY_VERIFY(list->height() > 0 && list->height() == list->heightForWidth(list->width()));
+        // The pointer stayed put (or slid a few pixels): the release is where
+        // the ending button lies now.
+        const QRect end = list->buttonRect(0, endButton);
+        QVERIFY(!end.isEmpty());
+        const QPoint releaseAt = change == QLatin1String("slide") ? QPoint(end.left() + 2, end.center().y()) : end.center();
+        const QPoint releaseGlobal = change == QLatin1String("slide") ? list->mapToGlobal(releaseAt) : pressGlobal;
+        QMouseEvent release(QEvent::MouseButtonRelease, releaseAt, releaseGlobal, Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(list, &release);
+        _f.settle();
+        QVERIFY(!_f.dialog());
+        QVERIFY(_f.sent("POST", "shop/order").empty());
+        QVERIFY(_f.platform->urls.opened.isEmpty());
+
+        // The next press and release on one button runs it, on the order shown.
+        click(0, QStringLiteral("call"));
+        QTRY_COMPARE(_f.platform->urls.opened.size(), qsizetype(1));
+        QVERIFY(_f.platform->urls.opened.first().startsWith(QStringLiteral("external tel:")));
+    }
+
+    // The keyboard's choice of a button belongs to its card: after a reload
+    // the current card, whatever order it holds now, starts from its first
+    // button again.
+    void theKeyboardChoiceEndsWithAReload()
+    {
+        const QJsonObject other = order({{"id", 4102}, {"code", "B"}, {"customer_phone", "0755 000 111"}});
+        open(shop({{"orders", QJsonArray{order({{"code", "A"}}), other}}}));
+        OrderList *list = orders();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Right);
+        QTest::keyClick(list, Qt::Key_Right); // fulfil of A
+        _f.reply("GET", paidList, shop({{"orders", QJsonArray{other}}}));
+        QTest::keyClick(_screen, Qt::Key_F5);
+        QTRY_COMPARE(texts(0).first(), QStringLiteral("B"));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(_f.platform->urls.opened, QStringList({"external tel:0755000111"}));
+        _f.settle();
+        QVERIFY(_f.sent("POST", "shop/order").empty());
+    }
+
+    // While an order's action is on its way, the order actions of every card
+    // are painted in the disabled colour (a press on them is refused); the
+    // links stay as they are. After the answer they are back.
+    void theOrderActionsLookDisabledWhileOneRuns()
+    {
+        open(shop({{"orders", QJsonArray{order({{"code", "A"}}), order({{"id", 4102}, {"code", "B"}})}}}));
+        OrderList *list = orders();
+        QTRY_VERIFY(list->height() > 0 && list->height() == list->heightForWidth(list->width()));
+        // Whether the button shows in its own green anywhere (its icon, its text).
+        const auto green = [list](const char *name) {
+            const QImage shot = list->grab(list->buttonRect(1, QLatin1String(name))).toImage();
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (qAbs(c.red() - 0x17) + qAbs(c.green() - 0x7D) + qAbs(c.blue() - 0x48) < 30)
+                        return true;
+                }
+            return false;
+        };
+        QVERIFY(green("fulfil"));
+        _f.reply("POST", "shop/order", R"({"success":true,"message":"Done."})", 200, ScreenFixture::untilReleased);
+        click(0, QStringLiteral("fulfil"));
+        QTRY_COMPARE(_f.sent("POST", "shop/order").size(), std::size_t(1));
+        QVERIFY(!green("fulfil"));
+        QVERIFY(green("whatsapp"));
+        // Also on the cards of a reload meanwhile.
+        _f.reply("GET", "shop?show=all", shop({{"orders", QJsonArray{order({{"code", "C"}}), order({{"code", "D"}})}}}));
+        _screen->findChild<ChoiceChips *>()->chip(QStringLiteral("all"))->click();
+        QTRY_COMPARE(texts(1).first(), QStringLiteral("D"));
+        QVERIFY(!green("fulfil"));
+        _f.release();
+        QTRY_COMPARE(_f.toasts(), QStringList{"Done."});
+        QTRY_VERIFY(green("fulfil"));
     }
 
     // A value is painted, and becomes a selectable label where the pointer comes to it.

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyleOptionViewItem>
 
@@ -196,6 +197,10 @@ void ModelRows::paintEvent(QPaintEvent *event)
 void ModelRows::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // At another width the rows lie elsewhere: a press begun before is no
+    // tap of whatever the pointer ends on.
+    if (event->size().width() != event->oldSize().width())
+        _pressed = -1;
     update();
 }
 
@@ -298,6 +303,9 @@ void ModelRows::changeEvent(QEvent *event)
 void ModelRows::_changed()
 {
     _measured.clear();
+    // The rows changed under a press: the row it began on may hold another
+    // item now, so its release taps nothing.
+    _pressed = -1;
     const int rows = rowCount();
     if (_hover >= rows)
         _hover = -1;

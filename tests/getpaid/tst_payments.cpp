@@ -229,14 +229,16 @@ private slots:
         QTRY_VERIFY(this->button(button));
         for (const QString &chip : chips)
             filterChip(chip)->click();
+        // The reload may ask for the opening's own query: it is told apart by coming after the press.
+        const qsizetype before = listQueries().size();
         this->button(button)->click();
         QTRY_COMPARE(rows(), 0);
         QCOMPARE(body()->phase(), LoadView::Phase::spinner);
         QVERIFY(!totals->isVisibleTo(_screen)); // the totals went with the rows
-        QTRY_COMPARE(listQueries().last(), sent);
+        QTRY_VERIFY(listQueries().mid(before).contains(sent));
         _f.release();
         _f.waitLoaded(_screen);
-        QCOMPARE(listQueries().last(), sent);
+        QCOMPARE(listQueries().mid(before).filter(QStringLiteral("offset=0")), QStringList{sent});
         QCOMPARE(rows(), 1);
         QVERIFY(_f.window()->findChildren<Sheet *>().isEmpty());
         auto *filters = _screen->findChild<QToolButton *>(QStringLiteral("filters"));

@@ -587,6 +587,7 @@ private slots:
         _f.switchLanguage(lang);
         const OrderFace face = OrderFace::of(
             order({{"delivery_fee", 3000},
+                   {"total", 1250000000},
                    {"note", "Nipigie nikifika getini, karibu na kituo cha mabasi cha Mbezi Mwisho."},
                    {"items", QJsonArray{QJsonObject{{"name", "Mchele wa Kyela kilo tano, mfuko mkubwa"}, {"qty", 2}, {"price", 32000}}}}}),
             true);
@@ -600,6 +601,9 @@ private slots:
             for (qsizetype j = i + 1; j < layout.buttons.size(); ++j)
                 QVERIFY(!layout.buttons.at(i).intersects(layout.buttons.at(j)));
         QVERIFY(layout.amounts.first().left() > layout.itemTexts.first().right());
+        // A large total is shown whole wherever the app lays a card out.
+        if (width >= 420)
+            QVERIFY(layout.total.width() >= face.totalAdvance);
         QVERIFY(layout.values.first().left() > layout.labels.first().left());
         QCOMPARE(layout.height, layout.card.height() + 12);
     }

@@ -6,6 +6,7 @@
 #include "ui/common/bind_text.h"
 #include "ui/common/date_picker.h"
 #include "ui/common/desk.h"
+#include "ui/common/field_prefix.h"
 #include "ui/common/fonts.h"
 #include "ui/common/form_save.h"
 #include "ui/common/glyph_view.h"
@@ -137,7 +138,7 @@ public:
         price = new TextField(QStringLiteral("price"), this);
         price->setObjectName(QStringLiteral("price"));
         amountDigits(price->edit());
-        setPrefix(price->edit(), QStringLiteral("TSh "));
+        setFieldPrefix(price->edit(), QStringLiteral("TSh "));
         numbers->addWidget(quantity);
         numbers->addWidget(price, 1);
         column->addLayout(numbers);
@@ -240,7 +241,7 @@ NewInvoiceScreen::NewInvoiceScreen(double minimum, QWidget *parent)
     _minPart->setContentsMargins(12, 0, 12, 8);
     _minPart->edit()->setPlaceholderText(textForm(QJsonValue(_minimum)));
     amountDigits(_minPart->edit());
-    setPrefix(_minPart->edit(), QStringLiteral("TSh "));
+    setFieldPrefix(_minPart->edit(), QStringLiteral("TSh "));
     detailColumn->addWidget(_minPart);
     _reminders = new SwitchTile(QStringLiteral("reminders"), QStringLiteral("invoice_reminders_text"), details);
     _reminders->setObjectName(QStringLiteral("reminders"));

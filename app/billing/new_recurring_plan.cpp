@@ -8,6 +8,7 @@
 #include "ui/common/choice_chips.h"
 #include "ui/common/date_picker.h"
 #include "ui/common/desk.h"
+#include "ui/common/field_prefix.h"
 #include "ui/common/fonts.h"
 #include "ui/common/form_save.h"
 #include "ui/common/glyph_view.h"
@@ -82,7 +83,7 @@ NewRecurringPlanScreen::NewRecurringPlanScreen(QList<QJsonObject> frequencies, d
     _amount = field("amount_each_time", QStringLiteral("amount_each_time"), content);
     _amount->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     amountDigits(_amount->edit());
-    setPrefix(_amount->edit(), QStringLiteral("TSh "));
+    setFieldPrefix(_amount->edit(), QStringLiteral("TSh "));
     column->addWidget(_amount);
 
     _howOften = textLabel(QString(), bodyFont(14, QFont::Bold), content);

@@ -4,6 +4,7 @@
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/choice_chips.h"
+#include "ui/common/field_prefix.h"
 #include "ui/common/fonts.h"
 #include "ui/common/line_input.h"
 #include "ui/common/text_field.h"
@@ -49,7 +50,7 @@ RecordMoneySheet::RecordMoneySheet(SheetHandle handle, QString title, std::optio
     _amount = new TextField(QStringLiteral("amount"), this);
     _amount->setObjectName(QStringLiteral("amount"));
     amountDigits(_amount->edit());
-    setPrefix(_amount->edit(), QStringLiteral("TSh "));
+    setFieldPrefix(_amount->edit(), QStringLiteral("TSh "));
     if (initialAmount && *initialAmount > 0)
         _amount->edit()->setText(QString::number(std::trunc(*initialAmount), 'f', 0));
     column->addWidget(_amount);

@@ -39,7 +39,7 @@ TextField *amountField(const QString &labelKey, const QString &name, QWidget *pa
     auto *field = new TextField(labelKey, parent);
     field->setObjectName(name);
     amountDigits(field->edit());
-    setFieldPrefix(field->edit(), QStringLiteral("TSh "));
+    setFieldPrefix(field->edit(), QStringLiteral("TSh "), PrefixTone::text);
     return field;
 }
 

@@ -78,7 +78,7 @@ Form::Form(QJsonObject reply, std::function<void()> done, QWidget *parent)
     _amount->setObjectName(QStringLiteral("amount"));
     _amount->setFont(bodyFont(22, QFont::Bold));
     amountDigits(_amount);
-    setFieldPrefix(_amount, QStringLiteral("TSh "));
+    setFieldPrefix(_amount, QStringLiteral("TSh "), PrefixTone::text);
     connect(_amount, &QLineEdit::textChanged, this, [this] { _render(); });
     column->addWidget(amountBox);
     auto *helperRow = new QHBoxLayout;

@@ -8,6 +8,7 @@
 #include "ui/common/busy_button.h"
 #include "ui/common/desk.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/field_prefix.h"
 #include "ui/common/flow_layout.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
@@ -192,7 +193,7 @@ ProductScreen::ProductScreen(QJsonObject product, QWidget *parent)
     _price->setObjectName(QStringLiteral("price"));
     _price->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     amountDigits(_price->edit());
-    setPrefix(_price->edit(), QStringLiteral("TSh "));
+    setFieldPrefix(_price->edit(), QStringLiteral("TSh "));
     _price->edit()->setText(priceText(_product));
     column->addWidget(_price);
 

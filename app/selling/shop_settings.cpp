@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/json_fields.h"
 #include "ui/common/busy_button.h"
+#include "ui/common/field_prefix.h"
 #include "ui/common/fonts.h"
 #include "ui/common/line_input.h"
 #include "ui/common/switch_button.h"
@@ -83,7 +84,7 @@ ShopSettings::ShopSettings(const QJsonObject &settings, bool mayManage, std::fun
                  column, this);
     _fee->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     amountDigits(_fee->edit());
-    setPrefix(_fee->edit(), QStringLiteral("TSh "));
+    setFieldPrefix(_fee->edit(), QStringLiteral("TSh "));
 
     _saveButton = new BusyButton(_busy, QStringLiteral("save_settings"), this);
     _saveButton->setObjectName(QStringLiteral("save_settings"));

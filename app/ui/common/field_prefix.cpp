@@ -1,5 +1,7 @@
 #include "ui/common/field_prefix.h"
 
+#include "ui/common/theme.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,10 +16,12 @@ namespace {
 // margins and follows the field's size and font.
 class FieldPrefix : public QLabel {
 public:
-    FieldPrefix(const QString &prefix, QLineEdit *edit) : QLabel(prefix, edit), _edit(edit)
+    FieldPrefix(const QString &prefix, PrefixTone tone, QLineEdit *edit) : QLabel(prefix, edit), _edit(edit)
     {
         setObjectName(QStringLiteral("fieldPrefix"));
         setTextFormat(Qt::PlainText);
+        if (tone == PrefixTone::muted)
+            setMuted(this);
         setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         edit->installEventFilter(this);
@@ -28,10 +32,9 @@ public:
     {
         setFont(_edit->font());
         const int width = fontMetrics().horizontalAdvance(text());
-        // The room of the text as the field's style gives it, before the margins.
+        // The room of the text as the field's style gives it when it paints, before the margins.
         QStyleOptionFrame option;
         option.initFrom(_edit);
-        option.rect = _edit->contentsRect();
         option.lineWidth = _edit->hasFrame() ? _edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, _edit) : 0;
         option.midLineWidth = 0;
         option.state |= QStyle::State_Sunken;
@@ -63,10 +66,12 @@ private:
 
 } // namespace
 
-QLabel *setFieldPrefix(QLineEdit *edit, const QString &prefix)
+QLabel *setFieldPrefix(QLineEdit *edit, const QString &prefix, PrefixTone tone)
 {
+    if (!edit)
+        return nullptr;
     delete edit->findChild<QLabel *>(QStringLiteral("fieldPrefix"), Qt::FindDirectChildrenOnly);
-    return new FieldPrefix(prefix, edit);
+    return new FieldPrefix(prefix, tone, edit);
 }
 
 } // namespace velmora

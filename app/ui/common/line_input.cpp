@@ -1,5 +1,6 @@
 #include "ui/common/line_input.h"
 
+#include "ui/common/field_prefix.h"
 #include "ui/common/fonts.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
@@ -10,8 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolTip>
@@ -170,46 +169,6 @@ void digitEntry(QLineEdit *edit, bool money)
     edit->setInputMethodHints(edit->inputMethodHints() | Qt::ImhDigitsOnly);
 }
 
-// The prefix label, kept at the start of the field's text area.
-class Prefix : public QLabel {
-public:
-    Prefix(const QString &text, QLineEdit *edit) : QLabel(text, edit), _edit(edit)
-    {
-        setObjectName(QStringLiteral("prefix"));
-        setTextFormat(Qt::PlainText);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setMuted(this);
-        edit->installEventFilter(this);
-        _place();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == _edit && (event->type() == QEvent::Resize || event->type() == QEvent::Polish ||
-                                 event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
-            _place();
-        return false;
-    }
-
-private:
-    void _place()
-    {
-        setFont(_edit->font());
-        const int width = fontMetrics().horizontalAdvance(text());
-        _edit->setTextMargins(width, 0, 0, 0);
-        QStyleOptionFrame option;
-        option.initFrom(_edit);
-        option.rect = _edit->rect();
-        option.lineWidth = _edit->hasFrame() ? _edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, _edit) : 0;
-        const QRect contents = _edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, _edit);
-        setGeometry(contents.left(), contents.top(), width, contents.height());
-        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    }
-
-    QLineEdit *_edit;
-};
-
 // Sets its box's height from the lines its text takes; a child of the box.
 class Grower : public QObject {
 public:
@@ -308,19 +267,10 @@ void amountDigits(QLineEdit *edit)
     digitEntry(edit, true);
 }
 
-void setPrefix(QLineEdit *edit, const QString &prefix)
-{
-    if (!edit)
-        return;
-    if (auto *old = edit->findChild<QLabel *>(QStringLiteral("prefix"), Qt::FindDirectChildrenOnly))
-        delete old;
-    new Prefix(prefix, edit);
-}
-
 void moneyInput(QLineEdit *edit)
 {
     amountDigits(edit);
-    setPrefix(edit, QStringLiteral("TSh "));
+    setFieldPrefix(edit, QStringLiteral("TSh "));
     edit->setInputMethodHints(Qt::ImhDigitsOnly);
 }
 

@@ -38,10 +38,6 @@ void digitsOnly(QLineEdit *edit);
 // cannot read is refused with "amount_whole".
 void amountDigits(QLineEdit *edit);
 
-// Shows `prefix` (such as "TSh ") inside `edit` in front of the text; it is
-// not part of the text.
-void setPrefix(QLineEdit *edit, const QString &prefix);
-
 // A field of shillings: amountDigits, "TSh " in front and the number keyboard.
 void moneyInput(QLineEdit *edit);
 

@@ -6,6 +6,7 @@
 #include "support/await.h"
 #include "support/fakes.h"
 #include "support/hanging_peer.h"
+#include "support/log_lines.h"
 #include "ui/common/desk.h"
 #include "ui/common/navigator.h"
 #include "ui/common/services.h"
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -57,17 +59,6 @@ QString payment(const QString &idJson, int amount, const QString &name = QString
     return QStringLiteral(R"({"id":%1,"amount":%2,"customer_name":"%3"})").arg(idJson).arg(amount).arg(name);
 }
 
-// Collects the app's "Alerts:" log lines.
-QStringList *alertLines = nullptr;
-QtMessageHandler previousHandler = nullptr;
-void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (alertLines && message.startsWith(QLatin1String("Alerts:")))
-        *alertLines << message;
-    else if (previousHandler)
-        previousHandler(type, context, message);
-}
-
 } // namespace
 
 class TestPushService : public QObject {
@@ -79,6 +70,7 @@ class TestPushService : public QObject {
     std::unique_ptr<Voice> _voice;
     std::unique_ptr<PushService> _push;
     QStringList _log;
+    std::optional<velmora::test::CollectLog> _collect;
 
     // One check at once, as the settings switch runs it; keeps the seen sets.
     void check() { await(_push->setWanted(true)); }
@@ -95,13 +87,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(_service.start());
-        previousHandler = qInstallMessageHandler(collect);
-        alertLines = &_log;
+        _collect.emplace(QStringLiteral("Alerts:"), _log);
     }
     void cleanupTestCase()
     {
-        alertLines = nullptr;
-        qInstallMessageHandler(previousHandler);
+        _collect.reset();
     }
 
     void init()

@@ -10,9 +10,12 @@
 #include "platform/linux/dbus_notifications.h"
 #include "support/await.h"
 #include "support/fakes.h"
+#include "support/log_lines.h"
 
 #include <QDBusConnectionInterface>
 #include <QTest>
+
+#include <optional>
 
 using namespace velmora;
 using velmora::local::LocalService;
@@ -22,16 +25,6 @@ using velmora::test::await;
 using namespace velmora::test::linux_platform;
 
 namespace {
-
-QStringList *alertLines = nullptr;
-QtMessageHandler previousHandler = nullptr;
-void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (alertLines && message.startsWith(QLatin1String("Alerts:")))
-        *alertLines << message;
-    else if (previousHandler)
-        previousHandler(type, context, message);
-}
 
 Reply items(const QString &list, const QString &extra = QString())
 {
@@ -58,6 +51,7 @@ class TestAlertsWithoutNotifications : public QObject {
 private:
     LocalService _service;
     QStringList _log;
+    std::optional<velmora::test::CollectLog> _collect;
 
 private slots:
     void initTestCase()
@@ -69,13 +63,11 @@ private slots:
             QDBusConnection::sessionBus().interface()->activatableServiceNames().value().contains(name))
             QSKIP("A notification service runs or can start on this bus; run the suite inside dbus-run-session.");
         QVERIFY(_service.start());
-        previousHandler = qInstallMessageHandler(collect);
-        alertLines = &_log;
+        _collect.emplace(QStringLiteral("Alerts:"), _log);
     }
     void cleanupTestCase()
     {
-        alertLines = nullptr;
-        qInstallMessageHandler(previousHandler);
+        _collect.reset();
     }
 
     void paymentsAreSpokenWhenNoNoticeCanBeShown()

@@ -29,7 +29,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -114,11 +113,9 @@ private:
         _column->addSpacing(8);
 
         if (digitsOf(phone).size() >= kCallDigits) {
-            QString dialled = phone;
-            dialled.remove(QRegularExpression(QStringLiteral("\\s")));
+            const QString dialled = callLink(phone);
             _column->addWidget(actionRow(QStringLiteral("call"), QStringLiteral("call"), QStringLiteral("phone"),
-                                         toneColor(Tone::primary),
-                                         [this, dialled] { openUri(QStringLiteral("tel:") + dialled, this); }, this));
+                                         toneColor(Tone::primary), [this, dialled] { openUri(dialled, this); }, this));
             const QString chat = chatLink(digitsOf(phone));
             Tile *whatsApp = actionRow(QStringLiteral("whatsapp"), QString(), QStringLiteral("chat"),
                                        QColor::fromRgb(StatusColors::done), [this, chat] { openUri(chat, this); }, this);

@@ -255,7 +255,7 @@ void EventScreen::_tapBuyer(int row, QPoint at)
     const QJsonObject &order = _buyers->order(row);
     switch (events::BuyerPainter::targetAt(_buyerRows->rowRect(row).size(), at)) {
     case events::BuyerPainter::Target::call:
-        openUri(QStringLiteral("tel:") + fieldText(order, "phone"), this);
+        openUri(callLink(fieldText(order, "phone")), this);
         break;
     case events::BuyerPainter::Target::send:
         openUri(chatLink(fieldText(order, "whatsapp"),

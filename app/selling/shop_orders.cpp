@@ -126,15 +126,6 @@ QColor orderColour(const QString &status)
     return QColor::fromRgb(StatusColors::cancelled);
 }
 
-QString dialLink(const QString &phone)
-{
-    QString digits;
-    for (const QChar c : phone)
-        if (!c.isSpace())
-            digits += c;
-    return QStringLiteral("tel:") + digits;
-}
-
 QString orderGreeting(const QJsonObject &order, const QString &businessName)
 {
     return QStringLiteral("Habari ") + fieldText(order, "customer_name") + QStringLiteral(", kuhusu oda yako ") +
@@ -633,7 +624,7 @@ void OrderList::_press(int row, int button)
     const QJsonObject order = _rows->order(row);
     const QString name = face.buttons.at(button).name;
     if (name == QLatin1String("call"))
-        openUri(dialLink(fieldText(order, "customer_phone")), this);
+        openUri(callLink(fieldText(order, "customer_phone")), this);
     else if (name == QLatin1String("whatsapp"))
         openUri(chatLink(fieldText(order, "whatsapp"), orderGreeting(order, _business)), this);
     else if (_act)

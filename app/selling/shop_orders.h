@@ -28,9 +28,6 @@ inline constexpr const char *kOrderFilters[] = {"paid", "pending", "done", "clos
 // amber, anything else grey.
 QColor orderColour(const QString &status);
 
-// The "tel:" link of a customer's phone, every blank removed.
-QString dialLink(const QString &phone);
-
 // The WhatsApp greeting of an order, in Swahili whatever the app's
 // language: "Habari <name>, kuhusu oda yako <code> kutoka <business>:".
 QString orderGreeting(const QJsonObject &order, const QString &businessName);

@@ -450,20 +450,14 @@ QWidget *themeChoices(SheetHandle handle, const QString &current)
     return list;
 }
 
-// "tel:" or "mailto:" with the number or the address as the whole path: a
-// "?" in it is part of the path, never the start of fields.
+// A "mailto:" link with the address as the whole path: a "?" in it is part of
+// the path, never the start of fields.
 QString linkTo(const QString &scheme, const QString &path)
 {
     QUrl url;
     url.setScheme(scheme);
     url.setPath(path, QUrl::DecodedMode);
     return url.toString(QUrl::FullyEncoded);
-}
-
-QString withoutBlanks(QString text)
-{
-    text.removeIf([](QChar c) { return c.isSpace(); });
-    return text;
 }
 
 } // namespace
@@ -574,7 +568,7 @@ SettingsScreen::SettingsScreen(QWidget *parent) : QWidget(parent)
     _callUs->setLeading(leadingIcon(QStringLiteral("call")));
     _callUs->setAction([this] {
         if (const AppState *state = AppState::instance())
-            openUri(linkTo(QStringLiteral("tel"), withoutBlanks(fieldText(state->appInfo, "support_phone"))), this);
+            openUri(callLink(fieldText(state->appInfo, "support_phone")), this);
     });
     _emailUs = help->add(new Tile(QStringLiteral("email_us")));
     _emailUs->setObjectName(QStringLiteral("email_us"));

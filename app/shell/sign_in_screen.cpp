@@ -11,6 +11,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
 #include "ui/common/language_switch.h"
+#include "ui/common/line_input.h"
 #include "ui/common/links.h"
 #include "ui/common/sheet.h"
 #include "ui/common/spinner.h"
@@ -274,6 +275,7 @@ SignInScreen::SignInScreen(QWidget *parent) : QWidget(parent)
     codeStep->setSpacing(8);
     _code = field(QStringLiteral("code"), QString(), _codeStep);
     _code->setMaxLength(12);
+    codeInput(_code);
     _code->setAlignment(Qt::AlignCenter);
     QFont codeFont = bodyFont(24, QFont::Bold);
     codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 6);

@@ -3,6 +3,7 @@
 #include "shell/two_step_parts.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/fonts.h"
+#include "ui/common/line_input.h"
 #include "ui/common/spinner.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
@@ -66,6 +67,7 @@ public:
 
         _code = new TextField(QStringLiteral("code_or_backup"), this);
         _code->setObjectName(QStringLiteral("code"));
+        codeInput(_code->edit());
         connect(_code->edit(), &QLineEdit::returnPressed, this, [this] { _off(); });
         column->addWidget(_code);
 

@@ -5,6 +5,7 @@
 #include "ui/common/desk.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
+#include "ui/common/line_input.h"
 #include "ui/common/navigator.h"
 #include "ui/common/pages.h"
 #include "ui/common/qr_view.h"
@@ -320,6 +321,7 @@ private:
         _code->setObjectName(QStringLiteral("code"));
         QLineEdit *edit = _code->edit();
         edit->setMaxLength(12);
+        codeInput(edit);
         edit->setAlignment(Qt::AlignCenter);
         QFont big = bodyFont(26, QFont::Bold);
         big.setLetterSpacing(QFont::AbsoluteSpacing, 6);

@@ -194,9 +194,13 @@ private slots:
         QTest::newRow("255 with blanks") << "+255 712 345 678"
                                          << QStringList{"external tel:+255712345678", "external https://wa.me/255712345678"};
         QTest::newRow("leading 0") << "0712 345 678"
-                                   << QStringList{"external tel:0712345678", "external https://wa.me/255712345678"};
+                                   << QStringList{"external tel:+255712345678", "external https://wa.me/255712345678"};
+        QTest::newRow("dashes") << "0712-345-678"
+                                << QStringList{"external tel:+255712345678", "external https://wa.me/255712345678"};
+        QTest::newRow("00255") << "00255 712 345 678"
+                               << QStringList{"external tel:+255712345678", "external https://wa.me/255712345678"};
         QTest::newRow("9 digits") << "712 345 678"
-                                  << QStringList{"external tel:712345678", "external https://wa.me/712345678"};
+                                  << QStringList{"external tel:+255712345678", "external https://wa.me/255712345678"};
         QTest::newRow("8 digits") << "7123 4567" << QStringList{};
     }
     void theSheetsLinks()

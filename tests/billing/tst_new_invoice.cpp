@@ -116,7 +116,9 @@ private slots:
         QTest::newRow("two such lines and a small one")
             << QList<Typed>{{"A", "9999999999", "9999999999"}, {"B", "9999999999", "9999999999"}, {"C", "3", "7"}}
             << "Total: TSh 199,999,999,960,000,000,023";
-        QTest::newRow("letters and points are not typed") << QList<Typed>{{"A", "1a.5", "2,0x0"}} << "Total: TSh 3,000";
+        QTest::newRow("letters are not typed") << QList<Typed>{{"A", "1a5", "2x00"}} << "Total: TSh 3,000";
+        // A point keeps its decimals out (and says so); a comma at a thousands place groups.
+        QTest::newRow("a quantity of 2.5") << QList<Typed>{{"A", "2.5", "1,500"}} << "Total: TSh 3,000";
     }
     void theTotals()
     {

@@ -104,14 +104,16 @@ private slots:
         QCOMPARE(edit(sheet, "amount")->text(), shown);
     }
 
-    // Typed keys: the digits alone. A paste: the number written, grouping
-    // and a "TSh" in front dropped, or nothing when it holds decimals.
+    // Typed keys: the digits alone, and a decimal part kept out. A paste: the
+    // number written, grouping and a "TSh" in front dropped, or nothing when
+    // it holds decimals or thousands grouped by points.
     void theAmountTakesDigitsOnly_data()
     {
         QTest::addColumn<bool>("paste");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("typed 12.50") << false << "12.50" << "1250";
+        QTest::newRow("typed 12.50") << false << "12.50" << "12";
+        QTest::newRow("pasted 25.000") << true << "25.000" << "";
         QTest::newRow("pasted 12.50") << true << "12.50" << "";
         QTest::newRow("pasted 12,500.75") << true << "12,500.75" << "";
         QTest::newRow("pasted 20,000.00") << true << "20,000.00" << "20000";

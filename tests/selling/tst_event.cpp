@@ -313,7 +313,7 @@ private slots:
     {
         QTest::addColumn<int>("target");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("call") << int(events::BuyerPainter::Target::call) << "external tel:255754318062";
+        QTest::newRow("call") << int(events::BuyerPainter::Target::call) << "external tel:+255754318062";
         QTest::newRow("send tickets")
             << int(events::BuyerPainter::Target::send)
             << "external https://wa.me/%2B255%20754%2F31%3F8%23062?text=Juma%20Mwakyusa%3A%20https%3A%2F%2Fvelmora.co.tz%2Ft%2FK7Q2M9XW4TRA";

@@ -234,18 +234,18 @@ private slots:
         QTest::addColumn<QString>("chat");
         const QString greeting = QStringLiteral("Habari%20Amina%20Said%2C%20kuhusu%20oda%20yako%20SH-1042%20kutoka%20");
         QTest::newRow("Swahili in English too")
-            << "en" << QJsonObject{} << QJsonObject{} << "tel:0713605447"
+            << "en" << QJsonObject{} << QJsonObject{} << "tel:+255713605447"
             << "https://wa.me/255713605447?text=" + greeting + "Duka%20la%20Mama%20Neema%3A";
         QTest::newRow("no business name")
             << "sw" << QJsonObject{{"customer_phone", "0712 345\t678"}} << QJsonObject{{"business_name", QJsonValue()}}
-            << "tel:0712345678" << "https://wa.me/255713605447?text=" + greeting + "%3A";
+            << "tel:+255712345678" << "https://wa.me/255713605447?text=" + greeting + "%3A";
         QTest::newRow("an & in the name") << "sw" << QJsonObject{} << QJsonObject{{"business_name", "Mama & Co"}}
-                                          << "tel:0713605447"
+                                          << "tel:+255713605447"
                                           << "https://wa.me/255713605447?text=" + greeting + "Mama%20%26%20Co%3A";
         QTest::newRow("a number holding a query")
-            << "en" << QJsonObject{{"whatsapp", "255?text=x#y/z"}} << QJsonObject{} << "tel:0713605447"
+            << "en" << QJsonObject{{"whatsapp", "255?text=x#y/z"}} << QJsonObject{} << "tel:+255713605447"
             << "https://wa.me/255%3Ftext%3Dx%23y%2Fz?text=" + greeting + "Duka%20la%20Mama%20Neema%3A";
-        QTest::newRow("no number") << "en" << QJsonObject{{"whatsapp", ""}} << QJsonObject{} << "tel:0713605447"
+        QTest::newRow("no number") << "en" << QJsonObject{{"whatsapp", ""}} << QJsonObject{} << "tel:+255713605447"
                                    << "https://wa.me/?text=" + greeting + "Duka%20la%20Mama%20Neema%3A";
     }
     void theLinksOfAnOrder()
@@ -423,7 +423,7 @@ private slots:
         // Another card starts from its first button.
         QTest::keyClick(list, Qt::Key_Up);
         QTest::keyClick(list, Qt::Key_Space);
-        QTRY_COMPARE(_f.platform->urls.opened, QStringList({"external tel:0713605447"}));
+        QTRY_COMPARE(_f.platform->urls.opened, QStringList({"external tel:+255713605447"}));
     }
 
     // A press that began on a card's button and ends after the cards changed
@@ -506,7 +506,7 @@ private slots:
         QTest::keyClick(_screen, Qt::Key_F5);
         QTRY_COMPARE(texts(0).first(), QStringLiteral("B"));
         QTest::keyClick(list, Qt::Key_Return);
-        QTRY_COMPARE(_f.platform->urls.opened, QStringList({"external tel:0755000111"}));
+        QTRY_COMPARE(_f.platform->urls.opened, QStringList({"external tel:+255755000111"}));
         _f.settle();
         QVERIFY(_f.sent("POST", "shop/order").empty());
     }

@@ -7,6 +7,8 @@
 #include "ui/common/sheet.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -255,13 +257,15 @@ private slots:
 
     void checkingTheCode_data()
     {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("sent"); // "" for nothing sent
+        QTest::addColumn<QString>("typed"); // "paste:" and the text for a paste
+        QTest::addColumn<QString>("sent");  // "" for nothing sent
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("error");
         QTest::addColumn<bool>("stillCodeStep");
         const QString accepted = "{\"success\":true," + member + "}";
         QTest::newRow("accepted") << " 123456 " << "123456" << accepted << "" << true;
+        QTest::newRow("an e-mailed code pasted in threes") << "paste:482 913" << "482913" << accepted << "" << true;
+        QTest::newRow("a code typed in threes") << "482 913" << "482913" << accepted << "" << true;
         QTest::newRow("a backup code") << "ab12-cd34" << "ab12-cd34" << accepted << "" << true;
         QTest::newRow("13 characters") << "1234567890123" << "123456789012" << accepted << "" << true;
         QTest::newRow("empty") << "   " << "" << accepted << "" << true;
@@ -280,7 +284,12 @@ private slots:
         QFETCH(bool, stillCodeStep);
         intoTheCodeStep(R"({"success":false,"message":"Sent","two_factor":true})");
         _f.reply("POST", verify, reply, reply.contains("true,") ? 200 : 401);
-        QTest::keyClicks(field("code"), typed);
+        if (typed.startsWith(QLatin1String("paste:"))) {
+            QGuiApplication::clipboard()->setText(typed.mid(6));
+            QTest::keyClick(field("code"), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(field("code"), typed);
+        }
         QTest::keyClick(field("code"), Qt::Key_Return);
         _f.settle();
         if (sent.isEmpty()) {

@@ -361,6 +361,7 @@ private slots:
                 named<QPushButton>(setup, "resend")->click(); // no limit
             QTRY_COMPARE(int(actionsSent().size()), 3);
             QCOMPARE(actionsSent().at(1), std::string(R"({"action":"resend"})"));
+            QTRY_VERIFY(shownToast(_f.window()));
             QTRY_COMPARE(shownToast(_f.window())->message(), QStringLiteral("A new code is on its way"));
         }
     }
@@ -384,7 +385,9 @@ private slots:
         QVERIFY(setup);
         const QPointer<QWidget> page(setup);
         _f.reply("POST", actionPath, reply);
-        QTest::keyClicks(field(setup, "code"), QStringLiteral("  123456 "));
+        // Pasted as a message writes it.
+        QGuiApplication::clipboard()->setText(QStringLiteral(" 123 456 "));
+        QTest::keyClick(field(setup, "code"), Qt::Key_V, Qt::ControlModifier);
         QTest::keyClick(field(setup, "code"), Qt::Key_Return);
         QTRY_VERIFY(shownDialog(_f.window(), "backupCodesDialog"));
         QDialog *dialog = shownDialog(_f.window(), "backupCodesDialog");
@@ -581,7 +584,7 @@ private slots:
             QCOMPARE(actionsSent().at(0), std::string(R"({"action":"off_code","password":" pw "})"));
             _f.service.clearRequests();
         }
-        QTest::keyClicks(field(sheet, "code"), QStringLiteral(" 123456  "));
+        QTest::keyClicks(field(sheet, "code"), QStringLiteral(" 123 456  "));
         _f.reply("POST", actionPath, QStringLiteral(R"({"success":false,"message":"Wrong code"})"), 422);
         named<QPushButton>(sheet, "off")->click();
         QTRY_VERIFY(named<QLabel>(sheet, "error")->isVisibleTo(sheet));

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -49,47 +50,89 @@ private slots:
         QCOMPARE(field->findChildren<QLabel *>().last()->text(), velmora::tr("sw", "tf_email_add"));
     }
 
-    // What a money field keeps of what the member types, pastes or drops: a
-    // number as written, or nothing and the field's error.
-    void aMoneyFieldKeepsOnlyTheNumberWritten_data()
+    // What a field of digits keeps of what the member types, pastes or drops:
+    // a number as written, or what was there and the field's error. Kinds:
+    // "money" (moneyInput), "grouped" (groupedAmount, shillings shown
+    // grouped) and "whole" (digitsOnly: counts, quantities, stock).
+    void aFieldOfDigitsKeepsOnlyTheNumberWritten_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("before"); // "|" marks the cursor, "[...]" a selection
         QTest::addColumn<QString>("how");    // "type" or "paste"
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<QString>("error");
-        const QString whole = QStringLiteral("Whole shillings in digits only, e.g. 25,000.");
+        const QString shillings = QStringLiteral("Whole shillings in digits only, e.g. 25,000.");
+        const QString whole = QStringLiteral("A whole number in digits only, e.g. 12.");
         const QString most = QStringLiteral("At most 12 digits.");
-        QTest::newRow("typed keys: digits only") << "|" << "type" << "-12.5a0" << "1250" << "";
-        QTest::newRow("typed past 12 digits") << "|" << "type" << "1234567890123" << "123456789012" << "";
-        QTest::newRow("grouping") << "|" << "paste" << "12,500" << "12500" << "";
-        QTest::newRow("TSh and grouping") << "|" << "paste" << "TSh 25,000" << "25000" << "";
-        QTest::newRow("tsh, no blank") << "|" << "paste" << " tsh25,000 " << "25000" << "";
-        QTest::newRow("decimals of zeros") << "|" << "paste" << "20,000.00" << "20000" << "";
-        QTest::newRow("grouped by non-breaking blanks") << "|" << "paste" << "1\u00a0250\u202f000" << "1250000" << "";
-        QTest::newRow("decimals") << "|" << "paste" << "12,500.75" << "" << whole;
-        QTest::newRow("cents") << "5|" << "paste" << "12.50" << "5" << whole;
-        QTest::newRow("letters") << "|" << "paste" << "25k" << "" << whole;
-        QTest::newRow("TSh after the number") << "|" << "paste" << "25,000 TSh" << "" << whole;
-        QTest::newRow("a sign") << "|" << "paste" << "-500" << "" << whole;
-        QTest::newRow("12 digits") << "|" << "paste" << "123,456,789,012" << "123456789012" << "";
-        QTest::newRow("26 digits") << "|" << "paste" << "12345678901234567890123456" << "" << most;
-        QTest::newRow("past 12 with what is there") << "1234567890|" << "paste" << "123" << "1234567890" << most;
-        QTest::newRow("in the middle") << "1|5" << "paste" << "0,0" << "1005" << "";
-        QTest::newRow("over a selection") << "[999]" << "paste" << "TSh 7,500.00" << "7500" << "";
+        // Typed keys. A decimal part shows the error at once and keeps its digits out.
+        QTest::newRow("typed: letters and signs go unseen") << "money" << "|" << "type" << "-12a0+" << "120" << "";
+        QTest::newRow("typed past 12 digits") << "money" << "|" << "type" << "1234567890123" << "123456789012" << "";
+        QTest::newRow("typed grouping") << "money" << "|" << "type" << "1,250,000" << "1250000" << "";
+        QTest::newRow("typed cents") << "money" << "|" << "type" << "12.50" << "12" << shillings;
+        QTest::newRow("typed grouping and cents") << "money" << "|" << "type" << "12,500.75" << "12500" << shillings;
+        QTest::newRow("typed zero decimals") << "money" << "|" << "type" << "20000.00" << "20000" << shillings;
+        QTest::newRow("typed decimal comma") << "money" << "|" << "type" << "12500,75" << "12500" << shillings;
+        QTest::newRow("typed groups of two") << "money" << "|" << "type" << "1,25,000" << "125" << shillings;
+        QTest::newRow("typed point in the middle") << "money" << "25|00" << "type" << ".5" << "2500" << shillings;
+        QTest::newRow("grouped: typed") << "grouped" << "|" << "type" << "1234567" << "1,234,567" << "";
+        QTest::newRow("grouped: typed grouping") << "grouped" << "|" << "type" << "12,500" << "12,500" << "";
+        QTest::newRow("grouped: typed cents") << "grouped" << "|" << "type" << "12,500.75" << "12,500" << shillings;
+        QTest::newRow("grouped: typed zero decimals") << "grouped" << "|" << "type" << "20000.00" << "20,000" << shillings;
+        QTest::newRow("whole: typed") << "whole" << "|" << "type" << "12" << "12" << "";
+        QTest::newRow("whole: typed point") << "whole" << "|" << "type" << "2.5" << "2" << whole;
+        QTest::newRow("whole: typed comma") << "whole" << "|" << "type" << "2,5" << "2" << whole;
+        // Pastes: read whole, or refused whole.
+        QTest::newRow("grouping") << "money" << "|" << "paste" << "12,500" << "12500" << "";
+        QTest::newRow("TSh and grouping") << "money" << "|" << "paste" << "TSh 25,000" << "25000" << "";
+        QTest::newRow("tsh, no blank") << "money" << "|" << "paste" << " tsh25,000 " << "25000" << "";
+        QTest::newRow("decimals of zeros") << "money" << "|" << "paste" << "20,000.00" << "20000" << "";
+        QTest::newRow("one zero decimal") << "money" << "|" << "paste" << "5.0" << "5" << "";
+        QTest::newRow("zeros after a decimal comma") << "money" << "|" << "paste" << "25,00" << "25" << "";
+        QTest::newRow("grouped by non-breaking blanks") << "money" << "|" << "paste" << "1\u00a0250\u202f000" << "1250000" << "";
+        QTest::newRow("thousands by a point") << "money" << "|" << "paste" << "25.000" << "" << shillings;
+        QTest::newRow("one thousand by a point") << "money" << "|" << "paste" << "1.000" << "" << shillings;
+        QTest::newRow("groups by points") << "money" << "|" << "paste" << "1.250.000" << "" << shillings;
+        QTest::newRow("points and a decimal comma") << "money" << "|" << "paste" << "1.250,00" << "" << shillings;
+        QTest::newRow("decimals") << "money" << "|" << "paste" << "12,500.75" << "" << shillings;
+        QTest::newRow("cents") << "money" << "5|" << "paste" << "12.50" << "5" << shillings;
+        QTest::newRow("a point and no decimals") << "money" << "|" << "paste" << "12." << "" << shillings;
+        QTest::newRow("groups of other sizes") << "money" << "|" << "paste" << "1,2345" << "" << shillings;
+        QTest::newRow("letters") << "money" << "|" << "paste" << "25k" << "" << shillings;
+        QTest::newRow("TSh after the number") << "money" << "|" << "paste" << "25,000 TSh" << "" << shillings;
+        QTest::newRow("a sign") << "money" << "|" << "paste" << "-500" << "" << shillings;
+        QTest::newRow("12 digits") << "money" << "|" << "paste" << "123,456,789,012" << "123456789012" << "";
+        QTest::newRow("26 digits") << "money" << "|" << "paste" << "12345678901234567890123456" << "" << most;
+        QTest::newRow("past 12 with what is there") << "money" << "1234567890|" << "paste" << "123" << "1234567890" << most;
+        QTest::newRow("in the middle") << "money" << "1|5" << "paste" << "00" << "1005" << "";
+        QTest::newRow("over a selection") << "money" << "[999]" << "paste" << "TSh 7,500.00" << "7500" << "";
+        QTest::newRow("grouped: thousands by a point") << "grouped" << "9|" << "paste" << "25.000" << "9" << shillings;
+        QTest::newRow("grouped: zero decimals") << "grouped" << "|" << "paste" << "20,000.00" << "20,000" << "";
+        QTest::newRow("whole: grouping") << "whole" << "|" << "paste" << "1,000" << "1000" << "";
+        QTest::newRow("whole: a zero decimal") << "whole" << "|" << "paste" << "2.0" << "2" << "";
+        QTest::newRow("whole: decimals") << "whole" << "|" << "paste" << "2.5" << "" << whole;
+        QTest::newRow("whole: shillings") << "whole" << "|" << "paste" << "TSh 5" << "" << whole;
     }
-    void aMoneyFieldKeepsOnlyTheNumberWritten()
+    void aFieldOfDigitsKeepsOnlyTheNumberWritten()
     {
+        QFETCH(QString, kind);
         QFETCH(QString, before);
         QFETCH(QString, how);
         QFETCH(QString, input);
         QFETCH(QString, kept);
         QFETCH(QString, error);
         auto *field = new TextField(QStringLiteral("amount"), _f.navigator()->top());
-        moneyInput(field->edit());
-        field->show();
         QLineEdit *edit = field->edit();
         edit->setText(QString(before).remove(QRegularExpression(QStringLiteral("[|\\[\\]]"))));
+        if (kind == QLatin1String("money"))
+            moneyInput(edit);
+        else if (kind == QLatin1String("whole"))
+            digitsOnly(edit);
+        else
+            groupedAmount(edit, [](const QString &digits) {
+                return digits.isEmpty() ? QString() : QLocale(QLocale::English).toString(digits.toLongLong());
+            });
+        field->show();
         if (before.startsWith(QLatin1Char('[')))
             edit->setSelection(0, int(before.size()) - 2);
         else
@@ -102,36 +145,57 @@ private slots:
             QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         }
         QCOMPARE(edit->text(), kept);
-        // The error comes once the refused edit is undone.
+        // A refused paste shows its error once the edit is undone.
         const auto shown = [field] {
             auto *line = field->findChild<QLabel *>(QStringLiteral("fieldError"));
             return line && line->isVisibleTo(field) ? line->text() : QString();
         };
         QTRY_COMPARE(shown(), error);
-        if (!error.isEmpty()) {
-            // Gone with the next change; the text the member typed stays theirs.
+        if (error.isEmpty())
+            return;
+        if (how == QLatin1String("type")) {
+            // More digits of the decimal part stay out, and the error stays.
             QTest::keyClick(edit, Qt::Key_1);
-            QCOMPARE(shown(), QString());
-            QCOMPARE(edit->text(), kept + QLatin1Char('1'));
+            QCOMPARE(edit->text(), kept);
+            QCOMPARE(shown(), error);
+            // Moving the caret ends the decimal part.
+            QTest::keyClick(edit, Qt::Key_End);
         }
+        // Gone with the next change; the text the member typed stays theirs.
+        QTest::keyClick(edit, Qt::Key_1);
+        QCOMPARE(shown(), QString());
+        const QString next = edit->text();
+        QCOMPARE(QString(next).remove(QLatin1Char(',')), QString(kept).remove(QLatin1Char(',')) + QLatin1Char('1'));
     }
 
-    // Other fields of digits take the same reading, without the currency.
-    void aCountFieldKeepsOnlyTheNumberWritten()
+    // A code field keeps blanks out, typed or pasted; what is sent is what it shows.
+    void aCodeFieldKeepsBlanksOut_data()
     {
-        auto *field = new TextField(QStringLiteral("amount"), _f.navigator()->top());
-        digitsOnly(field->edit());
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("typed in threes") << "type" << "482 913" << "482913";
+        QTest::newRow("pasted in threes") << "paste" << "482 913" << "482913";
+        QTest::newRow("pasted from a message") << "paste" << "\t482\u00a0913 \n" << "482913";
+        QTest::newRow("a backup code") << "paste" << " 4821-9133 " << "4821-9133";
+    }
+    void aCodeFieldKeepsBlanksOut()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, input);
+        QFETCH(QString, kept);
+        auto *field = new TextField(QStringLiteral("code"), _f.navigator()->top());
+        codeInput(field->edit());
         field->show();
         field->edit()->setFocus();
-        QApplication::clipboard()->setText(QStringLiteral("1,000"));
-        field->edit()->paste();
-        QCOMPARE(field->text(), QStringLiteral("1000"));
-        QApplication::clipboard()->setText(QStringLiteral("TSh 5"));
-        field->edit()->paste();
-        QCOMPARE(field->text(), QStringLiteral("1000"));
-        QTRY_VERIFY(field->findChild<QLabel *>(QStringLiteral("fieldError")));
-        QCOMPARE(field->findChild<QLabel *>(QStringLiteral("fieldError"))->text(),
-                 QStringLiteral("A whole number in digits only, e.g. 12."));
+        if (how == QLatin1String("type")) {
+            QTest::keyClicks(field->edit(), input);
+        } else {
+            QApplication::clipboard()->setText(input);
+            QTest::keyClick(field->edit(), Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(field->text(), kept);
+        QCOMPARE(field->edit()->cursorPosition(), int(kept.size()));
     }
 
     // The label gives way to a spinner while busy and comes back after; the

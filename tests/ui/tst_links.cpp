@@ -146,6 +146,41 @@ private slots:
         QCOMPARE(_platform.urls.opened, QStringList{"external https://velmora.co.tz/terms"});
     }
 
+    // A phone as members write it, read for a chat link and for a call.
+    void aPhoneIsReadAsWritten_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("chat"); // chatNumber
+        QTest::addColumn<QString>("call"); // callLink
+        const QString tz = QStringLiteral("255712345678");
+        const QString dial = QStringLiteral("tel:+255712345678");
+        QTest::newRow("local, in threes") << "0712 345 678" << tz << dial;
+        QTest::newRow("local, with dashes") << "0712-345-678" << tz << dial;
+        QTest::newRow("local, with dots") << "0712.345.678" << tz << dial;
+        QTest::newRow("local, brackets") << "(0712) 345 678" << tz << dial;
+        QTest::newRow("+255") << "+255 712 345 678" << tz << dial;
+        QTest::newRow("+255, brackets and dashes") << "+255 (712) 345-678" << tz << dial;
+        QTest::newRow("00255") << "00255 712 345 678" << tz << dial;
+        QTest::newRow("255") << "255712345678" << tz << dial;
+        QTest::newRow("without the 0") << "712 345 678" << tz << dial;
+        QTest::newRow("without the 0, a 6 first") << "622-345-678" << "255622345678" << "tel:+255622345678";
+        QTest::newRow("a landline") << "022 290 0100" << "255222900100" << "tel:+255222900100";
+        QTest::newRow("another country's") << "+44 20 7946 0958" << "+442079460958" << "tel:+442079460958";
+        QTest::newRow("another country's by 00") << "0044 20 7946 0958" << "00442079460958" << "tel:00442079460958";
+        QTest::newRow("nine digits, a 5 first") << "512 345 678" << "512345678" << "tel:512345678";
+        QTest::newRow("short") << "112" << "112" << "tel:112";
+        QTest::newRow("no phone, as sent") << "piga 0712" << "piga 0712" << "tel:piga%200712";
+        QTest::newRow("a question mark stays in the path") << "0712?x=1" << "0712?x=1" << "tel:0712%3Fx=1";
+    }
+    void aPhoneIsReadAsWritten()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, chat);
+        QFETCH(QString, call);
+        QCOMPARE(chatNumber(written), chat);
+        QCOMPARE(callLink(written), call);
+    }
+
     void chatLinkKeepsTheNumberInItsSegment_data()
     {
         QTest::addColumn<QString>("number");
@@ -157,7 +192,7 @@ private slots:
         QTest::newRow("a local number's digits") << "0719919331" << "Hi" << "https://wa.me/255719919331?text=Hi";
         QTest::newRow("+255") << "+255 719 919 331" << "" << "https://wa.me/255719919331";
         QTest::newRow("another country's number, as sent") << "+44 20 7946" << "" << "https://wa.me/%2B44207946";
-        QTest::newRow("nine digits, as sent") << "719919331" << "" << "https://wa.me/719919331";
+        QTest::newRow("nine digits without the 0") << "719919331" << "" << "https://wa.me/255719919331";
         QTest::newRow("query in the number") << "255712?text=x" << "Habari" << "https://wa.me/255712%3Ftext%3Dx?text=Habari";
         QTest::newRow("path and fragment in the number") << "12/../x#y" << "" << "https://wa.me/12%2F..%2Fx%23y";
         QTest::newRow("no number") << "" << "Hi" << "https://wa.me/?text=Hi";

@@ -8,13 +8,17 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolTip>
 #include <QValidator>
+
+#include <utility>
 
 namespace velmora {
 
@@ -39,6 +43,113 @@ bool allDigits(QStringView text)
             return false;
     return true;
 }
+
+qsizetype digitCount(QStringView text)
+{
+    qsizetype count = 0;
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            ++count;
+    return count;
+}
+
+bool isModifier(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+           key == Qt::Key_AltGr || key == Qt::Key_CapsLock || key == Qt::Key_NumLock;
+}
+
+// The keys typed into a field of digits, read before the field takes them (a
+// validator cannot tell a key from a one-character paste). A point, or a comma
+// that cannot be grouping, starts a decimal part: the field's error shows at
+// once and stays while the digits typed straight after it are kept out, so
+// "12.50" leaves 12 and the error, never 1250. In a field of shillings a comma
+// after the first one to three digits, or three digits after the last such
+// comma, groups them and goes unseen ("12,500" gives 12500); in a field of
+// whole numbers every comma starts a decimal part ("2,5" is no 25). Any other
+// edit, a click or leaving the field ends the decimal part.
+class TypedKeys : public QObject {
+public:
+    TypedKeys(QLineEdit *edit, bool money)
+        : QObject(edit), _edit(edit), _money(money),
+          _error(money ? QStringLiteral("amount_whole") : QStringLiteral("number_whole"))
+    {
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            if (!std::exchange(_digitKey, false))
+                _reset();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != _edit)
+            return false;
+        // The field is not touched otherwise: it loses the focus while it is destroyed.
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return !_edit->isReadOnly() && _key(*static_cast<QKeyEvent *>(event));
+        case QEvent::MouseButtonPress:
+        case QEvent::FocusOut:
+        case QEvent::InputMethod:
+            _reset();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool _key(const QKeyEvent &event)
+    {
+        _digitKey = false;
+        const QString text = event.text();
+        const bool command = event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (text.size() != 1 || !text.at(0).isPrint() || command) {
+            if (!isModifier(event.key()))
+                _reset(); // Backspace, an arrow, Enter, a shortcut
+            return false;
+        }
+        const QChar c = text.at(0);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            if (_decimals) {
+                showDigitsError(_edit, _error);
+                return true;
+            }
+            // The field takes the key before the timer runs.
+            _digitKey = true;
+            QTimer::singleShot(0, this, [this] { _digitKey = false; });
+            return false;
+        }
+        if (c != QLatin1Char('.') && c != QLatin1Char(','))
+            return false; // the validator refuses it
+        const qsizetype start = _edit->hasSelectedText() ? _edit->selectionStart() : _edit->cursorPosition();
+        const qsizetype before = digitCount(QStringView(_edit->text()).left(start));
+        const bool groups = _groupAt < 0 ? before >= 1 && before <= 3 : before - _groupAt == 3;
+        if (c == QLatin1Char(',') && _money && !_decimals && groups) {
+            _groupAt = before;
+            return true;
+        }
+        _decimals = true;
+        showDigitsError(_edit, _error);
+        return true;
+    }
+
+    void _reset()
+    {
+        _decimals = false;
+        _groupAt = -1;
+    }
+
+    QLineEdit *_edit;
+    bool _money;
+    QString _error;
+    bool _decimals = false; // a decimal part was typed and is being kept out
+    qsizetype _groupAt = -1; // the digits before the last grouping comma typed
+    bool _digitKey = false;  // a digit key is on its way into the field
+};
 
 // What the field holds: digits alone, at most kMostDigits. An edit that
 // breaks it is read by what it put in, against the field as it was before:
@@ -166,8 +277,31 @@ void digitEntry(QLineEdit *edit, bool money)
     if (!edit)
         return;
     edit->setValidator(new DigitsValidator(edit, money));
+    new TypedKeys(edit, money);
     edit->setInputMethodHints(edit->inputMethodHints() | Qt::ImhDigitsOnly);
 }
+
+// Keeps blanks out of the text, wherever they come from.
+class NoBlanks : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &pos) const override
+    {
+        QString kept;
+        kept.reserve(input.size());
+        int at = pos;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            if (!input.at(i).isSpace())
+                kept += input.at(i);
+            else if (i < pos)
+                --at;
+        }
+        input = kept;
+        pos = at;
+        return Acceptable;
+    }
+};
 
 // Sets its box's height from the lines its text takes; a child of the box.
 class Grower : public QObject {
@@ -230,31 +364,37 @@ QString counted(qsizetype length, int max)
 
 std::optional<QString> pastedNumber(const QString &text, bool money)
 {
-    QString rest = text.trimmed();
-    if (money && rest.startsWith(QLatin1String("TSh"), Qt::CaseInsensitive))
-        rest = rest.mid(3);
-    QString number;
-    number.reserve(rest.size());
-    for (const QChar c : std::as_const(rest))
-        if (!c.isSpace() && c != QLatin1Char(','))
-            number += c;
-    const qsizetype point = number.indexOf(QLatin1Char('.'));
-    if (point >= 0) {
-        const QStringView decimals = QStringView(number).mid(point + 1);
-        for (const QChar c : decimals)
+    QString number = text.trimmed();
+    if (money && number.startsWith(QLatin1String("TSh"), Qt::CaseInsensitive))
+        number = number.mid(3);
+    number.removeIf([](QChar c) { return c.isSpace(); });
+    // A decimal part has one or two digits after a point or a comma, and only
+    // zeros say a whole number; three digits there ("25.000") could as well be
+    // thousands, so they are no decimal part.
+    static const QRegularExpression decimals(QStringLiteral("[.,]([0-9]{1,2})$"));
+    const QRegularExpressionMatch part = decimals.match(number);
+    if (part.hasMatch()) {
+        for (const QChar c : part.capturedView(1))
             if (c != QLatin1Char('0'))
                 return std::nullopt;
-        number.truncate(point);
+        number.truncate(part.capturedStart());
     }
-    if (number.isEmpty() || !allDigits(number))
+    // The rest is digits, grouped by commas in threes or not at all; points
+    // between them ("1.250.000") are thousands in one writing and decimals in
+    // another, so the number is not known.
+    static const QRegularExpression whole(QStringLiteral("^(?:[0-9]+|[0-9]{1,3}(?:,[0-9]{3})+)$"));
+    if (!whole.match(number).hasMatch())
         return std::nullopt;
+    number.remove(QLatin1Char(','));
     return number;
 }
 
 void groupedAmount(QLineEdit *edit, std::function<QString(const QString &digits)> group)
 {
-    if (edit)
-        edit->setValidator(new GroupedValidator(edit, std::move(group)));
+    if (!edit)
+        return;
+    edit->setValidator(new GroupedValidator(edit, std::move(group)));
+    new TypedKeys(edit, true);
 }
 
 void digitsOnly(QLineEdit *edit)
@@ -272,6 +412,12 @@ void moneyInput(QLineEdit *edit)
     amountDigits(edit);
     setFieldPrefix(edit, QStringLiteral("TSh "));
     edit->setInputMethodHints(Qt::ImhDigitsOnly);
+}
+
+void codeInput(QLineEdit *edit)
+{
+    if (edit)
+        edit->setValidator(new NoBlanks(edit));
 }
 
 QLabel *lengthCounter(QLineEdit *edit, int max)

@@ -38,20 +38,60 @@ QString uriComponent(const QString &text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()")));
 }
 
-QString chatNumber(const QString &number)
+namespace {
+
+// The phone as members write it, read as a number: its blanks, dashes, dots
+// and brackets go; nothing when what is left is no "+" and digits.
+std::optional<QString> phoneDigits(const QString &number)
 {
-    // A phone written with blanks is read by its digits; anything else goes as it came.
+    static const QRegularExpression marks(QStringLiteral("[\\s\\-.()]"));
     static const QRegularExpression phone(QStringLiteral("^\\+?[0-9]+$"));
     QString digits = number;
-    digits.remove(QRegularExpression(QStringLiteral("\\s")));
+    digits.remove(marks);
     if (!phone.match(digits).hasMatch())
-        return number;
-    // The link needs the country code: a local number's leading 0 stands for 255.
-    if (digits.startsWith(QLatin1Char('0')))
-        return QStringLiteral("255") + digits.mid(1);
+        return std::nullopt;
+    return digits;
+}
+
+// A Tanzanian number with its country code, "255" and the rest: from "+255"
+// or "00255", a local number's leading 0, or the nine digits of a mobile
+// number (6 or 7 first) written without it. Nothing for any other number.
+std::optional<QString> tanzanian(const QString &digits)
+{
+    static const QRegularExpression mobile(QStringLiteral("^[67][0-9]{8}$"));
     if (digits.startsWith(QLatin1String("+255")))
         return digits.mid(1);
-    return digits;
+    if (digits.startsWith(QLatin1String("00255")))
+        return digits.mid(2);
+    if (digits.startsWith(QLatin1String("255")))
+        return digits;
+    if (digits.startsWith(QLatin1Char('0')) && !digits.startsWith(QLatin1String("00")))
+        return QStringLiteral("255") + digits.mid(1);
+    if (mobile.match(digits).hasMatch())
+        return QStringLiteral("255") + digits;
+    return std::nullopt;
+}
+
+} // namespace
+
+QString chatNumber(const QString &number)
+{
+    const std::optional<QString> digits = phoneDigits(number);
+    if (!digits)
+        return number;
+    return tanzanian(*digits).value_or(*digits);
+}
+
+QString callLink(const QString &phone)
+{
+    const std::optional<QString> digits = phoneDigits(phone);
+    const std::optional<QString> local = digits ? tanzanian(*digits) : std::nullopt;
+    QString number = local ? QLatin1Char('+') + *local : digits.value_or(phone);
+    // The number is the whole path: a "?" or "#" in it is part of it.
+    QUrl url;
+    url.setScheme(QStringLiteral("tel"));
+    url.setPath(number, QUrl::DecodedMode);
+    return url.toString(QUrl::FullyEncoded);
 }
 
 QString chatLink(const QString &number, const QString &text)

@@ -19,10 +19,17 @@ std::optional<QUrl> allowedLink(const QString &text);
 // are, every other UTF-8 byte (a blank too) as "%XX".
 QString uriComponent(const QString &text);
 
-// The number as a click-to-chat link takes it: a phone's blanks go and it
-// carries the country code ("0712 345 678" and "+255712345678" give
-// "255712345678"); any other number, or a text that is no phone, is kept.
+// The number as a click-to-chat link takes it, read as members write it:
+// blanks, dashes, dots and brackets go, and a Tanzanian number carries its
+// country code without a "+" ("0712-345-678", "+255 712 345 678", "00255
+// 712345678", "(0712) 345.678" and "712 345 678" all give "255712345678");
+// any other number keeps its digits and its "+", and a text that is no phone
+// is kept as sent.
 QString chatNumber(const QString &number);
+
+// The "tel:" link of a phone read as chatNumber reads it, a Tanzanian number
+// with "+" in front so that it dials from anywhere ("tel:+255712345678").
+QString callLink(const QString &phone);
 
 // WhatsApp's click-to-chat link for chatNumber(`number`), which stays one percent-encoded
 // path segment whatever it holds; "?text=" and the encoded `text` follow

@@ -3,16 +3,26 @@
 // the installed speech-dispatcher and its voices, through the app's speech
 // facility (TtsSpeech), against QTextToSpeech's own speech-dispatcher engine
 // made and told the same (README.md here). Runs are interleaved; the facility
-// is made fresh for each run, as at the app's start.
+// is made fresh for each run, as at the app's start. Then the same from a
+// cold start: speech-dispatcher is ended before each run, and the facility is
+// made ready as the app does at its start (or not, as before), the paid
+// answer coming right away or a few seconds later. The benchmark runs its
+// own speech-dispatcher, in a runtime folder of its own.
 
 #include "platform/linux/speechd_engine.h"
 #include "platform/linux/tts_speech.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextToSpeech>
 #include <qcoro/qcorotask.h>
+
+#include <csignal>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <atomic>
@@ -85,14 +95,23 @@ QCoro::Task<> announce(TtsSpeech *speech, std::shared_ptr<bool> asked)
     co_await speech->speak(sentence);
 }
 
-// Milliseconds from the question to the engine's start; absent when it never started.
-std::optional<double> facilityRun()
+// Milliseconds from the question to the engine's start; absent when it never
+// started. With `prepared`, the facility is made ready first, as at the app's
+// start, and the question comes `lead` later.
+std::optional<double> facilityRun(bool prepared = false, int lead = 0)
 {
     auto started = std::make_shared<std::atomic<Clock::rep>>(0);
     auto asked = std::make_shared<bool>(false);
-    const Clock::time_point begin = Clock::now();
+    Clock::time_point begin = Clock::now();
     {
         TtsSpeech speech([started] { return std::make_unique<TimedEngine>(started); });
+        if (prepared) {
+            // As the voice at the app's start: the first question, its answer dropped.
+            QCoro::connect(speech.isLanguageAvailable(QStringLiteral("sw-TZ")), QCoreApplication::instance(),
+                           [](std::optional<bool>) {});
+            spin([] { return false; }, lead);
+        }
+        begin = Clock::now();
         announce(&speech, asked);
         spin([&] { return started->load() != 0; }, 20000);
         speech.stop();
@@ -123,6 +142,27 @@ std::optional<double> qtRun()
     return std::chrono::duration<double, std::milli>(*started - begin).count();
 }
 
+// Ends the speech-dispatcher that this benchmark's runtime folder holds, and
+// waits until it is gone, so that the next run starts it afresh.
+bool endOwnSpeechd()
+{
+    const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/speech-dispatcher");
+    const QString pidFile = folder + QStringLiteral("/pid/speech-dispatcher.pid");
+    QFile file(pidFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // not running
+    const pid_t pid = pid_t(file.readAll().trimmed().toLongLong());
+    if (pid <= 0)
+        return true;
+    ::kill(pid, SIGTERM);
+    const QDeadlineTimer deadline(10000);
+    while (::kill(pid, 0) == 0 && !deadline.hasExpired())
+        spin([] { return false; }, 20);
+    QFile::remove(pidFile);
+    QFile::remove(folder + QStringLiteral("/speechd.sock"));
+    return ::kill(pid, 0) != 0;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -134,6 +174,16 @@ double median(std::vector<double> values)
 
 int main(int argc, char **argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as it comes, also into a file
+    // The speech-dispatcher of this run lives in a runtime folder of its own:
+    // the one the cold runs end is the one this benchmark started.
+    QTemporaryDir runtime(QDir::tempPath() + QStringLiteral("/velmora-voice-bench-XXXXXX"));
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    if (!runtime.isValid() || !QFile::setPermissions(runtime.path(), owner)) {
+        std::fprintf(stderr, "no runtime folder\n");
+        return 1;
+    }
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
     int runs = 10;
     const QStringList args = app.arguments();
@@ -179,5 +229,42 @@ int main(int argc, char **argv)
     std::printf("  ratio: %.2f\n", ours / theirs);
     if (silent > 0)
         std::printf("  runs without a start: %d\n", silent);
+
+    // Cold: speech-dispatcher ended before each run.
+    struct Cold {
+        const char *what;
+        bool prepared;
+        int lead;
+        std::vector<double> ms;
+    } cold[] = {
+        {"not made ready, paid at once", false, 0, {}},
+        {"made ready at start, paid at once", true, 0, {}},
+        {"made ready at start, paid 3 s later", true, 3000, {}},
+    };
+    int coldSilent = 0;
+    for (int run = 0; run < runs; ++run) {
+        for (Cold &c : cold) {
+            if (!endOwnSpeechd()) {
+                std::fprintf(stderr, "speech-dispatcher did not end\n");
+                return 1;
+            }
+            if (const std::optional<double> ms = facilityRun(c.prepared, c.lead))
+                c.ms.push_back(*ms);
+            else
+                ++coldSilent;
+        }
+    }
+    endOwnSpeechd();
+    std::printf("cold start of speech-dispatcher, paid answer to the engine's start, medians of %d runs:\n", runs);
+    for (const Cold &c : cold) {
+        if (c.ms.empty()) {
+            std::printf("  %-38s never started\n", c.what);
+            continue;
+        }
+        std::printf("  %-38s %8.1f ms (max %.1f)\n", c.what, median(c.ms),
+                    *std::max_element(c.ms.begin(), c.ms.end()));
+    }
+    if (coldSilent > 0)
+        std::printf("  runs without a start: %d\n", coldSilent);
     return 0;
 }

@@ -319,7 +319,7 @@ QCoro::Task<std::optional<QString>> PushService::_checkSteps(quint64 round)
 
     for (auto it = arrived.rbegin(); it != arrived.rend(); ++it) {
         co_await _voice.payment(paymentAmount(*it), fieldText(*it, "customer_name"), _state.api.lang,
-                                fieldId(*it, "id"));
+                                fieldId(*it, "id"), paymentTies(*it));
         if (abandoned())
             co_return std::nullopt;
     }

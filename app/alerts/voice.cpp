@@ -1,11 +1,13 @@
 #include "alerts/voice.h"
 
+#include "core/json_fields.h"
 #include "core/safe_storage.h"
 
 #include <QDebug>
 #include <QPointer>
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -27,6 +29,29 @@ const char *const sampleName = "Asha Juma";
 
 constexpr milliseconds repeatWindow{45000};
 constexpr milliseconds idWindow{600000};
+// How far apart a till sale and the listed payment of it may be heard: the
+// poll asks every 30 seconds, and a check may wait on three announcements.
+constexpr milliseconds pairWindow{120000};
+
+const QLatin1String saleIds("sale:");
+const QLatin1String sampleId("sample");
+
+// Whether both hold a value and the values differ.
+bool differ(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && !b.isEmpty() && a != b;
+}
+
+bool bothAre(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && a == b;
+}
+
+void fillIn(QString &mine, const QString &theirs)
+{
+    if (mine.isEmpty())
+        mine = theirs;
+}
 
 QString under100(qint64 k)
 {
@@ -120,6 +145,24 @@ QString swahiliNumber(qint64 n)
     return parts.join(QLatin1String(" na "));
 }
 
+PaymentTies paymentTies(const QJsonObject &record)
+{
+    PaymentTies ties;
+    ties.reference = fieldText(record, "reference").trimmed();
+    const QJsonObject receipt = record.value(QLatin1String("receipt")).toObject();
+    ties.receiptCode = fieldText(receipt, "code").trimmed();
+    ties.receiptUrl = fieldText(receipt, "url").trimmed();
+    QString phone = fieldText(record, "phone_number");
+    if (phone.trimmed().isEmpty())
+        phone = fieldText(record, "phone");
+    for (const QChar c : phone)
+        if (c.isDigit())
+            ties.phone += c;
+    if (ties.phone.startsWith(QLatin1Char('0')))
+        ties.phone = QStringLiteral("255") + ties.phone.mid(1);
+    return ties;
+}
+
 Voice::Voice(SafeStorage &storage, platform::Speech *speech, QObject *parent)
     : QObject(parent)
     , monotonicNow(steadyNow)
@@ -147,26 +190,77 @@ QCoro::Task<bool> Voice::wanted()
 
 QCoro::Task<> Voice::setWanted(bool on)
 {
+    if (on)
+        _warm();
     co_await _storage.write(QStringLiteral("voice"), on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-QCoro::Task<> Voice::payment(double amount, QString name, QString lang, QString id)
+QCoro::Task<> Voice::payment(double amount, QString name, QString lang, QString id, PaymentTies ties)
 {
-    co_await _announce(amount, std::move(name), std::move(lang), std::move(id), false);
+    co_await _announce(amount, std::move(name), std::move(lang), std::move(id), std::move(ties), false);
+}
+
+QCoro::Task<> Voice::prepare()
+{
+    QPointer<Voice> self(this);
+    const bool on = co_await wanted();
+    if (self && on)
+        _warm();
+}
+
+void Voice::_warm()
+{
+    // The question makes the engine on its own thread (and starts the speech
+    // service with it) without waiting here; its answer is not kept: the
+    // first Swahili announcement asks again, when the voices are known.
+    if (_speech && !_swahili && !_warmed) {
+        _warmed = true;
+        QCoro::connect(_speech->isLanguageAvailable(QStringLiteral("sw-TZ")), this, [](std::optional<bool>) {});
+    }
 }
 
 QCoro::Task<bool> Voice::sample(QString lang)
 {
-    _lastId.clear();
     _lastAmount = -1;
-    _said.remove(QStringLiteral("sample"));
     // The sample plays whatever the switch says, without touching the stored
     // setting, so that neither a quit nor a change of the switch during the
     // sample can leave the setting other than the member made it.
-    co_return co_await _announce(25000, QLatin1String(sampleName), std::move(lang), QStringLiteral("sample"), true);
+    co_return co_await _announce(25000, QLatin1String(sampleName), std::move(lang), sampleId, {}, true);
 }
 
-QCoro::Task<bool> Voice::_announce(double amount, QString name, QString lang, QString id, bool always)
+bool Voice::_heardBefore(const QString &id, const PaymentTies &ties, qint64 amount, milliseconds now)
+{
+    const bool sale = id.startsWith(saleIds);
+    const auto tied = [&](const Heard &heard) {
+        return bothAre(heard.id, id) || bothAre(heard.ties.reference, ties.reference)
+            || bothAre(heard.ties.receiptCode, ties.receiptCode) || bothAre(heard.ties.receiptUrl, ties.receiptUrl);
+    };
+    // A sale and a payment that nothing tells apart: the same amount, no
+    // reference, receipt code or phone that differs, neither paired yet.
+    const auto pairs = [&](const Heard &heard) {
+        return heard.sale != sale && !heard.paired && heard.id != sampleId && heard.amount == amount
+            && now - heard.at < pairWindow && !differ(heard.ties.reference, ties.reference)
+            && !differ(heard.ties.receiptCode, ties.receiptCode) && !differ(heard.ties.phone, ties.phone);
+    };
+    auto found = std::find_if(_heard.begin(), _heard.end(), tied);
+    if (found == _heard.end()) {
+        // The oldest first: the poll reports a check's payments oldest first.
+        found = std::find_if(_heard.begin(), _heard.end(), pairs);
+        if (found == _heard.end())
+            return false;
+    }
+    if (found->sale != sale)
+        found->paired = true;
+    // What this report adds ties a third report to the same announcement.
+    fillIn(found->ties.reference, ties.reference);
+    fillIn(found->ties.receiptCode, ties.receiptCode);
+    fillIn(found->ties.receiptUrl, ties.receiptUrl);
+    fillIn(found->ties.phone, ties.phone);
+    return true;
+}
+
+QCoro::Task<bool> Voice::_announce(double amount, QString name, QString lang, QString id, PaymentTies ties,
+                                   bool always)
 {
     QPointer<Voice> self(this);
     if (!always) {
@@ -179,21 +273,16 @@ QCoro::Task<bool> Voice::_announce(double amount, QString name, QString lang, QS
     // speech, so a second report arriving meanwhile meets them.
     const milliseconds now = monotonicNow();
     const qint64 amountNow = rounded(amount);
-    if (_lastAt && now - *_lastAt < repeatWindow) {
-        if ((!id.isEmpty() && id == _lastId) || amountNow == _lastAmount)
+    std::erase_if(_heard, [now](const Heard &heard) { return now - heard.at >= idWindow; });
+    if (always) {
+        std::erase_if(_heard, [](const Heard &heard) { return heard.id == sampleId; });
+    } else {
+        if (_heardBefore(id, ties, amountNow, now))
+            co_return true;
+        if (_lastAt && now - *_lastAt < repeatWindow && amountNow == _lastAmount)
             co_return true;
     }
-    for (auto it = _said.begin(); it != _said.end();) {
-        if (now - it.value() >= idWindow)
-            it = _said.erase(it);
-        else
-            ++it;
-    }
-    if (!id.isEmpty() && _said.contains(id))
-        co_return true;
-    if (!id.isEmpty())
-        _said.insert(id, now);
-    _lastId = id;
+    _heard.push_back(Heard{id, std::move(ties), amountNow, id.startsWith(saleIds), false, now});
     _lastAmount = amountNow;
     _lastAt = now;
 

@@ -141,7 +141,13 @@ QCoro::Task<> boot(QStringList arguments)
     co_await run->push->init();
     if (!state || run->ending)
         co_return;
-    QCoro::connect(run->state->start(), run->state.get(), [] {});
+    // The speech engine is made once the start has had its turn: the speech
+    // service may take seconds to start, and the first announcement should
+    // not wait for it.
+    QCoro::connect(run->state->start(), run->state.get(), [] {
+        if (run && !run->ending)
+            QCoro::connect(run->voice->prepare(), run->voice.get(), [] {});
+    });
 }
 
 // The splash in the window before anything else: the launcher shows the

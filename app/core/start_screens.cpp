@@ -213,7 +213,10 @@ public:
         layout->addStretch(1);
 
         connect(_button, &QPushButton::clicked, this, [this] { _unlock(); });
-        connect(_signOut, &QPushButton::clicked, this, [this] { confirmSignOut(this); });
+        // Signing out because nothing here can verify turns the lock off too,
+        // so that the next start does not lock again.
+        connect(_signOut, &QPushButton::clicked, this,
+                [this] { confirmSignOut(this, _lastAnswer == platform::Verification::unavailable); });
         new ActionFocus(this, _button);
     }
 
@@ -240,6 +243,7 @@ private:
         QCoro::connect(_state.unlock(), this, [this](platform::Verification answer) {
             _verifying = false;
             _button->setEnabled(true);
+            _lastAnswer = answer;
             if (answer == platform::Verification::verified)
                 return;
             bindText(_why, answer == platform::Verification::unavailable ? QStringLiteral("lock_unavailable")
@@ -257,6 +261,7 @@ private:
     QPushButton *_signOut;
     bool _asked = false;
     bool _verifying = false;
+    platform::Verification _lastAnswer = platform::Verification::refused;
 };
 
 } // namespace

@@ -189,7 +189,7 @@ const TranslationEntry kTranslations[] = {
     {"locked_title", "Velmora imefungwa", "Velmora is locked"},
     {"locked_text", "Tumia alama ya kidole, uso au PIN ya simu yako.", "Use your fingerprint, face or phone PIN."},
     {"unlock", "Fungua", "Unlock"},
-    {"lock_unavailable", "Kompyuta hii haiwezi kuthibitisha kuwa ni wewe sasa hivi. Toka, kisha uingie tena kwa nenosiri lako.", "This computer cannot check that it is you right now. Sign out, then sign in again with your password."},
+    {"lock_unavailable", "Kompyuta hii haiwezi kuthibitisha kuwa ni wewe sasa hivi. Toka, kisha uingie tena kwa nenosiri lako; kufunga programu kutazimwa.", "This computer cannot check that it is you right now. Sign out, then sign in again with your password; the app lock is then turned off."},
     {"lock_refused", "Haijafunguliwa. Jaribu tena, au toka kisha uingie tena kwa nenosiri lako.", "Not unlocked. Try again, or sign out and sign in again with your password."},
     {"link_not_opened", "Hakuna programu iliyofungua link hii kwenye kompyuta hii.", "No program on this computer opened the link."},
 

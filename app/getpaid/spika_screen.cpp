@@ -73,6 +73,7 @@ struct Spoken {
     double amount;
     QString name;
     QString id;
+    PaymentTies ties;
 };
 
 // Hands the payments to the voice one after the other. It waits only on
@@ -84,7 +85,7 @@ QCoro::Task<> announce(QList<Spoken> payments, QString lang)
         Voice *voice = Voice::instance();
         if (!voice)
             co_return;
-        co_await voice->payment(payment.amount, payment.name, lang, payment.id);
+        co_await voice->payment(payment.amount, payment.name, lang, payment.id, payment.ties);
     }
 }
 
@@ -359,7 +360,8 @@ QCoro::Task<> SpikaScreen::_check()
         QList<Spoken> said;
         for (qsizetype i = qMin(kAnnounced, fresh.size()) - 1; i >= 0; --i) {
             const QJsonObject &payment = fresh.at(i);
-            said << Spoken{fieldNumber(payment, "amount"), fieldText(payment, "customer_name"), idOf(payment)};
+            said << Spoken{fieldNumber(payment, "amount"), fieldText(payment, "customer_name"), idOf(payment),
+                           paymentTies(payment)};
         }
         co_await announce(std::move(said), uiLang());
         if (!self)

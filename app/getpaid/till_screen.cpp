@@ -464,7 +464,7 @@ void TillScreen::_announce(const QJsonObject &sale)
         return;
     // Not waited for: the till goes on while the payment is read out.
     voice->payment(fieldNumber(sale, "amount_value", double(_amount())), QString(), state->api.lang,
-                   QStringLiteral("sale:") + textForm(sale.value(QLatin1String("id"))));
+                   QStringLiteral("sale:") + textForm(sale.value(QLatin1String("id"))), paymentTies(sale));
 }
 
 QCoro::Task<> TillScreen::_readVoice()

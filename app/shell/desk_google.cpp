@@ -232,7 +232,7 @@ QCoro::Task<DeskGoogleEnd> DeskGoogle::run()
     const bool opened = co_await openUri(page);
     if (!self)
         co_return DeskGoogleEnd{}; // destroyed meanwhile: its destructor closed the listener
-    if (!opened) {
+    if (!opened && !pending->value) {
         // Nobody would ever come back: no use waiting.
         _finish(std::nullopt);
         close();

@@ -667,8 +667,10 @@ void SettingsScreen::_render()
     _theme->setSubtitle(state->t(QStringLiteral("theme_") + state->theme));
 
     _lock->setSubtitle(state->t(state->lockAvailable ? QStringLiteral("app_lock_text") : QStringLiteral("app_lock_none")));
-    _lock->toggle()->setChecked(state->lockEnabled && state->lockAvailable);
-    _lock->toggle()->setEnabled(state->lockAvailable);
+    // A stored lock shows as on, also where nothing can verify it now; it can
+    // then be turned off once a verification works again.
+    _lock->toggle()->setChecked(state->lockEnabled);
+    _lock->toggle()->setEnabled(state->lockAvailable || state->lockEnabled);
 
     const auto may = [state](const char *permission) { return state->can(QLatin1String(permission)); };
     setShown(_paymentSettings, may("settings"));
@@ -742,7 +744,7 @@ Tile *signOutTile(QWidget *screen)
     return tile;
 }
 
-QCoro::Task<> confirmSignOut(QWidget *context)
+QCoro::Task<> confirmSignOut(QWidget *context, bool dropLock)
 {
     AppState *state = AppState::instance();
     if (!state || !context)
@@ -760,6 +762,15 @@ QCoro::Task<> confirmSignOut(QWidget *context)
     }
     if (PushService *push = PushService::instance())
         push->stop();
+    if (dropLock) {
+        // A lock that nothing here can open goes with the token, so that the
+        // next start does not lock again (turning it off the ordinary way
+        // needs the verification that fails).
+        guard->lockEnabled = false;
+        co_await guard->storage.write(QStringLiteral("lock"), QStringLiteral("0"));
+        if (!guard)
+            co_return;
+    }
     co_await guard->logout();
     if (signingOut == guard)
         signingOut.clear();

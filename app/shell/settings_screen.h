@@ -72,8 +72,9 @@ private:
 // stopped, then the member is signed out, which returns the root to sign-in.
 // Completes when the member declined or when signing out has finished. A
 // second sign-out confirmed while one runs is ignored; the first always ends
-// signed out, even when `context` goes meanwhile.
-QCoro::Task<> confirmSignOut(QWidget *context);
+// signed out, even when `context` goes meanwhile. With `dropLock` the stored
+// app lock is stored off as well.
+QCoro::Task<> confirmSignOut(QWidget *context, bool dropLock = false);
 
 // The red "sign_out" tile of the settings and profile pages: a tap runs
 // confirmSignOut from `screen`.

@@ -195,6 +195,32 @@ private slots:
         QCOMPARE(_platform->speech.spoken.size(), 3);
     }
 
+    // The till's paid sale and the poll's report of it are one payment,
+    // also when the poll reads another payment out in between; the two
+    // share the payment's reference and receipt (as the service sends them).
+    void aTillSaleIsHeardOnceBetweenOtherPayments()
+    {
+        const QString receipt = QStringLiteral("\"reference\":\"VMAB12CD34\",\"receipt\":{\"url\":"
+                                               "\"http://127.0.0.1/r/RC001007\",\"code\":\"RC001007\"}");
+        const QString sold = QStringLiteral("{\"id\":\"1007\",\"amount\":2000,\"customer_name\":\"Fatuma Ally\","
+                                            "\"phone_number\":\"0712 345 678\",")
+                             + receipt + QLatin1Char('}');
+        const QString other = QStringLiteral("{\"id\":\"1008\",\"amount\":5000,\"customer_name\":\"Juma\","
+                                             "\"reference\":\"VMZZ99YY88\"}");
+        check(); // seeds
+
+        const QString saleJson = QStringLiteral("{\"id\":\"S5\",\"state\":\"paid\",\"amount_value\":2000,"
+                                                "\"phone\":\"0712 345 678\",")
+                                 + receipt + QLatin1Char('}');
+        const QJsonObject sale = QJsonDocument::fromJson(saleJson.toUtf8()).object();
+        await(_voice->payment(2000, QString(), _state->api.lang, QStringLiteral("sale:S5"), paymentTies(sale)));
+        // Newest first: the sale's payment, then the other, which is read out first.
+        _service.script("GET", paymentsPath, listReply(sold + QLatin1Char(',') + other));
+        check();
+        QCOMPARE(_platform->speech.spoken, QStringList({"Velmora. Umepokea shilingi elfu mbili.",
+                                                        "Velmora. Umepokea shilingi elfu tano kutoka kwa Juma."}));
+    }
+
     void noAnnouncementWithoutPaymentsView()
     {
         _state->signedInAs(member(QStringLiteral("255754210387"), false));

@@ -3,6 +3,7 @@
 #include "support/await.h"
 #include "support/fakes.h"
 
+#include <QJsonObject>
 #include <QTest>
 
 #include <chrono>
@@ -191,6 +192,149 @@ private slots:
         _now += milliseconds(afterMs);
         await(_voice->payment(amount, QString(), QStringLiteral("en"), id));
         QCOMPARE(_platform->speech.spoken.size(), spoken ? 2 : 1);
+    }
+
+    // What the till's sale and the payment the poll lists for it have in
+    // common is what keeps the sale from being heard twice, whatever came
+    // between; payments that differ in any of it are each heard. A report:
+    // "<second> <id> <amount> [ref:R] [code:C] [url:U] [phone:P]".
+    void aPaymentIsHeardOnce_data()
+    {
+        QTest::addColumn<QStringList>("reports");
+        QTest::addColumn<QStringList>("heard"); // the amounts spoken, in order
+        QTest::newRow("till, another payment, the poll")
+            << QStringList{"0 sale:S1 2000 ref:VM1 code:RC1", "10 p7 5000 ref:VM7", "11 p8 2000 ref:VM1 code:RC1"}
+            << QStringList{"2000", "5000"};
+        QTest::newRow("the poll first, then the till")
+            << QStringList{"0 p8 2000 ref:VM1", "1 p7 5000 ref:VM7", "4 sale:S1 2000 ref:VM1"}
+            << QStringList{"2000", "5000"};
+        QTest::newRow("tied by the receipt's code")
+            << QStringList{"0 sale:S1 2000 code:RC1", "10 p7 5000", "11 p8 2000 ref:VM1 code:RC1"}
+            << QStringList{"2000", "5000"};
+        QTest::newRow("tied by the receipt's page")
+            << QStringList{"0 sale:S1 2000 url:http://r/1", "10 p7 5000", "11 p8 2000 url:http://r/1"}
+            << QStringList{"2000", "5000"};
+        QTest::newRow("tied after 9 minutes")
+            << QStringList{"0 sale:S1 2000 ref:VM1", "60 p7 5000", "540 p8 2000 ref:VM1"}
+            << QStringList{"2000", "5000"};
+        QTest::newRow("nothing but the phone and the amount")
+            << QStringList{"0 sale:S1 2000 phone:255712345678", "10 p7 5000 phone:255755000111",
+                           "11 p8 2000 ref:VM1 phone:255712345678"}
+            << QStringList{"2000", "5000"};
+        QTest::newRow("nothing but the amount")
+            << QStringList{"0 sale:S1 2000", "10 p7 5000 ref:VM7", "11 p8 2000 ref:VM1"}
+            << QStringList{"2000", "5000"};
+        QTest::newRow("the same amount from another phone")
+            << QStringList{"0 sale:S1 2000 phone:255712345678", "10 p7 5000", "11 p8 2000 phone:255755000111"}
+            << QStringList{"2000", "5000", "2000"};
+        QTest::newRow("the same amount, another reference")
+            << QStringList{"0 sale:S1 2000 ref:VM1", "10 p7 5000", "11 p8 2000 ref:VM2"}
+            << QStringList{"2000", "5000", "2000"};
+        QTest::newRow("the same amount, another receipt")
+            << QStringList{"0 sale:S1 2000 code:RC1", "10 p7 5000", "11 p8 2000 code:RC2"}
+            << QStringList{"2000", "5000", "2000"};
+        QTest::newRow("each sale takes one payment")
+            << QStringList{"0 sale:S1 2000", "50 sale:S2 2000", "55 p7 5000", "60 p8 2000", "61 p9 2000",
+                           "110 p10 2000"}
+            << QStringList{"2000", "2000", "5000", "2000"};
+        QTest::newRow("a sale and a payment 2 minutes apart are two")
+            << QStringList{"0 sale:S1 2000", "100 p7 5000", "120 p8 2000"}
+            << QStringList{"2000", "5000", "2000"};
+        QTest::newRow("two sales are two, the same amount 45 s apart")
+            << QStringList{"0 sale:S1 2000", "45 sale:S2 2000"} << QStringList{"2000", "2000"};
+        QTest::newRow("two payments are two, the same amount 45 s apart")
+            << QStringList{"0 p1 2000", "45 p2 2000"} << QStringList{"2000", "2000"};
+        // The repeat rule of the same amount within 45 seconds still holds.
+        QTest::newRow("another payment of the amount within 45 s")
+            << QStringList{"0 sale:S1 2000 ref:VM1", "20 p8 2000 ref:VM2"} << QStringList{"2000"};
+        QTest::newRow("the speaker display and the poll")
+            << QStringList{"0 p7 5000", "60 p7 5000", "61 sale:S1 5000 ref:VM7"} << QStringList{"5000"};
+        // The sample is no payment: a sale right after it is heard, and its
+        // payment is still tied to it.
+        QTest::newRow("a sale after the sample")
+            << QStringList{"0 sample 25000", "50 sale:S1 25000 ref:VM1", "51 p1 25000 ref:VM1"}
+            << QStringList{"25000", "25000"};
+    }
+    void aPaymentIsHeardOnce()
+    {
+        QFETCH(QStringList, reports);
+        QFETCH(QStringList, heard);
+        const milliseconds start = _now;
+        for (const QString &report : reports) {
+            const QStringList parts = report.split(QLatin1Char(' '));
+            _now = start + std::chrono::seconds(parts.at(0).toInt());
+            if (parts.at(1) == QLatin1String("sample")) {
+                QVERIFY(await(_voice->sample(QStringLiteral("en"))));
+                continue;
+            }
+            PaymentTies ties;
+            for (const QString &tie : parts.mid(3)) {
+                const QString value = tie.section(QLatin1Char(':'), 1);
+                QString &field = tie.startsWith(QLatin1String("ref:"))    ? ties.reference
+                                 : tie.startsWith(QLatin1String("code:")) ? ties.receiptCode
+                                 : tie.startsWith(QLatin1String("url:"))  ? ties.receiptUrl
+                                                                          : ties.phone;
+                field = value;
+            }
+            await(_voice->payment(parts.at(2).toDouble(), QString(), QStringLiteral("en"), parts.at(1), ties));
+        }
+        QStringList amounts;
+        for (const QString &sentence : std::as_const(_platform->speech.spoken))
+            amounts << sentence.section(QLatin1Char(' '), 3, 3);
+        QCOMPARE(amounts, heard);
+    }
+
+    // What ties a paid sale to its payment record: the two shapes the service sends.
+    void tiesOfASaleAndOfAPayment()
+    {
+        const QJsonObject sale{{"id", "S1"},
+                               {"state", "paid"},
+                               {"phone", "0712 345 678"},
+                               {"reference", "VMAB12CD34"},
+                               {"receipt", QJsonObject{{"url", "http://127.0.0.1/r/RC000001"}, {"code", "RC000001"}}}};
+        const QJsonObject payment{{"id", "1000001"},
+                                  {"phone_number", "+255712345678"},
+                                  {"reference", " VMAB12CD34 "},
+                                  {"receipt", sale.value(QLatin1String("receipt"))}};
+        for (const QJsonObject &record : {sale, payment}) {
+            const PaymentTies ties = paymentTies(record);
+            QCOMPARE(ties.reference, QStringLiteral("VMAB12CD34"));
+            QCOMPARE(ties.receiptCode, QStringLiteral("RC000001"));
+            QCOMPARE(ties.receiptUrl, QStringLiteral("http://127.0.0.1/r/RC000001"));
+            QCOMPARE(ties.phone, QStringLiteral("255712345678"));
+        }
+        // A sale paid by its QR code carries no phone; fields of another type read as none.
+        const PaymentTies bare = paymentTies(QJsonObject{{"phone", ""}, {"reference", 7}, {"receipt", "RC1"}});
+        QVERIFY(bare.reference.isEmpty() && bare.receiptCode.isEmpty() && bare.receiptUrl.isEmpty()
+                && bare.phone.isEmpty());
+    }
+
+    // The engine is made at the start (by the question the first Swahili
+    // announcement asks) only when the announcements are wanted.
+    void prepareOnlyWhenWanted_data()
+    {
+        QTest::addColumn<QString>("setting"); // "" for none stored
+        QTest::addColumn<bool>("prepared");
+        QTest::newRow("on") << "1" << true;
+        QTest::newRow("absent") << "" << true;
+        QTest::newRow("off") << "0" << false;
+    }
+    void prepareOnlyWhenWanted()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, prepared);
+        if (!setting.isEmpty())
+            _platform->store.values.insert(QStringLiteral("voice"), setting);
+        await(_voice->prepare());
+        QCOMPARE(_platform->journal.with("speech.available").size(), prepared ? 1 : 0);
+        // Turning them on makes it ready too, once.
+        await(_voice->setWanted(true));
+        await(_voice->setWanted(true));
+        QCOMPARE(_platform->journal.with("speech.available").size(), 1);
+        // The first announcement still asks for itself.
+        await(_voice->payment(1000, QString(), QStringLiteral("sw"), QStringLiteral("p1")));
+        QCOMPARE(_platform->journal.with("speech.available").size(), 2);
+        QCOMPARE(_platform->speech.spoken, QStringList{"Velmora. Umepokea shilingi elfu moja."});
     }
 
     void switchedOff()

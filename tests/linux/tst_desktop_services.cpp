@@ -5,6 +5,7 @@
 #include "linux_test_support.h"
 #include "platform/linux/desktop_url_opener.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -115,6 +116,34 @@ private slots:
         QCOMPARE(awaitWithin(urls->openExternal(QStringLiteral("https://velmora.co.tz/")), 20000),
                  std::optional<bool>(true));
         QVERIFY(ticks > 0);
+        urls.reset(); // ends the handler it left running
+    }
+
+    // xdg-open as found on the PATH, with the opener's own limit: a failure
+    // that takes seconds (several browsers tried in turn on a busy machine)
+    // is still told as one, and a handler still running at the limit counts
+    // as opened.
+    void xdgOpenOnThePathWithTheOpenersLimit_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("fails after 3 s") << QByteArray("sleep 3\nexit 3") << false;
+        QTest::newRow("keeps running") << QByteArray("exec sleep 600") << true;
+    }
+    void xdgOpenOnThePathWithTheOpenersLimit()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, opened);
+        QVERIFY(writeScript(path("xdg-open"), "touch \"$0.ran\"\n" + script));
+        const EnvironmentValue onPath("PATH", _dir->path().toLocal8Bit() + ':' + qgetenv("PATH"));
+        auto urls = std::make_unique<DesktopUrlOpener>();
+        QElapsedTimer clock;
+        clock.start();
+        const QString link = QStringLiteral("https://velmora.co.tz/forgot-password?lang=sw");
+        QCOMPARE(awaitWithin(urls->openExternal(link), 60000), std::optional<bool>(opened));
+        QVERIFY(QFile::exists(path("xdg-open.ran")));
+        if (!opened)
+            QVERIFY(clock.elapsed() >= 3000);
         urls.reset(); // ends the handler it left running
     }
 

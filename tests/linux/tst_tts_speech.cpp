@@ -332,6 +332,7 @@ private slots:
         QFETCH(bool, available);
         EngineScript script;
         TtsSpeech speech(factoryFor(script));
+        speech.setListLimit(60s); // answered from the list
         QCOMPARE(awaitWithin(speech.isLanguageAvailable(language)), std::optional<std::optional<bool>>(available));
     }
 
@@ -645,8 +646,8 @@ private slots:
         const auto gate = std::make_shared<QSemaphore>();
         script.edit([&gate](EngineData &d) { d.listGate = gate; });
         TtsSpeech speech(factoryFor(script));
-        speech.setEngineLimits(300ms, 1000ms);
-        speech.setListLimit(100ms);
+        // An engine thread held by the list would be given up on within this.
+        speech.setEngineLimits(2000ms, 1000ms);
         const auto unknownYet = std::optional<std::optional<bool>>(true); // the engine takes sw-KE as Swahili
         QCOMPARE(awaitWithin(speech.isLanguageAvailable(QStringLiteral("sw-KE"))), unknownYet);
         QVERIFY(speech.setLanguage(QStringLiteral("sw-TZ")).ok);

@@ -368,6 +368,25 @@ private slots:
         QVERIFY(button(screen, "googleButton")->isEnabled());
     }
 
+    // A browser that fails only after a while (xdg-open trying one browser
+    // after another): the waiting row shows meanwhile, then the screen says
+    // that it did not work.
+    void aBrowserThatFailsLate()
+    {
+        _f.platform->urls.externalWorks = false;
+        _f.platform->urls.gate.holding = true;
+        SignInScreen *screen = openScreen();
+        button(screen, "googleButton")->click();
+        auto *waiting = screen->findChild<QWidget *>(QStringLiteral("googleWaiting"));
+        QTRY_COMPARE(_f.platform->journal.with(QStringLiteral("urls.external")).size(), 1);
+        QTRY_VERIFY(waiting->isVisibleTo(screen));
+        QCOMPARE(errorText(screen), QString());
+        _f.platform->urls.gate.release();
+        QTRY_COMPARE(errorText(screen), velmora::tr(QStringLiteral("en"), QStringLiteral("google_failed")));
+        QVERIFY(!waiting->isVisibleTo(screen));
+        QVERIFY(button(screen, "googleButton")->isEnabled());
+    }
+
     // What the screen says for each way the browser came back without a code.
     void theScreenTellsHowItEnded_data()
     {

@@ -695,13 +695,15 @@ private slots:
     {
         QTest::addColumn<bool>("available");
         QTest::addColumn<QString>("why");
-        QTest::newRow("nothing here can ask") << false << "lock_unavailable";
-        QTest::newRow("refused") << true << "lock_refused";
+        QTest::addColumn<bool>("lockKept");
+        QTest::newRow("nothing here can ask") << false << "lock_unavailable" << false;
+        QTest::newRow("refused") << true << "lock_refused" << true;
     }
     void aLockThatDoesNotOpenOffersASignOut()
     {
         QFETCH(bool, available);
         QFETCH(QString, why);
+        QFETCH(bool, lockKept);
         _platform->store.values.insert(QStringLiteral("lock"), QStringLiteral("1"));
         _platform->store.values.insert(QStringLiteral("lang"), QStringLiteral("en"));
         _platform->auth.available = available;
@@ -731,6 +733,16 @@ private slots:
         // The token went: the next sign-in asks for the password.
         QCOMPARE(_platform->journal.with(QStringLiteral("store.remove token")).size(), 1);
         QCOMPARE(int(_service.requests("POST", "/api/app/app/logout").size()), 1);
+        // A lock that cannot be opened here went with the token; one refused stays.
+        QCOMPARE(_state->lockEnabled, lockKept);
+        QCOMPARE(_platform->store.values.value(QStringLiteral("lock")),
+                 lockKept ? QStringLiteral("1") : QStringLiteral("0"));
+
+        // The next start, the member signed in again: the authority says it
+        // can verify, as it did at this start.
+        await(_state->start());
+        flush();
+        QCOMPARE(_app->home(), lockKept ? Home::locked : Home::tabs);
     }
 
     void timeAwayThroughTheWindow_data()

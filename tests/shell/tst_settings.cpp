@@ -186,8 +186,6 @@ private slots:
         open();
 
         QCOMPARE(shownTiles(), shown);
-        QCOMPARE(switchOf("app_lock")->isChecked(), lockAvailable);
-        QCOMPARE(switchOf("app_lock")->isEnabled(), lockAvailable);
         QCOMPARE(tile("app_lock")->subtitleLabel()->text(),
                  lockAvailable ? QStringLiteral("Fingerprint, face or PIN each time you open Velmora")
                                : QStringLiteral("This phone has no fingerprint or PIN set"));
@@ -496,6 +494,46 @@ private slots:
     }
 
     // Start at sign-in shows what the system reads back; a failure says "try_again".
+    // The lock switch shows what is stored, also where nothing can verify it
+    // now; it can be changed once a verification works.
+    void lockSwitch_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("on, verification here") << true << true << true;
+        QTest::newRow("on, nothing can verify now") << true << false << true;
+        QTest::newRow("off, verification here") << false << true << true;
+        QTest::newRow("off, nothing can verify") << false << false << false;
+    }
+    void lockSwitch()
+    {
+        QFETCH(bool, stored);
+        QFETCH(bool, available);
+        QFETCH(bool, enabled);
+        _f.state->lockEnabled = stored;
+        _f.state->lockAvailable = available;
+        _f.platform->auth.available = available;
+        open();
+        SwitchButton *lock = switchOf("app_lock");
+        QCOMPARE(lock->isChecked(), stored);
+        QCOMPARE(lock->isEnabled(), enabled);
+        if (!enabled)
+            return;
+        // A change that nothing verifies changes nothing; one verified does.
+        QTest::mouseClick(lock, Qt::LeftButton);
+        QTRY_COMPARE(_f.platform->journal.with(QStringLiteral("auth.authenticate")).size(), 1);
+        QTRY_COMPARE(lock->isChecked(), available ? !stored : stored);
+        QCOMPARE(_f.state->lockEnabled, lock->isChecked());
+        if (available)
+            return;
+        _f.platform->auth.available = true;
+        QTest::mouseClick(lock, Qt::LeftButton);
+        QTRY_VERIFY(!lock->isChecked());
+        QVERIFY(!_f.state->lockEnabled && _f.state->lockAvailable);
+        QCOMPARE(_f.platform->store.values.value(QStringLiteral("lock")), QStringLiteral("0"));
+    }
+
     void startAtSignIn_data()
     {
         QTest::addColumn<bool>("failWrite");

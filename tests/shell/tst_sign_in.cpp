@@ -5,6 +5,7 @@
 #include "support/screen_fixture.h"
 #include "ui/common/language_switch.h"
 #include "ui/common/sheet.h"
+#include "ui/common/toast.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -451,19 +452,26 @@ private slots:
         QTest::addColumn<bool>("wide");
         QTest::addColumn<QString>("row"); // "" for the password reset
         QTest::addColumn<QString>("page");
-        QTest::newRow("forgot password") << false << "" << "forgot-password?lang=en";
-        QTest::newRow("business, narrow") << false << "openBusiness" << "register?lang=en";
-        QTest::newRow("personal, wide") << true << "openPersonal" << "personal/register?lang=en";
+        QTest::addColumn<bool>("opens"); // false: nothing opens it, after a while
+        QTest::newRow("forgot password") << false << "" << "forgot-password?lang=en" << true;
+        QTest::newRow("business, narrow") << false << "openBusiness" << "register?lang=en" << true;
+        QTest::newRow("personal, wide") << true << "openPersonal" << "personal/register?lang=en" << true;
+        QTest::newRow("forgot password, no browser") << false << "" << "forgot-password?lang=en" << false;
+        QTest::newRow("personal, wide, no browser") << true << "openPersonal" << "personal/register?lang=en"
+                                                    << false;
     }
     void thePagesOfTheSite()
     {
         QFETCH(bool, wide);
         QFETCH(QString, row);
         QFETCH(QString, page);
+        QFETCH(bool, opens);
         if (wide) {
             _f.tearDown();
             _f.setUp(ScreenFixture::Layout::wide);
         }
+        _f.platform->urls.externalWorks = opens;
+        _f.platform->urls.gate.holding = !opens;
         open();
         if (row.isEmpty()) {
             button("forgotPassword")->click();
@@ -476,8 +484,19 @@ private slots:
             QTest::mouseClick(sheet->findChild<QWidget *>(row), Qt::LeftButton);
             QTRY_VERIFY(!_f.window()->findChild<Sheet *>());
         }
-        QTRY_COMPARE(_f.platform->urls.opened,
-                     QStringList{"external " + QString::fromStdString(_f.service.baseUrl()) + page});
+        const QString link = QString::fromStdString(_f.service.baseUrl()) + page;
+        if (opens) {
+            QTRY_COMPARE(_f.platform->urls.opened, QStringList{"external " + link});
+            return;
+        }
+        QTRY_COMPARE(_f.platform->journal.with(QStringLiteral("urls.external")), QStringList{"urls.external " + link});
+        QVERIFY(_f.window()->findChildren<Toast *>().isEmpty());
+        _f.platform->urls.gate.release();
+        Toast *toast = nullptr;
+        QTRY_VERIFY((toast = _f.window()->findChild<Toast *>()));
+        QVERIFY(toast->isError());
+        QCOMPARE(toast->message(), QStringLiteral("No program on this computer opened the link."));
+        QVERIFY(_f.platform->urls.opened.isEmpty());
     }
 };
 

@@ -18,11 +18,13 @@ namespace velmora::platform_linux {
 class DesktopUrlOpener final : public platform::UrlOpener {
 public:
     // `program` is run with the link as its one argument; empty: xdg-open
-    // as found on the PATH at each call. A handler still running after
-    // `answerLimit` is taken as opened (a browser started in the foreground
-    // keeps xdg-open waiting until it is closed).
+    // as found on the PATH at each call. Its exit within `answerLimit` is the
+    // answer (xdg-open may try several browsers in turn before it gives up,
+    // seconds on a busy machine); one still running then is taken as opened
+    // (a browser started in the foreground keeps xdg-open waiting until it
+    // is closed).
     explicit DesktopUrlOpener(QString program = {},
-                              std::chrono::milliseconds answerLimit = std::chrono::milliseconds(1500));
+                              std::chrono::milliseconds answerLimit = std::chrono::milliseconds(8000));
     // Handlers still running are ended (what they started stays).
     ~DesktopUrlOpener() override;
     DesktopUrlOpener(const DesktopUrlOpener &) = delete;

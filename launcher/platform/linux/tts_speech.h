@@ -53,9 +53,9 @@ namespace velmora::platform_linux {
 //   process.
 // - isLanguageAvailable() is answered from the languages of the engine's
 //   voices, read once per engine beside it (some engines list thousands of
-//   voices); a question still waiting for them after the list limit (1 s) is
-//   answered by whether the engine takes the language, so that a slow list
-//   never holds an announcement.
+//   voices); while they have not come, a question is answered at once by
+//   whether the engine takes the language (after the list limit, none by
+//   default), so that a slow list never holds an announcement.
 // - Rate: the app's 0..1 (0.5 normal) becomes Qt's -1..1 (0 normal).
 // - Languages are BCP 47 or Qt names ("sw-TZ", "sw_TZ", "sw"); a name with a
 //   territory asks for that territory, a bare language for any territory.
@@ -149,7 +149,7 @@ private:
     std::chrono::milliseconds _toFinish{10000};
     std::chrono::milliseconds _toAnswer{10000};
     std::chrono::milliseconds _toQuit{1000};
-    std::chrono::milliseconds _toList{1000};
+    std::chrono::milliseconds _toList{0};
     std::chrono::milliseconds _firstRetry{std::chrono::minutes(1)};
     std::chrono::milliseconds _longestRetry{std::chrono::minutes(10)};
     std::chrono::milliseconds _nextRetry = _firstRetry;

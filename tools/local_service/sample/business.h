@@ -102,6 +102,8 @@ private:
     Payment newPayment(Clock::time_point at, long long amount = 0, const std::string &phone = {});
     Payment *find(const std::string &id);
     std::string paymentJson(const Payment &p, const Call &call) const;
+    // The receipt of a completed payment, as its record and its paid sale carry it.
+    std::string receiptJson(const Payment &p, const Call &call) const;
     std::string refundJson(const Refund &r, const Call &call);
 
     long long _arrived = 0;        // payments made since the start

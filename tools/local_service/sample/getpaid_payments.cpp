@@ -127,6 +127,16 @@ Payment *Business::find(const std::string &id)
     return nullptr;
 }
 
+std::string Business::receiptJson(const Payment &p, const Call &call) const
+{
+    const std::string code = "RC" + p.id.substr(p.id.size() - 6);
+    const std::string url = "http://" + call.request.header("Host").value_or("127.0.0.1") + "/r/" + code;
+    const std::string message =
+        call.en ? "Receipt from Duka la Mama Neema: " + moneyText(p.amount) + ", reference " + p.reference + ". Check it: " + url
+                : "Risiti kutoka Duka la Mama Neema: " + moneyText(p.amount) + ", kumbukumbu " + p.reference + ". Ikague: " + url;
+    return JsonObject().text("url", url).text("message", message).text("code", code).str();
+}
+
 std::string Business::paymentJson(const Payment &p, const Call &call) const
 {
     const bool completed = p.status == "completed";
@@ -149,14 +159,7 @@ std::string Business::paymentJson(const Payment &p, const Call &call) const
     if (!completed)
         return out.str();
     const long long fee = (p.amount + 50) / 100; // 1%, to the shilling
-    const std::string code = "RC" + p.id.substr(p.id.size() - 6);
-    const std::string url = "http://" + call.request.header("Host").value_or("127.0.0.1") + "/r/" + code;
-    const std::string message =
-        call.en ? "Receipt from Duka la Mama Neema: " + moneyText(p.amount) + ", reference " + p.reference + ". Check it: " + url
-                : "Risiti kutoka Duka la Mama Neema: " + moneyText(p.amount) + ", kumbukumbu " + p.reference + ". Ikague: " + url;
-    out.number("fee", fee)
-        .number("net_amount", p.amount - fee)
-        .raw("receipt", JsonObject().text("url", url).text("message", message).text("code", code).str());
+    out.number("fee", fee).number("net_amount", p.amount - fee).raw("receipt", receiptJson(p, call));
     if (p.refunded < p.amount)
         out.raw("refund", JsonObject().number("refundable", p.amount - p.refunded).str());
     return out.str();

@@ -32,6 +32,7 @@ void Business::advance(Sale &sale, Clock::time_point now)
         if (!sale.note.empty())
             payment.description = sale.note;
         sale.reference = payment.reference;
+        sale.paymentId = payment.id;
     } else if ((sale.state == "open" || sale.state == "failed") && now >= sale.created + saleLife) {
         sale.state = "expired";
     }
@@ -57,8 +58,11 @@ std::string Business::saleJson(const Sale &sale, const Call &call) const
         .text("note", sale.note)
         .text("phone", sale.phone);
     if (sale.state == "paid") {
-        out.text("paid_at", whenText(sale.paid, call.now, call.en))
-            .raw("receipt", JsonObject().text("url", "https://velmora.co.tz/r/" + sale.reference).str());
+        // The payment's own reference and receipt, as the payments list shows them.
+        out.text("paid_at", whenText(sale.paid, call.now, call.en)).text("reference", sale.reference);
+        for (const Payment &p : _payments)
+            if (p.id == sale.paymentId)
+                out.raw("receipt", receiptJson(p, call));
     }
     return out.str();
 }

@@ -84,6 +84,7 @@ struct Sale {
     std::string state = "open";
     std::string phone;
     std::string reference; // of the payment, once paid
+    std::string paymentId; // the payment, once paid
     Clock::time_point created, prompted, paid;
 };
 

@@ -6,6 +6,7 @@
 #include "shell/two_step.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
+#include "ui/common/busy_turn.h"
 #include "ui/common/desk.h"
 #include "ui/common/desk_table.h"
 #include "ui/common/dialogs.h"
@@ -434,8 +435,9 @@ QCoro::Task<> TeamScreen::_invite()
 
 QCoro::Task<> TeamScreen::_act(QString action, JsonBody fields, bool password)
 {
-    // One change at a time, from its password prompt to its answer.
-    Busy::Hold hold = _acting->take();
+    // One change at a time, from its password prompt to its answer: a change
+    // confirmed while another runs waits for its answer, then goes.
+    Busy::Hold hold = co_await takeTurn(_acting);
     if (!hold)
         co_return;
     std::optional<QString> typed;

@@ -53,7 +53,7 @@ private:
     void _renderMembers(const QList<QJsonObject> &members);
 
     LoadedReply _loaded;
-    Busy *_acting = nullptr; // one posting action at a time
+    Busy *_acting = nullptr; // one posting action at a time; the next waits its turn
     LoadView *_body = nullptr;
     QVBoxLayout *_column = nullptr;
     QLabel *_help = nullptr;

@@ -7,6 +7,7 @@
 #include "core/translations.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
+#include "ui/common/busy_turn.h"
 #include "ui/common/desk.h"
 #include "ui/common/desk_model_table.h"
 #include "ui/common/fonts.h"
@@ -256,8 +257,9 @@ QCoro::Task<> CustomersScreen::_open(QJsonObject customer)
 
 QCoro::Task<> CustomersScreen::_setStatus(QJsonObject customer, QString status)
 {
+    // A change chosen while another customer's runs waits for its answer, then goes.
+    Busy::Hold hold = co_await takeTurn(_acting);
     AppState *state = AppState::instance();
-    Busy::Hold hold = _acting->take();
     if (!state || !hold)
         co_return;
     // Named: GCC cannot keep an initializer list alive across a co_await.

@@ -47,7 +47,7 @@ private:
 
     std::optional<QJsonObject> _reply;
     std::optional<QString> _error;
-    Busy *_acting = nullptr; // one posting action at a time
+    Busy *_acting = nullptr; // one posting action at a time; the next waits its turn
     LoadOrder _order;
     bool _loading = true;
 

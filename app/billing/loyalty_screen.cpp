@@ -206,6 +206,9 @@ LoyaltyScreen::LoyaltyScreen(QWidget *parent) : QWidget(parent)
     _members = new ModelRows(_rows, new MemberCardPainter(this),
                              [this](int row) { _lookup(fieldText(_rows->member(row), "phone")); }, content);
     _members->setLines(ModelRows::Lines::none);
+    // A member's card is looked up by a click: off, as the search is, while
+    // a lookup or a reward runs.
+    _busy->add(_members);
     column->addWidget(_members);
     column->addStretch(1);
 

@@ -9,6 +9,7 @@
 #include "core/url_value.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
+#include "ui/common/busy_turn.h"
 #include "ui/common/choice_chips.h"
 #include "ui/common/date_picker.h"
 #include "ui/common/desk.h"
@@ -306,8 +307,9 @@ QCoro::Task<> PartsScreen::_open(QJsonObject plan)
 
 QCoro::Task<> PartsScreen::_act(QJsonObject plan, QString action, JsonBody extra)
 {
+    // An action chosen while another plan's runs waits for its answer, then goes.
+    Busy::Hold hold = co_await takeTurn(_acting);
     AppState *state = AppState::instance();
-    Busy::Hold hold = _acting->take();
     if (!state || !hold)
         co_return;
     JsonBody body{{QStringLiteral("id"), plan.value(QStringLiteral("id"))}, {QStringLiteral("action"), action}};

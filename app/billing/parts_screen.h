@@ -60,7 +60,7 @@ private:
 
     QString _filter = QStringLiteral("open");
     LoadedReply _loaded;
-    Busy *_acting = nullptr; // one posting action at a time
+    Busy *_acting = nullptr; // one posting action at a time; the next waits its turn
 
     PlanRows *_rows = nullptr;
     LoadView *_body = nullptr;

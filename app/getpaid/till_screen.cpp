@@ -206,9 +206,12 @@ QWidget *TillScreen::_entry()
         // A long press clears the amount; the release after it is no key.
         _back = button;
         _backHeld = new QTimer(this);
+        _backHeld->setObjectName(QStringLiteral("backHeld"));
         _backHeld->setSingleShot(true);
         _backHeld->setInterval(kLongPressMs);
         connect(_backHeld, &QTimer::timeout, this, [this] {
+            if (_session->busy()->isBusy())
+                return;
             _backCleared = true;
             _digits.clear();
             _render();
@@ -388,6 +391,10 @@ qint64 TillScreen::_amount() const
 
 void TillScreen::_key(const QString &key)
 {
+    // The amount being charged stays as sent while its sale is made or a
+    // prompt goes: a key then would change what the next press charges.
+    if (_session->busy()->isBusy())
+        return;
     if (platform::Haptics *haptics = services().haptics)
         haptics->selectionClick();
     if (key == QLatin1String("back")) {

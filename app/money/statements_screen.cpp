@@ -312,6 +312,10 @@ StatementsScreen::StatementsScreen(QWidget *parent) : QWidget(parent)
     spinWhileBusy(_csvButton, _exportingCsv);
     _exporting->add(_csvButton);
     _exportingCsv->add(_pdf);
+    // Off too while a month loads, whose figures are not shown yet: a file
+    // then would be of the month before.
+    for (Busy *exporting : {_exporting, _exportingCsv})
+        connect(exporting, &Busy::changed, this, [this] { _renderExports(); });
     connect(_pdf, &QPushButton::clicked, this, [this] { _share(true); });
     connect(_csvButton, &QPushButton::clicked, this, [this] { _share(false); });
     column->addLayout(buttons);
@@ -448,7 +452,7 @@ QString StatementsScreen::_fileName() const
 
 QCoro::Task<> StatementsScreen::_share(bool pdf)
 {
-    if (!_month || _exporting->isBusy() || _exportingCsv->isBusy())
+    if (!_month || _loading || _exporting->isBusy() || _exportingCsv->isBusy())
         co_return;
     // A focused export button that turns off hands the focus on; landing on
     // the movements, it would scroll the page to the middle of their rows.
@@ -486,6 +490,20 @@ QCoro::Task<> StatementsScreen::_share(bool pdf)
         toast(this, uiText(QStringLiteral("share_failed")), true);
 }
 
+void StatementsScreen::_renderExports()
+{
+    const bool exporting = _exporting->isBusy() || _exportingCsv->isBusy();
+    if (exporting)
+        return; // the Busy that runs has them off
+    const bool ready = _month && !_loading;
+    for (QPushButton *button : {_pdf, _csvButton}) {
+        // A focused button that turns off would hand the focus down to the movements.
+        if (!ready && button->hasFocus())
+            button->clearFocus();
+        button->setEnabled(ready);
+    }
+}
+
 void StatementsScreen::_render()
 {
     _body->present(_loading, _error, _month.has_value());
@@ -494,6 +512,7 @@ void StatementsScreen::_render()
     _empty->setVisible(!shown);
     _monthField->present(_months, _chosen);
     _progress->setVisible(_loading);
+    _renderExports();
     if (!_month)
         return;
     const QJsonObject &month = _month->reply;

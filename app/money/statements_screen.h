@@ -104,6 +104,8 @@ private:
     // Loads may overlap: the answer to the month asked for last is shown.
     QCoro::Task<> _load();
     QCoro::Task<> _share(bool pdf);
+    // Both exports on only while no file is made and the shown month is the chosen one.
+    void _renderExports();
     // "Velmora-statement-" and the loaded month's key.
     QString _fileName() const;
     void _render();

@@ -195,47 +195,80 @@ void GateScreen::changeEvent(QEvent *event)
         _render();
 }
 
-QCoro::Task<> GateScreen::_check(QString text)
+void GateScreen::_check(const QString &text)
 {
     const QString code = text.trimmed();
     if (code.isEmpty())
-        co_return;
-    // A code taken, sent or not, leaves the field: a scanner's next code is
-    // typed into an empty field instead of after this one.
-    _field->clear();
-    if (_busy)
-        co_return;
+        return;
     const auto now = _clock();
-    // Whole seconds since that code was last sent: 3.9 s is a repeat, 4 s is not.
-    if (code == _lastCode && std::chrono::duration_cast<std::chrono::seconds>(now - _lastAt) < kRepeat)
-        co_return;
+    // Whole seconds since that code was last taken: 3.9 s is a repeat, 4 s is not.
+    if (code == _lastCode && std::chrono::duration_cast<std::chrono::seconds>(now - _lastAt) < kRepeat) {
+        // Another try of a failed check keeps its code for the next one;
+        // anything else leaves the field, for a scanner's next code alone.
+        if (_failed.contains(code))
+            _field->selectAll();
+        else
+            _field->clear();
+        return;
+    }
     _lastCode = code;
     _lastAt = now;
+    if (_failed.contains(code))
+        _field->selectAll(); // in the field until it is answered, and replaced by what is typed next
+    else
+        _field->clear();
+    if (_busy) {
+        // A scanner sends codes faster than the service answers: this one
+        // is checked when the running check has answered.
+        _waiting << code;
+        return;
+    }
+    _run(code);
+}
+
+QCoro::Task<> GateScreen::_run(QString code)
+{
     _busy = true;
     _render();
-
-    const auto answer = co_await whileAlive(this, checkInTicket(this, code, _eventId));
-    if (!answer)
-        co_return;
-    _busy = false;
-    if (const std::optional<GateAnswer> &verdict = *answer) {
-        _answer = verdict;
-        ++_answers;
-        if (verdict->inside)
-            _inside = verdict->inside;
-        if (verdict->ok())
-            ++_admitted;
-        if (platform::Haptics *haptics = services().haptics) {
+    for (;;) {
+        const auto answer = co_await whileAlive(this, checkInTicket(this, code, _eventId));
+        if (!answer)
+            co_return;
+        if (const std::optional<GateAnswer> &verdict = *answer) {
+            // The card of this code, in place of any before it.
+            _answer = verdict;
+            ++_answers;
+            if (verdict->inside)
+                _inside = verdict->inside;
             if (verdict->ok())
-                haptics->heavyImpact();
-            else
-                haptics->vibrate();
+                ++_admitted;
+            if (platform::Haptics *haptics = services().haptics) {
+                if (verdict->ok())
+                    haptics->heavyImpact();
+                else
+                    haptics->vibrate();
+            }
+            _timer->start();
+            if (_failed.removeAll(code) > 0) {
+                if (_field->text().trimmed() == code)
+                    _field->clear();
+            }
+        } else {
+            // No answer (its toast said why): the code is back for another
+            // try, unless the member types another meanwhile.
+            if (!_failed.contains(code))
+                _failed << code;
+            if (_field->text().isEmpty() || _field->text().trimmed() == code) {
+                _field->setText(code);
+                _field->selectAll();
+            }
         }
-        _timer->start();
-    } else if (_field->text().isEmpty()) {
-        // The call failed: the code is back for another try.
-        _field->setText(text);
+        if (_waiting.isEmpty())
+            break;
+        code = _waiting.takeFirst();
+        _render();
     }
+    _busy = false;
     _render();
     _field->setFocus(Qt::OtherFocusReason);
 }

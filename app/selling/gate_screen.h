@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -23,9 +24,12 @@ class Spinner;
 
 // The check-in gate: a typed or pasted ticket code goes to the service, and
 // its verdict shows as a large card for 4 seconds (a click clears it sooner)
-// over a panel, above the count of holders let in. One check at a time; the
-// same code again within 4 seconds of its last sending is ignored. An empty
-// `eventId` lets in tickets of any event of the business.
+// over a panel, above the count of holders let in. One check at a time: a
+// code taken while one runs waits its turn, so a scanner's codes are all
+// checked, in order, each with its own card. The same code again within 4
+// seconds of its last taking is ignored. A code whose check failed stays in
+// the field for another try (ignored or sent, it stays until answered). An
+// empty `eventId` lets in tickets of any event of the business.
 class GateScreen : public QWidget {
     Q_OBJECT
 
@@ -47,7 +51,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QCoro::Task<> _check(QString text);
+    // Takes the field's text (Enter, "Let in").
+    void _check(const QString &text);
+    // Checks `code`, then each code that waits, until none does.
+    QCoro::Task<> _run(QString code);
     void _clearAnswer();
     void _render();
 
@@ -56,6 +63,8 @@ private:
     Clock _clock;
 
     bool _busy = false;
+    QStringList _waiting; // codes taken while a check ran, in order
+    QStringList _failed;  // codes whose last check got no answer
     QString _lastCode;
     std::chrono::steady_clock::time_point _lastAt{};
     int _admitted = 0;

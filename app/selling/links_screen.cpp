@@ -266,8 +266,13 @@ QCoro::Task<> LinksScreen::_show(QJsonObject link)
 QCoro::Task<> LinksScreen::_delete(SheetHandle sheet, QJsonObject link)
 {
     AppState *state = AppState::instance();
+    if (!state || !sheet.sheet())
+        co_return;
+    // The sheet's buttons are off until the answer: a second press finds
+    // them so, instead of going nowhere.
+    _deleting->add(sheet.sheet()->content());
     Busy::Hold hold = _deleting->take();
-    if (!state || !sheet.sheet() || !hold)
+    if (!hold)
         co_return;
     // Only a confirmation goes on; the sheet stays open otherwise.
     const auto yes = co_await whileAlive(

@@ -126,8 +126,10 @@ ShopScreen::ShopScreen(QWidget *parent) : QWidget(parent)
     _addButton->setObjectName(QStringLiteral("add_product"));
     connect(_addButton, &QPushButton::clicked, this, [this] { _product({}); });
 
-    // A second order action is refused while one runs: its buttons say so.
+    // While an order or product action runs, the others are off: the order
+    // cards' buttons show as disabled, the product rows are.
     connect(_acting, &Busy::changed, _cards, &OrderList::setActing);
+    _acting->add(_productCard);
 
     _render();
     _load();

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <chrono>
@@ -182,6 +183,47 @@ private slots:
             QCOMPARE(type(key, text), true);
         _f.settle();
         QCOMPARE(int(_f.sent("POST", createPath).size()), creates);
+    }
+
+    // While the sale is being made the amount stays as charged: digits,
+    // keypad keys, Backspace and its long press change nothing, no haptic.
+    void keysWhileTheSaleIsMade_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("keypad digits") << QStringList{"5", "00"};
+        QTest::newRow("typed digits") << QStringList{"#5"};
+        QTest::newRow("keypad backspace") << QStringList{"back"};
+        QTest::newRow("typed backspace") << QStringList{"#back"};
+        QTest::newRow("a long press of backspace") << QStringList{"hold back"};
+    }
+    void keysWhileTheSaleIsMade()
+    {
+        QFETCH(QStringList, keys);
+        open();
+        local::Reply refused = local::Reply::json(body({{"message", "Too small"}}, false).toStdString(), 422);
+        refused.held = true;
+        _f.replies("POST", createPath, {refused});
+        press({"8", "0", "0"});
+        find<QPushButton>("tillCharge")->click();
+        QTRY_COMPARE(int(_f.sent("POST", createPath).size()), 1);
+        const qsizetype clicks = journal("haptics.selection").size();
+        if (keys == QStringList{"hold back"}) {
+            QTest::mousePress(key("back"), Qt::LeftButton);
+            auto *held = find<QTimer>("backHeld");
+            QVERIFY(held->isActive());
+            QTRY_VERIFY(!held->isActive()); // the long press is up
+            QTest::mouseRelease(key("back"), Qt::LeftButton);
+        } else {
+            press(keys);
+        }
+        QCOMPARE(_till->digits(), QStringLiteral("800"));
+        QCOMPARE(amountShown(), QStringLiteral("TSh 800"));
+        QCOMPARE(journal("haptics.selection").size(), clicks);
+        _f.release();
+        QTRY_COMPARE(find<QLabel>("tillEntryError")->text(), QStringLiteral("Too small"));
+        QCOMPARE(_till->digits(), QStringLiteral("800"));
+        press({"5"}); // the keys are back with the answer
+        QCOMPARE(_till->digits(), QStringLiteral("8005"));
     }
 
     // A long press on the backspace key empties the amount at once, without

@@ -194,12 +194,20 @@ private slots:
         QFETCH(QString, shown);
         open({"2026-03", "2026-02"}, month("2026-03", 150000));
         _f.reply("GET", "statements/month?month=2026-02", fails ? kRefused : month("2026-02", 99000), fails ? 500 : 200,
-                 100ms);
+                 ScreenFixture::untilReleased);
         auto *drop = find<DropDown>("month");
         drop->setCurrentIndex(1);
         emit drop->activated(1);
         QVERIFY(find("loading")->isVisible());
+        // While the month loads, the figures shown are of the one before: no file.
+        QVERIFY(!pdf()->isEnabled() && !csv()->isEnabled());
+        QTest::mouseClick(csv(), Qt::LeftButton);
+        QTest::mouseClick(pdf(), Qt::LeftButton);
+        QTRY_COMPARE(_f.sent("GET", "statements/month?month=2026-02").size(), std::size_t(1));
+        _f.release();
         _f.settle();
+        QVERIFY(_f.platform->files.lastName.isEmpty());
+        QVERIFY(pdf()->isEnabled() && csv()->isEnabled());
         QVERIFY(!find("loading")->isVisible());
         QCOMPARE(_screen->chosen(), shown);
         QCOMPARE(drop->currentText(), QStringLiteral("Label ") + shown);

@@ -1,6 +1,7 @@
 // The check-in gate on a test clock: what is sent (trimmed, the event, once
-// per code within 4 seconds, once at a time), the verdict card with its
-// haptic and its time, the counter line, a failure, closing mid-check.
+// per code within 4 seconds, one at a time with the codes scanned meanwhile
+// waiting their turn), the verdict card with its haptic and its time, the
+// counter line, a failure and its retry, closing mid-check.
 
 #include "selling/gate_screen.h"
 #include "support/screen_fixture.h"
@@ -38,6 +39,17 @@ local::Reply reply(const QString &json, int status = 200)
 {
     return local::Reply::json(json.toStdString(), status);
 }
+
+// The answer for one holder's code, held until the test lets it go.
+local::Reply heldAnswer(const QString &code)
+{
+    local::Reply out = reply(QStringLiteral(R"({"success":true,"result":"ok","message":"m","holder":"Holder %1","code":"%1"})")
+                                 .arg(code));
+    out.held = true;
+    return out;
+}
+
+const QString down = QStringLiteral(R"({"success":false,"message":"Down."})");
 
 } // namespace
 
@@ -133,10 +145,27 @@ private slots:
         QTEST(codesSent(), "sent");
     }
 
-    // A failure keeps the text and counts as a sending: again within 4 s is ignored.
-    void aFailureKeepsTheText()
+    // A failure keeps the text and counts as a sending: again within 4 s
+    // is ignored, and the code stays; sent again, it stays until answered.
+    // A scanner's next code replaces it.
+    void aFailedCodeStaysForAnotherTry_data()
     {
-        _f.reply("POST", checkin, R"({"success":false,"message":"Down."})", 500);
+        QTest::addColumn<int>("retryAt"); // milliseconds after the failure
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("again at 3 s: ignored, the code stays") << 3000 << false << 1 << "K7Q2";
+        QTest::newRow("again at 4 s, failing again") << 4000 << false << 2 << "K7Q2";
+        QTest::newRow("again at 4 s, answered") << 4000 << true << 2 << "";
+    }
+    void aFailedCodeStaysForAnotherTry()
+    {
+        QFETCH(int, retryAt);
+        QFETCH(bool, answered);
+        QFETCH(int, sent);
+        local::Reply retry = answered ? reply(answer("ok")) : reply(down, 500);
+        retry.held = true;
+        _f.replies("POST", checkin, {reply(down, 500), retry});
         open();
         enter(QStringLiteral("K7Q2"));
         QCOMPARE(field()->text(), QStringLiteral("K7Q2"));
@@ -144,10 +173,25 @@ private slots:
         QCOMPARE(_f.shownToast()->message(), QStringLiteral("Down."));
         QVERIFY(!_gate->answer());
         QVERIFY(_f.platform->journal.with("haptics").isEmpty());
-        enter(QStringLiteral("K7Q2"), 3000ms);
-        QCOMPARE(codesSent().size(), 1);
-        enter(QStringLiteral("K7Q2"), 4000ms);
-        QCOMPARE(codesSent().size(), 2);
+
+        *_now += std::chrono::milliseconds(retryAt);
+        QTest::keyClick(field(), Qt::Key_Return); // Enter on the code as it stands
+        QCOMPARE(field()->text(), QStringLiteral("K7Q2"));
+        QTRY_COMPARE(codesSent().size(), qsizetype(sent));
+        _f.release();
+        _f.settle();
+        QFETCH(QString, left);
+        QCOMPARE(field()->text(), left);
+        QCOMPARE(_gate->answer().has_value(), answered);
+
+        // Kept selected: what a scanner types next is a code of its own.
+        *_now += 5s;
+        QTest::keyClicks(field(), QStringLiteral("M9XW"));
+        QTest::keyClick(field(), Qt::Key_Return);
+        QTRY_COMPARE(codesSent().size(), qsizetype(sent + 1));
+        QCOMPARE(codesSent().last(), QStringLiteral("M9XW"));
+        _f.release();
+        _f.settle();
     }
 
     void theCounterLine()
@@ -210,21 +254,41 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!_gate->answer(), 6000);
     }
 
-    // One check at a time: Enter and the button during a check are dropped.
-    void oneCheckAtATime()
+    // A scanner sends codes faster than the service answers: typed fast,
+    // each with Enter or "Let in", while the first check waits. One check at
+    // a time, the others wait their turn, in order, each answered by a card
+    // of its own; the same code again within 4 s is still one.
+    void fastScansWaitTheirTurn()
     {
-        _f.reply("POST", checkin, answer("ok"), 200, 300ms);
+        _f.replies("POST", checkin, {heldAnswer("A"), heldAnswer("B"), heldAnswer("C")});
         open();
-        field()->setText(QStringLiteral("A"));
-        QTest::keyClick(field(), Qt::Key_Return);
+        QTRY_VERIFY(field()->hasFocus());
+        for (const char *code : {"A", "B", "B", "C"}) {
+            QTest::keyClicks(field(), QLatin1String(code));
+            if (QLatin1String(code) == QLatin1String("C"))
+                ScreenFixture::child<QPushButton>(_gate, "letIn")->click();
+            else
+                QTest::keyClick(field(), Qt::Key_Return);
+            QCOMPARE(field()->text(), QString());
+        }
+        QTRY_COMPARE(codesSent(), QStringList{"A"});
         QVERIFY(ScreenFixture::child(_gate, "gateSpinner")->isVisible());
-        field()->setText(QStringLiteral("B"));
-        QTest::keyClick(field(), Qt::Key_Return);
-        ScreenFixture::child<QPushButton>(_gate, "letIn")->click();
-        QVERIFY(ScreenFixture::child<QPushButton>(_gate, "letIn")->isEnabled());
+        QVERIFY(!_gate->answer());
+        for (const char *answered : {"A", "B"}) {
+            _f.release();
+            // The next code goes once the one before has answered: its card
+            // is the one on show, never the next holder's.
+            QTRY_COMPARE(codesSent().size(), qsizetype(QLatin1String(answered) == QLatin1String("A") ? 2 : 3));
+            QVERIFY(_gate->answer());
+            QCOMPARE(_gate->answer()->holder, QStringLiteral("Holder ") + QLatin1String(answered));
+        }
+        _f.release();
         _f.settle();
-        QCOMPARE(codesSent(), QStringList{"A"});
+        QCOMPARE(codesSent(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(_gate->answer()->holder, QStringLiteral("Holder C"));
+        QCOMPARE(counter(), QStringLiteral("Let in now: 3"));
         QVERIFY(!ScreenFixture::child(_gate, "gateSpinner")->isVisible());
+        QVERIFY(field()->hasFocus());
     }
 
     // A scanner types into whatever has the focus and presses Enter, code

@@ -6,6 +6,7 @@
 #include "support/await.h"
 #include "support/screen_fixture.h"
 #include "ui/common/busy_button.h"
+#include "ui/common/busy_turn.h"
 #include "ui/common/desk.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/language_switch.h"
@@ -31,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <memory>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -215,6 +217,39 @@ private slots:
         assigned.release();
         QVERIFY(!busy->isBusy() && button.isEnabled());
         QVERIFY(busy->take());
+    }
+
+    // An action confirmed while another runs takes its turn: it waits for
+    // the running one's end, the turns go in the order asked, and a turn
+    // whose Busy went with its screen yields nothing.
+    void turnsWaitForTheRunningAction()
+    {
+        auto screen = std::make_unique<QWidget>();
+        QPushButton button;
+        auto *busy = new Busy(screen.get(), {&button});
+        Busy::Hold running = busy->take();
+        std::optional<Busy::Hold> first;
+        std::optional<Busy::Hold> second;
+        QCoro::Task<> one = test::keep(takeTurn(busy), &first);
+        QCoro::Task<> two = test::keep(takeTurn(busy), &second);
+        QCoreApplication::processEvents();
+        QVERIFY(!first && !second);
+        running.release();
+        QTRY_VERIFY(first && *first);
+        QCoreApplication::processEvents();
+        QVERIFY(!second && busy->isBusy() && !button.isEnabled());
+        first->release();
+        QTRY_VERIFY(second && *second);
+        std::optional<Busy::Hold> orphan;
+        QCoro::Task<> three = test::keep(takeTurn(busy), &orphan);
+        screen.reset();
+        QTRY_VERIFY(orphan);
+        QVERIFY(!*orphan);
+        // Free at once when nothing runs.
+        QWidget other;
+        std::optional<Busy::Hold> free;
+        QCoro::Task<> four = test::keep(takeTurn(new Busy(&other)), &free);
+        QVERIFY(free && *free);
     }
 
     // A wait without a value says whether its owner outlived it.

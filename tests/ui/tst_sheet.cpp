@@ -26,6 +26,7 @@ using Answer = std::optional<QVariant>;
 // A content with one button that closes the sheet with 42.
 struct Content {
     QPointer<QPushButton> done;
+    QPointer<QLineEdit> field;
     QPointer<QWidget> body;
     int height = 120;
 
@@ -35,6 +36,8 @@ struct Content {
             auto *widget = new QWidget;
             widget->setFixedHeight(height);
             auto *column = new QVBoxLayout(widget);
+            field = new QLineEdit(widget);
+            column->addWidget(field);
             done = new QPushButton(QStringLiteral("Done"), widget);
             QObject::connect(done, &QPushButton::clicked, [handle] { handle.close(42); });
             column->addWidget(done);
@@ -80,6 +83,8 @@ private slots:
         _root->resize(_window->size());
         _root->push(new QWidget);
         _window->show();
+        _window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
     }
 
     void cleanup() { _window.reset(); }
@@ -187,9 +192,16 @@ private slots:
         QCoro::Task<Answer> task = showSheet(content.builder(), _root->top());
         const QPointer<Sheet> sheet = openSheet(_window.get());
         QVERIFY(sheet && sheet->opening());
+        // The field the content gives the focus keeps it through the
+        // presses there (a double click's second press on the opener).
+        content.field->setFocus();
+        QTRY_VERIFY(content.field->hasFocus());
         QTest::mouseDClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
         QCoreApplication::processEvents();
         QVERIFY(sheet && !sheet->isFinished());
+        QVERIFY(content.field->hasFocus());
+        QTest::mouseClick(sheet->panel(), Qt::LeftButton, {}, QPoint(sheet->panel()->width() / 2, sheet->panel()->height() - 4));
+        QVERIFY(content.field->hasFocus());
         QTRY_VERIFY(!sheet->opening());
         QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(test::await(std::move(task)), std::nullopt);

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/url_value.h"
 #include "ui/common/bind_text.h"
+#include "ui/common/busy_turn.h"
 #include "ui/common/desk.h"
 #include "ui/common/fonts.h"
 #include "ui/common/info_line.h"
@@ -143,8 +144,9 @@ QCoro::Task<> DetailPage::load()
 
 QCoro::Task<> DetailPage::post(QString path, JsonBody body)
 {
+    // Confirmed already: a post asked for while one runs waits for it.
+    Busy::Hold hold = co_await takeTurn(_busy);
     AppState *state = AppState::instance();
-    Busy::Hold hold = _busy->take();
     if (!state || !hold)
         co_return;
     const auto reply = co_await whileAlive(this, state->api.post(path, std::move(body)));

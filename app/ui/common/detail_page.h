@@ -62,8 +62,8 @@ protected:
     // Ends the column and loads.
     void start();
     QCoro::Task<> load();
-    // Posts `body` to `path` under the page's Busy (nothing while it is
-    // held), says the outcome and reloads after a success, still holding it.
+    // Posts `body` to `path` under the page's Busy (after the post that
+    // holds it, if one runs), says the outcome and reloads after a success, still holding it.
     QCoro::Task<> post(QString path, JsonBody body);
 
     void changeEvent(QEvent *event) override;

@@ -75,7 +75,11 @@ Sheet::Sheet(QWidget *window, Navigator *navigator, bool wide, bool scrollContro
     : QWidget(window), _navigator(navigator), _wide(wide), _scrollControlled(scrollControlled)
 {
     setObjectName(QStringLiteral("sheet"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Focused when it opens and on the Tab round, never by a click: a press
+    // on the backdrop or the panel's free space (the second click of a
+    // double click that opened it) leaves the focus in the field the
+    // content gave it.
+    setFocusPolicy(Qt::TabFocus);
     setGeometry(window->rect());
     window->installEventFilter(this);
 

@@ -1,10 +1,36 @@
 #include "ui/common/wait.h"
+#include "ui/common/busy_turn.h"
 
 #include "core/app_state.h"
 
 #include <QApplication>
+#include <qcoro/qcorosignal.h>
 
 namespace velmora {
+
+namespace {
+
+// Wakes a waiting turn, from the event loop, once its Busy is free or gone:
+// never inside the hold's release, whose action is still unwinding.
+class TurnWait : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TurnWait(Busy *busy)
+    {
+        const auto wake = [this] { QMetaObject::invokeMethod(this, &TurnWait::free, Qt::QueuedConnection); };
+        connect(busy, &Busy::changed, this, [wake](bool busy) {
+            if (!busy)
+                wake();
+        });
+        connect(busy, &QObject::destroyed, this, wake);
+    }
+
+signals:
+    void free();
+};
+
+} // namespace
 
 QCoro::Task<bool> whileAlive(const QObject *owner, QCoro::Task<> task)
 {
@@ -43,6 +69,7 @@ void Busy::add(QWidget *control)
 {
     if (!control)
         return;
+    _controls.removeIf([](const QPointer<QWidget> &known) { return known.isNull(); });
     for (const QPointer<QWidget> &known : _controls)
         if (known == control)
             return;
@@ -57,6 +84,20 @@ Busy::Hold Busy::take()
         return Hold();
     _set(true);
     return Hold(this);
+}
+
+QCoro::Task<Busy::Hold> takeTurn(Busy *busy)
+{
+    const QPointer<Busy> self(busy);
+    // In the order the turns were asked for: each wakes in the order it was
+    // connected, and one that finds the action busy again waits anew.
+    while (self && self->isBusy()) {
+        TurnWait wait(self);
+        co_await qCoro(&wait, &TurnWait::free);
+    }
+    if (!self)
+        co_return Busy::Hold();
+    co_return self->take();
 }
 
 void Busy::_set(bool busy)
@@ -102,3 +143,5 @@ void onDataChanged(QObject *owner, std::function<void()> reload)
 }
 
 } // namespace velmora
+
+#include "wait.moc"

@@ -6,7 +6,10 @@
 // a password agent would need a user whose password the test knows.
 // Needs root (to ask for another user's process and to answer as the
 // helper), polkitd, dbus-daemon and the app's action (scripts/setup); skips
-// where one is missing.
+// where one is missing. polkitd leaves root for a user of its own, so the
+// bus's socket lies in a folder of the run's own below the temporary folder
+// (or /tmp), not below VELMORA_TEST_TMP: the clone may lie in a folder that
+// no other user may enter.
 
 #include "core/app_state.h"
 #include "core/start_screens.h"
@@ -21,7 +24,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVirtualObject>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -30,6 +35,7 @@
 #include <QTest>
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -71,6 +77,44 @@ QString polkitd()
         if (QFile::exists(QString::fromLatin1(path)))
             return QString::fromLatin1(path);
     return {};
+}
+
+// Whether a user other than the owner and outside the owner's group may pass
+// through `path` and every folder above it.
+bool othersMayEnter(const QString &path)
+{
+    for (QString folder = QDir(path).absolutePath();; folder = QFileInfo(folder).path()) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !(info.st_mode & S_IXOTH))
+            return false;
+        if (QDir(folder).isRoot())
+            return true;
+    }
+}
+
+// Where the bus's folder may go: the temporary folder, and /tmp.
+QStringList folderBases()
+{
+    QStringList bases{QDir::tempPath(), QStringLiteral("/tmp")};
+    bases.removeDuplicates();
+    return bases;
+}
+
+// A new folder, removed with the object, that polkitd's own user may enter:
+// below the first base open to other users.
+std::unique_ptr<QTemporaryDir> folderForOthers()
+{
+    for (const QString &base : folderBases()) {
+        if (!othersMayEnter(base))
+            continue;
+        auto dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/velmora-polkit-XXXXXX"));
+        if (dir->isValid()
+            && QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                      | QFileDevice::ExeGroup | QFileDevice::ExeOther)
+            && othersMayEnter(dir->path()))
+            return dir;
+    }
+    return nullptr;
 }
 
 QDBusArgument subjectOf(const PolkitAuth::Process &process)
@@ -141,7 +185,7 @@ class TestPolkitAuthority : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir _dir{tempBase() + QStringLiteral("/polkit-XXXXXX")};
+    std::unique_ptr<QTemporaryDir> _dir; // the bus's configuration and socket
     QProcess _busDaemon;
     QProcess _authority;
     QProcess _member; // the process the lock is asked for, as an unprivileged user
@@ -196,16 +240,15 @@ private slots:
             QSKIP("polkitd is not installed (scripts/setup installs it).");
         if (!QFile::exists(QStringLiteral("/usr/share/polkit-1/actions/org.orvanest.velmora.policy")))
             QSKIP("The app's polkit action is not installed (scripts/setup installs it).");
-        QVERIFY(_dir.isValid());
-        // polkitd leaves root for a user of its own, which must reach the socket.
-        QVERIFY(QFile::setPermissions(_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                       QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                       QFileDevice::ExeOther | QFileDevice::ReadGroup |
-                                                       QFileDevice::ExeGroup));
+        _dir = folderForOthers();
+        if (!_dir)
+            QSKIP(qPrintable(QStringLiteral("No folder for the private bus's socket that polkitd's own user may enter "
+                                            "(closed to other users: %1).")
+                                 .arg(folderBases().join(QStringLiteral(", ")))));
 
-        QFile config(_dir.filePath(QStringLiteral("system.conf")));
+        QFile config(_dir->filePath(QStringLiteral("system.conf")));
         QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(QString::fromLatin1(kBusConfig).arg(_dir.filePath(QStringLiteral("system_bus_socket"))).toUtf8());
+        config.write(QString::fromLatin1(kBusConfig).arg(_dir->filePath(QStringLiteral("system_bus_socket"))).toUtf8());
         config.close();
         _busDaemon.start(daemon, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
                                   QStringLiteral("--print-address=1")});
@@ -221,16 +264,22 @@ private slots:
         environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), _address);
         _authority.setProcessEnvironment(environment);
         _authority.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Nothing of the clone's folder is handed on, not even as the working directory.
+        _authority.setWorkingDirectory(QStringLiteral("/"));
         _authority.start(authority, {QStringLiteral("--no-debug")});
         QVERIFY(_authority.waitForStarted(20000));
-        QTRY_VERIFY_WITH_TIMEOUT(_bus.interface()->isServiceRegistered(QString::fromLatin1(PolkitAuth::kService)).value(),
+        // Until it owns its name, or has ended (its own errors are in the log).
+        QTRY_VERIFY_WITH_TIMEOUT(_authority.state() != QProcess::Running
+                                     || _bus.interface()->isServiceRegistered(QString::fromLatin1(PolkitAuth::kService)).value(),
                                  30000);
+        QVERIFY2(_authority.state() == QProcess::Running, "polkitd ended before it joined the private bus");
 
         _member.setChildProcessModifier([] {
             // In the child, before exec: an unprivileged user with no groups.
             if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
                 _exit(111);
         });
+        _member.setWorkingDirectory(QStringLiteral("/"));
         _member.start(QStringLiteral("sleep"), {QStringLiteral("600")});
         QVERIFY(_member.waitForStarted(20000));
         QFile stat(QStringLiteral("/proc/%1/stat").arg(_member.processId()));

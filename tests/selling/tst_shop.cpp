@@ -82,6 +82,13 @@ class TestShop : public QObject {
         _screen = _f.open(new ShopScreen);
     }
     OrderList *orders() const { return _screen->findChild<OrderList *>(); }
+    // Whether the page has laid the list out: a pending layout still has it at
+    // the height of the cards before (a point on a card may lie outside it)
+    // and maybe without the scroll bar that narrows it.
+    static bool laidOut(const OrderList *list)
+    {
+        return list->height() > 0 && list->height() == list->heightForWidth(list->width());
+    }
     // Every text card `index` shows, in its order: the code first.
     QStringList texts(int index) const { return orders()->orders()->face(index).texts(); }
     QStringList buttons(int index) const { return orders()->buttonTexts(index); }
@@ -89,8 +96,7 @@ class TestShop : public QObject {
     void click(int index, const QString &name) const
     {
         OrderList *list = orders();
-        // Where the page has laid the list out, not where a pending layout had it.
-        QTRY_VERIFY(list->height() > 0 && list->height() == list->heightForWidth(list->width()));
+        QTRY_VERIFY(laidOut(list));
         const QRect button = list->buttonRect(index, name);
         QVERIFY2(!button.isEmpty(), qPrintable(name));
         auto *scroll = ScreenFixture::child<QScrollArea>(_screen, "shopList");
@@ -449,7 +455,7 @@ private slots:
         open(shop({{"orders", QJsonArray{order({{"code", "A"}}), other}}}));
         _f.reply("POST", "shop/order", R"({"success":true,"message":"Done."})");
         OrderList *list = orders();
-        QTRY_VERIFY(list->height() > 0 && list->height() == list->heightForWidth(list->width()));
+        QTRY_VERIFY(laidOut(list));
         const QRect start = list->buttonRect(0, startButton);
         const QPoint pressAt = change == QLatin1String("slide") ? QPoint(start.right() - 2, start.center().y())
                                                                 : start.center();
@@ -471,7 +477,7 @@ private slots:
             _f.window()->resize(_f.window()->width() - 300, _f.window()->height());
             QTRY_VERIFY(list->buttonRect(0, QStringLiteral("fulfil")) != start);
         }
-        QTRY_VERIFY(list->height() > 0 && list->height() == list->heightForWidth(list->width()));
+        QTRY_VERIFY(laidOut(list));
         // The pointer stayed put (or slid a few pixels): the release is where
         // the ending button lies now.
         const QRect end = list->buttonRect(0, endButton);
@@ -518,7 +524,7 @@ private slots:
     {
         open(shop({{"orders", QJsonArray{order({{"code", "A"}}), order({{"id", 4102}, {"code", "B"}})}}}));
         OrderList *list = orders();
-        QTRY_VERIFY(list->height() > 0 && list->height() == list->heightForWidth(list->width()));
+        QTRY_VERIFY(laidOut(list));
         // Whether the button shows in its own green anywhere (its icon, its text).
         const auto green = [list](const char *name) {
             const QImage shot = list->grab(list->buttonRect(1, QLatin1String(name))).toImage();
@@ -552,6 +558,7 @@ private slots:
         open(shop({{"orders", QJsonArray{order({{"note", "Getini, karibu na duka la dawa"}})}}}));
         OrderList *list = orders();
         QVERIFY(!list->liftedValue());
+        QTRY_VERIFY(laidOut(list));
         const QRect row = list->rowRect(0);
         const OrderLayout layout = OrderLayout::of(list->orders()->face(0), row.width());
         QCOMPARE(layout.values.size(), qsizetype(3));

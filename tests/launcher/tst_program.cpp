@@ -235,20 +235,24 @@ private slots:
     // The libraries of the back-ends that the first frame does not need load
     // with the platform module at their first use, not before main(); the
     // app module loads qpdf (and its TLS libraries) when it saves a PDF.
+    // Asked of every library that the program and the module bring, not only
+    // of those they name themselves: where the app is a shared library of its
+    // own, the module names that one, and Qt Widgets comes with it.
     void theProgramLinksNoBackEndLibrary()
     {
         const QString data = QFileInfo(QStringLiteral(VELMORA_PROGRAM)).absolutePath() + QStringLiteral("/data/");
         QVERIFY(QFileInfo(data + QStringLiteral("platform.so")).isFile());
         const QStringList loadedFirst{QStringLiteral(VELMORA_PROGRAM), data + QStringLiteral("app.so")};
         for (const QString &file : loadedFirst) {
-            QProcess readelf;
-            readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), file});
-            if (!readelf.waitForFinished(30000) || readelf.exitCode() != 0)
-                QSKIP("readelf (binutils) is needed to read the program's libraries");
-            const QByteArray needed = readelf.readAllStandardOutput();
-            QVERIFY2(needed.contains("libQt6Widgets"), needed.constData());
+            QProcess ldd;
+            ldd.start(QStringLiteral("ldd"), {file});
+            if (!ldd.waitForFinished(30000) || ldd.exitStatus() != QProcess::NormalExit)
+                QSKIP("ldd is needed to list the libraries the program loads");
+            const QByteArray loaded = ldd.readAllStandardOutput();
+            QVERIFY2(ldd.exitCode() == 0 && !loaded.contains("not found"), qPrintable(file + QLatin1Char('\n') + loaded));
+            QVERIFY2(loaded.contains("libQt6Widgets"), qPrintable(file + QLatin1Char('\n') + loaded));
             for (const char *library : {"libQt6TextToSpeech", "libqt6keychain", "libQCoro6DBus", "libqpdf"})
-                QVERIFY2(!needed.contains(library), qPrintable(file + QLatin1Char(' ') + QLatin1String(library)));
+                QVERIFY2(!loaded.contains(library), qPrintable(file + QLatin1Char(' ') + QLatin1String(library)));
         }
     }
 

@@ -5,6 +5,7 @@
 #include "getpaid/payment_detail.h"
 #include "ui/common/cut_text.h"
 #include "ui/common/desk_table.h"
+#include "ui/common/focus_mark.h"
 #include "ui/common/fonts.h"
 #include "ui/common/payment_look.h"
 #include "ui/common/payment_row.h"
@@ -143,6 +144,8 @@ public:
             elided(painter, QRectF(left, y + subtitleHeight + 2, width, fromHeight - 2), fromFont, currentColors().muted,
                    Qt::AlignLeft | Qt::AlignVCenter, from);
         painter->restore();
+        if (option.state & QStyle::State_HasFocus)
+            paintFocusMark(painter, card.adjusted(3, index.row() == 0 ? 3 : 2, -3, -2), 14);
     }
 };
 
@@ -194,6 +197,8 @@ public:
         Pill::paint(painter, QRectF(QPointF(slot.left(), slot.center().y() - size.height() / 2), size), label,
                     index.siblingAtColumn(PaymentsModel::status).data(PaymentsModel::colorRole).value<QColor>());
         painter->restore();
+        if (option.state & QStyle::State_HasFocus)
+            paintFocusMark(painter, row.adjusted(3, 3, -3, -3), 12);
     }
 };
 
@@ -404,6 +409,14 @@ void PaymentsView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void PaymentsView::focusInEvent(QFocusEvent *event)
+{
+    // The keyboard starts on the first payment, marked at once.
+    if (!currentIndex().isValid() && !static_cast<PaymentsModel *>(model())->items().isEmpty())
+        setCurrentIndex(model()->index(0, 0));
+    QListView::focusInEvent(event);
 }
 
 void PaymentsView::paintEvent(QPaintEvent *event)

@@ -68,7 +68,8 @@ private:
 
 // A view of a PaymentsModel: the narrow list's tiles joined into one card,
 // or the wide table's rows. Rows are painted, never widgets, except the
-// spinner of the spinner row. A click or Enter on a payment row taps it.
+// spinner of the spinner row. A click or Enter on a payment row taps it; the
+// keyboard's current row carries the focus mark while the view has the focus.
 class PaymentsView : public QListView {
     Q_OBJECT
 
@@ -86,6 +87,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -5,6 +5,7 @@
 #include "core/json_fields.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
+#include "ui/common/focus_mark.h"
 #include "ui/common/desk_table.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/fonts.h"
@@ -94,6 +95,7 @@ public:
         setObjectName(QStringLiteral("refundRow"));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        markFocus(this, 12, 2);
         setAttribute(Qt::WA_Hover);
         const QColor colour = refundColor(fieldText(refund, "status"));
         auto *row = new QHBoxLayout(this);

@@ -122,12 +122,9 @@ QRect BuyerPainter::buttonRect(QSize size, Target target)
     return {};
 }
 
-BuyerPainter::Target BuyerPainter::targetAt(QSize size, QPoint at)
+QList<QRect> BuyerPainter::buttonRects(QSize size)
 {
-    for (const Target target : {Target::call, Target::send})
-        if (buttonRect(size, target).contains(at))
-            return target;
-    return Target::none;
+    return {buttonRect(size, Target::call), buttonRect(size, Target::send)};
 }
 
 void BuyerPainter::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

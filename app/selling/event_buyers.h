@@ -36,10 +36,10 @@ public:
 
     using QAbstractItemDelegate::QAbstractItemDelegate;
 
-    // The button a click at `at` (from the row's top left) hits in a row of `size`.
-    static Target targetAt(QSize size, QPoint at);
     // Where a button lies in a row of `size`.
     static QRect buttonRect(QSize size, Target target);
+    // The buttons of a row of `size` in their order, call and send, for ModelRows::setRowButtons.
+    static QList<QRect> buttonRects(QSize size);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

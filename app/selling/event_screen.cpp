@@ -177,7 +177,8 @@ EventScreen::EventScreen(QString id, QWidget *parent) : QWidget(parent), _id(std
     _buyerRows = new ModelRows(_buyers, new events::BuyerPainter(this), {}, buyerCard);
     _buyerRows->setObjectName(QStringLiteral("buyers"));
     _buyerRows->setLines(ModelRows::Lines::between, 16);
-    _buyerRows->setClickAt([this](int row, QPoint at) { _tapBuyer(row, at); });
+    _buyerRows->setRowButtons([](int, QSize size) { return events::BuyerPainter::buttonRects(size); },
+                              [this](int row, int button) { _pressBuyer(row, button); });
     buyerColumn->addWidget(_buyerRows);
     column->addWidget(buyerCard);
 
@@ -250,21 +251,16 @@ QCoro::Task<> EventScreen::_openGate()
         _load();
 }
 
-void EventScreen::_tapBuyer(int row, QPoint at)
+void EventScreen::_pressBuyer(int row, int button)
 {
-    const QJsonObject &order = _buyers->order(row);
-    switch (events::BuyerPainter::targetAt(_buyerRows->rowRect(row).size(), at)) {
-    case events::BuyerPainter::Target::call:
+    // A copy: opening a link may reload the page, which replaces the rows.
+    const QJsonObject order = _buyers->order(row);
+    if (button == 0)
         openUri(callLink(fieldText(order, "phone")), this);
-        break;
-    case events::BuyerPainter::Target::send:
+    else
         openUri(chatLink(fieldText(order, "whatsapp"),
                          fieldText(order, "name") + QStringLiteral(": ") + fieldText(order, "link")),
                 this);
-        break;
-    case events::BuyerPainter::Target::none:
-        break;
-    }
 }
 
 void EventScreen::_render()

@@ -52,7 +52,8 @@ private:
     // Asks the service to open or close ticket sales; the switch follows the reload.
     QCoro::Task<> _sales(bool open);
     QCoro::Task<> _openGate();
-    void _tapBuyer(int row, QPoint at);
+    // The buyer's call (0) or send-tickets (1) button.
+    void _pressBuyer(int row, int button);
     void _render();
     void _renderTypes(const QList<QJsonObject> &types);
 

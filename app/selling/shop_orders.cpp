@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "core/translations.h"
+#include "ui/common/focus_mark.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
 #include "ui/common/links.h"
@@ -411,11 +412,8 @@ void OrderCardPainter::paint(QPainter *painter, const QStyleOptionViewItem &opti
             painter->setBrush(withAlpha(colours.primary, pressed ? 0.14f : 0.07f));
             painter->drawRoundedRect(QRectF(box), radius, radius);
         }
-        if (focused && i == chosen) {
-            painter->setPen(QPen(colours.primary, 2));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(QRectF(box).adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-        }
+        if (focused && i == chosen)
+            paintFocusMark(painter, QRectF(box), radius);
         const QColor colour = off                     ? option.palette.color(QPalette::Disabled, QPalette::ButtonText)
                               : button.colour.isValid() ? button.colour
                                                         : colours.primary;

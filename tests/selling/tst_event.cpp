@@ -312,17 +312,39 @@ private slots:
     void theBuyerButtons_data()
     {
         QTest::addColumn<int>("target");
+        QTest::addColumn<QList<int>>("keys"); // none: a click on the button
         QTest::addColumn<QString>("opened");
-        QTest::newRow("call") << int(events::BuyerPainter::Target::call) << "external tel:+255754318062";
-        QTest::newRow("send tickets")
-            << int(events::BuyerPainter::Target::send)
-            << "external https://wa.me/%2B255%20754%2F31%3F8%23062?text=Juma%20Mwakyusa%3A%20https%3A%2F%2Fvelmora.co.tz%2Ft%2FK7Q2M9XW4TRA";
+        const QString call = QStringLiteral("external tel:+255754318062");
+        const QString send = QStringLiteral(
+            "external https://wa.me/%2B255%20754%2F31%3F8%23062?text=Juma%20Mwakyusa%3A%20https%3A%2F%2Fvelmora.co.tz%2Ft%2FK7Q2M9XW4TRA");
+        const int toCall = int(events::BuyerPainter::Target::call);
+        const int toSend = int(events::BuyerPainter::Target::send);
+        QTest::newRow("call") << toCall << QList<int>() << call;
+        QTest::newRow("send tickets") << toSend << QList<int>() << send;
+        QTest::newRow("Enter calls") << toCall << QList<int>{Qt::Key_Return} << call;
+        QTest::newRow("Space calls") << toCall << QList<int>{Qt::Key_Space} << call;
+        QTest::newRow("Right, Enter sends") << toSend << QList<int>{Qt::Key_Right, Qt::Key_Return} << send;
+        QTest::newRow("Right, Left, Space calls") << toCall << QList<int>{Qt::Key_Right, Qt::Key_Left, Qt::Key_Space} << call;
     }
     void theBuyerButtons()
     {
         QFETCH(int, target);
+        QFETCH(QList<int>, keys);
         open();
-        clickBuyer(events::BuyerPainter::Target(target));
+        if (keys.isEmpty()) {
+            clickBuyer(events::BuyerPainter::Target(target));
+        } else {
+            auto *rows = find<ModelRows>("buyers");
+            rows->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(rows->hasFocus());
+            for (const int key : std::as_const(keys))
+                QTest::keyClick(rows, Qt::Key(key));
+            // The button pressed is the one marked.
+            const QRect row = rows->rowRect(0);
+            QCOMPARE(rows->chosenButtonRect(),
+                     events::BuyerPainter::buttonRect(row.size(), events::BuyerPainter::Target(target))
+                         .translated(row.topLeft()));
+        }
         QTRY_COMPARE(_f.platform->urls.opened.size(), 1);
         QTEST(_f.platform->urls.opened.first(), "opened");
     }

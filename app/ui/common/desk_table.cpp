@@ -1,6 +1,7 @@
 #include "ui/common/desk_table.h"
 
 #include "ui/common/elided_label.h"
+#include "ui/common/focus_mark.h"
 #include "ui/common/fonts.h"
 #include "ui/common/theme.h"
 
@@ -25,6 +26,7 @@ public:
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        markFocus(this, 12, 3);
     }
 
 protected:

@@ -1,5 +1,6 @@
 #include "ui/common/model_rows.h"
 
+#include "ui/common/focus_mark.h"
 #include "ui/common/theme.h"
 
 #include <QAbstractItemDelegate>
@@ -23,6 +24,11 @@ QColor lineColour()
 {
     return isDarkTheme() ? QColor::fromRgb(0xFF1C3348) : QColor::fromRgb(0xFFE1EAF2);
 }
+
+// The focus mark of a band lies a little inside it, clear of a card's
+// rounded corners.
+constexpr int kMarkInset = 3;
+constexpr int kMarkRadius = 12;
 
 QColor tint(qreal alpha)
 {
@@ -71,6 +77,35 @@ void ModelRows::setBottomRadius(int radius)
 void ModelRows::setClickAt(std::function<void(int, QPoint)> onClick)
 {
     _onClickAt = std::move(onClick);
+}
+
+void ModelRows::setRowButtons(std::function<QList<QRect>(int, QSize)> buttons, std::function<void(int, int)> onPress)
+{
+    _buttons = std::move(buttons);
+    _onPress = std::move(onPress);
+    _chosen = _firstChoice();
+    update();
+}
+
+QRect ModelRows::chosenButtonRect() const
+{
+    const QRect band = rowRect(_current);
+    if (!_buttons || _chosen < 0 || band.isEmpty())
+        return {};
+    const QList<QRect> boxes = _buttons(_current, band.size());
+    return _chosen < boxes.size() ? boxes.at(_chosen).translated(band.topLeft()) : QRect();
+}
+
+int ModelRows::_buttonAt(int row, QPoint point) const
+{
+    const QRect band = rowRect(row);
+    if (!_buttons || band.isEmpty())
+        return -1;
+    const QList<QRect> boxes = _buttons(row, band.size());
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        if (boxes.at(i).contains(point - band.topLeft()))
+            return int(i);
+    return -1;
 }
 
 int ModelRows::rowCount() const
@@ -191,7 +226,12 @@ void ModelRows::paintEvent(QPaintEvent *event)
         painter.save();
         _delegate->paint(&painter, option, _model->index(row, 0));
         painter.restore();
+        if (current && !cards)
+            paintFocusMark(&painter, QRectF(band).adjusted(kMarkInset, kMarkInset, -kMarkInset, -kMarkInset),
+                           kMarkRadius);
     }
+    if (const QRect button = chosenButtonRect(); hasFocus() && !button.isEmpty())
+        paintFocusMark(&painter, QRectF(button), qMin(button.width(), button.height()) / 2.0);
 }
 
 void ModelRows::resizeEvent(QResizeEvent *event)
@@ -200,7 +240,7 @@ void ModelRows::resizeEvent(QResizeEvent *event)
     // At another width the rows lie elsewhere: a press begun before is no
     // tap of whatever the pointer ends on.
     if (event->size().width() != event->oldSize().width())
-        _pressed = -1;
+        _pressed = _pressedButton = -1;
     update();
 }
 
@@ -211,6 +251,7 @@ void ModelRows::mousePressEvent(QMouseEvent *event)
         return;
     }
     _pressed = rowAt(event->position().toPoint());
+    _pressedButton = _buttonAt(_pressed, event->position().toPoint());
     _pressedAt = event->globalPosition().toPoint();
     if (_pressed >= 0)
         _setCurrent(_pressed);
@@ -233,6 +274,7 @@ void ModelRows::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     const int pressed = std::exchange(_pressed, -1);
+    const int pressedButton = std::exchange(_pressedButton, -1);
     update();
     // A drag (pulling the list down) is no tap.
     const bool moved = (event->globalPosition().toPoint() - _pressedAt).manhattanLength() > 12;
@@ -240,6 +282,19 @@ void ModelRows::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     if (moved || row < 0 || row != pressed)
         return;
+    if (_buttons) {
+        // Only the button the press began on; elsewhere the row's tap.
+        const int button = _buttonAt(row, event->position().toPoint());
+        if (button >= 0 && button == pressedButton) {
+            // The keyboard goes on from the button clicked.
+            _chosen = button;
+            if (_onPress)
+                _onPress(row, button);
+        } else if (button < 0 && pressedButton < 0 && _onTap) {
+            _onTap(row);
+        }
+        return;
+    }
     if (_onClickAt)
         _onClickAt(row, event->position().toPoint() - rowRect(row).topLeft());
     else if (_onTap)
@@ -264,11 +319,30 @@ void ModelRows::keyPressEvent(QKeyEvent *event)
         if (rows > 0)
             _setCurrent(qMax(0, _current - 1));
         break;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        if (!_buttons || _current < 0 || _current >= rows) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        const int count = int(_buttons(_current, rowRect(_current).size()).size());
+        const int first = _onTap ? -1 : 0;
+        const int chosen = event->key() == Qt::Key_Left ? _chosen - 1 : _chosen + 1;
+        _chosen = qBound(first, chosen, qMax(first, count - 1));
+        update(rowRect(_current));
+        break;
+    }
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        if (_current >= 0 && _current < rows && _onTap)
+        if (_current < 0 || _current >= rows)
+            break;
+        if (_buttons && _chosen >= 0) {
+            if (_onPress)
+                _onPress(_current, _chosen);
+        } else if (_onTap) {
             _onTap(_current);
+        }
         break;
     default:
         QWidget::keyPressEvent(event);
@@ -306,6 +380,8 @@ void ModelRows::_changed()
     // The rows changed under a press: the row it began on may hold another
     // item now, so its release taps nothing.
     _pressed = -1;
+    _pressedButton = -1;
+    _chosen = _firstChoice();
     const int rows = rowCount();
     if (_hover >= rows)
         _hover = -1;
@@ -328,6 +404,7 @@ void ModelRows::_setCurrent(int row)
     if (row == _current)
         return;
     _current = row;
+    _chosen = _firstChoice();
     _showRow(row);
     update();
 }
@@ -366,6 +443,8 @@ void paintRowCard(QPainter *painter, const QRect &box, QStyle::State state)
     else if (state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
         painter->fillPath(inner, tint(0.07));
     painter->restore();
+    if (state & QStyle::State_HasFocus)
+        paintFocusMark(painter, QRectF(box), 18);
 }
 
 } // namespace velmora

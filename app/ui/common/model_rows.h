@@ -19,8 +19,10 @@ namespace velmora {
 // as tall as its rows at its width (height for width), for the page's own
 // scroll area, and paints only the rows in view. A row is the index of its
 // first column; its height is the delegate's sizeHint, whose option's rect
-// carries the view's width. Hover and the keyboard's current row are tinted;
-// a click (not a drag), Enter or Space taps the row; Up and Down move.
+// carries the view's width. Hover and the keyboard's current row are tinted,
+// and while the list has the focus the current row carries the focus mark
+// (paintFocusMark; a card of its own marks itself, paintRowCard); a click
+// (not a drag), Enter or Space taps the row; Up and Down move.
 class ModelRows : public QWidget {
     Q_OBJECT
 
@@ -40,6 +42,15 @@ public:
     // row and where it fell, from the row's top left, instead of the tap
     // (Enter and Space still tap).
     void setClickAt(std::function<void(int row, QPoint at)> onClick);
+    // For rows that hold buttons of their own (a buyer's call and send):
+    // `buttons` gives where each lies in a row of `size`, from the row's top
+    // left, in their order, and `onPress` runs one. Left and Right choose a
+    // button of the current row (the first at first, or the row itself when
+    // the list has a tap), Enter and Space press the chosen one, a click
+    // presses the button it began and ended on, and the chosen button carries
+    // the focus mark while the list has the focus.
+    void setRowButtons(std::function<QList<QRect>(int row, QSize size)> buttons,
+                       std::function<void(int row, int button)> onPress);
     // The tint of the last row follows a card's rounded bottom corners.
     void setBottomRadius(int radius);
 
@@ -49,6 +60,10 @@ public:
     // The row at `point`, or -1.
     int rowAt(QPoint point) const;
     int currentRow() const { return _current; }
+    // The button of the current row that Enter presses, or -1: the row itself.
+    int chosenButton() const { return _chosen; }
+    // Where the current row's chosen button lies in the list; empty without one.
+    QRect chosenButtonRect() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -76,17 +91,24 @@ private:
     void _setHover(int row);
     void _setCurrent(int row);
     void _showRow(int row);
+    // The button of `row` at `point` of the list, or -1.
+    int _buttonAt(int row, QPoint point) const;
+    int _firstChoice() const { return _onTap || !_buttons ? -1 : 0; }
 
     QPointer<QAbstractItemModel> _model;
     QPointer<QAbstractItemDelegate> _delegate;
     std::function<void(int)> _onTap;
     std::function<void(int, QPoint)> _onClickAt;
+    std::function<QList<QRect>(int, QSize)> _buttons;
+    std::function<void(int, int)> _onPress;
     Lines _lines = Lines::between;
     int _indent = 0;
     int _bottomRadius = 0;
     int _hover = -1;
     int _current = -1;
+    int _chosen = -1;
     int _pressed = -1;
+    int _pressedButton = -1;
     QPoint _pressedAt;
     struct Measured {
         int width;
@@ -97,7 +119,8 @@ private:
 
 // The card of a row of ModelRows without lines: the theme's card (surface,
 // border, 18-pixel corners) in `box`, tinted as a band is while `state` holds
-// State_MouseOver or State_HasFocus, and deeper with State_Sunken.
+// State_MouseOver or State_HasFocus, and deeper with State_Sunken; with
+// State_HasFocus it carries the focus mark.
 void paintRowCard(QPainter *painter, const QRect &box, QStyle::State state);
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/focus_mark.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
 #include "ui/common/payment_look.h"
@@ -45,6 +46,7 @@ PaymentRow::PaymentRow(QJsonObject payment, std::function<void()> onTap, QWidget
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        markFocus(this, 12, 2);
     }
 
     auto *row = new QHBoxLayout(this);

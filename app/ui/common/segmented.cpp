@@ -1,6 +1,7 @@
 #include "ui/common/segmented.h"
 
 #include "ui/common/bind_text.h"
+#include "ui/common/focus_mark.h"
 #include "ui/common/icons.h"
 #include "ui/common/theme.h"
 
@@ -51,6 +52,7 @@ SegmentedBar::SegmentedBar(QList<Segment> segments, QString selected, QWidget *p
         else
             button->setProperty("edge", QStringLiteral("middle"));
         setLook(button, QStringLiteral("segment"));
+        markFocus(button, 10, 3);
         _group->addButton(button);
         _buttons << button;
         row->addWidget(button, width == Width::fill ? 1 : 0);

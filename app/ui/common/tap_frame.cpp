@@ -1,5 +1,7 @@
 #include "ui/common/tap_frame.h"
 
+#include "ui/common/focus_mark.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -12,6 +14,8 @@ void TapFrame::setAction(std::function<void()> action)
     _action = std::move(action);
     setCursor(_action ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(_action ? Qt::StrongFocus : Qt::NoFocus);
+    if (_action)
+        markFocus(this, 16);
 }
 
 void TapFrame::mousePressEvent(QMouseEvent *event)

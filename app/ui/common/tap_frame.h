@@ -9,7 +9,8 @@ namespace velmora {
 
 // A frame that runs its action on a tap (a press and a release less than 12
 // pixels apart, so that pulling a list down is no tap), Enter or Space. With
-// an action it shows a pointing hand and takes the keyboard focus.
+// an action it shows a pointing hand and takes the keyboard focus, and shows
+// the focus mark while it has it.
 class TapFrame : public QFrame {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
+#include "ui/common/focus_mark.h"
 #include "ui/common/fonts.h"
 #include "ui/common/switch_button.h"
 #include "ui/common/theme.h"
@@ -90,6 +91,8 @@ void Tile::setAction(std::function<void()> action)
     const bool acting = bool(_action);
     setCursor(acting ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(acting ? Qt::StrongFocus : Qt::NoFocus);
+    if (acting)
+        markFocus(this, 14);
     setProperty("acts", acting);
     // A tile not styled yet takes its look at its first polish.
     if (testAttribute(Qt::WA_WState_Polished)) {

@@ -1,0 +1,222 @@
+// The focus mark of the kit's lists: the current row of painted rows, a
+// row's own buttons chosen and pressed from the keyboard, and cards made of
+// widgets; shown while the list has the focus and nowhere else.
+
+#include "support/focus_marks.h"
+#include "support/screen_fixture.h"
+#include "ui/common/model_rows.h"
+#include "ui/common/tap_frame.h"
+
+#include <QAbstractItemDelegate>
+#include <QPainter>
+#include <QStringListModel>
+#include <QTest>
+
+#include <functional>
+
+#include <utility>
+#include <vector>
+
+using namespace velmora;
+using velmora::test::ScreenFixture;
+
+namespace {
+
+constexpr int kRow = 64;
+constexpr int kGap = 10;    // under each card, when the rows are cards
+constexpr int kButton = 40; // two round buttons at a row's end
+
+QList<QRect> buttonsOf(QSize size)
+{
+    const int top = (size.height() - kButton) / 2;
+    return {QRect(size.width() - 2 * kButton - 24, top, kButton, kButton),
+            QRect(size.width() - kButton - 16, top, kButton, kButton)};
+}
+
+// Rows of a fixed height with their text; as cards, paintRowCard's.
+class Rows : public QAbstractItemDelegate {
+public:
+    Rows(bool cards, QObject *parent) : QAbstractItemDelegate(parent), _cards(cards) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return QSize(option.rect.width(), kRow);
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (_cards)
+            paintRowCard(painter, option.rect.adjusted(0, 0, 0, -kGap), option.state);
+        painter->drawText(option.rect.adjusted(20, 0, 0, 0), Qt::AlignVCenter, index.data().toString());
+    }
+
+private:
+    bool _cards;
+};
+
+} // namespace
+
+class TestFocusMarks : public QObject {
+    Q_OBJECT
+
+    ScreenFixture _f;
+    QStringListModel _model{{QStringLiteral("Asha"), QStringLiteral("Baraka"), QStringLiteral("Chausiku"),
+                             QStringLiteral("Daudi")}};
+    std::vector<int> _taps;
+    std::vector<std::pair<int, int>> _presses;
+
+    ModelRows *rows(ModelRows::Lines lines, bool tap = true)
+    {
+        auto *out = new ModelRows(&_model, new Rows(lines == ModelRows::Lines::none, _f.window()),
+                                  tap ? std::function<void(int)>([this](int row) { _taps.push_back(row); })
+                                      : std::function<void(int)>(),
+                                  _f.window());
+        out->setLines(lines, 16);
+        out->setGeometry(0, 0, 600, out->heightForWidth(600));
+        out->show();
+        return out;
+    }
+
+    // Pictures of `list` with the focus and without it.
+    static std::pair<QImage, QImage> pictures(QWidget *list)
+    {
+        list->setFocus(Qt::TabFocusReason);
+        if (!QTest::qWaitFor([list] { return list->hasFocus(); }))
+            qFatal("the list takes no focus");
+        const QImage focused = test::pictureOf(list);
+        list->clearFocus();
+        return {focused, test::pictureOf(list)};
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(_f.startService()); }
+    void init()
+    {
+        _f.setUp();
+        _taps.clear();
+        _presses.clear();
+    }
+    void cleanup() { _f.tearDown(); }
+
+    void theCurrentRowIsMarkedWhileTheListHasTheFocus_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("a card of rows") << int(ModelRows::Lines::between);
+        QTest::newRow("a table's bands") << int(ModelRows::Lines::above);
+        QTest::newRow("cards of their own") << int(ModelRows::Lines::none);
+    }
+    void theCurrentRowIsMarkedWhileTheListHasTheFocus()
+    {
+        QFETCH(int, lines);
+        ModelRows *list = rows(ModelRows::Lines(lines));
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        QCOMPARE(list->currentRow(), 0);
+        for (const int row : {1, 2}) {
+            QTest::keyClick(list, Qt::Key_Down);
+            QCOMPARE(list->currentRow(), row);
+            const auto [focused, plain] = pictures(list);
+            const QRect band = list->rowRect(row);
+            const QRect card = lines == int(ModelRows::Lines::none) ? band.adjusted(0, 0, 0, -kGap) : band;
+            QVERIFY2(test::ringsArea(focused, plain, card), qPrintable(QString::number(row)));
+            QCOMPARE(test::markPixelsOutside(focused, plain, band), 0);
+            list->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(list->hasFocus());
+        }
+        // Enter taps the marked row.
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(_taps, std::vector<int>{2});
+    }
+
+    void aRowsButtonsAreChosenAndPressedFromTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("tap");
+        QTest::newRow("rows without a tap of their own") << false;
+        QTest::newRow("rows with a tap") << true;
+    }
+    void aRowsButtonsAreChosenAndPressedFromTheKeyboard()
+    {
+        QFETCH(bool, tap);
+        ModelRows *list = rows(ModelRows::Lines::between, tap);
+        list->setRowButtons([](int, QSize size) { return buttonsOf(size); },
+                            [this](int row, int button) { _presses.emplace_back(row, button); });
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Down);
+        // The first button is chosen at first, or the row itself when it has a tap.
+        const int first = tap ? -1 : 0;
+        QCOMPARE(list->chosenButton(), first);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTest::keyClick(list, Qt::Key_Right);
+        QTest::keyClick(list, Qt::Key_Right);
+        QTest::keyClick(list, Qt::Key_Right); // no further than the last
+        QCOMPARE(list->chosenButton(), 1);
+        QTest::keyClick(list, Qt::Key_Space);
+        QTest::keyClick(list, Qt::Key_Left);
+        QTest::keyClick(list, Qt::Key_Enter);
+        std::vector<std::pair<int, int>> pressed{{1, 0}, {1, 1}, {1, 0}};
+        if (tap) {
+            QCOMPARE(_taps, std::vector<int>{1});
+            pressed.erase(pressed.begin());
+        } else {
+            QVERIFY(_taps.empty());
+        }
+        QCOMPARE(_presses, pressed);
+
+        // The chosen button carries the mark, the other none.
+        const QRect chosen = list->chosenButtonRect();
+        QCOMPARE(chosen, buttonsOf(list->rowRect(1).size()).at(0).translated(list->rowRect(1).topLeft()));
+        const auto [focused, plain] = pictures(list);
+        QVERIFY(test::markPixels(focused, plain, chosen) >= kButton);
+        const QRect other = buttonsOf(list->rowRect(1).size()).at(1).translated(list->rowRect(1).topLeft());
+        QCOMPARE(test::markPixels(focused, plain, other.adjusted(4, 4, -4, -4)), 0);
+
+        // Another row starts again from its first choice.
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->chosenButton(), first);
+    }
+
+    void aClickPressesTheButtonItBeganAndEndedOn()
+    {
+        ModelRows *list = rows(ModelRows::Lines::between);
+        list->setRowButtons([](int, QSize size) { return buttonsOf(size); },
+                            [this](int row, int button) { _presses.emplace_back(row, button); });
+        const QRect band = list->rowRect(2);
+        const QList<QRect> buttons = buttonsOf(band.size());
+        QTest::mouseClick(list, Qt::LeftButton, {}, band.topLeft() + buttons.at(1).center());
+        QCOMPARE(_presses, (std::vector<std::pair<int, int>>{{2, 1}}));
+        QVERIFY(_taps.empty());
+        // The keyboard goes on from the button clicked.
+        QCOMPARE(list->currentRow(), 2);
+        QCOMPARE(list->chosenButton(), 1);
+        // Away from the buttons a click taps the row.
+        QTest::mouseClick(list, Qt::LeftButton, {}, band.topLeft() + QPoint(30, band.height() / 2));
+        QCOMPARE(_taps, std::vector<int>{2});
+        // A press on one button let go over the other presses nothing.
+        QTest::mousePress(list, Qt::LeftButton, {}, band.topLeft() + buttons.at(0).center());
+        QTest::mouseRelease(list, Qt::LeftButton, {}, band.topLeft() + buttons.at(1).center());
+        QCOMPARE(_presses.size(), size_t(1));
+        QCOMPARE(_taps.size(), size_t(1));
+    }
+
+    void aCardOfWidgetsIsMarkedWhileItHasTheFocus()
+    {
+        auto *card = new TapFrame(_f.window());
+        card->setObjectName(QStringLiteral("card"));
+        card->setGeometry(10, 10, 320, 120);
+        int taps = 0;
+        card->setAction([&taps] { ++taps; });
+        card->show();
+        const auto [focused, plain] = pictures(card);
+        QVERIFY(test::ringsArea(focused, plain, card->rect()));
+        card->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(card->hasFocus());
+        QTest::keyClick(card, Qt::Key_Return);
+        QCOMPARE(taps, 1);
+        delete card;
+    }
+};
+
+QTEST_MAIN(TestFocusMarks)
+#include "tst_focus_marks.moc"

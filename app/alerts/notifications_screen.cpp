@@ -5,19 +5,21 @@
 #include "core/screens.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
+#include "ui/common/focus_mark.h"
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
 #include "ui/common/links.h"
 #include "ui/common/load_view.h"
 #include "ui/common/pages.h"
-#include "ui/common/tap_frame.h"
 #include "ui/common/theme.h"
 #include "ui/common/tint_circle.h"
 #include "ui/common/wait.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -71,14 +73,15 @@ protected:
 };
 
 // One entry: the tone badge, the title, the text and the time; unread ones
-// tinted toward blue (the theme's noteCard rules) with a dot at the end;
-// a tap, Enter or Space opens it.
-class NoteCard : public TapFrame {
+// tinted toward blue (the theme's noteCard rules) with a dot at the end.
+class NoteCard : public QFrame {
 public:
-    NoteCard(std::function<void()> onTap, QWidget *parent) : TapFrame(parent)
+    NoteCard(std::function<void()> onTap, QWidget *parent) : QFrame(parent), _onTap(std::move(onTap))
     {
         setObjectName(QStringLiteral("noteCard"));
-        setAction(std::move(onTap));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        markFocus(this, 16);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(14);
@@ -119,6 +122,30 @@ public:
         }
     }
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        _pressedAt = event->globalPosition().toPoint();
+        QFrame::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        // A drag (pulling the list down) is no tap.
+        const bool moved = (event->globalPosition().toPoint() - _pressedAt).manhattanLength() > 12;
+        if (event->button() == Qt::LeftButton && !moved && rect().contains(event->position().toPoint()) && _onTap)
+            _onTap();
+        QFrame::mouseReleaseEvent(event);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
+            _onTap) {
+            _onTap();
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
+
 private:
     QLabel *label(qreal size)
     {
@@ -129,11 +156,13 @@ private:
         return out;
     }
 
+    std::function<void()> _onTap;
     TintCircle *_badge = nullptr;
     QLabel *_title = nullptr;
     QLabel *_text = nullptr;
     QLabel *_when = nullptr;
     UnreadDot *_dot = nullptr;
+    QPoint _pressedAt;
 };
 
 } // namespace

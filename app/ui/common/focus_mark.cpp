@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPen>
-#include <QPointer>
 #include <QWidget>
 
 namespace velmora {
@@ -15,62 +14,44 @@ namespace {
 
 constexpr qreal kWidth = 2;
 
-// Lies over the widget it marks and shows while that has the focus.
-class FocusMark : public QWidget {
+// Paints the mark over the widget it watches, after the widget's own
+// painting, while that has the focus.
+class FocusMark : public QObject {
 public:
     FocusMark(QWidget *marked, qreal radius, int inset)
-        : QWidget(marked), _marked(marked), _radius(radius), _inset(inset)
+        : QObject(marked), _marked(marked), _radius(radius), _inset(inset)
     {
         setObjectName(QStringLiteral("focusMark"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
-        hide();
         marked->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != _marked)
+        if (watched != _marked || _painting)
             return false;
-        switch (event->type()) {
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-            _sync();
-            break;
-        default:
-            break;
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            _marked->update();
+            return false;
         }
-        return false;
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const auto *button = qobject_cast<const QAbstractButton *>(_marked.data());
-        const QRectF box = QRectF(rect()).adjusted(_inset, _inset, -_inset, -_inset);
+        if (event->type() != QEvent::Paint || !_marked->hasFocus())
+            return false;
+        // The widget paints first, then the mark over it.
+        _painting = true;
+        static_cast<QObject *>(_marked)->event(event);
+        _painting = false;
+        QPainter painter(_marked);
+        const auto *button = qobject_cast<const QAbstractButton *>(_marked);
+        const QRectF box = QRectF(_marked->rect()).adjusted(_inset, _inset, -_inset, -_inset);
         paintFocusMark(&painter, box, _radius, button && button->isChecked() ? currentColors().onPrimary : QColor());
+        return true;
     }
 
 private:
-    void _sync()
-    {
-        if (!_marked)
-            return;
-        setGeometry(_marked->rect());
-        const bool on = _marked->hasFocus();
-        if (on)
-            raise(); // above children added since
-        setVisible(on);
-    }
-
-    QPointer<QWidget> _marked;
+    QWidget *_marked;
     qreal _radius;
     int _inset;
+    bool _painting = false;
 };
 
 } // namespace
@@ -90,7 +71,7 @@ void paintFocusMark(QPainter *painter, const QRectF &box, qreal radius, const QC
 
 void markFocus(QWidget *widget, qreal radius, int inset)
 {
-    if (widget && !widget->findChild<QWidget *>(QStringLiteral("focusMark"), Qt::FindDirectChildrenOnly))
+    if (widget && !widget->findChild<QObject *>(QStringLiteral("focusMark"), Qt::FindDirectChildrenOnly))
         new FocusMark(widget, radius, inset);
 }
 

@@ -16,8 +16,9 @@ namespace velmora {
 void paintFocusMark(QPainter *painter, const QRectF &box, qreal radius, const QColor &colour = {});
 
 // Shows the focus mark over `widget` (a card or a row of a list made of
-// widgets, a segment) whenever it has the keyboard focus, above its
-// children, `inset` inside its edges and its corners rounded by `radius`; on
+// widgets, a segment) whenever it has the keyboard focus, painted over its
+// own painting (its children, kept clear of its edges, lie over it), `inset`
+// inside its edges and its corners rounded by `radius`; on
 // a checked button (a chosen segment, filled in the primary colour) it is
 // drawn in the colour on that fill. The mark takes no clicks.
 void markFocus(QWidget *widget, qreal radius, int inset = 0);

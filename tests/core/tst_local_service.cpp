@@ -656,9 +656,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(status(id).value("state").toString(), QStringLiteral("paid"), 5000);
         const QJsonObject paid = status(id);
         QVERIFY(!paid.value("paid_at").toString().isEmpty());
-        QVERIFY(paid.value("receipt").toObject().value("url").toString().startsWith("https://"));
         const QJsonObject newest = send(*_nam, *_service, "GET", "/api/app/payments?status=completed")
                                        .json().value("items").toArray().at(0).toObject();
+        // The paid sale carries its payment's own reference and receipt.
+        QVERIFY(!paid.value("receipt").toObject().value("url").toString().isEmpty());
+        QCOMPARE(paid.value("receipt").toObject(), newest.value("receipt").toObject());
+        QCOMPARE(paid.value("reference"), newest.value("reference"));
         QCOMPARE(newest.value("amount"), QJsonValue(1500));
         QCOMPARE(newest.value("phone_number").toString(), QStringLiteral("0754 318 062"));
         QCOMPARE(post("cancel", {{"id", id}}).status, 409);

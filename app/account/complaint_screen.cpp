@@ -9,6 +9,7 @@
 #include "ui/common/desk.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/info_line.h"
 #include "ui/common/load_view.h"
 #include "ui/common/page_scroll.h"
@@ -128,11 +129,12 @@ QCoro::Task<> ComplaintScreen::_send()
     const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("complaints/reply"), std::move(body)));
     if (!reply)
         co_return;
-    // Held through the reload, so the answer area comes back on the complaint as it now is.
-    if (toastResult(this, *reply)) {
+    if (reply->ok())
         _answer->clear();
-        co_await whileAlive(this, _load());
-    }
+    // Held through the reload, so the answer area comes back on the complaint
+    // as it now is; without an answer it shows whether the answer arrived.
+    std::function<QCoro::Task<>()> reload = [this]() -> QCoro::Task<> { co_await whileAlive(this, _load()); };
+    co_await writeOutcome(this, *reply, std::move(reload));
 }
 
 void ComplaintScreen::_render()

@@ -125,11 +125,10 @@ QCoro::Task<> DocumentsScreen::_upload(QJsonObject item)
     const bool idMode = fieldTrue(reply, "personal");
     const double mb = fieldNumber(reply, "max_mb", kDefaultMaxMb);
     const int maxMb = int(std::clamp(std::trunc(mb), -1e9, 1e9));
-    const auto message = co_await whileAlive(this, UploadSheet::ask(this, std::move(item), idMode, maxMb));
-    if (!message || !*message)
+    const auto uploaded = co_await whileAlive(this, UploadSheet::ask(this, std::move(item), idMode, maxMb));
+    if (!uploaded || !*uploaded)
         co_return;
-    // The three start in this order and none waits for another.
-    toast(this, **message);
+    // The two start in this order and neither waits for the other.
     _load();
     _refreshUser();
 }

@@ -400,7 +400,11 @@ QCoro::Task<> PaymentSettingsScreen::_save(QString part)
         if (part == QLatin1String("fee") && !bearer.isEmpty())
             _bearer = bearer;
     }
-    toastResult(this, *reply);
+    const bool unknown = outcomeUnknown(*reply);
+    toastWrite(this, *reply);
+    // Without an answer the settings load again, the switch held until then.
+    if (unknown && !co_await whileAlive(this, _load()))
+        co_return;
     _saving.clear();
     hold.release();
     _render();

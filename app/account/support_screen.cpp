@@ -10,6 +10,7 @@
 #include "ui/common/error_line.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/line_input.h"
 #include "ui/common/load_view.h"
 #include "ui/common/page_value.h"
@@ -111,34 +112,20 @@ public:
 private:
     QCoro::Task<> _send()
     {
-        AppState *state = AppState::instance();
-        Busy::Hold hold = _busy->take();
-        if (!state || !hold)
-            co_return;
-        _error.reset();
-        showError(_errorLine, _error);
         JsonBody body;
         body.emplace_back(QStringLiteral("action"), QStringLiteral("create"));
         body.emplace_back(QStringLiteral("subject"), _subject->text().trimmed());
         body.emplace_back(QStringLiteral("category"), _category);
         body.emplace_back(QStringLiteral("priority"), _priority);
         body.emplace_back(QStringLiteral("description"), _description->toPlainText().trimmed());
-        const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("support/action"), std::move(body)));
-        if (!reply)
-            co_return;
-        if (reply->ok()) {
-            _handle.close(reply->value());
-            co_return;
-        }
-        _error = handleApiError(reply->error());
-        showError(_errorLine, _error);
+        co_await saveForm(this, _busy, _errorLine, QStringLiteral("support/action"), std::move(body),
+                          closeOnSave(_handle));
     }
 
     SheetHandle _handle;
     QString _category;
     QString _priority = QStringLiteral("Medium");
     Busy *_busy = nullptr;
-    std::optional<QString> _error;
     TextField *_subject = nullptr;
     ChoiceChips *_categories = nullptr;
     SegmentedBar *_priorities = nullptr;
@@ -239,11 +226,17 @@ QCoro::Task<> SupportScreen::_create()
         return new NewTicketSheet(categories, handle);
     };
     const auto closed = co_await whileAlive(this, showSheet(builder, this, true));
-    if (!closed || !*closed)
+    if (!closed)
         co_return;
-    const QJsonObject reply = (*closed)->toJsonObject();
-    toast(this, fieldText(reply, "message"));
-    _open(fieldId(reply, "id"));
+    const std::optional<QJsonObject> reply = savedReply(this, *closed);
+    if (!reply)
+        co_return;
+    // Without an answer there is no new ticket to open: the list shows what the service has.
+    const QString id = fieldId(*reply, "id");
+    if (id.isEmpty())
+        _load();
+    else
+        _open(id);
 }
 
 QCoro::Task<> SupportScreen::_open(QString id)

@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "core/json_fields.h"
 #include "core/url_value.h"
+#include "ui/common/form_save.h"
 #include "ui/common/wrap_label.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
@@ -165,12 +166,12 @@ QCoro::Task<> TicketScreen::_post(QString action, JsonBody extra)
     const auto result = co_await whileAlive(this, state->api.post(QStringLiteral("support/action"), std::move(body)));
     if (!result)
         co_return;
-    // Held through the reload, so the controls come back on the ticket as it now is.
-    if (toastResult(this, *result)) {
-        if (reply)
-            _reply->clear();
-        co_await whileAlive(this, _load());
-    }
+    if (reply && result->ok())
+        _reply->clear();
+    // Held through the reload, so the controls come back on the ticket as it
+    // now is; without an answer the thread shows whether the reply arrived.
+    std::function<QCoro::Task<>()> reload = [this]() -> QCoro::Task<> { co_await whileAlive(this, _load()); };
+    co_await writeOutcome(this, *result, std::move(reload));
 }
 
 void TicketScreen::_send()

@@ -10,6 +10,7 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/error_line.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/pages.h"
 #include "ui/common/picture_picker.h"
@@ -24,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -114,15 +116,16 @@ UploadSheet::UploadSheet(SheetHandle handle, QJsonObject item, bool idMode, int 
     _render();
 }
 
-QCoro::Task<std::optional<QString>> UploadSheet::ask(QWidget *context, QJsonObject item, bool idMode, int maxMb)
+QCoro::Task<std::optional<QJsonObject>> UploadSheet::ask(QWidget *context, QJsonObject item, bool idMode, int maxMb)
 {
+    const QPointer<QWidget> opener(context);
     const SheetBuilder builder = [item, idMode, maxMb](SheetHandle handle) -> QWidget * {
         return new UploadSheet(handle, item, idMode, maxMb);
     };
     const std::optional<QVariant> closed = co_await showSheet(builder, context, true);
-    if (!closed)
+    if (!opener)
         co_return std::nullopt;
-    co_return closed->toString();
+    co_return savedReply(opener, closed);
 }
 
 bool UploadSheet::isBusy() const
@@ -168,15 +171,13 @@ QCoro::Task<> UploadSheet::_pdf()
 
 QCoro::Task<> UploadSheet::_send()
 {
-    AppState *state = AppState::instance();
-    if (!state || _busy->isBusy())
+    if (!AppState::instance() || _busy->isBusy())
         co_return;
     if (_files.isEmpty()) {
         _error = uiText(QStringLiteral("choose_file"));
         _render();
         co_return;
     }
-    Busy::Hold hold = _busy->take();
     _error.reset();
     _render();
     const QString type = fieldText(_item, "type");
@@ -191,17 +192,15 @@ QCoro::Task<> UploadSheet::_send()
     }
     // The list as it is now: a line removed while the upload runs is still sent.
     FileFields files{{name, _files}};
-    const auto reply = co_await whileAlive(
-        this, state->api.upload(QStringLiteral("documents/upload"), std::move(fields), std::move(files)));
-    if (!reply)
-        co_return;
-    if (reply->ok()) {
-        _handle.close(fieldText(reply->value(), "message"));
-        co_return;
-    }
-    _error = handleApiError(reply->error()).value_or(QString());
-    hold.release();
-    _render();
+    // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.
+    std::function<QCoro::Task<ApiResult>()> send = [fields = std::move(fields), files = std::move(files)]() mutable {
+        return AppState::instance()->api.upload(QStringLiteral("documents/upload"), std::move(fields), std::move(files));
+    };
+    const QPointer<UploadSheet> self(this);
+    co_await saveForm(this, _busy, _errorLine, std::move(send), closeOnSave(_handle));
+    // The refusal shown stays through a change of language.
+    if (self && !_errorLine->text().isEmpty())
+        _error = _errorLine->text();
 }
 
 void UploadSheet::_render()

@@ -30,9 +30,10 @@ public:
     UploadSheet(SheetHandle handle, QJsonObject item, bool idMode, int maxMb, QWidget *parent = nullptr);
 
     // Opens the sheet over the window of `context` (scroll controlled);
-    // yields the reply's message after a successful upload, nothing when it
-    // was closed any other way.
-    static QCoro::Task<std::optional<QString>> ask(QWidget *context, QJsonObject item, bool idMode, int maxMb);
+    // yields the upload's reply after a success (its message shown), an
+    // empty object when no answer came, nothing when it was closed any
+    // other way.
+    static QCoro::Task<std::optional<QJsonObject>> ask(QWidget *context, QJsonObject item, bool idMode, int maxMb);
 
     const QStringList &files() const { return _files; }
     bool isBusy() const;

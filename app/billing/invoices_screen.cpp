@@ -9,6 +9,7 @@
 #include "ui/common/desk.h"
 #include "ui/common/desk_model_table.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/model_card.h"
 #include "ui/common/page_value.h"
 #include "ui/common/theme.h"
@@ -171,9 +172,8 @@ QCoro::Task<> InvoicesScreen::_create()
     const double minimum = reply() ? fieldNumber(*reply(), "minimum", kDefaultMinimum) : kDefaultMinimum;
     const auto closed = co_await whileAlive(this, pushForValue(this, new NewInvoiceScreen(minimum)));
     // Back from the form gives nothing: no message, no reload.
-    if (!closed || !*closed)
+    if (!closed || !savedReply(this, *closed))
         co_return;
-    toast(this, (*closed)->toString());
     load();
 }
 

@@ -354,11 +354,7 @@ QCoro::Task<> NewInvoiceScreen::_save()
         {QStringLiteral("reminders"), yesNo(_reminders)},
         {QStringLiteral("send_now"), yesNo(_sendNow)},
     };
-    // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.
-    std::function<void(const QJsonObject &)> saved = [this](const QJsonObject &reply) {
-        closePage(this, fieldText(reply, "message"));
-    };
-    co_await saveForm(this, _busy, _errorLabel, QStringLiteral("invoices/create"), std::move(body), std::move(saved));
+    co_await saveForm(this, _busy, _errorLabel, QStringLiteral("invoices/create"), std::move(body), closeOnSave(this));
 }
 
 void NewInvoiceScreen::_render()

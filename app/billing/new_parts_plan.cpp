@@ -6,6 +6,7 @@
 #include "ui/common/date_picker.h"
 #include "ui/common/desk.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/line_input.h"
 #include "ui/common/page_scroll.h"
@@ -129,10 +130,6 @@ QCoro::Task<> NewPlanScreen::_pickDate()
 
 QCoro::Task<> NewPlanScreen::_save()
 {
-    AppState *state = AppState::instance();
-    Busy::Hold hold = _busy->take();
-    if (!state || !hold)
-        co_return;
     const auto trimmed = [](const TextField *each) { return each->text().trimmed(); };
     JsonBody body{
         {QStringLiteral("name"), trimmed(_name)},
@@ -143,14 +140,8 @@ QCoro::Task<> NewPlanScreen::_save()
         {QStringLiteral("min_payment"), trimmed(_smallest)},
         {QStringLiteral("due_date"), dayText(_finishBy.date())},
     };
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("parts/create"), std::move(body)));
-    if (!reply)
-        co_return;
-    if (reply->ok()) {
-        closePage(this, fieldText(reply->value(), "message"));
-        co_return;
-    }
-    toastResult(this, *reply);
+    // A refusal shows as a red toast: the form has no error line.
+    co_await saveForm(this, _busy, nullptr, QStringLiteral("parts/create"), std::move(body), closeOnSave(this));
 }
 
 void NewPlanScreen::_render()

@@ -171,9 +171,7 @@ QCoro::Task<> NewRecurringPlanScreen::_save()
         {QStringLiteral("language"), _language},
         {QStringLiteral("send_sms"), _sendSms->toggle()->isChecked() ? 1 : 0},
     };
-    // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.
-    std::function<void(const QJsonObject &)> saved = [this](const QJsonObject &reply) { closePage(this, reply); };
-    co_await saveForm(this, _busy, _errorLabel, QStringLiteral("recurring/create"), std::move(body), std::move(saved));
+    co_await saveForm(this, _busy, _errorLabel, QStringLiteral("recurring/create"), std::move(body), closeOnSave(this));
 }
 
 void NewRecurringPlanScreen::_render()

@@ -17,6 +17,7 @@
 #include "ui/common/fit_label.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/icons.h"
 #include "ui/common/info_line.h"
 #include "ui/common/line_input.h"
@@ -281,9 +282,8 @@ QCoro::Task<> PartsScreen::_create()
 {
     const auto closed = co_await whileAlive(this, pushForValue(this, new NewPlanScreen));
     // Back from the form gives nothing: no message, no reload.
-    if (!closed || !*closed)
+    if (!closed || !savedReply(this, *closed))
         co_return;
-    toast(this, (*closed)->toString());
     _load();
 }
 

@@ -11,6 +11,7 @@
 #include "ui/common/desk_model_table.h"
 #include "ui/common/fit_label.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/model_card.h"
 #include "ui/common/page_value.h"
 #include "ui/common/theme.h"
@@ -137,9 +138,8 @@ QCoro::Task<> RecurringScreen::_create()
     const auto closed =
         co_await whileAlive(this, pushForValue(this, new NewRecurringPlanScreen(frequencies, minimum)));
     // Back from the form gives nothing: no message, no reload.
-    if (!closed || !*closed)
+    if (!closed || !savedReply(this, *closed))
         co_return;
-    toast(this, fieldText((*closed)->toJsonObject(), "message"));
     // A new plan waits for its customer to agree.
     showFilter(QStringLiteral("pending"));
 }

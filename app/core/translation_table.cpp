@@ -271,6 +271,10 @@ const TranslationEntry kTranslations[] = {
     {"status", "Hali", "Status"},
     {"save", "Hifadhi", "Save"},
     {"saved", "Imehifadhiwa", "Saved"},
+    // A write whose answer never came
+    {"outcome_unknown", "Jibu kutoka Velmora halikufika. Huenda imeshafanyika: sasa unaona kilichopo Velmora.", "No answer came from Velmora. It may have been done: what Velmora has is shown now."},
+    {"password_maybe_changed", "Jibu kutoka Velmora halikufika. Huenda nenosiri lako limeshabadilishwa: la zamani likikataliwa, ingia kwa jipya.", "No answer came from Velmora. Your password may have been changed: if the old one is refused, sign in with the new one."},
+    {"codes_maybe_replaced", "Huenda namba zako za akiba zimebadilishwa bila wewe kuziona, na ulizoandika hazifanyi kazi tena. Tengeneza mpya ili uwe na uhakika.", "Your backup codes may have been replaced without you seeing them, and the ones you wrote down may no longer work. Make new ones to be sure."},
     {"send", "Tuma", "Send"},
     {"continue", "Endelea", "Continue"},
     {"clear", "Futa", "Clear"},

@@ -452,6 +452,12 @@ QCoro::Task<> MyQr::_save()
         _data = reply->value();
         _editing = false;
         toast(this, uiText(QStringLiteral("saved")));
+    } else if (outcomeUnknown(*reply)) {
+        // The address may have been saved: it loads again, Save held until then.
+        toastUnknown(this);
+        _editing = false;
+        if (!co_await whileAlive(this, _load()))
+            co_return;
     } else {
         toast(this, handleApiError(reply->error()).value_or(QString()), true);
     }

@@ -278,9 +278,9 @@ private:
         }
     }
 
-    // An accepted request closes the detail if it is still shown, says the
-    // service's message once over the window and tells the lists, even when
-    // the detail went away meanwhile.
+    // An accepted request, or one that got no answer, closes the detail if
+    // it is still shown, says the service's message once over the window
+    // and tells the lists, even when the detail went away meanwhile.
     static QCoro::Task<> _refund(QPointer<PaymentSheet> self)
     {
         if (!self || !self->_payment)
@@ -289,13 +289,14 @@ private:
         if (!hold)
             co_return;
         const QPointer<QWidget> window(mainWindowOf(self));
-        const std::optional<QString> message = co_await requestRefund(self.data(), *self->_payment);
-        if (!message)
+        const std::optional<FormOutcome> outcome = co_await requestRefund(self.data(), *self->_payment);
+        if (!outcome)
             co_return;
         if (self)
             self->_closeDetail();
-        if (window)
-            toast(window, *message);
+        // Without an answer the refund sheet has said so; the lists show what the service took.
+        if (window && outcome->reply)
+            toast(window, fieldText(*outcome->reply, "message"));
         if (AppState *state = AppState::instance())
             state->dataChanged();
     }

@@ -6,6 +6,7 @@
 #include "ui/common/bind_text.h"
 #include "ui/common/busy_button.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/icons.h"
 #include "ui/common/line_input.h"
 #include "ui/common/sheet.h"
@@ -49,7 +50,8 @@ class RefundRequest : public QObject {
 
 public:
     bool running = false;
-    std::optional<QString> accepted; // the service's message, once it accepted
+    // Once the service accepted (its reply) or no answer came (no reply).
+    std::optional<FormOutcome> outcome;
 
 signals:
     void answered();
@@ -65,10 +67,9 @@ QCoro::Task<ApiResult> postRefund(std::shared_ptr<RefundRequest> request, JsonBo
     ApiResult result = answer ? std::move(*answer) : ApiResult(VelmoraApi::unreadable(QStringLiteral("sw")));
     request->running = false;
     if (result.ok())
-        request->accepted = fieldText(result.value(), "message");
-    // Without an answer the refund may have been taken: the lists load again.
-    if (outcomeUnknown(result) && AppState::instance())
-        AppState::instance()->dataChanged();
+        request->outcome = FormOutcome{result.value()};
+    else if (outcomeUnknown(result))
+        request->outcome = FormOutcome{};
     emit request->answered();
     co_return result;
 }
@@ -206,8 +207,7 @@ private:
             _render();
             co_return;
         }
-        Busy::Hold hold = _busy->take();
-        if (!hold)
+        if (_busy->isBusy())
             co_return;
         _error.reset();
         _render();
@@ -216,20 +216,15 @@ private:
         body.emplace_back(QStringLiteral("amount"), _amount->text().trimmed());
         body.emplace_back(QStringLiteral("reason"), _reason->toPlainText().trimmed());
         body.emplace_back(QStringLiteral("password"), _password->text());
-        const auto reply = co_await whileAlive(this, postRefund(_request, std::move(body)));
-        if (!reply)
-            co_return;
-        if (reply->ok()) {
-            _handle.close(fieldText(reply->value(), "message"));
-            co_return;
-        }
+        // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.
+        std::function<QCoro::Task<ApiResult>()> send = [request = _request, body = std::move(body)]() mutable {
+            return postRefund(request, std::move(body));
+        };
         const QPointer<RefundSheet> self(this);
-        const std::optional<QString> message = handleApiError(reply->error());
-        if (!self)
-            co_return;
-        _error = message;
-        hold.release();
-        _render();
+        co_await saveForm(this, _busy, _errorLabel, std::move(send), closeOnSave(_handle));
+        // The refusal shown stays through a change of language.
+        if (self && !_errorLabel->text().isEmpty())
+            _error = _errorLabel->text();
     }
 
     QJsonObject _payment;
@@ -249,20 +244,25 @@ private:
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> requestRefund(QWidget *context, QJsonObject payment)
+QCoro::Task<std::optional<FormOutcome>> requestRefund(QWidget *context, QJsonObject payment)
 {
+    const QPointer<QWidget> opener(context);
     auto request = std::make_shared<RefundRequest>();
     // Named: GCC destroys a temporary closure in a co_await expression twice.
     SheetBuilder builder = [payment, request](SheetHandle handle) -> QWidget * {
         return new RefundSheet(payment, request, handle);
     };
     const std::optional<QVariant> answer = co_await showSheet(std::move(builder), context, true);
-    if (answer)
-        co_return answer->toString();
-    // Closed while the request ran: its answer still decides.
-    if (request->running)
+    if (answer && answer->canConvert<FormOutcome>())
+        co_return answer->value<FormOutcome>();
+    // Closed while the request ran: its answer still decides, and no sheet
+    // said that none came.
+    if (request->running) {
         co_await qCoro(request.get(), &RefundRequest::answered);
-    co_return request->accepted;
+        if (request->outcome && !request->outcome->reply && opener)
+            toastUnknown(opener);
+    }
+    co_return request->outcome;
 }
 
 } // namespace velmora

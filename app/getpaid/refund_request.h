@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/form_save.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -11,9 +13,10 @@ class QWidget;
 namespace velmora {
 
 // Asks for a refund of `payment` (a payment with its "refund" object) in a
-// sheet: yields the service's message once it accepted the request, also
-// when the sheet was closed while the request ran, and nothing when the
-// sheet was closed without an accepted request.
-QCoro::Task<std::optional<QString>> requestRefund(QWidget *context, QJsonObject payment);
+// sheet: yields the service's reply once it accepted the request, an
+// outcome without a reply when no answer came (the member was told it may
+// have been taken), also when the sheet was closed while the request ran,
+// and nothing when the sheet was closed without either.
+QCoro::Task<std::optional<FormOutcome>> requestRefund(QWidget *context, QJsonObject payment);
 
 } // namespace velmora

@@ -119,8 +119,11 @@ QCoro::Task<> SaleSession::_status()
     if (!state || !_sale || _asking)
         co_return;
     const QString id = textForm(_sale->value(QLatin1String("id")));
-    if (id.isEmpty())
+    if (id.isEmpty()) {
+        if (_unknownPrompt)
+            _hold.release(); // nothing to ask after a prompt without an answer
         co_return;
+    }
     const quint64 round = _round;
     _asking = true;
     const auto reply =
@@ -130,6 +133,20 @@ QCoro::Task<> SaleSession::_status()
     _asking = false;
     if (reply->ok())
         _setSale(reply->value(), false);
+    if (_unknownPrompt) {
+        // The first answer after a prompt without one: Send works again,
+        // and once the sale shows it moved, its state replaces the error.
+        const QString now = this->state();
+        const bool moved = (now == QLatin1String("waiting") || now == QLatin1String("paid") ||
+                            now == QLatin1String("failed")) &&
+                           _sale != _unknownPrompt;
+        if (moved) {
+            _unknownPrompt.reset();
+            _error.reset();
+        }
+        _hold.release();
+        emit changed();
+    }
 }
 
 QCoro::Task<> SaleSession::prompt(QString phone)
@@ -144,10 +161,11 @@ QCoro::Task<> SaleSession::prompt(QString phone)
     JsonBody body;
     body.emplace_back(QStringLiteral("id"), _sale->value(QLatin1String("id")));
     body.emplace_back(QStringLiteral("phone"), number);
+    const QJsonObject before = *_sale;
     const std::optional<ApiResult> reply = co_await _busyPost(QStringLiteral("request/prompt"), std::move(body));
     if (!reply)
         co_return;
-    const auto done = qScopeGuard([this] { _hold.release(); });
+    auto done = qScopeGuard([this] { _hold.release(); });
     if (reply->ok()) {
         if (_setSale(reply->value(), false) == Taken::dropped)
             co_return;
@@ -155,13 +173,22 @@ QCoro::Task<> SaleSession::prompt(QString phone)
         toast(_screen, message.isEmpty() ? uiText(QStringLiteral("prompt_sent")) : message);
         co_return;
     }
+    if (outcomeUnknown(*reply)) {
+        // The prompt may have reached the phone: the member is told so, and
+        // the state is asked at once, Send held until it has answered.
+        _error = uiText(QStringLiteral("outcome_unknown"));
+        _unknownPrompt = before;
+        done.dismiss();
+        emit changed();
+        if (_asking)
+            co_return; // the status on its way answers for it
+        _status();
+        co_return;
+    }
     if (const std::optional<QString> text = handleApiError(reply->error()))
         _error = *text;
-    // A refusal may carry the sale's new state, shown beside the error;
-    // without an answer the prompt may have gone out: the state is asked at once.
+    // A refusal may carry the sale's new state, shown beside the error.
     _setSale(reply->error().data, false);
-    if (outcomeUnknown(*reply))
-        _status();
 }
 
 QCoro::Task<> SaleSession::cancel()
@@ -179,6 +206,12 @@ QCoro::Task<> SaleSession::cancel()
         _setSale(reply->value(), false);
         co_return;
     }
+    // Without an answer it may be cancelled: the state is asked at once.
+    if (outcomeUnknown(*reply)) {
+        toastUnknown(_screen);
+        _status();
+        co_return;
+    }
     if (const std::optional<QString> text = handleApiError(reply->error()))
         toast(_screen, *text, true);
 }
@@ -189,6 +222,7 @@ bool SaleSession::_take()
     if (!hold)
         return false;
     _hold = std::move(hold);
+    _unknownPrompt.reset();
     return true;
 }
 
@@ -199,6 +233,7 @@ void SaleSession::startAgain()
     _asking = false;
     _sale.reset();
     _error.reset();
+    _unknownPrompt.reset();
     _hold.release(); // a create or prompt still on its way no longer holds the buttons
     emit changed();
 }

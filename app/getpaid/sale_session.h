@@ -57,7 +57,10 @@ public:
     QCoro::Task<> create(QString amount, QString note);
     // Asks the service to send the held sale to `phone` (trimmed; blank asks
     // for a number instead) and toasts its word. A refusal shows as the error,
-    // and a sale it carries is taken as well.
+    // and a sale it carries is taken as well. Without an answer the prompt
+    // may have reached the phone: the error says so, the state is asked at
+    // once and the session stays busy until that answered; a sale that
+    // moved (waiting, paid, failed) then shows in place of the error.
     QCoro::Task<> prompt(QString phone);
     // Asks the service to cancel the held sale; a failure is toasted in red.
     QCoro::Task<> cancel();
@@ -92,6 +95,8 @@ private:
     Busy::Hold _hold; // of the create or prompt under way
     QTimer _poll;
     bool _asking = false; // a status request is on its way
+    // The sale before a prompt that got no answer, until a status shows it moved.
+    std::optional<QJsonObject> _unknownPrompt;
     quint64 _round = 0;   // counts startAgain: a reply of an earlier round is about a sale put aside
 };
 

@@ -284,7 +284,7 @@ QWidget *TillScreen::_waiting()
     _phone->setPlaceholderText(QStringLiteral("07XX XXX XXX"));
     _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     connect(_phone, &QLineEdit::returnPressed, this, [this] {
-        if (!_session->busy()->isBusy())
+        if (_send->isEnabled())
             _prompt();
     });
     row->addWidget(_phone, 1);
@@ -522,6 +522,8 @@ void TillScreen::_render()
         _qr->setText(fieldText(*sale, "url"));
         _saleError->setText(error);
         _saleError->setVisible(!error.isEmpty());
+        // A sale waiting for the customer's PIN is not prompted again.
+        _send->setEnabled(!_session->busy()->isBusy() && state != QLatin1String("waiting"));
         _message->setText(message);
         _messageRow->setVisible(error.isEmpty() && !message.isEmpty());
 

@@ -35,9 +35,8 @@ class PayoutSheet : public QWidget {
     Q_OBJECT
 
 public:
-    // `unknown` runs when a save ends without an answer: the service may have taken it.
-    PayoutSheet(QJsonObject reply, bool remove, SheetHandle handle, std::function<void()> unknown)
-        : _reply(std::move(reply)), _remove(remove), _handle(handle), _unknown(std::move(unknown))
+    PayoutSheet(QJsonObject reply, bool remove, SheetHandle handle)
+        : _reply(std::move(reply)), _remove(remove), _handle(handle)
     {
         setObjectName(QStringLiteral("payoutSheet"));
         _type = offersMobile(_reply) ? kMobile : kBank;
@@ -106,8 +105,6 @@ private:
         const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("payout/account"), std::move(body)));
         if (!reply || closeOnSuccess(*reply, _handle, hold, _error))
             co_return;
-        if (outcomeUnknown(*reply) && _unknown)
-            _unknown();
         _render();
     }
 
@@ -124,7 +121,6 @@ private:
     QJsonObject _reply;
     bool _remove;
     SheetHandle _handle;
-    std::function<void()> _unknown;
     QString _type;
     Busy *_busy = nullptr;
     std::optional<QString> _error;
@@ -204,8 +200,8 @@ void PayoutAccountCard::_render()
 QCoro::Task<> PayoutAccountCard::_edit(bool remove)
 {
     const QJsonObject reply = _reply;
-    SheetBuilder builder = [reply, remove, changed = _changed](SheetHandle handle) -> QWidget * {
-        return new PayoutSheet(reply, remove, handle, changed);
+    SheetBuilder builder = [reply, remove](SheetHandle handle) -> QWidget * {
+        return new PayoutSheet(reply, remove, handle);
     };
     co_await changeInSheet(this, std::move(builder), _changed);
 }

@@ -276,6 +276,14 @@ QCoro::Task<> VerifiedStatementsScreen::_make()
     const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("statements/verify"), body));
     if (!reply)
         co_return;
+    if (outcomeUnknown(*reply)) {
+        // The code may have been made: the list shows what the service has
+        // before Make works again.
+        toastUnknown(this);
+        _note->edit()->clear();
+        co_await whileAlive(this, _load());
+        co_return;
+    }
     if (!reply->ok()) {
         toast(this, handleApiError(reply->error()).value_or(QString()), true);
         co_return;
@@ -301,6 +309,11 @@ QCoro::Task<> VerifiedStatementsScreen::_stop(QJsonObject check)
     const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("statements/revoke"), body));
     if (!reply)
         co_return;
+    if (outcomeUnknown(*reply)) {
+        toastUnknown(this);
+        _load();
+        co_return;
+    }
     if (!reply->ok()) {
         toast(this, handleApiError(reply->error()).value_or(QString()), true);
         co_return;

@@ -277,11 +277,21 @@ QCoro::Task<> Confirm::_send()
         withdrawalAccepted(where, message);
         co_return;
     }
+    // Without an answer the service may have taken it: the member is told
+    // so, the sheet closes and the form forgets the amount, and the history
+    // and the balance load again at once, before the member tries again.
+    if (outcomeUnknown(*reply)) {
+        if (where.window)
+            toastUnknown(where.window);
+        if (self)
+            handle.dismiss();
+        if (where.form)
+            where.form->clearAmountAndNote();
+        if (where.done)
+            where.done();
+        co_return;
+    }
     const std::optional<QString> error = handleApiError(reply->error());
-    // Without an answer the service may have taken it: the history and the
-    // balance load again at once, before the member tries again.
-    if (outcomeUnknown(*reply) && where.done)
-        where.done();
     if (!self)
         co_return;
     hold.release();

@@ -6,6 +6,7 @@
 #include "ui/common/busy_button.h"
 #include "ui/common/drop_down.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/password_field.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
@@ -66,7 +67,12 @@ QVBoxLayout *sheetColumn(QWidget *sheet, const QString &titleKey, const QString 
 bool closeOnSuccess(const ApiResult &reply, const SheetHandle &handle, Busy::Hold &hold, std::optional<QString> &error)
 {
     if (reply.ok()) {
-        handle.close(fieldText(reply.value(), "message"));
+        handle.close(QVariant::fromValue(FormOutcome{reply.value()}));
+        return true;
+    }
+    if (outcomeUnknown(reply)) {
+        toastUnknown(handle.sheet());
+        handle.close(QVariant::fromValue(FormOutcome{}));
         return true;
     }
     hold.release();
@@ -180,9 +186,8 @@ Busy::Hold beginWithPassword(Busy *busy, const PasswordField *field, std::option
 QCoro::Task<> changeInSheet(QWidget *card, SheetBuilder builder, std::function<void()> changed)
 {
     const auto closed = co_await whileAlive(card, showSheet(std::move(builder), card, true));
-    if (!closed || !*closed)
+    if (!closed || !savedReply(card, *closed))
         co_return;
-    toast(card, (**closed).toString());
     if (changed)
         changed();
 }

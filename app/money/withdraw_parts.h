@@ -96,13 +96,13 @@ PasswordEnd addPasswordEnd(QVBoxLayout *column, Busy *busy, const QString &butto
 Busy::Hold beginWithPassword(Busy *busy, const PasswordField *field, std::optional<QString> &error, QString &password);
 
 // The end of a sheet's request: when the service took it the sheet closes
-// with the service's message (true); otherwise `hold` ends and `error` says
-// why (false).
+// with its FormOutcome (true), as it does when no answer came, after saying
+// so (true); after a refusal `hold` ends and `error` says why (false).
 bool closeOnSuccess(const ApiResult &reply, const SheetHandle &handle, Busy::Hold &hold, std::optional<QString> &error);
 
-// Opens `builder`'s sheet from `card`; when the sheet closes with the
-// service's message and the card is still shown, toasts the message and
-// runs `changed`. A sheet closed any other way changes nothing.
+// Opens `builder`'s sheet from `card`; when the sheet closes with its
+// outcome and the card is still shown, toasts the service's message (after
+// a success) and runs `changed`. A sheet closed any other way changes nothing.
 QCoro::Task<> changeInSheet(QWidget *card, SheetBuilder builder, std::function<void()> changed);
 
 // The withdrawal form: the amount with its fee, where the money goes, the

@@ -16,6 +16,7 @@
 #include "ui/common/error_line.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/line_input.h"
 #include "ui/common/list_page.h"
@@ -323,11 +324,17 @@ QCoro::Task<> MichangoScreen::_create()
     const double minimum = _loaded.data ? fieldNumber(*_loaded.data, "minimum", kDefaultMinimum) : kDefaultMinimum;
     const SheetBuilder builder = [minimum](SheetHandle handle) -> QWidget * { return new NewDriveSheet(handle, minimum); };
     const auto closed = co_await whileAlive(this, showSheet(builder, this, true));
-    if (!closed || !*closed)
+    if (!closed)
         co_return;
-    const QJsonObject created = (*closed)->toJsonObject();
-    toast(this, fieldText(created, "message"));
-    _open(fieldId(created, "id"));
+    const std::optional<QJsonObject> created = savedReply(this, *closed);
+    if (!created)
+        co_return;
+    // Without an answer there is no new drive to open: the list shows what the service has.
+    const QString id = fieldId(*created, "id");
+    if (id.isEmpty())
+        _load();
+    else
+        _open(id);
 }
 
 QCoro::Task<> MichangoScreen::_open(QString id)

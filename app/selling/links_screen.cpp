@@ -13,6 +13,7 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
 #include "ui/common/links.h"
@@ -283,6 +284,13 @@ QCoro::Task<> LinksScreen::_delete(SheetHandle sheet, QJsonObject link)
     const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("links/delete"), std::move(body)));
     if (!reply)
         co_return;
+    if (outcomeUnknown(*reply)) {
+        // It may be gone: the list shows what the service has.
+        sheet.dismiss();
+        toastUnknown(this);
+        co_await whileAlive(this, _load());
+        co_return;
+    }
     if (!reply->ok()) {
         // Also after a lost sign-in, which leaves no text: the red bar shows empty.
         toast(this, handleApiError(reply->error()).value_or(QString()), true);
@@ -298,9 +306,13 @@ QCoro::Task<> LinksScreen::_newLink()
     const double minimum = _loaded.data ? fieldNumber(*_loaded.data, "minimum", kDefaultMinimum) : kDefaultMinimum;
     const SheetBuilder builder = [minimum](SheetHandle handle) -> QWidget * { return new NewLinkSheet(handle, minimum); };
     const auto closed = co_await whileAlive(this, showSheet(builder, this, true));
-    if (!closed || !*closed)
+    if (!closed)
         co_return;
-    const QJsonValue id = (*closed)->toJsonObject().value(QStringLiteral("id"));
+    // The new link's own sheet follows, not its message.
+    const std::optional<QJsonObject> created = savedReply(nullptr, *closed);
+    if (!created)
+        co_return;
+    const QJsonValue id = created->value(QStringLiteral("id"));
     const auto loaded = co_await whileAlive(this, _load());
     if (!loaded)
         co_return;

@@ -11,6 +11,7 @@
 #include "ui/common/field_prefix.h"
 #include "ui/common/flow_layout.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/icons.h"
 #include "ui/common/line_input.h"
 #include "ui/common/page_scroll.h"
@@ -279,10 +280,6 @@ void ProductScreen::_removePicture()
 
 QCoro::Task<> ProductScreen::_save()
 {
-    AppState *state = AppState::instance();
-    Busy::Hold hold = _busy->take();
-    if (!state || !hold)
-        co_return;
     FormFields fields;
     if (_editing)
         fields.emplace_back(QStringLiteral("product"), fieldId(_product, "id"));
@@ -297,16 +294,12 @@ QCoro::Task<> ProductScreen::_save()
     FileFields files;
     if (!_picked.isEmpty())
         files.emplace_back(QStringLiteral("image"), QStringList{_picked});
-    const auto reply =
-        co_await whileAlive(this, state->api.upload(QStringLiteral("shop/product"), std::move(fields), std::move(files)));
-    if (!reply)
-        co_return;
-    if (reply->ok()) {
-        closePage(this, fieldText(reply->value(), "message"));
-        co_return;
-    }
-    if (const std::optional<QString> text = handleApiError(reply->error()))
-        toast(this, *text, true);
+    // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.
+    std::function<QCoro::Task<ApiResult>()> send = [fields = std::move(fields), files = std::move(files)]() mutable {
+        return AppState::instance()->api.upload(QStringLiteral("shop/product"), std::move(fields), std::move(files));
+    };
+    // A refusal shows as a red toast: the editor has no error line.
+    co_await saveForm(this, _busy, nullptr, std::move(send), closeOnSave(this));
 }
 
 void ProductScreen::_render()

@@ -16,6 +16,7 @@
 #include "ui/common/fit_label.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/links.h"
 #include "ui/common/load_view.h"
@@ -368,9 +369,8 @@ QCoro::Task<> ShopScreen::_product(QJsonObject product)
 {
     const auto closed = co_await whileAlive(this, pushForValue(this, new ProductScreen(product)));
     // Back from the editor gives nothing: no message, no reload.
-    if (!closed || !*closed)
+    if (!closed || !savedReply(this, *closed))
         co_return;
-    toast(this, (*closed)->toString());
     _load();
 }
 

@@ -133,8 +133,9 @@ QCoro::Task<> ShopSettings::_save()
     const QPointer<ShopSettings> shown(this);
     const std::function<void()> afterSave = _afterSave;
     const ApiResult reply = co_await state->api.post(QStringLiteral("shop/settings"), std::move(body));
-    const bool saved = shown ? toastResult(shown, reply) : reply.ok();
-    if (saved && afterSave)
+    // Without an answer the shop loads again all the same: it may have been saved.
+    const bool again = shown ? toastWrite(shown, reply) : reply.ok() || outcomeUnknown(reply);
+    if (again && afterSave)
         afterSave();
 }
 

@@ -398,7 +398,17 @@ private:
             _handle.close(true);
             co_return;
         }
-        _error = handleApiError(reply->error());
+        // Without an answer the service may have changed it: a refusal of the
+        // current password after that says so too, not only that it is wrong.
+        const QString maybe = uiText(QStringLiteral("password_maybe_changed"));
+        if (outcomeUnknown(*reply)) {
+            _maybeChanged = true;
+            _error = maybe;
+        } else {
+            _error = handleApiError(reply->error());
+            if (_error && _maybeChanged)
+                _error = *_error + QLatin1Char('\n') + maybe;
+        }
         _render();
     }
 
@@ -418,6 +428,7 @@ private:
     Busy *_busy = nullptr;
     bool _shown = false;
     bool _focused = false;
+    bool _maybeChanged = false; // a change got no answer: it may have been made
     std::optional<QString> _error;
     QLineEdit *_current = nullptr;
     QLineEdit *_new = nullptr;

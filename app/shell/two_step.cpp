@@ -9,6 +9,7 @@
 #include "ui/common/dialogs.h"
 #include "ui/common/flow_layout.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
 #include "ui/common/load_view.h"
@@ -233,6 +234,12 @@ TwoStepScreen::TwoStepScreen(QWidget *parent) : QWidget(parent)
     connect(_turnOnButton, &QPushButton::clicked, this, [this] { _turnOn(); });
     column->addWidget(_turnOnButton);
 
+    _unsure = textLine(content, 14, QFont::DemiBold);
+    _unsure->setObjectName(QStringLiteral("codesMaybeReplaced"));
+    setTextTone(_unsure, TextTone::failed);
+    bindText(_unsure, QStringLiteral("codes_maybe_replaced"));
+    column->addWidget(_unsure);
+
     _newCodesButton = new QPushButton(content);
     _newCodesButton->setObjectName(QStringLiteral("newBackupCodes"));
     bindText(_newCodesButton, QStringLiteral("new_backup_codes"));
@@ -311,6 +318,7 @@ void TwoStepScreen::_render()
     _unavailable->setVisible(!status.featureOn());
     _turnOnButton->setVisible(status.featureOn() && !active);
     _newCodesButton->setVisible(status.featureOn() && active);
+    _unsure->setVisible(_codesUnsure && active);
     _turnOffButton->setVisible(status.featureOn() && active && !status.required());
 }
 
@@ -320,15 +328,22 @@ void TwoStepScreen::_turnOn()
         return;
     const QPointer<QWidget> window(this->window());
     const QPointer<TwoStepScreen> page(this);
-    pushPage(this, newSetupScreen(TwoStepStatus{*_status},
-                                  [window, page](QStringList codes) { _afterSetup(window, page, codes); }));
+    pushPage(this, newSetupScreen(TwoStepStatus{*_status}, [window, page](std::optional<QStringList> codes) {
+                 _afterSetup(window, page, codes);
+             }));
 }
 
-QCoro::Task<> TwoStepScreen::_afterSetup(QPointer<QWidget> window, QPointer<TwoStepScreen> page, QStringList codes)
+QCoro::Task<> TwoStepScreen::_afterSetup(QPointer<QWidget> window, QPointer<TwoStepScreen> page,
+                                         std::optional<QStringList> codes)
 {
-    co_await showBackupCodes(window, codes);
-    if (page)
-        co_await page->_load();
+    if (!codes) {
+        if (page)
+            co_await page->_maybeReplaced();
+    } else {
+        co_await showBackupCodes(window, *codes);
+        if (page)
+            co_await page->_load();
+    }
     AppState *state = AppState::instance();
     if (state && state->user)
         state->refresh();
@@ -353,6 +368,12 @@ QCoro::Task<> TwoStepScreen::_newCodes()
     const auto reply = co_await whileAlive(state, twoStepAction(state, std::move(body)));
     if (!reply)
         co_return;
+    if (outcomeUnknown(*reply)) {
+        // Held until the status has answered.
+        if (self)
+            co_await whileAlive(self.data(), self->_maybeReplaced());
+        co_return;
+    }
     hold.release();
     if (!reply->ok()) {
         const std::optional<QString> text = handleApiError(reply->error());
@@ -367,8 +388,18 @@ QCoro::Task<> TwoStepScreen::_newCodes()
         co_return;
     }
     co_await showBackupCodes(window, *codes);
-    if (self)
+    if (self) {
+        self->_codesUnsure = false;
         self->_load();
+    }
+}
+
+QCoro::Task<> TwoStepScreen::_maybeReplaced()
+{
+    _codesUnsure = true;
+    toastUnknown(this);
+    _render();
+    co_await _load();
 }
 
 QCoro::Task<> TwoStepScreen::_turnOff()
@@ -382,7 +413,13 @@ QCoro::Task<> TwoStepScreen::_turnOff()
     // destroyed twice by GCC 12's coroutines.
     SheetBuilder builder = [method](SheetHandle handle) { return newOffSheet(method, handle); };
     const auto closed = co_await whileAlive(this, showSheet(std::move(builder), this, true));
-    if (!closed || !*closed || !(*closed)->toBool())
+    if (!closed || !*closed)
+        co_return;
+    if ((*closed)->canConvert<FormOutcome>()) {
+        _maybeReplaced();
+        co_return;
+    }
+    if (!(*closed)->toBool())
         co_return;
     toast(this, uiText(QStringLiteral("two_step_off")));
     _load();

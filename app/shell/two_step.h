@@ -39,12 +39,19 @@ private:
 
     // After a finished setup: the codes over the window, then the page's
     // reload while it is still there, then the member's record in every case.
-    static QCoro::Task<> _afterSetup(QPointer<QWidget> window, QPointer<TwoStepScreen> page, QStringList codes);
+    // Without codes (the enable got no answer) the page says the codes may
+    // have been replaced instead.
+    static QCoro::Task<> _afterSetup(QPointer<QWidget> window, QPointer<TwoStepScreen> page,
+                                     std::optional<QStringList> codes);
+    // A change of two-step sign-in got no answer: the status loads again,
+    // and while it is on the page says the codes may have been replaced.
+    QCoro::Task<> _maybeReplaced();
 
     std::optional<QJsonObject> _status; // the reply of GET "twofactor", as received
     std::optional<QString> _error;
     LoadOrder _order;
     bool _loading = true;
+    bool _codesUnsure = false; // the codes may have been replaced without the member seeing them
 
     Busy *_newCodesBusy = nullptr;
     LoadView *_body = nullptr;
@@ -54,6 +61,7 @@ private:
     QLabel *_line = nullptr;
     QLabel *_required = nullptr;
     QLabel *_unavailable = nullptr;
+    QLabel *_unsure = nullptr;
     QPushButton *_turnOnButton = nullptr;
     QPushButton *_newCodesButton = nullptr;
     QPushButton *_turnOffButton = nullptr;

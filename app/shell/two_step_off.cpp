@@ -3,10 +3,12 @@
 #include "shell/two_step_parts.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/line_input.h"
 #include "ui/common/spinner.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
+#include "ui/common/toast.h"
 #include "ui/common/wait.h"
 
 #include <QLabel>
@@ -121,6 +123,11 @@ private:
             co_return;
         if (reply->ok()) {
             _handle.close(true);
+            co_return;
+        }
+        // Without an answer it may be off: the status page loads again.
+        if (outcomeUnknown(*reply)) {
+            _handle.close(QVariant::fromValue(FormOutcome{}));
             co_return;
         }
         _error = handleApiError(reply->error());

@@ -42,11 +42,13 @@ struct TwoStepStatus {
 // The page that turns two-step sign-in on: a way and the password, then the
 // first code. When the service has turned it on, the page closes (when still
 // shown) and `onEnabled` gets the reply's backup codes, also when the page was
-// left while the service answered. Leaving it earlier reports nothing.
-QWidget *newSetupScreen(TwoStepStatus status, std::function<void(QStringList)> onEnabled);
+// left while the service answered; none when no answer came, after which it
+// may be on all the same. Leaving it earlier reports nothing.
+QWidget *newSetupScreen(TwoStepStatus status, std::function<void(std::optional<QStringList>)> onEnabled);
 
 // The content of the sheet that turns two-step sign-in off for codes that come
-// by `method`; it closes its sheet with true once the service has done it.
+// by `method`; it closes its sheet with true once the service has done it,
+// and with an empty FormOutcome when no answer came.
 QWidget *newOffSheet(QString method, SheetHandle handle);
 
 // Posts one action of two-step sign-in ("twofactor/action") with `body`.

@@ -89,7 +89,7 @@ class SetupScreen : public QWidget {
     Q_OBJECT
 
 public:
-    SetupScreen(TwoStepStatus status, std::function<void(QStringList)> onEnabled)
+    SetupScreen(TwoStepStatus status, std::function<void(std::optional<QStringList>)> onEnabled)
         : _status(std::move(status)), _onEnabled(std::move(onEnabled))
     {
         setObjectName(QStringLiteral("twoStepSetup"));
@@ -222,13 +222,22 @@ private:
         JsonBody body{{QStringLiteral("action"), QStringLiteral("enable")},
                       {QStringLiteral("code"), _code->text().trimmed()}};
         const QPointer<SetupScreen> self(this);
-        const std::function<void(QStringList)> onEnabled = _onEnabled;
+        const std::function<void(std::optional<QStringList>)> onEnabled = _onEnabled;
         // Waited on the state, not the page: once the service has turned
         // two-step on, its backup codes are shown even if the page was left.
         // Below, members are touched only while `self` still lives.
         const auto reply = co_await whileAlive(state, twoStepAction(state, std::move(body)));
         if (!reply)
             co_return;
+        // Without an answer it may be on, with codes the member never saw:
+        // the page closes and the status page says so.
+        if (outcomeUnknown(*reply)) {
+            if (self)
+                _close();
+            if (onEnabled)
+                onEnabled(std::nullopt);
+            co_return;
+        }
         if (!reply->ok()) {
             const std::optional<QString> text = handleApiError(reply->error());
             if (self) {
@@ -241,7 +250,7 @@ private:
         if (self)
             _close();
         if (onEnabled)
-            onEnabled(backupCodes(reply->value()).value_or(QStringList()));
+            onEnabled(backupCodes(reply->value()).value_or(QStringList{}));
     }
 
     void _close()
@@ -341,7 +350,7 @@ private:
     }
 
     TwoStepStatus _status;
-    std::function<void(QStringList)> _onEnabled;
+    std::function<void(std::optional<QStringList>)> _onEnabled;
     QString _method = QStringLiteral("app");
     std::optional<QString> _error;
     std::optional<QJsonObject> _startReply;
@@ -358,7 +367,7 @@ private:
 
 } // namespace
 
-QWidget *newSetupScreen(TwoStepStatus status, std::function<void(QStringList)> onEnabled)
+QWidget *newSetupScreen(TwoStepStatus status, std::function<void(std::optional<QStringList>)> onEnabled)
 {
     return new SetupScreen(std::move(status), std::move(onEnabled));
 }

@@ -1,3 +1,4 @@
+#include "core/json_fields.h"
 #include "getpaid/payment_detail.h"
 #include "getpaid/payments_screen.h"
 #include "getpaid/payments_table.h"
@@ -45,10 +46,15 @@ QString refund(const QString &status, const QString &extra = {})
         .arg(status, extra);
 }
 
-// Keeps what requestRefund yields, so that a test sees when it arrives.
-QCoro::Task<> keep(QCoro::Task<std::optional<QString>> task, std::optional<std::optional<QString>> *out)
+// Keeps the message of what requestRefund yields ("no answer" for an
+// outcome without a reply), so that a test sees when it arrives.
+QCoro::Task<> keep(QCoro::Task<std::optional<FormOutcome>> task, std::optional<std::optional<QString>> *out)
 {
-    out->emplace(co_await std::move(task));
+    const std::optional<FormOutcome> outcome = co_await std::move(task);
+    if (!outcome)
+        out->emplace(std::nullopt);
+    else
+        out->emplace(outcome->reply ? fieldText(*outcome->reply, "message") : QStringLiteral("no answer"));
 }
 
 } // namespace
@@ -346,7 +352,8 @@ private slots:
         QCOMPARE(password->echoMode(), QLineEdit::Password);
     }
 
-    // Closing the sheet while the request runs: the answer still decides.
+    // Closing the sheet while the request runs: the answer still decides;
+    // without one the member is told it may have been taken.
     void closedWhileTheRequestRan_data()
     {
         QTest::addColumn<QString>("reply");
@@ -354,13 +361,20 @@ private slots:
         QTest::addColumn<std::optional<QString>>("answer");
         QTest::newRow("accepted") << R"({"success":true,"message":"Asked."})" << 200 << std::optional<QString>("Asked.");
         QTest::newRow("refused") << R"({"success":false,"message":"No."})" << 400 << std::optional<QString>();
+        QTest::newRow("no answer") << "unanswered" << 0 << std::optional<QString>("no answer");
     }
     void closedWhileTheRequestRan()
     {
         QFETCH(QString, reply);
         QFETCH(int, status);
         QFETCH(std::optional<QString>, answer);
-        _f.reply("POST", "refunds/request", reply, status, ScreenFixture::untilReleased);
+        if (reply == QLatin1String("unanswered")) {
+            local::Reply closed = local::Reply::unanswered();
+            closed.held = true;
+            _f.reply("POST", "refunds/request", closed);
+        } else {
+            _f.reply("POST", "refunds/request", reply, status, ScreenFixture::untilReleased);
+        }
         ask(R"({"id":"p1","refund":{"refundable":90}})");
         QTest::keyClicks(field<QLineEdit>("password"), QStringLiteral("siri"));
         send()->click();
@@ -371,6 +385,8 @@ private slots:
         _f.release();
         QTRY_VERIFY(_answer);
         QCOMPARE(*_answer, answer);
+        if (reply == QLatin1String("unanswered"))
+            QCOMPARE(toasts(), QStringList{"No answer came from Velmora. It may have been done: what Velmora has is shown now."});
     }
 
     void aDismissedSheetGivesNothingAndTheDetailStays()

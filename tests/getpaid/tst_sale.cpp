@@ -240,6 +240,42 @@ private slots:
         QCOMPARE(_f.shownToast() ? _f.shownToast()->message() : QString(), toast);
     }
 
+    // A prompt without an answer may have reached the phone: the member is
+    // told so and the state is asked at once, the session busy until it has
+    // answered, so a second press sends nothing; a sale that moved then
+    // shows in place of the text.
+    void promptWithoutAnAnswer_data()
+    {
+        QTest::addColumn<QString>("after"); // the state the status gives
+        QTest::addColumn<bool>("told");     // the text stays
+        QTest::newRow("waiting") << "waiting" << false;
+        QTest::newRow("paid") << "paid" << false;
+        QTest::newRow("failed") << "failed" << false;
+        QTest::newRow("still open") << "open" << true;
+    }
+    void promptWithoutAnAnswer()
+    {
+        QFETCH(QString, after);
+        QFETCH(bool, told);
+        const QString unknown =
+            QStringLiteral("No answer came from Velmora. It may have been done: what Velmora has is shown now.");
+        const QString moved = saleReply(sale(7, after));
+        _f.replies("GET", status7, {held(moved), local::Reply::json(moved.toStdString())});
+        _f.reply("POST", promptPath, local::Reply::unanswered());
+        create(sale(7, "open"));
+        session()->prompt(QStringLiteral("0712 345 678"));
+        QTRY_COMPARE(session()->error().value_or(QString()), unknown);
+        QTRY_COMPARE(sent("GET", status7), 1);
+        QVERIFY(session()->busy()->isBusy());
+        session()->prompt(QStringLiteral("0712 345 678"));
+        _f.release();
+        QTRY_VERIFY(!session()->busy()->isBusy());
+        QCOMPARE(session()->state(), after);
+        QCOMPARE(session()->error().value_or(QString()), told ? unknown : QString());
+        _f.settle();
+        QCOMPARE(sent("POST", promptPath), 1);
+    }
+
     void blankPhoneSendsNothing()
     {
         _f.reply("GET", status7, saleReply(sale(7, "open")));

@@ -273,6 +273,35 @@ private slots:
         QVERIFY(!find("tillMessage")->isVisibleTo(_till));
     }
 
+    // A prompt without an answer that reached the phone: the status asked
+    // then shows the sale waiting, without the error, and Send stays off
+    // while it waits (Enter in the phone field too).
+    void promptWithoutAnAnswer()
+    {
+        const QString waiting = saleReply(sale(7, "waiting", {{"message", "Waiting for the PIN"}}));
+        local::Reply first = local::Reply::json(waiting.toStdString());
+        first.held = true;
+        _f.replies("GET", status7, {first, local::Reply::json(waiting.toStdString())});
+        _f.reply("POST", promptPath, local::Reply::unanswered());
+        open();
+        charge(sale(7, "open"));
+        QTest::keyClicks(find<QLineEdit>("tillPhone"), QStringLiteral("0712345678"));
+        find<QPushButton>("tillSend")->click();
+        QTRY_COMPARE(find<QLabel>("tillSaleError")->text(),
+                     QStringLiteral("No answer came from Velmora. It may have been done: what Velmora has is shown now."));
+        QVERIFY(!find<QPushButton>("tillSend")->isEnabled());
+        QTest::keyClick(find("tillPhone"), Qt::Key_Return);
+        _f.release();
+        QTRY_COMPARE(_till->session()->state(), QStringLiteral("waiting"));
+        QVERIFY(!find("tillSaleError")->isVisibleTo(_till));
+        QCOMPARE(find<QLabel>("tillMessage")->text(), QStringLiteral("Waiting for the PIN"));
+        QVERIFY(find("tillMessage")->isVisibleTo(_till));
+        QVERIFY(!find<QPushButton>("tillSend")->isEnabled());
+        QTest::keyClick(find("tillPhone"), Qt::Key_Return);
+        _f.settle();
+        QCOMPARE(int(_f.sent("POST", promptPath).size()), 1);
+    }
+
     // In a low window (900 x 720) nothing of the keypad or of the sale is
     // cut or covered, and a message never lies over Charge or Send.
     void readsWholeInALowWindow()

@@ -470,9 +470,10 @@ private slots:
         QVERIFY(!sheet()->isFinished());
     }
 
-    // The case: a withdrawal that ends without an answer may have been
-    // taken. The sheet says so and stays; the history and the balance load
-    // again at once, so the member sees it before trying again.
+    // A withdrawal that ends without an answer may have been taken: the
+    // member is told so, the sheet closes and the amount is cleared, and the
+    // history and the balance load again at once, so the member sees it
+    // before trying again.
     void noAnswerReloadsTheHistory_data()
     {
         QTest::addColumn<bool>("instant");
@@ -492,11 +493,12 @@ private slots:
         if (instant)
             sendNow();
         withdraw(QStringLiteral("5000"));
-        QTRY_COMPARE(confirmError(), QStringLiteral("No connection. Check your internet."));
+        QTRY_VERIFY(!confirm());
+        QCOMPARE(_f.toasts(),
+                 QStringList{"No answer came from Velmora. It may have been done: what Velmora has is shown now."});
         QTRY_COMPARE(loads(), 2);
         QTRY_VERIFY(_screen->findChild<Tile *>(QStringLiteral("withdrawal")));
         QCOMPARE(_f.state->version, version + 1);
-        QVERIFY(confirm());
         QVERIFY(!_f.dialog());
         _f.settle();
         QCOMPARE(int(_f.sent("POST", path).size()), 1);

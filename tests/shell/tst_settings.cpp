@@ -422,6 +422,25 @@ private slots:
         QCOMPARE(bool(_f.state->user), status != 401);
     }
 
+    // A change without an answer may have been made: the sheet says so, and a
+    // refusal of the old password after it says so too, not only that it is wrong.
+    void passwordMayHaveChanged()
+    {
+        _f.replies("POST", passwordPath,
+                   {local::Reply::unanswered(),
+                    local::Reply::json(R"({"success":false,"message":"The current password is wrong."})", 422)});
+        open();
+        openPasswordSheet(QStringLiteral("neema2024"), QStringLiteral("kahawa-tamu"), QStringLiteral("kahawa-tamu"));
+        QTest::mouseClick(saveButton(), Qt::LeftButton);
+        const QString maybe = QStringLiteral("No answer came from Velmora. Your password may have been changed: if the "
+                                             "old one is refused, sign in with the new one.");
+        QTRY_COMPARE(sheetError()->text(), maybe);
+        QTRY_VERIFY(saveButton()->isEnabled());
+        QTest::mouseClick(saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(sheetError()->text(), QStringLiteral("The current password is wrong.\n") + maybe);
+        QCOMPARE(int(_f.sent("POST", passwordPath).size()), 2);
+    }
+
     // Save and Enter in the repeat field share the busy flag: one request per save.
     void oneRequestPerSave_data()
     {

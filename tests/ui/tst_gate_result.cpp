@@ -136,7 +136,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("refused") << 403 << R"({"success":false,"message":"Not your event"})" << false << true
                                  << "Not your event";
-        QTest::newRow("no connection") << 200 << "" << true << true << "No connection. Check your internet.";
+        QTest::newRow("no answer") << 200 << "" << true << true
+                                   << "No answer came from Velmora. It may have been done: what Velmora has is shown now.";
         QTest::newRow("unreadable answer") << 200 << R"({"success":true,"result":"ok","code":12})" << false << true
                                            << "The server gave an answer that could not be read.";
         QTest::newRow("caller hidden") << 403 << R"({"success":false,"message":"Not your event"})" << false << false

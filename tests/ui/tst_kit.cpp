@@ -435,8 +435,9 @@ private slots:
                                     << false << "-" << false << false;
         QTest::newRow("unreadable answer") << "<html>" << 200 << false << false
                                            << "The server gave an answer that could not be read." << true << true;
-        QTest::newRow("no answer") << "drop" << 200 << false << true << "No connection. Check your internet." << true
-                                   << true;
+        QTest::newRow("no answer") << "drop" << 200 << false << true
+                                   << "No answer came from Velmora. It may have been done: what Velmora has is shown now."
+                                   << true << true;
     }
     void toastResultOfAWrite()
     {

@@ -115,6 +115,9 @@ QCoro::Task<std::optional<GateAnswer>> checkInTicket(QWidget *context, QString c
         answer = GateAnswer::read(reply->value());
         if (!answer)
             failure = handleApiError(VelmoraApi::unreadable(state->api.lang));
+    } else if (outcomeUnknown(*reply)) {
+        // The ticket may have been let in: scanned again, the service says so.
+        failure = uiText(QStringLiteral("outcome_unknown"));
     } else {
         failure = handleApiError(reply->error()).value_or(QString());
     }

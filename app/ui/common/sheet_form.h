@@ -13,11 +13,11 @@ namespace velmora {
 
 class Busy;
 
-// Saves the form of a sheet: the form gives up the keyboard focus, `busy` is
-// held while `body` is posted to `path` (a save while it is held sends
-// nothing), then the sheet closes with the whole reply, or `error` (an
-// errorLine) shows the failure in red, every field kept; after a lost
-// sign-in it shows none. A reply after the form closed is dropped.
+// Saves the form of a sheet that makes a record, by saveForm's rule: `busy`
+// is held while `body` is posted to `path`; the sheet closes with its
+// FormOutcome after a success and when no answer came (the opener takes it
+// with savedReply and loads again), and `error` (an errorLine) shows a
+// refusal in red, every field kept.
 QCoro::Task<> saveSheetForm(QWidget *form, Busy *busy, QLabel *error, SheetHandle sheet, QString path, JsonBody body);
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "ui/common/toast.h"
 
 #include "core/json_fields.h"
+#include "ui/common/ui_text.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -148,9 +149,21 @@ bool outcomeUnknown(const ApiResult &reply)
     return !reply.ok() && reply.error().transport;
 }
 
+void toastUnknown(QWidget *context)
+{
+    Toast::Options options;
+    options.error = true;
+    options.duration = 8000; // a longer sentence, and the member should read it
+    Toast::open(context, uiText(QStringLiteral("outcome_unknown")), std::move(options));
+}
+
 bool toastWrite(QWidget *context, const ApiResult &reply)
 {
-    return toastResult(context, reply) || outcomeUnknown(reply);
+    if (outcomeUnknown(reply)) {
+        toastUnknown(context);
+        return true;
+    }
+    return toastResult(context, reply);
 }
 
 } // namespace velmora

@@ -70,7 +70,12 @@ bool toastResult(QWidget *context, const ApiResult &reply);
 // what the service took before trying again.
 bool outcomeUnknown(const ApiResult &reply);
 
-// toastResult, then whether the caller loads again what the write changes:
+// Tells the member, in red over the context's window, that a write got no
+// answer and may have been done, and that what the service has is shown now.
+void toastUnknown(QWidget *context);
+
+// toastResult (the unknown-outcome text in place of the failure's when no
+// answer came), then whether the caller loads again what the write changes:
 // after a success, and after a failure whose outcome is unknown.
 bool toastWrite(QWidget *context, const ApiResult &reply);
 

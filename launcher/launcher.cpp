@@ -127,6 +127,11 @@ void Launcher::release()
         _instance->setClicked({});
     }
     _services.reset();
+    // Services that end complete what was still asked of them, and those
+    // answers resume their waiters from the event loop, which has stopped:
+    // run them now, while the app's code is still loaded, so that no
+    // coroutine is left waiting (and its frame held) until the process ends.
+    QCoreApplication::sendPostedEvents();
     if (_window) {
         QObject::disconnect(_window.data(), &QObject::destroyed, QCoreApplication::instance(), nullptr);
         delete _window.data();

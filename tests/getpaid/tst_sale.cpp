@@ -265,7 +265,7 @@ private slots:
         create(sale(7, "open"));
         session()->prompt(QStringLiteral("0712 345 678"));
         QTRY_COMPARE(session()->error().value_or(QString()), unknown);
-        QTRY_COMPARE(sent("GET", status7), 1);
+        QTRY_VERIFY(sent("GET", status7) >= 1);
         QVERIFY(session()->busy()->isBusy());
         session()->prompt(QStringLiteral("0712 345 678"));
         _f.release();

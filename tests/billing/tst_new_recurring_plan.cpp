@@ -1,6 +1,7 @@
 #include "billing/new_recurring_plan.h"
 #include "support/screen_fixture.h"
 #include "ui/common/choice_chips.h"
+#include "ui/common/form_save.h"
 #include "ui/common/overlays.h"
 #include "ui/common/page_value.h"
 #include "ui/common/switch_button.h"
@@ -271,8 +272,9 @@ private slots:
         QTRY_VERIFY(*done);
         QVERIFY(!_form);
         QVERIFY(closed->has_value());
-        QCOMPARE((*closed)->toJsonObject(),
-                 QJsonObject({{"success", true}, {"message", "Plan saved."}, {"id", "rp9"}}));
+        const std::optional<QJsonObject> saved = (*closed)->value<FormOutcome>().reply;
+        QVERIFY(saved.has_value());
+        QCOMPARE(*saved, QJsonObject({{"success", true}, {"message", "Plan saved."}, {"id", "rp9"}}));
     }
 
     void closedDuringTheRequest()

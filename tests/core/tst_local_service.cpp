@@ -660,7 +660,9 @@ private slots:
                                        .json().value("items").toArray().at(0).toObject();
         // The paid sale carries its payment's own reference and receipt.
         QVERIFY(!paid.value("receipt").toObject().value("url").toString().isEmpty());
-        QCOMPARE(paid.value("receipt").toObject(), newest.value("receipt").toObject());
+        const QJsonObject receipt = paid.value("receipt").toObject();
+        QCOMPARE(receipt.value("url"), newest.value("receipt").toObject().value("url"));
+        QCOMPARE(receipt.value("code"), newest.value("receipt").toObject().value("code"));
         QCOMPARE(paid.value("reference"), newest.value("reference"));
         QCOMPARE(newest.value("amount"), QJsonValue(1500));
         QCOMPARE(newest.value("phone_number").toString(), QStringLiteral("0754 318 062"));

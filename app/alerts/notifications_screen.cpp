@@ -11,10 +11,12 @@
 #include "ui/common/icons.h"
 #include "ui/common/links.h"
 #include "ui/common/load_view.h"
+#include "ui/common/page_scroll.h"
 #include "ui/common/pages.h"
 #include "ui/common/theme.h"
 #include "ui/common/tint_circle.h"
 #include "ui/common/wait.h"
+#include "ui/common/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -149,9 +151,8 @@ protected:
 private:
     QLabel *label(qreal size)
     {
-        auto *out = new QLabel(this);
-        out->setTextFormat(Qt::PlainText);
-        out->setWordWrap(true);
+        // Inside a long word too: a title from the service never widens the card.
+        auto *out = new WrapLabel(QString(), this);
         out->setFont(bodyFont(size));
         return out;
     }
@@ -184,11 +185,7 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
     connect(_markAll, &QPushButton::clicked, this, [this] { _readAll(); });
     page->addWidget(pageBar(QStringLiteral("notifications"), {_markAll}));
 
-    _scroll = new QScrollArea;
-    _scroll->setObjectName(QStringLiteral("notificationList"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll = newPageScroll(QStringLiteral("notificationList"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 24);

@@ -34,6 +34,8 @@ constexpr int kRailFrom = 760;
 
 const QString kHome = QStringLiteral("home");
 const QString kScan = QStringLiteral("scan");
+// The shell entry whose screen a page was, while it is over the tabs.
+constexpr char kEntryProperty[] = "velmoraShellEntry";
 
 struct TabEntry {
     QString id;
@@ -319,7 +321,89 @@ private:
         widget->deleteLater();
     }
 
+    // The pages the member opened in the old layout, in order, taken out of
+    // its navigator for the new one: those above the tabs on the root
+    // navigator (the till stays, over the whole window in both), or the
+    // shell's content pages (its first page too, unless it is the screen of
+    // a tab, which the tabs make anew).
+    QList<QWidget *> _takeOpenPages(Mode was, Mode mode)
+    {
+        QList<QWidget *> taken;
+        if (was == Mode::none || (was == Mode::shell) == (mode == Mode::shell))
+            return taken;
+        if (was == Mode::shell) {
+            Navigator *content = Desk::navigator();
+            if (!content || !_shell)
+                return taken;
+            const std::vector<TabEntry> tabs = _tabList();
+            const bool tabFirst = std::any_of(tabs.begin(), tabs.end(),
+                                              [this](const TabEntry &tab) { return tab.id == _shell->shownEntry(); });
+            const QList<QWidget *> pages = content->pages();
+            // The entry's screen is known again on the way back to the shell.
+            if (!tabFirst && !pages.isEmpty())
+                pages.first()->setProperty(kEntryProperty, _shell->shownEntry());
+            for (qsizetype i = tabFirst ? 1 : 0; i < pages.size(); ++i)
+                if (content->take(pages.at(i)))
+                    taken << pages.at(i);
+            return taken;
+        }
+        Navigator *root = Navigator::nearest(this);
+        if (!root)
+            return taken;
+        const QList<QWidget *> pages = root->pages();
+        for (qsizetype i = pages.indexOf(this) + 1; i > 0 && i < pages.size(); ++i)
+            if (!isWholeWindow(pages.at(i)) && root->take(pages.at(i)))
+                taken << pages.at(i);
+        return taken;
+    }
+
+    // Puts the pages taken from the old layout where the new one opens pages:
+    // the shell's content navigator, or the root navigator under any page
+    // over the whole window.
+    void _placeOpenPages(const QList<QWidget *> &pages, QWidget *focus)
+    {
+        if (pages.isEmpty())
+            return;
+        Navigator *to = _mode == Mode::shell ? Desk::navigator() : Navigator::nearest(this);
+        if (!to) {
+            qDeleteAll(pages);
+            return;
+        }
+        const QList<QWidget *> held = to->pages();
+        int at = int(held.size());
+        while (at > 1 && isWholeWindow(held.at(at - 1)))
+            --at;
+        qsizetype first = 0;
+        // A shell entry's screen that went over the tabs takes its place again.
+        if (_mode == Mode::shell && _shell && !held.isEmpty()
+            && pages.first()->property(kEntryProperty).toString() == _shell->shownEntry()) {
+            to->replace(held.first(), pages.first());
+            first = 1;
+        }
+        for (qsizetype i = first; i < pages.size(); ++i)
+            to->insert(at++, pages.at(i));
+        // The field the member was typing in keeps the focus.
+        for (QWidget *page : pages) {
+            if (focus && (focus == page || page->isAncestorOf(focus))) {
+                focus->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+        if (QWidget *top = to->top(); top && pages.contains(top))
+            top->setFocus(Qt::OtherFocusReason);
+    }
+
     void _switchTo(Mode mode)
+    {
+        const Mode was = _mode;
+        // The window's focus, kept also while another window is the active one.
+        const QPointer<QWidget> focus = window()->focusWidget();
+        const QList<QWidget *> open = _takeOpenPages(was, mode);
+        _switch(mode);
+        _placeOpenPages(open, focus);
+    }
+
+    void _switch(Mode mode)
     {
         const Mode was = _mode;
         _mode = mode;

@@ -7,10 +7,12 @@
 #include "ui/common/fonts.h"
 #include "ui/common/theme.h"
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QToolTip>
 
 #include <algorithm>
@@ -25,6 +27,7 @@ constexpr qreal kLabelGap = 4;
 constexpr qreal kLabelSize = 10.5;
 constexpr qreal kRadius = 4;
 constexpr qreal kSliver = 0.02;
+constexpr int kTipGap = 6; // between a tip and the top of its bar
 
 QString appLang()
 {
@@ -117,11 +120,30 @@ void BarChart::_showTip(int index, const QPoint &at)
         QToolTip::hideText();
         return;
     }
-    // Above the slot rather than under the pointer.
+    const QRectF bar = barRect(index);
     const QFontMetrics metrics(QToolTip::font());
-    const QPoint above(at.x(), int(barRect(index).top()) - metrics.height() - 16);
+    const QPoint above(at.x(), int(bar.top()) - metrics.height() - 16);
     const QRect slot(int(index * _slotWidth()), 0, qCeil(_slotWidth()), qCeil(_height));
     QToolTip::showText(mapToGlobal(above), _tips[index], this, slot);
+    // The tip's size is known once it shows: then it stands above its bar,
+    // centred on it, its bottom clear of the bar's top, whole on the screen.
+    QWidget *tip = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = widget;
+    if (!tip)
+        return;
+    const QPoint top = mapToGlobal(QPoint(qRound(bar.center().x()), qFloor(bar.top())));
+    QRect box(QPoint(0, 0), tip->size());
+    box.moveBottom(top.y() - kTipGap);
+    box.moveLeft(top.x() - box.width() / 2);
+    if (const QScreen *screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        box.moveLeft(qBound(area.left(), box.left(), qMax(area.left(), area.right() - box.width() + 1)));
+        if (box.top() < area.top())
+            box.moveTop(area.top());
+    }
+    tip->move(box.topLeft());
 }
 
 bool BarChart::event(QEvent *event)

@@ -15,6 +15,7 @@
 #include "ui/common/links.h"
 #include "ui/common/load_view.h"
 #include "ui/common/navigator.h"
+#include "ui/common/page_scroll.h"
 #include "ui/common/pages.h"
 #include "ui/common/payment_look.h"
 #include "ui/common/pill.h"
@@ -93,10 +94,7 @@ public:
         _column->setSpacing(0);
         QWidget *content = holder;
         if (_close) {
-            auto *scroll = new QScrollArea;
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            auto *scroll = newPageScroll(QString());
             scroll->setWidget(holder);
             // The panel's or the dialog's own surface shows through.
             scroll->viewport()->setAutoFillBackground(false);

@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -83,6 +85,31 @@ QVBoxLayout *faceColumn(QWidget *face, const QString &name)
     return column;
 }
 
+// A reload's first page laid over the rows shown: the page's rows, then the
+// rows loaded below the last one it shares with them. Nothing when it shares
+// none while more pages follow it: rows between them would be missing.
+std::optional<QList<QJsonObject>> overlaid(const QList<QJsonObject> &shown, const QList<QJsonObject> &page, bool more)
+{
+    QHash<QString, qsizetype> at;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        at.insert(fieldId(shown.at(i), "id"), i);
+    QSet<QString> inPage;
+    qsizetype last = -1;
+    for (const QJsonObject &row : page) {
+        const QString id = fieldId(row, "id");
+        inPage.insert(id);
+        if (const auto found = at.constFind(id); found != at.constEnd())
+            last = qMax(last, found.value());
+    }
+    if (last < 0)
+        return more && !shown.isEmpty() ? std::nullopt : std::optional(page);
+    QList<QJsonObject> out = page;
+    for (qsizetype i = last + 1; i < shown.size(); ++i)
+        if (!inPage.contains(fieldId(shown.at(i), "id")))
+            out << shown.at(i);
+    return out;
+}
+
 QLabel *totalsLabel()
 {
     auto *label = new QLabel;
@@ -110,7 +137,7 @@ PaymentsScreen::PaymentsScreen(QWidget *parent) : QWidget(parent)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     _build();
-    onDataChanged(this, [this] { _load(); });
+    onDataChanged(this, [this] { _load(true); });
     _load();
 }
 
@@ -129,7 +156,7 @@ QString PaymentsScreen::_query(qsizetype offset) const
     return joined.join(QLatin1Char('&'));
 }
 
-QCoro::Task<> PaymentsScreen::_load()
+QCoro::Task<> PaymentsScreen::_load(bool keepPlace)
 {
     AppState *state = AppState::instance();
     if (!state)
@@ -145,11 +172,23 @@ QCoro::Task<> PaymentsScreen::_load()
     const std::optional<QList<QJsonObject>> items =
         reply->ok() ? fieldObjectsStrict(reply->value(), "items") : std::nullopt;
     if (items) {
-        _model->setItems(*items);
-        _model->setHasMore(fieldTrue(reply->value(), "has_more"));
-        // The first rows of the answer: a place further down belonged to the rows it replaced.
-        if (_view)
-            _view->scrollToTop();
+        const bool more = fieldTrue(reply->value(), "has_more");
+        const std::optional<QList<QJsonObject>> over = keepPlace ? overlaid(_model->items(), *items, more) : std::nullopt;
+        if (over) {
+            // The pages loaded below the first stay, and so does whether more follow them.
+            const bool tail = over->size() > items->size();
+            _keepPlaceWhile([&] {
+                _model->setItems(*over);
+                if (!tail)
+                    _model->setHasMore(more);
+            });
+        } else {
+            _model->setItems(*items);
+            _model->setHasMore(more);
+            // The first rows of the answer: a place further down belonged to the rows it replaced.
+            if (_view)
+                _view->scrollToTop();
+        }
         const QJsonValue completed = reply->value().value(QStringLiteral("completed"));
         _completed = completed.isObject() ? std::optional(completed.toObject()) : std::nullopt;
         _loading = false;
@@ -192,6 +231,44 @@ QCoro::Task<> PaymentsScreen::_more()
     _model->setHasMore(fieldTrue(reply->value(), "has_more"));
     _render();
     QTimer::singleShot(0, this, [this] { _maybeMore(); });
+}
+
+void PaymentsScreen::_keepPlaceWhile(const std::function<void()> &change)
+{
+    if (!_view) {
+        change();
+        return;
+    }
+    const auto idAt = [this](const QModelIndex &index) {
+        const int row = index.row();
+        return index.isValid() && row < _model->items().size() ? fieldId(_model->items().at(row), "id") : QString();
+    };
+    const auto rowOf = [this](const QString &id) {
+        const QList<QJsonObject> &items = _model->items();
+        for (qsizetype i = 0; !id.isEmpty() && i < items.size(); ++i)
+            if (fieldId(items.at(i), "id") == id)
+                return _model->index(int(i), 0);
+        return QModelIndex();
+    };
+    // The first row that shows (the view may keep a margin above its first row).
+    QModelIndex topIndex;
+    for (int y = 0; !topIndex.isValid() && y < _view->viewport()->height(); y += 4)
+        topIndex = _view->indexAt(QPoint(_view->viewport()->width() / 2, y));
+    const QString top = idAt(topIndex);
+    const int topY = topIndex.isValid() ? _view->visualRect(topIndex).top() : 0;
+    const QString current = idAt(_view->currentIndex());
+    const int value = _view->verticalScrollBar()->value();
+
+    change();
+    _view->doItemsLayout();
+    _rowsChanged = false;
+    if (const QModelIndex now = rowOf(current); now.isValid())
+        _view->selectionModel()->setCurrentIndex(now, QItemSelectionModel::NoUpdate);
+    QScrollBar *bar = _view->verticalScrollBar();
+    if (const QModelIndex now = rowOf(top); now.isValid()) {
+        bar->setValue(value);
+        bar->setValue(bar->value() + _view->visualRect(now).top() - topY);
+    }
 }
 
 void PaymentsScreen::_maybeMore()

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QHBoxLayout;
@@ -41,8 +42,14 @@ protected:
 
 private:
     // The first page for the current query, replacing the rows; a reply of a
-    // load that is no longer the newest is dropped.
-    QCoro::Task<> _load();
+    // load that is no longer the newest is dropped. A reload for a change of
+    // the data (`keepPlace`) lays the page over the rows shown instead: the
+    // pages already loaded below it stay, and so do the scroll place and the
+    // current row.
+    QCoro::Task<> _load(bool keepPlace = false);
+    // Runs `change` on the rows and puts the row at the top of the view and
+    // the current row back where they were.
+    void _keepPlaceWhile(const std::function<void()> &change);
     // The next page, appended; dropped when a first-page load began meanwhile.
     QCoro::Task<> _more();
     // Asks for the next page while one exists, nothing loads and the list

@@ -9,6 +9,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
 #include "ui/common/navigator.h"
+#include "ui/common/page_scroll.h"
 #include "ui/common/pages.h"
 #include "ui/common/payment_look.h"
 #include "ui/common/qr_view.h"
@@ -382,10 +383,7 @@ ReceiptPictureScreen::ReceiptPictureScreen(QJsonObject payment, QWidget *parent)
     column->addWidget(note);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = newPageScroll(QString());
     scroll->setWidget(deskNarrow(body));
     page->addWidget(scroll, 1);
 }

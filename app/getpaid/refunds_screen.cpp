@@ -13,6 +13,7 @@
 #include "ui/common/icons.h"
 #include "ui/common/info_line.h"
 #include "ui/common/load_view.h"
+#include "ui/common/page_scroll.h"
 #include "ui/common/pages.h"
 #include "ui/common/pill.h"
 #include "ui/common/sheet.h"
@@ -181,11 +182,7 @@ RefundsScreen::RefundsScreen(QWidget *parent) : QWidget(parent)
     page->setSpacing(0);
     page->addWidget(pageBar(QStringLiteral("refunds")));
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("refundList"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = newPageScroll(QStringLiteral("refundList"));
     _list = new QWidget;
     auto *column = new QVBoxLayout(_list);
     column->setContentsMargins(16, 12, 16, 24);

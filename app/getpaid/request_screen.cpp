@@ -15,6 +15,7 @@
 #include "ui/common/icons.h"
 #include "ui/common/line_input.h"
 #include "ui/common/navigator.h"
+#include "ui/common/page_scroll.h"
 #include "ui/common/pages.h"
 #include "ui/common/qr_view.h"
 #include "ui/common/share.h"
@@ -273,10 +274,7 @@ RequestScreen::RequestScreen(QWidget *parent) : QWidget(parent), _session(new Sa
     _bar = pageBar(QStringLiteral("request_payment"), {_tillAction});
     page->addWidget(_bar);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = newPageScroll(QString());
     scroll->viewport()->setAutoFillBackground(false); // the page paints the green of a paid sale
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);

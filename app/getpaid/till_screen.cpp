@@ -15,6 +15,7 @@
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
 #include "ui/common/navigator.h"
+#include "ui/common/page_scroll.h"
 #include "ui/common/pages.h"
 #include "ui/common/qr_view.h"
 #include "ui/common/services.h"
@@ -115,6 +116,7 @@ void crossFade(QStackedWidget *views, QWidget *view)
 TillScreen::TillScreen(QWidget *parent) : QWidget(parent), _session(new SaleSession(this, kPollPeriod))
 {
     setObjectName(QStringLiteral("tillScreen"));
+    markWholeWindow(this);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -198,6 +200,7 @@ QWidget *TillScreen::_entry()
     for (int i = 0; i < 12; ++i) {
         const QString key = QLatin1String(keys[i]);
         QPushButton *button = keyButton(key, view);
+        keepToastsAbove(button);
         keypad->addWidget(button, i / 3, i % 3);
         if (key != QLatin1String("back")) {
             connect(button, &QPushButton::clicked, this, [this, key] { _key(key); });
@@ -239,11 +242,7 @@ QWidget *TillScreen::_entry()
 
 QWidget *TillScreen::_waiting()
 {
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("tillSale"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = newPageScroll(QStringLiteral("tillSale"));
     scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);

@@ -21,6 +21,7 @@
 #include "ui/common/theme.h"
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
+#include "ui/common/wrap_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -153,10 +154,9 @@ public:
         row->setSpacing(12);
         auto *start = new QVBoxLayout;
         start->setSpacing(2);
-        auto *heading = plainLabel(this, 15, QFont::ExtraBold);
+        auto *heading = new WrapLabel(title, this);
+        heading->setFont(bodyFont(15, QFont::ExtraBold));
         heading->setObjectName(QStringLiteral("title"));
-        heading->setWordWrap(true);
-        heading->setText(title);
         start->addWidget(heading);
         auto *code = plainLabel(this, 12);
         code->setObjectName(QStringLiteral("code"));

@@ -30,6 +30,9 @@ public:
     explicit DeskShell(QWidget *parent = nullptr);
     ~DeskShell() override;
 
+    // The entry whose screen is the content's first page.
+    const QString &shownEntry() const { return _current; }
+
     // The sidebar is compact below this width and expanded from it.
     static constexpr int kExpandedFrom = 1180;
 

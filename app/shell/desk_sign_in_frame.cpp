@@ -5,6 +5,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
+#include "ui/common/page_scroll.h"
 #include "ui/common/theme.h"
 #include "ui/common/ui_text.h"
 
@@ -179,10 +180,8 @@ public:
         column->setSpacing(0);
         column->addWidget(new Logo(this), 0, Qt::AlignLeft);
 
-        auto *scroll = new QScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *scroll = newPageScroll(QString());
+        scroll->setParent(this);
         auto *area = new QWidget;
         auto *centre = new QVBoxLayout(area);
         centre->setContentsMargins(0, 32, 0, 32);

@@ -10,6 +10,7 @@
 #include "ui/common/glyph_view.h"
 #include "ui/common/info_line.h"
 #include "ui/common/links.h"
+#include "ui/common/page_scroll.h"
 #include "ui/common/pages.h"
 #include "ui/common/pill.h"
 #include "ui/common/theme.h"
@@ -97,11 +98,7 @@ ProfileScreen::ProfileScreen(QWidget *parent) : QWidget(parent)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addWidget(pageBar(QStringLiteral("profile")));
-    _scroll = new QScrollArea;
-    _scroll->setObjectName(QStringLiteral("profileList"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll = newPageScroll(QStringLiteral("profileList"));
     page->addWidget(deskNarrow(_scroll), 1);
 
     if (AppState *state = AppState::instance())

@@ -13,6 +13,7 @@
 #include "ui/common/glyph_view.h"
 #include "ui/common/links.h"
 #include "ui/common/navigator.h"
+#include "ui/common/page_scroll.h"
 #include "ui/common/pages.h"
 #include "ui/common/segmented.h"
 #include "ui/common/sheet.h"
@@ -480,11 +481,7 @@ SettingsScreen::SettingsScreen(QWidget *parent) : QWidget(parent)
     page->setSpacing(0);
     page->addWidget(tabBar(QStringLiteral("tab_settings")));
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("settingsList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = newPageScroll(QStringLiteral("settingsList"));
     // The page's frame first, each part in its final parent, and the tiles
     // into it: nothing is polished before the page is shown where it stays,
     // where a built tree would be styled again at each move.

@@ -13,6 +13,7 @@
 #include "ui/common/language_switch.h"
 #include "ui/common/line_input.h"
 #include "ui/common/links.h"
+#include "ui/common/page_scroll.h"
 #include "ui/common/sheet.h"
 #include "ui/common/spinner.h"
 #include "ui/common/theme.h"
@@ -136,10 +137,8 @@ SignInScreen::SignInScreen(QWidget *parent) : QWidget(parent)
     top->addWidget(_language());
     page->addLayout(top);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = newPageScroll(QString());
+    scroll->setParent(this);
     scroll->viewport()->setAutoFillBackground(false);
     auto *area = new QWidget;
     area->setAutoFillBackground(false);

@@ -13,6 +13,7 @@
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
 #include "ui/common/load_view.h"
+#include "ui/common/page_scroll.h"
 #include "ui/common/pages.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
@@ -186,10 +187,7 @@ TwoStepScreen::TwoStepScreen(QWidget *parent) : QWidget(parent)
     page->setSpacing(0);
     page->addWidget(pageBar(QStringLiteral("two_step")));
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = newPageScroll(QString());
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 24);

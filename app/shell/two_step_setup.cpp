@@ -7,6 +7,7 @@
 #include "ui/common/icons.h"
 #include "ui/common/line_input.h"
 #include "ui/common/navigator.h"
+#include "ui/common/page_scroll.h"
 #include "ui/common/pages.h"
 #include "ui/common/qr_view.h"
 #include "ui/common/spinner.h"
@@ -98,10 +99,7 @@ public:
         page->setSpacing(0);
         page->addWidget(pageBar(QStringLiteral("turn_on")));
 
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *scroll = newPageScroll(QString());
         auto *content = new QWidget;
         _column = new QVBoxLayout(content);
         _column->setContentsMargins(16, 16, 16, 24);

@@ -1,6 +1,7 @@
 #include "account/team_screen.h"
 #include "sample_business.h"
 #include "support/await.h"
+#include "support/layout_faults.h"
 #include "support/screen_fixture.h"
 #include "ui/common/desk_table.h"
 #include "ui/common/elided_label.h"
@@ -268,6 +269,30 @@ private slots:
         for (Tile *tile : memberSheet()->findChildren<Tile *>())
             got << tile->objectName();
         QCOMPARE(got, entries);
+    }
+
+    // An 80-character e-mail and a long unbroken name wrap inside the side
+    // panel of a laptop's window: nothing is cut or lies past its edge.
+    void aLongEmailStaysInTheMemberSheet()
+    {
+        _f.tearDown();
+        _f.setUp(ScreenFixture::Layout::wide);
+        _f.signIn({QStringLiteral("team")});
+        _f.window()->resize(1366, 768);
+        const QString email = QString(68, QLatin1Char('w')) + QStringLiteral("@example.com");
+        const QString name = QString(120, QLatin1Char('M'));
+        _f.reply("GET", "team",
+                 team({QString::fromLatin1(rehema)
+                           .replace(QStringLiteral("rehema@example.com"), email)
+                           .replace(QStringLiteral("Rehema Kweka"), name)}));
+        open();
+        QTest::mouseClick(_screen->findChild<DeskTable *>()->band(0), Qt::LeftButton);
+        QTRY_VERIFY(memberSheet());
+        auto *sheet = _f.window()->findChild<Sheet *>();
+        QTRY_COMPARE(sheet->panel()->pos().x(), sheet->width() - sheet->panel()->width()); // at rest
+        QVERIFY(ScreenFixture::child<QLabel>(memberSheet(), "contactLine")->text().contains(email));
+        QCOMPARE(test::layoutFaults(sheet->panel()), QStringList());
+        QVERIFY(memberSheet()->width() <= sheet->panel()->width());
     }
 
     // Each action passes its question first and the password second; the

@@ -5,7 +5,10 @@
 #include "support/screen_fixture.h"
 #include "ui/common/theme.h"
 
+#include <QApplication>
+#include <QScreen>
 #include <QTest>
+#include <QToolTip>
 
 using namespace velmora;
 
@@ -78,6 +81,43 @@ private slots:
         QCOMPARE(bar.width(), 38 * fraction);
         QCOMPARE(bar.center().x(), (count - 0.5) * 40); // centred in its slot
         QCOMPARE(chart.slotAt(QPointF(bar.center().x(), 1)), count - 1); // the whole slot carries the tip
+    }
+
+    // A click on a slot shows its tip above its bar, whole, centred on it,
+    // a tall bar's as well as a short one's, at the chart's edges too.
+    void theTipStandsAboveItsBar_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("first, tall") << 0;
+        QTest::newRow("middle, short") << 1;
+        QTest::newRow("last, tall") << 2;
+    }
+    void theTipStandsAboveItsBar()
+    {
+        QFETCH(int, index);
+        auto *chart = new BarChart({100, 5, 90}, numbered(3), {"Mon 3\nTSh 100", "Tue 4\nTSh 5", "Wed 5\nTSh 90"}, 200,
+                                   1, _f.navigator()->top());
+        chart->setGeometry(0, 240, _f.navigator()->width(), chart->height());
+        chart->show();
+        const QRectF bar = chart->barRect(index);
+        const QPoint at(qRound(bar.center().x()), 199);
+        QTest::mouseClick(chart, Qt::LeftButton, {}, at);
+        QWidget *tip = nullptr;
+        QTRY_VERIFY((tip = [] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (widget->inherits("QTipLabel") && widget->isVisible())
+                    return widget;
+            return static_cast<QWidget *>(nullptr);
+        }()));
+        const QRect shown = tip->geometry();
+        const QPoint barTop = chart->mapToGlobal(bar.topLeft().toPoint());
+        QVERIFY2(shown.bottom() < barTop.y(), qPrintable(QStringLiteral("tip bottom %1, bar top %2").arg(shown.bottom()).arg(barTop.y())));
+        const QRect screen = chart->screen()->availableGeometry();
+        QVERIFY(screen.contains(shown));
+        if (index == 1)
+            QVERIFY2(qAbs(shown.center().x() - chart->mapToGlobal(at).x()) <= 3,
+                     qPrintable(QStringLiteral("tip %1..%2, bar centre %3").arg(shown.left()).arg(shown.right()).arg(chart->mapToGlobal(at).x())));
+        QToolTip::hideText();
     }
 
     void labels_data()

@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -245,6 +247,45 @@ private slots:
         }
         QTRY_VERIFY(_ended);
         QTRY_VERIFY(!detail());
+    }
+
+    // The keyboard goes back to the detail when the refund sheet over it
+    // closes: Esc closes the sheet, and Esc again the detail.
+    void escapeClosesTheRefundSheetThenTheDetail_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("narrow") << false;
+        QTest::newRow("wide") << true;
+    }
+    void escapeClosesTheRefundSheetThenTheDetail()
+    {
+        QFETCH(bool, wide);
+        if (wide) {
+            _f.tearDown();
+            _f.setUp(ScreenFixture::Layout::wide);
+            _f.signIn({});
+        }
+        showWith(R"("status":"completed","refund":{"refundable":1000})");
+        QPointer<QWidget> shown = detail();
+        find<QPushButton>("requestRefund")->click();
+        QPointer<Sheet> refund;
+        QTRY_VERIFY((refund = [this]() -> Sheet * {
+            for (Sheet *sheet : _f.window()->findChildren<Sheet *>())
+                if (sheet->findChild<QLineEdit *>(QStringLiteral("password")))
+                    return sheet;
+            return nullptr;
+        }()));
+        QWidget *typing = refund->window()->focusWidget();
+        QTest::keyClick(typing ? typing : refund.data(), Qt::Key_Escape);
+        QTRY_VERIFY(!refund);
+        QCOMPARE(detail(), shown.data());
+        QVERIFY(!_ended);
+
+        QWidget *focused = shown->window()->focusWidget();
+        QVERIFY(focused && (focused == shown || shown->isAncestorOf(focused)));
+        QTest::keyClick(focused, Qt::Key_Escape);
+        QTRY_VERIFY(_ended);
+        QTRY_VERIFY(!shown);
     }
 
     // Pages open under a sheet or a dialog: the detail steps aside for the picture.

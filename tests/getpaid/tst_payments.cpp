@@ -640,6 +640,62 @@ private slots:
         QTRY_COMPARE(rows(), 3);
     }
 
+    // A new payment reloads the first page only: the pages scrolled through
+    // stay, and so do the row at the top of the view and the current row.
+    // A list asked for afresh (a search) starts at its top.
+    void aDataChangeKeepsThePlaceAndThePagesLoaded_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("tiles") << false;
+        QTest::newRow("table") << true;
+    }
+    void aDataChangeKeepsThePlaceAndThePagesLoaded()
+    {
+        QFETCH(bool, wide);
+        setUp(wide);
+        _f.window()->resize(_f.window()->width(), 600);
+        _f.reply("GET", opening, page(1, 20, true));
+        _f.reply("GET", query("status=all&range=all&offset=20"), page(21, 5, false));
+        open();
+        QScrollBar *bar = view()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(rows(), 25);
+        _f.settle();
+        bar->setValue(bar->maximum() / 2);
+        const auto idOf = [this](const QModelIndex &index) { return fieldId(_screen->model()->items().value(index.row()), "id"); };
+        const auto topRow = [this] {
+            QModelIndex at;
+            for (int y = 0; !at.isValid() && y < view()->viewport()->height(); ++y)
+                at = view()->indexAt(QPoint(view()->viewport()->width() / 2, y));
+            return at;
+        };
+        const QModelIndex top = topRow();
+        const QString topId = idOf(top);
+        const int topY = view()->visualRect(top).top();
+        QVERIFY(topId != QStringLiteral("p1"));
+        view()->setCurrentIndex(_screen->model()->index(top.row() + 1, 0));
+        const QString currentId = idOf(view()->currentIndex());
+
+        _f.reply("GET", opening, page(0, 20, true));
+        const qsizetype asked = listQueries().size();
+        _f.state->dataChanged();
+        QTRY_COMPARE(rows(), 26);
+        QCOMPARE(listQueries().mid(asked), QStringList{"status=all&range=all&offset=0"}); // the first page only
+        QCOMPARE(fieldId(_screen->model()->items().first(), "id"), QStringLiteral("p0"));
+        QCOMPARE(fieldId(_screen->model()->items().last(), "id"), QStringLiteral("p25"));
+        QCOMPARE(_screen->model()->spinnerRow(), -1); // the last page said none follow
+        const QModelIndex now = topRow();
+        QCOMPARE(idOf(now), topId);
+        QCOMPARE(view()->visualRect(now).top(), topY);
+        QCOMPARE(idOf(view()->currentIndex()), currentId);
+
+        _f.reply("GET", query("status=all&range=all&q=P&offset=0"), page(0, 20, true));
+        QTest::keyClicks(search(), QStringLiteral("P"));
+        QTRY_COMPARE(listQueries().size(), asked + 2);
+        QTRY_COMPARE(rows(), 20);
+        QCOMPARE(bar->value(), 0);
+    }
+
     // One state, two faces: the face follows the layout flag at the next update, rows and filters kept.
     void theFaceFollowsTheLayout()
     {

@@ -320,6 +320,21 @@ private slots:
         };
         QCOMPARE(layoutFaults(_till), QStringList());
         QVERIFY(clearOf("tillCharge"));
+        // Nor over a key: a press on "0" under a message is a 0.
+        QWidget *bar = _f.shownToast();
+        for (const char *name : {"1", "4", "7", "00", "0", "back"}) {
+            QPushButton *pad = key(QLatin1String(name));
+            QVERIFY2(!QRect(bar->mapTo(_f.window(), QPoint(0, 0)), bar->size())
+                          .intersects(QRect(pad->mapTo(_f.window(), QPoint(0, 0)), pad->size())),
+                     name);
+        }
+        press({QStringLiteral("5")});
+        const QPoint zero = key(QStringLiteral("0"))->mapTo(_f.window(), key(QStringLiteral("0"))->rect().center());
+        QWidget *hit = _f.window()->childAt(zero); // what a press there reaches
+        QVERIFY(hit);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(_f.window(), zero));
+        QCOMPARE(_till->digits(), QStringLiteral("50"));
+        press({QStringLiteral("back"), QStringLiteral("back")});
         charge(sale(7, "open"));
         QTRY_VERIFY(find("tillMessage")->isVisibleTo(_till));
         QCOMPARE(layoutFaults(_till), QStringList());

@@ -1,6 +1,8 @@
 #include "alerts/push_service.h"
 #include "alerts/voice.h"
+#include "billing/new_invoice_screen.h"
 #include "core/app_state.h"
+#include "core/screens.h"
 #include "core/translations.h"
 #include "core/velmora_app.h"
 #include "local_service.h"
@@ -15,11 +17,14 @@
 #include "ui/common/navigator.h"
 #include "ui/common/services.h"
 #include "ui/common/sheet.h"
+#include "ui/common/text_field.h"
 #include "ui/common/theme.h"
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QPushButton>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
@@ -44,6 +49,8 @@ const char *everyone = R"({"success":true,"user":{"first_name":"Neema","business
     "can":{"payments.view":true,"withdraw":true}}})";
 const char *cashier = R"({"success":true,"user":{"first_name":"Juma","can":{"payments.request":true}}})";
 const char *nobody = R"({"success":true})";
+const char *biller = R"({"success":true,"user":{"first_name":"Neema","business_name":"Duka la Neema",
+    "can":{"payments.view":true,"payments.request":true,"invoices.view":true}}})";
 
 QString hello(int minBuild)
 {
@@ -371,9 +378,99 @@ private slots:
         flush();
         resize(1200);
         QVERIFY(Desk::wide);
+        QCOMPARE(layoutKind(), QStringLiteral("shell"));
+    }
+
+    // A form typed in one layout is found whole in the other, in the new
+    // layout's frame: over the tabs when narrow, in the shell's content when
+    // wide, the field being typed in still focused.
+    void aTypedFormCrossesTheShellWidth()
+    {
+        script(5, biller);
+        open(900);
+        auto *form = new NewInvoiceScreen(0);
+        QPointer<NewInvoiceScreen> invoice = form;
+        _app->navigator()->push(form);
+        flush();
+        form->findChild<QPushButton *>(QStringLiteral("add_item"))->click();
+        const auto field = [&](const QString &name, int at = 0) {
+            return invoice->findChildren<TextField *>(name).value(at)->edit();
+        };
+        field(QStringLiteral("name"))->setText(QStringLiteral("Neema Mushi"));
+        field(QStringLiteral("description"), 0)->setText(QStringLiteral("Unga wa ngano"));
+        field(QStringLiteral("price"), 0)->setText(QStringLiteral("12000"));
+        field(QStringLiteral("description"), 1)->setText(QStringLiteral("Sukari"));
+        field(QStringLiteral("description"), 1)->setFocus();
+        const auto typed = [&] {
+            QStringList texts;
+            for (QLineEdit *edit : invoice->findChildren<QLineEdit *>())
+                texts << edit->text();
+            return texts;
+        };
+        const QStringList before = typed();
+        QVERIFY(before.contains(QStringLiteral("Sukari")));
+
+        resize(1200);
+        QCOMPARE(layoutKind(), QStringLiteral("shell"));
+        QVERIFY(invoice);
+        QCOMPARE(_app->navigator()->depth(), 1);
+        QVERIFY(Desk::navigator());
+        QCOMPARE(Desk::navigator()->top(), invoice.data());
+        QCOMPARE(Desk::navigator()->depth(), 2);
+        QVERIFY(invoice->isVisible());
+        QVERIFY(invoice->width() < _app->width()); // beside the sidebar
+        QCOMPARE(typed(), before);
+        QCOMPARE(invoice->focusWidget(), field(QStringLiteral("description"), 1));
+
+        resize(900);
+        QCOMPARE(layoutKind(), QStringLiteral("rail"));
+        QVERIFY(invoice);
+        QCOMPARE(_app->navigator()->pages(), (QList<QWidget *>{page(), invoice.data()}));
+        QVERIFY(invoice->isVisible());
+        QCOMPARE(invoice->width(), _app->width());
+        QCOMPARE(typed(), before);
+        QCOMPARE(invoice->focusWidget(), field(QStringLiteral("description"), 1));
+        // Back leads to the tabs.
+        auto *back = invoice->findChild<QToolButton *>(QStringLiteral("back"));
+        QVERIFY(back && back->isVisible());
+        back->click();
+        flush();
+        QVERIFY(!invoice);
+        QVERIFY(page()->isVisible());
+    }
+
+    // The shell's entry and the pages above it go over the tabs in their
+    // order and come back in place; the till stays over the whole window.
+    void theShellsPagesAndTheTillCrossTheShellWidth()
+    {
+        script(5, biller);
+        open(1200);
+        _state->goTab(QStringLiteral("invoices"));
+        flush();
+        Navigator *content = Desk::navigator();
+        QVERIFY(content);
+        QPointer<QWidget> list = content->top();
+        QCOMPARE(list->metaObject()->className(), "velmora::InvoicesScreen");
+        QPointer<QWidget> invoice = new NewInvoiceScreen(0);
+        content->push(invoice);
+        openTill(page());
+        flush();
+        QPointer<QWidget> till = _app->navigator()->top();
+        QCOMPARE(till->objectName(), QStringLiteral("tillScreen"));
+
+        resize(900);
+        QVERIFY(list && invoice && till);
+        QCOMPARE(_app->navigator()->pages(), (QList<QWidget *>{page(), list.data(), invoice.data(), till.data()}));
+        QVERIFY(till->isVisible());
+
+        resize(1200);
+        QVERIFY(list && invoice && till);
+        QCOMPARE(_app->navigator()->pages(), (QList<QWidget *>{page(), till.data()}));
+        QVERIFY(Desk::navigator());
+        QCOMPARE(Desk::navigator()->pages(), (QList<QWidget *>{list.data(), invoice.data()}));
         _app->navigator()->pop();
         flush();
-        QCOMPARE(layoutKind(), QStringLiteral("shell"));
+        QVERIFY(invoice->isVisible());
     }
 
     void lockClearsWhatWasOpenedAndUnlockBuildsNewTabs()

@@ -57,9 +57,16 @@ const std::map<QString, std::function<void(QWidget *screen)>> &afterOpen()
 }
 
 // Free texts of the sample: names, titles, descriptions, references, notes
-// and messages, as long as a form lets a member write them.
+// and messages, as long as a form lets a member write them; a file's name as
+// long as a file system keeps one, an e-mail as long as the service takes.
 int longestOf(const QString &key)
 {
+    static const QRegularExpression fileNames(QStringLiteral("(^|_)(file_name|filename|file)$"));
+    static const QRegularExpression emails(QStringLiteral("(^|_)email$"));
+    if (fileNames.match(key).hasMatch())
+        return 255;
+    if (emails.match(key).hasMatch())
+        return 80;
     static const QRegularExpression longTexts(QStringLiteral(
         "^(subject|description|message|note|notes|reason|body|text|details|address|location|venue|question|answer)$"));
     static const QRegularExpression names(QStringLiteral(

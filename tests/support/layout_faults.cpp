@@ -7,6 +7,7 @@
 #include "ui/common/wrap_label.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,6 +115,50 @@ bool isLeaf(const QWidget *widget)
            || qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget);
 }
 
+// Where `widget` reaches outside a parent that shows it only in part, up to
+// `page`: its card, a column, a table's viewport, the page itself. A scroll
+// area's viewport cuts what scrolls under it: down in a page's scroll, and
+// sideways in a row that scrolls sideways (no scroll bar down).
+QString outsideFault(const QWidget *widget, const QWidget *page)
+{
+    QRect rect(QPoint(0, 0), widget->size());
+    const QWidget *child = widget;
+    for (const QWidget *at = widget->parentWidget(); at; child = at, at = at->parentWidget()) {
+        rect.translate(child->pos());
+        bool acrossCut = true;
+        bool downCut = true;
+        const QRect inside = at->rect();
+        if (const auto *area = qobject_cast<const QAbstractScrollArea *>(at->parentWidget()); area && area->viewport() == at) {
+            const bool down = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+            downCut = false;
+            acrossCut = down && area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+            // Beyond the viewport only the part it shows counts; none, when scrolled out.
+            const QRect shown = rect & inside;
+            if (shown.isEmpty() && !acrossCut)
+                return {};
+            rect = QRect(acrossCut ? rect.left() : shown.left(), shown.top(), acrossCut ? rect.width() : shown.width(),
+                         shown.height());
+            if (rect.height() <= 0)
+                return {};
+        }
+        const bool across = acrossCut && (rect.left() < inside.left() - 1 || rect.right() > inside.right() + 1);
+        const bool down = downCut && (rect.top() < inside.top() - 1 || rect.bottom() > inside.bottom() + 1);
+        if (across || down) {
+            return QStringLiteral("outside %1 (%2,%3 %4x%5 in %6x%7)")
+                .arg(at == page ? QStringLiteral("the page") : nameOf(at))
+                .arg(rect.x())
+                .arg(rect.y())
+                .arg(rect.width())
+                .arg(rect.height())
+                .arg(inside.width())
+                .arg(inside.height());
+        }
+        if (at == page)
+            break;
+    }
+    return {};
+}
+
 bool ancestorOf(const QWidget *maybe, const QWidget *widget)
 {
     for (const QWidget *at = widget->parentWidget(); at; at = at->parentWidget())
@@ -131,6 +176,12 @@ QStringList layoutFaults(QWidget *page)
     for (QWidget *widget : page->findChildren<QWidget *>()) {
         if (!widget->isVisible() || inside(widget, "velmora::Toast") || inside(widget, "QToolTip"))
             continue;
+        // A face lying out of its card or the page is a fault also where
+        // nothing of it shows.
+        if (isLeaf(widget)) {
+            if (const QString out = outsideFault(widget, page); !out.isEmpty())
+                faults << nameOf(widget) + QStringLiteral(": ") + out;
+        }
         const QRect shown = shownRect(widget);
         if (shown.width() <= 0 || shown.height() <= 0)
             continue;

@@ -3,8 +3,10 @@
 // What a page shows cut or covered, for the layout checks: a money amount
 // or a status cut (in a widget, or told by a painted view through the kit's
 // cut watcher), a button's text cut, a label's text wider or taller than the
-// label, and two visible widgets a member reads or presses lying over each
-// other. Only what the window shows counts (a scrolled-out row does not).
+// label, two visible widgets a member reads or presses lying over each
+// other, and one lying wholly or partly outside its card, a column or the
+// page (a scroll area's viewport cuts only what scrolls under it). Only what
+// the window shows counts for the rest (a scrolled-out row does not).
 
 #include <QString>
 #include <QStringList>

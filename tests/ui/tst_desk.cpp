@@ -70,11 +70,22 @@ private slots:
         QCOMPARE(page->geometry(), body);
     }
 
-    void deskNarrowIsTheBodyItselfWhenNarrow()
+    // A page moved across the layout switch keeps its box: the cap holds
+    // only while the layout is wide, from the box's next resize.
+    void deskNarrowFollowsTheLayoutAtItsNextResize()
     {
         Desk::wide = false;
-        QWidget page;
-        QCOMPARE(deskNarrow(&page), &page);
+        auto *page = new QWidget;
+        std::unique_ptr<QWidget> box(deskNarrow(page, 600));
+        box->resize(1000, 500);
+        box->show();
+        QCOMPARE(page->geometry(), QRect(0, 0, 1000, 500));
+        Desk::wide = true;
+        box->resize(1200, 500);
+        QCOMPARE(page->geometry(), QRect(300, 0, 600, 500));
+        Desk::wide = false;
+        box->resize(1100, 500);
+        QCOMPARE(page->geometry(), QRect(0, 0, 1100, 500));
     }
 
     // A page built before it has its place is polished only once it is

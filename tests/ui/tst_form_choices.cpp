@@ -1,6 +1,7 @@
 // More pieces of forms: choice chips, the password field with its eye and
 // the prefix inside a field.
 
+#include "support/layout_faults.h"
 #include "support/screen_fixture.h"
 #include "ui/common/choice_chips.h"
 #include "ui/common/field_prefix.h"
@@ -97,6 +98,31 @@ private slots:
         QCOMPARE(chips->selected(), QStringLiteral("all"));
         QVERIFY(chips->chip(QStringLiteral("all"))->isChecked());
         QCOMPARE(chosen.size(), 3);
+    }
+
+    // A chip whose owner gives it a longer text (a count) while it is
+    // selected, in its bolder look, is measured again and shows it whole.
+    void aChipIsMeasuredAgainWhenItsTextChanges()
+    {
+        auto *chips = new ChoiceChips(ChoiceChips::Selection::tap, ChoiceChips::Flow::scroll, ChoiceChips::Look::plain,
+                                      _f.navigator()->top());
+        chips->setChoices({{QStringLiteral("open"), QString()}, {QStringLiteral("paid"), QString()},
+                           {QStringLiteral("all"), QString()}});
+        for (const QString &value : chips->values())
+            chips->chip(value)->setText(value + QStringLiteral(" 1"));
+        chips->setSelected(QStringLiteral("paid"));
+        chips->setGeometry(0, 0, 320, chips->sizeHint().height());
+        chips->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chips->window()));
+        QPushButton *paid = chips->chip(QStringLiteral("paid"));
+        QFont bold = paid->font();
+        bold.setWeight(QFont::Bold);
+        for (const QString &text : {QStringLiteral("paid 1,234"), QStringLiteral("paid 1,234,567 WWWW")}) {
+            paid->setText(text);
+            QTRY_VERIFY(paid->width() >= paid->sizeHint().width());
+            QVERIFY(paid->width() > QFontMetrics(bold).horizontalAdvance(text) + 16);
+            QCOMPARE(test::layoutFaults(chips).join(QLatin1Char('\n')), QString());
+        }
     }
 
     void passwordFieldShowsAndHides()

@@ -2,6 +2,8 @@
 
 #include "ui/common/bind_text.h"
 #include "ui/common/icons.h"
+#include "ui/common/page_scroll.h"
+#include "ui/common/wrap_label.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -52,9 +54,8 @@ QPushButton *keyButton(const QString &key, ButtonKind kind, const QString &iconN
 
 QLabel *textLabel(const QString &text, const QFont &font, QWidget *parent, const char *name)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    // Inside a long word too: a name or a file name never widens its card.
+    auto *label = new WrapLabel(text, parent);
     label->setFont(font);
     if (name)
         label->setObjectName(QLatin1String(name));
@@ -73,10 +74,8 @@ QFrame *columnCard(QWidget *parent, const QMargins &margins, int spacing)
 
 QScrollArea *scrollColumn(QWidget *content, QWidget *parent)
 {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea *scroll = newPageScroll(QString());
+    scroll->setParent(parent);
     scroll->setWidget(content);
     return scroll;
 }

@@ -26,7 +26,8 @@ QPushButton *keyButton(const QString &key, ButtonKind kind, const QString &iconN
 // language change), muted when asked.
 QLabel *keyText(const QString &key, const QFont &font, bool muted = false, QWidget *parent = nullptr);
 
-// A plain-text label of `text` in `font` that wraps its lines, named `name` when given.
+// A plain-text label of `text` in `font` that wraps its lines, inside a word too
+// long for them (a WrapLabel), named `name` when given.
 QLabel *textLabel(const QString &text, const QFont &font, QWidget *parent = nullptr, const char *name = nullptr);
 
 // A frame in the look of a card with a column of `margins` and `spacing`.

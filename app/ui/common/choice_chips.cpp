@@ -6,6 +6,7 @@
 #include "ui/common/theme.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -13,6 +14,28 @@
 #include <QVBoxLayout>
 
 namespace velmora {
+
+namespace {
+
+// A chip as wide as its text needs in the selected look too, which is
+// bolder: measured again whenever its text changes (a count in it).
+class Chip : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override
+    {
+        const QSize hint = QPushButton::sizeHint();
+        QFont bold = font();
+        bold.setWeight(qMax(bold.weight(), QFont::Bold));
+        const int more = QFontMetrics(bold).horizontalAdvance(text()) - fontMetrics().horizontalAdvance(text());
+        return hint + QSize(qMax(0, more), 0);
+    }
+
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+} // namespace
 
 ChoiceChips::ChoiceChips(Selection selection, Flow flow, Look look, QWidget *parent)
     : QWidget(parent), _selection(selection), _look(look)
@@ -44,6 +67,8 @@ ChoiceChips::ChoiceChips(Selection selection, Flow flow, Look look, QWidget *par
     line->addStretch(1);
     _place = line;
     _scroll->setWidget(_row);
+    // A chip grown by its text grows the row: the area fits its widget again.
+    _row->installEventFilter(this);
     outer->addWidget(_scroll);
 }
 
@@ -64,7 +89,7 @@ void ChoiceChips::setChoices(const QList<Choice> &choices)
     _chips.clear();
     _choices = choices;
     for (const Choice &choice : choices) {
-        auto *chip = new QPushButton(_row);
+        auto *chip = new Chip(_row);
         chip->setObjectName(QStringLiteral("chip_") + choice.value);
         chip->setCheckable(true);
         chip->setAutoDefault(false);
@@ -135,6 +160,8 @@ void ChoiceChips::_mark()
 
 bool ChoiceChips::eventFilter(QObject *watched, QEvent *event)
 {
+    if (_scroll && watched == _row && event->type() == QEvent::LayoutRequest)
+        QCoreApplication::postEvent(_scroll, new QEvent(QEvent::LayoutRequest));
     // A chip reached from the keyboard is scrolled into view.
     if (_scroll && event->type() == QEvent::FocusIn)
         if (auto *chip = qobject_cast<QPushButton *>(watched))

@@ -22,11 +22,13 @@ void Desk::setNavigator(Navigator *navigator)
 namespace {
 
 // Shows its body at most `max` in size: centred at the top, or in the middle
-// with `middle`.
+// with `middle`. One made with `wideOnly` holds to `max` only while the
+// layout is wide, so a page moved across the layout switch takes the new
+// layout's width at its next resize.
 class NarrowBox : public QWidget {
 public:
-    NarrowBox(QWidget *body, QSize max, bool middle)
-        : _body(body), _max(max.expandedTo(QSize(0, 0))), _middle(middle)
+    NarrowBox(QWidget *body, QSize max, bool middle, bool wideOnly = false)
+        : _body(body), _max(max.expandedTo(QSize(0, 0))), _middle(middle), _wideOnly(wideOnly)
     {
         // Shown with the box: a body shown now would be polished here and
         // again in the box's own parent.
@@ -35,9 +37,16 @@ public:
             body->show();
     }
 
-    QSize sizeHint() const override { return _body ? _body->sizeHint().boundedTo(_max) : QSize(); }
+    QSize sizeHint() const override { return _body ? _body->sizeHint().boundedTo(_bound()) : QSize(); }
 
-    QSize minimumSizeHint() const override { return _body ? _body->minimumSizeHint().boundedTo(_max) : QSize(); }
+    QSize minimumSizeHint() const override { return _body ? _body->minimumSizeHint().boundedTo(_bound()) : QSize(); }
+
+    bool hasHeightForWidth() const override { return _body && _body->hasHeightForWidth(); }
+
+    int heightForWidth(int width) const override
+    {
+        return _body ? _body->heightForWidth(qMin(width, _bound().width())) : -1;
+    }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -45,24 +54,27 @@ protected:
         QWidget::resizeEvent(event);
         if (!_body)
             return;
-        const QSize size = event->size().boundedTo(_max);
+        const QSize size = event->size().boundedTo(_bound());
         const int top = _middle ? (event->size().height() - size.height()) / 2 : 0;
         _body->setGeometry((event->size().width() - size.width()) / 2, top, size.width(), size.height());
     }
 
 private:
+    QSize _bound() const { return _wideOnly && !Desk::wide ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : _max; }
+
     QPointer<QWidget> _body;
     QSize _max;
     bool _middle;
+    bool _wideOnly;
 };
 
 } // namespace
 
 QWidget *deskNarrow(QWidget *body, int max)
 {
-    if (!body || !Desk::wide)
+    if (!body)
         return body;
-    return new NarrowBox(body, QSize(max, QWIDGETSIZE_MAX), false);
+    return new NarrowBox(body, QSize(max, QWIDGETSIZE_MAX), false, true);
 }
 
 void setShown(QWidget *widget, bool shown)

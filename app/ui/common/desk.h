@@ -26,9 +26,9 @@ private:
     static QPointer<Navigator> _navigator;
 };
 
-// In the wide layout a box that shows `body` at the top centre, as wide as
-// the space offered but at most `max`, and full height; otherwise `body`
-// itself. The box owns the body.
+// A box that shows `body` at the top centre, as wide as the space offered
+// but at most `max` while the layout is wide, and full height: a page moved
+// across the layout switch follows the new layout. The box owns the body.
 QWidget *deskNarrow(QWidget *body, int max = 880);
 
 // Shows or hides `widget` as setVisible() does, except that one never hidden

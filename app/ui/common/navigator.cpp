@@ -139,6 +139,32 @@ bool Navigator::replace(QWidget *page, QWidget *with)
     return true;
 }
 
+bool Navigator::take(QWidget *page)
+{
+    const qsizetype at = page ? _pages.indexOf(page) : -1;
+    if (at < 0)
+        return false;
+    _finishAnimation();
+    _pages.removeAt(at);
+    disconnect(page, nullptr, this, nullptr);
+    page->hide();
+    _showTop();
+    emit stackChanged();
+    return true;
+}
+
+void Navigator::insert(int index, QWidget *page)
+{
+    if (!page || _pages.contains(page))
+        return;
+    _finishAnimation();
+    _pages.removeIf([](const QPointer<QWidget> &held) { return !held; });
+    _pages.insert(qBound(0, index, int(_pages.size())), page);
+    _adopt(page);
+    _showTop();
+    emit stackChanged();
+}
+
 void Navigator::setRoute(const QString &name, RouteFactory factory)
 {
     if (factory)
@@ -250,6 +276,17 @@ void Navigator::_showTop()
             page->hide();
         }
     }
+}
+
+void markWholeWindow(QWidget *page)
+{
+    if (page)
+        page->setProperty("velmoraWholeWindow", true);
+}
+
+bool isWholeWindow(const QWidget *page)
+{
+    return page && page->property("velmoraWholeWindow").toBool();
 }
 
 Navigator *rootNavigator()

@@ -42,6 +42,13 @@ public:
     // Puts `with` where `page` is in the stack and releases `page`, without a
     // transition; false (and `with` left alone) when `page` is not held here.
     bool replace(QWidget *page, QWidget *with);
+    // Takes `page` out of the stack without releasing it, hidden: the caller
+    // owns it from then on (the layout switch moves pages to another
+    // navigator); false when `page` is not held here.
+    bool take(QWidget *page);
+    // Puts `page` at `index` of the stack (on top when past it), without a
+    // transition; ownership passes to the navigator.
+    void insert(int index, QWidget *page);
 
     void setRoute(const QString &name, RouteFactory factory);
     bool hasRoute(const QString &name) const;
@@ -71,6 +78,11 @@ private:
     QHash<QString, RouteFactory> _routes;
     QPointer<QPropertyAnimation> _slide;
 };
+
+// Marks a page that covers the whole window in every layout (the till): the
+// layout switch leaves it on the root navigator, above the pages it moves.
+void markWholeWindow(QWidget *page);
+bool isWholeWindow(const QWidget *page);
 
 // The app's root navigator: the outermost navigator in the main window,
 // which has the named routes; null while there is none.

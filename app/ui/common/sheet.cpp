@@ -151,6 +151,10 @@ void Sheet::open()
     const QRect end = _panelGeometry();
     const QPoint start = _wide ? QPoint(width(), end.y()) : QPoint(end.x(), height());
     _panel->setGeometry(QRect(start, end.size()));
+    // Tracked by the window also while it is not the active one.
+    _below = window()->focusWidget();
+    if (!_below || !parentWidget()->isAncestorOf(_below))
+        _below = parentWidget();
     show();
     raise();
     setFocus(Qt::PopupFocusReason);
@@ -178,7 +182,12 @@ void Sheet::finish(std::optional<QVariant> value)
     _result = std::move(value);
     if (_slide)
         _slide->stop();
+    const QWidget *had = window()->focusWidget();
+    const bool focused = had == this || isAncestorOf(had);
     hide();
+    // The sheet or page below takes the keyboard again (Esc closes it next).
+    if (focused && _below && _below->isVisible() && _below->isEnabled())
+        _below->setFocus(Qt::PopupFocusReason);
     emit finished();
     deleteLater();
 }

@@ -48,7 +48,8 @@ public:
     // presses on the backdrop are ignored then.
     bool opening() const;
 
-    // Closes with the value (once); the sheet is then released.
+    // Closes with the value (once); the sheet is then released, and the
+    // keyboard focus goes back to where it was below the sheet when it opened.
     void finish(std::optional<QVariant> value);
     bool isFinished() const { return _finished; }
     std::optional<QVariant> result() const { return _result; }
@@ -76,6 +77,8 @@ private:
     QScrollArea *_scroll = nullptr;
     QToolButton *_close = nullptr;
     QPointer<QWidget> _content;
+    // What had the focus below the sheet when it opened.
+    QPointer<QWidget> _below;
     QPointer<QPropertyAnimation> _slide;
     QElapsedTimer _shown;
     bool _finished = false;

@@ -69,6 +69,8 @@ Toast::Toast(QWidget *window, const QString &message, Options options)
         });
     }
 
+    // A press on a bar without an action reaches the control under it.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !_action);
     _timer.setSingleShot(true);
     connect(&_timer, &QTimer::timeout, this, &Toast::_dismiss);
     _timer.start(qMax(1, _options.duration));
@@ -97,13 +99,20 @@ void Toast::_place()
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
     const int bottom = _options.floating ? kMargin : 0;
     QRect bar((available - width) / 2, window->height() - bottom - height, width, height);
-    // Above a button the page keeps clear of bars (keepToastsAbove).
-    for (const QWidget *kept : window->findChildren<QWidget *>()) {
-        if (!kept->property(kKeepClear).toBool() || !kept->isVisible())
-            continue;
-        const QRect clear(kept->mapTo(window, QPoint(0, 0)), kept->size());
-        if (clear.intersects(bar))
-            bar.moveBottom(clear.top() - kMargin / 2 - 1);
+    // Above every control the page keeps clear of bars (keepToastsAbove):
+    // rising above one may bring the bar onto another above it (a keypad's rows).
+    QList<QRect> clear;
+    for (const QWidget *kept : window->findChildren<QWidget *>())
+        if (kept->property(kKeepClear).toBool() && kept->isVisible())
+            clear << QRect(kept->mapTo(window, QPoint(0, 0)), kept->size());
+    for (qsizetype pass = 0, moved = 1; moved && pass <= clear.size(); ++pass) {
+        moved = 0;
+        for (const QRect &kept : std::as_const(clear)) {
+            if (kept.intersects(bar)) {
+                bar.moveBottom(kept.top() - kMargin / 2 - 1);
+                moved = 1;
+            }
+        }
     }
     setGeometry(bar);
 }

@@ -53,7 +53,8 @@ private:
 
 // A bar shown while `widget` is visible and where the bar would go rises
 // above it: for the buttons at the bottom of a page that fills the window
-// (the till's Charge and Send), which a message must never cover.
+// (the till's keypad, Charge and Send), which a message must never cover.
+// A bar without an action lets presses through in any case.
 void keepToastsAbove(QWidget *widget);
 
 // A short floating message at the bottom of the context's window; red with `error`.

@@ -12,6 +12,7 @@
 #include "platform/linux/speechd_engine.h"
 #include "platform/linux/tts_speech.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -170,6 +171,14 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// "1234.5 ms (1100.2 to 1500.9)": the median and the spread of the runs.
+QByteArray figure(const std::vector<double> &values)
+{
+    const auto [least, most] = std::minmax_element(values.begin(), values.end());
+    return QByteArray::number(median(values), 'f', 1) + " ms (" + QByteArray::number(*least, 'f', 1) + " to "
+        + QByteArray::number(*most, 'f', 1) + ")";
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -221,11 +230,9 @@ int main(int argc, char **argv)
     }
     const double ours = median(facility);
     const double theirs = median(qt);
-    std::printf("speak to the engine's start, medians of %d runs:\n", runs);
-    std::printf("  speech facility:               %8.1f ms (max %.1f)\n", ours,
-                *std::max_element(facility.begin(), facility.end()));
-    std::printf("  QTextToSpeech's speechd engine: %8.1f ms (max %.1f)\n", theirs,
-                *std::max_element(qt.begin(), qt.end()));
+    std::printf("speak to the engine's start, medians of %d runs (least to most):\n", runs);
+    std::printf("  speech facility:                %s\n", figure(facility).constData());
+    std::printf("  QTextToSpeech's speechd engine: %s\n", figure(qt).constData());
     std::printf("  ratio: %.2f\n", ours / theirs);
     if (silent > 0)
         std::printf("  runs without a start: %d\n", silent);
@@ -255,14 +262,15 @@ int main(int argc, char **argv)
         }
     }
     endOwnSpeechd();
-    std::printf("cold start of speech-dispatcher, paid answer to the engine's start, medians of %d runs:\n", runs);
+    std::printf("cold start of speech-dispatcher, paid answer to the engine's start, medians of %d runs"
+                " (least to most):\n",
+                runs);
     for (const Cold &c : cold) {
         if (c.ms.empty()) {
             std::printf("  %-38s never started\n", c.what);
             continue;
         }
-        std::printf("  %-38s %8.1f ms (max %.1f)\n", c.what, median(c.ms),
-                    *std::max_element(c.ms.begin(), c.ms.end()));
+        std::printf("  %-38s %s\n", c.what, figure(c.ms).constData());
     }
     if (coldSilent > 0)
         std::printf("  runs without a start: %d\n", coldSilent);

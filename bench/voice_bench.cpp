@@ -207,9 +207,10 @@ int main(int argc, char **argv)
         }
         QElapsedTimer listed;
         listed.start();
-        const QList<QLocale> languages = probe.localeLister()();
-        std::printf("voices' languages: %lld, read in %lld ms\n", static_cast<long long>(languages.size()),
-                    static_cast<long long>(listed.elapsed()));
+        const QList<QLocale> languages = SpeechdEngine::voiceLanguages();
+        std::printf("voices' languages: %lld, read in %lld ms (%s)\n", static_cast<long long>(languages.size()),
+                    static_cast<long long>(listed.elapsed()),
+                    probe.localeLister() ? "the facility reads them" : "the facility never reads them");
     }
 
     std::vector<double> facility, qt;
@@ -233,7 +234,7 @@ int main(int argc, char **argv)
     std::printf("speak to the engine's start, medians of %d runs (least to most):\n", runs);
     std::printf("  speech facility:                %s\n", figure(facility).constData());
     std::printf("  QTextToSpeech's speechd engine: %s\n", figure(qt).constData());
-    std::printf("  ratio: %.2f\n", ours / theirs);
+    std::printf("  ratio: %.3f\n", ours / theirs);
     if (silent > 0)
         std::printf("  runs without a start: %d\n", silent);
 

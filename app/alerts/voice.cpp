@@ -212,7 +212,7 @@ void Voice::_warm()
 {
     // The question makes the engine on its own thread (and starts the speech
     // service with it) without waiting here; its answer is not kept: the
-    // first Swahili announcement asks again, when the voices are known.
+    // first Swahili announcement asks again, when the engine is ready.
     if (_speech && !_swahili && !_warmed) {
         _warmed = true;
         QCoro::connect(_speech->isLanguageAvailable(QStringLiteral("sw-TZ")), this, [](std::optional<bool>) {});

@@ -47,6 +47,7 @@ struct EngineData {
     // voice that takes long); the lister hands over this many entries.
     std::shared_ptr<QSemaphore> listGate;
     int listedVoices = 0;
+    bool noList = false; // the engine offers no list: its take answers
     std::optional<double> rate, volume;
     std::optional<QLocale> locale;
     bool refuseLocale = false;
@@ -133,6 +134,8 @@ public:
     {
         // Runs on a thread of its own, maybe past the case: it keeps copies.
         const EngineData d = _s.get();
+        if (d.noList)
+            return {};
         return [locales = d.locales, gate = d.listGate] {
             if (!gate)
                 return locales;
@@ -664,6 +667,27 @@ private slots:
         QCOMPARE(script.get().made, 1);
     }
 
+    // An engine whose voice list would hold its speech service (espeak-ng's
+    // 13,000 voices hold speech-dispatcher for a second or more) offers none:
+    // a question, even one allowed to wait for the list, is answered at once
+    // by the engine's take, and the first text goes with that language.
+    void engineWithoutAListAnswersByItsTake()
+    {
+        EngineScript script;
+        script.edit([](EngineData &d) { d.noList = true; });
+        TtsSpeech speech(factoryFor(script));
+        speech.setListLimit(60s);
+        // The take: another territory of a language will do, a language without a voice not.
+        QCOMPARE(awaitWithin(speech.isLanguageAvailable(QStringLiteral("sw-KE"))),
+                 std::optional<std::optional<bool>>(true));
+        QCOMPARE(awaitWithin(speech.isLanguageAvailable(QStringLiteral("fr"))),
+                 std::optional<std::optional<bool>>(false));
+        QVERIFY(speech.setLanguage(QStringLiteral("sw-TZ")).ok);
+        QVERIFY(speakThrough(speech, script, QStringLiteral("Velmora. Umepokea shilingi elfu moja.")));
+        QCOMPARE(script.get().locale->name(), QStringLiteral("sw_TZ"));
+        QCOMPARE(script.get().made, 1);
+    }
+
     // Once a text is given up on, none of it is read out when the service
     // answers again: the text is cancelled in the engine, or the connection
     // of an engine stuck inside a call is closed before a fresh one speaks.
@@ -822,8 +846,11 @@ private slots:
         {
             SpeechdEngine engine;
             QVERIFY2(engine.isUsable(), qPrintable(engine.errorString()));
+            // espeak-ng is the module here: its list, which would hold the
+            // service, is never read for a question.
+            QVERIFY(!engine.localeLister());
             QVERIFY(engine.setLanguage(QStringLiteral("sw-TZ")));
-            locales = engine.localeLister()();
+            locales = SpeechdEngine::voiceLanguages();
         }
         QVERIFY(!locales.isEmpty());
         // espeak-ng has a Swahili voice; the app asks for sw-TZ first.

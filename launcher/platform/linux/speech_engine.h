@@ -29,6 +29,9 @@ public:
     // language. Reading them may take long (an engine may list thousands of
     // voices), so it is never done on the engine's thread: the function owns
     // what it needs and may run on any thread, also after the engine is gone.
+    // Empty when the list is not to be read at all (it would hold the speech
+    // service, and the engine has a voice of each language it takes): then
+    // setLanguage() tells whether a language is available.
     virtual std::function<QList<QLocale>()> localeLister() const = 0;
     // Asks the engine for its voice for the language (BCP 47 or Qt's form:
     // "sw-TZ", "sw_TZ", "sw"), without a list of every voice; true when the

@@ -18,7 +18,7 @@ SpeechWorker::SpeechWorker(SpeechEngineFactory factory, std::chrono::millisecond
     _listWait->setSingleShot(true);
     _listWait->setInterval(listLimit);
     connect(_listWait, &QTimer::timeout, this, [this] {
-        _listLate = true;
+        _byTake = true;
         answerWaiting();
     });
 }
@@ -42,7 +42,7 @@ SpeechEngine *SpeechWorker::engine()
         }
         _applied = {};
         _locales.reset();
-        _listLate = false;
+        _byTake = false;
         const quint64 number = ++_made;
         _engine->setStateListener([this, number](SpeechEngine::State state) {
             // The news may come from another thread: it is read on this one.
@@ -57,6 +57,11 @@ SpeechEngine *SpeechWorker::engine()
 void SpeechWorker::startListing()
 {
     std::function<QList<QLocale>()> lister = _engine->localeLister();
+    if (!lister) {
+        // No list is read: the engine's take answers every question at once.
+        _byTake = true;
+        return;
+    }
     // Detached: a service that never answers keeps only this thread.
     std::thread([lister = std::move(lister), mailbox = _mailbox, made = _made] {
         const QList<QLocale> locales = lister();
@@ -125,7 +130,7 @@ void SpeechWorker::ask(quint64 question, const QString &language)
             emit answered(question, false, why, false);
         } else {
             _waiting.push_back(Waiting{question, language});
-            if (_locales || _listLate)
+            if (_locales || _byTake)
                 answerWaiting();
             else if (!_listWait->isActive())
                 _listWait->start();

@@ -39,8 +39,8 @@ public:
     // engine can speak, why not, and whether it has a voice of the language.
     // The languages of the voices are read once per engine, on a thread of
     // their own, so that neither this call nor a text waits for them; a
-    // question that waited the list limit for them is answered by whether the
-    // engine takes the language.
+    // question that waited the list limit for them, or one of an engine whose
+    // list is not read, is answered by whether the engine takes the language.
     void ask(quint64 question, const QString &language);
     // Applies the settings and starts the text, or says why it cannot: in
     // cannotSpeak() when the engine cannot speak at all, in failed() when it
@@ -90,8 +90,9 @@ private:
     std::unique_ptr<SpeechEngine> _engine;
     std::shared_ptr<Mailbox> _mailbox;
     std::optional<QList<QLocale>> _locales; // of the current engine, once read
-    bool _listLate = false;                 // the list limit passed for the current engine
-    std::deque<Waiting> _waiting;           // questions waiting for the languages
+    // The engine's take answers questions: the list limit passed, or it has no list.
+    bool _byTake = false;
+    std::deque<Waiting> _waiting; // questions waiting for the languages
     QTimer *_listWait = nullptr;
     quint64 _made = 0; // engines made so far; news of an earlier one is dropped
     SpeechSettings _applied; // what the current engine was given

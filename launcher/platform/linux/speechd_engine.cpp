@@ -45,6 +45,13 @@ SPDConnection *spd(void *connection)
     return static_cast<SPDConnection *>(connection);
 }
 
+// A module whose list of voices holds the service too long to be read:
+// espeak-ng's lists each language with each of its variants.
+bool listTooLong(const char *module)
+{
+    return std::strcmp(module, "espeak-ng") == 0;
+}
+
 QString cutOffText()
 {
     return QStringLiteral("the connection to speech-dispatcher was closed");
@@ -81,6 +88,10 @@ SpeechdEngine::SpeechdEngine()
     }
     if (!_hasModule)
         _error = QStringLiteral("speech-dispatcher has no speech module");
+    if (char *module = spd_get_output_module(connection)) {
+        _readsList = !listTooLong(module);
+        std::free(module);
+    }
 }
 
 SpeechdEngine::~SpeechdEngine()
@@ -135,27 +146,33 @@ QList<QLocale> SpeechdEngine::languagesOf(const QByteArray &reply)
     return languages;
 }
 
+QList<QLocale> SpeechdEngine::voiceLanguages()
+{
+    // The raw reply is read: the library's parsed list costs a second of CPU
+    // for espeak-ng's 13,000 voices.
+    char *error = nullptr;
+    SPDConnection *connection = spd_open2("velmora", "voices", nullptr, SPD_MODE_SINGLE, nullptr, 0, &error);
+    std::free(error);
+    if (!connection)
+        return QList<QLocale>();
+    char *reply = nullptr;
+    QList<QLocale> languages;
+    if (spd_execute_command_with_reply(connection, "LIST SYNTHESIS_VOICES", &reply) == 0 && reply)
+        languages = languagesOf(QByteArray(reply));
+    std::free(reply);
+    spd_close(connection);
+    return languages;
+}
+
 std::function<QList<QLocale>()> SpeechdEngine::localeLister() const
 {
     if (!live())
         return [] { return QList<QLocale>(); };
-    return [] {
-        // A connection of its own, so that the text in progress never waits
-        // behind the list. The raw reply is read: the library's parsed list
-        // costs a second of CPU for espeak-ng's 13,000 voices.
-        char *error = nullptr;
-        SPDConnection *connection = spd_open2("velmora", "voices", nullptr, SPD_MODE_SINGLE, nullptr, 0, &error);
-        std::free(error);
-        if (!connection)
-            return QList<QLocale>();
-        char *reply = nullptr;
-        QList<QLocale> languages;
-        if (spd_execute_command_with_reply(connection, "LIST SYNTHESIS_VOICES", &reply) == 0 && reply)
-            languages = languagesOf(QByteArray(reply));
-        std::free(reply);
-        spd_close(connection);
-        return languages;
-    };
+    if (!_readsList)
+        return {};
+    // On a connection of its own, beside the engine's; the service answers
+    // neither while it sends the list, which is short with other modules.
+    return [] { return voiceLanguages(); };
 }
 
 bool SpeechdEngine::setLanguage(const QString &language)

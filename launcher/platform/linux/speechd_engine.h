@@ -11,11 +11,15 @@ namespace velmora::platform_linux {
 
 // SpeechEngine on speech-dispatcher's own client library: one connection,
 // which starts the service when it is not running. A language is asked of the
-// service directly (it picks its module's voice for it), so nothing waits on
-// the list of every voice, which runs to some 13,000 entries with espeak-ng's
-// variants; the languages are read from that list only by localeLister(), on
-// a connection of its own. Only this connection's texts are ever cancelled;
-// news of a text other than the last one handed over is dropped.
+// service directly (it picks its module's voice for it). The service answers
+// no client while it sends a list of every voice, and with espeak-ng as the
+// module that list runs to some 13,000 entries (each language with each of
+// its variants) and holds the service for a second or more; so with espeak-ng
+// the list is never read: espeak-ng has a voice of every language the app
+// speaks, and the service's take of a language answers a question. With
+// another module localeLister() reads the list, on a connection of its own.
+// Only this connection's texts are ever cancelled; news of a text other than
+// the last one handed over is dropped.
 class SpeechdEngine final : public SpeechEngine {
 public:
     SpeechdEngine();
@@ -36,6 +40,10 @@ public:
     // The languages in the service's reply to a voice list ("249-Name\tsw\tnone"
     // lines), each once, in the order met.
     static QList<QLocale> languagesOf(const QByteArray &reply);
+    // The languages of the voices of the service's default module, read on a
+    // connection of its own; empty when the service is not running. It may
+    // take long: see above.
+    static QList<QLocale> voiceLanguages();
 
     // News of a text (an SPDNotificationType), from the service's thread of news.
     void event(size_t message, int type);
@@ -48,6 +56,7 @@ private:
     int _client = -1; // the service's id of this connection
     QString _error;
     bool _hasModule = false;
+    bool _readsList = true; // false: a language question is answered by setLanguage()
     std::atomic<bool> _cut{false};
 
     // Read by the service's thread of news as well.

@@ -55,7 +55,9 @@ namespace velmora::platform_linux {
 //   voices, read once per engine beside it (some engines list thousands of
 //   voices); while they have not come, a question is answered at once by
 //   whether the engine takes the language (after the list limit, none by
-//   default), so that a slow list never holds an announcement.
+//   default), so that a slow list never holds an announcement. An engine
+//   whose list would hold its speech service (speech-dispatcher with
+//   espeak-ng) has it never read: its take answers every question.
 // - Rate: the app's 0..1 (0.5 normal) becomes Qt's -1..1 (0 normal).
 // - Languages are BCP 47 or Qt names ("sw-TZ", "sw_TZ", "sw"); a name with a
 //   territory asks for that territory, a bare language for any territory.

@@ -32,6 +32,8 @@ struct Typed {
 
 } // namespace
 
+Q_DECLARE_METATYPE(QList<Typed>)
+
 class TestNewInvoice : public QObject {
     Q_OBJECT
 
@@ -269,8 +271,6 @@ private slots:
         QCOMPARE(_form->language(), QStringLiteral("en"));
     }
 };
-
-Q_DECLARE_METATYPE(QList<Typed>)
 
 QTEST_MAIN(TestNewInvoice)
 #include "tst_new_invoice.moc"

@@ -19,6 +19,8 @@ const char *member = R"({"success":true,"user":{"first_name":"Neema","last_name"
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::optional<bool>)
+
 class TestAppState : public QObject {
     Q_OBJECT
 
@@ -366,8 +368,6 @@ private:
     std::unique_ptr<FakePlatform> _platform;
     std::unique_ptr<AppState> _state;
 };
-
-Q_DECLARE_METATYPE(std::optional<bool>)
 
 QTEST_MAIN(TestAppState)
 #include "tst_app_state.moc"

@@ -105,6 +105,9 @@ quint64 ownStartTime()
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::optional<quint64>)
+Q_DECLARE_METATYPE(Verification)
+
 class TestPolkitAuth : public QObject {
     Q_OBJECT
 
@@ -294,9 +297,6 @@ private slots:
         QCOMPARE(PolkitAuth::startTimeFromStat(stat), startTime);
     }
 };
-
-Q_DECLARE_METATYPE(std::optional<quint64>)
-Q_DECLARE_METATYPE(Verification)
 
 QTEST_GUILESS_MAIN(TestPolkitAuth)
 #include "tst_polkit_auth.moc"

@@ -181,6 +181,8 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(Verification)
+
 class TestPolkitAuthority : public QObject {
     Q_OBJECT
 
@@ -367,8 +369,6 @@ private slots:
         velmora::setServices(nullptr);
     }
 };
-
-Q_DECLARE_METATYPE(Verification)
 
 QTEST_MAIN(TestPolkitAuthority)
 #include "tst_polkit_authority.moc"

@@ -47,6 +47,8 @@ signals:
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::optional<bool>)
+
 class TestPortalAppearance : public QObject {
     Q_OBJECT
 
@@ -193,8 +195,6 @@ private slots:
         QCOMPARE(PortalAppearance::darkFromValue(value), dark);
     }
 };
-
-Q_DECLARE_METATYPE(std::optional<bool>)
 
 QTEST_GUILESS_MAIN(TestPortalAppearance)
 #include "tst_portal_appearance.moc"

@@ -166,7 +166,8 @@ private slots:
         QFETCH(QString, image);
         local::Reply picture;
         picture.contentType = "image/x-portable-pixmap";
-        picture.body = std::string("P6\n8 3\n255\n") + std::string(8 * 3 * 3, char(120));
+        picture.body = "P6\n8 3\n255\n";
+        picture.body.append(8 * 3 * 3, char(120));
         _f.reply("GET", "/pictures/banner.ppm", picture);
         QJsonObject event = taarab;
         if (!image.isEmpty())

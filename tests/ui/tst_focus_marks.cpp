@@ -5,12 +5,17 @@
 #include "support/focus_marks.h"
 #include "support/screen_fixture.h"
 #include "ui/common/model_rows.h"
+#include "ui/common/page_scroll.h"
 #include "ui/common/tap_frame.h"
 
 #include <QAbstractItemDelegate>
 #include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringListModel>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <functional>
 
@@ -215,6 +220,45 @@ private slots:
         QTest::keyClick(card, Qt::Key_Return);
         QCOMPARE(taps, 1);
         delete card;
+    }
+    // A list taller than its page, left with a row far down as the current
+    // one: Tab from the control above brings that row into view, not the
+    // list's top.
+    void tabIntoALongListShowsItsCurrentRow()
+    {
+        QStringListModel many;
+        QStringList names;
+        for (int i = 0; i < 30; ++i)
+            names << QStringLiteral("Row %1").arg(i);
+        many.setStringList(names);
+        QScrollArea *scroll = newPageScroll(QStringLiteral("page"));
+        scroll->setParent(_f.window());
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        auto *before = new QPushButton(QStringLiteral("Before"), content);
+        column->addWidget(before);
+        auto *list = new ModelRows(&many, new Rows(false, _f.window()), [](int) {}, content);
+        column->addWidget(list);
+        scroll->setWidget(content);
+        scroll->setGeometry(0, 0, 600, 300);
+        scroll->show();
+        QTest::qWait(0);
+
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        for (int i = 0; i < 25; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentRow(), 25);
+        before->setFocus(Qt::BacktabFocusReason);
+        scroll->verticalScrollBar()->setValue(0);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QTRY_VERIFY(list->hasFocus());
+        const auto shown = [&] {
+            const QRect band = list->rowRect(25);
+            const QRect inView(list->mapTo(scroll->viewport(), band.topLeft()), band.size());
+            return scroll->viewport()->rect().contains(inView);
+        };
+        QTRY_VERIFY(shown());
     }
 };
 

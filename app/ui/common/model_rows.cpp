@@ -357,6 +357,16 @@ void ModelRows::focusInEvent(QFocusEvent *event)
         _current = 0;
     update();
     QWidget::focusInEvent(event);
+    // Reached by Tab, the marked row comes into view: after the scroll area
+    // has shown the list's top, which is all it knows of.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (hasFocus())
+                    _showRow(_current);
+            },
+            Qt::QueuedConnection);
 }
 
 void ModelRows::focusOutEvent(QFocusEvent *event)

@@ -61,6 +61,13 @@ Toast *shownToast(QWidget *window)
     return nullptr;
 }
 
+// The shown bar's message; empty while none shows yet.
+QString shownToastText(QWidget *window)
+{
+    const Toast *bar = shownToast(window);
+    return bar ? bar->message() : QString();
+}
+
 QDialog *shownDialog(QWidget *window, const char *name)
 {
     for (QDialog *dialog : window->findChildren<QDialog *>(QLatin1String(name)))
@@ -362,7 +369,7 @@ private slots:
             QTRY_COMPARE(int(actionsSent().size()), 3);
             QCOMPARE(actionsSent().at(1), std::string(R"({"action":"resend"})"));
             QTRY_VERIFY(shownToast(_f.window()));
-            QTRY_COMPARE(shownToast(_f.window())->message(), QStringLiteral("A new code is on its way"));
+            QTRY_COMPARE(shownToastText(_f.window()), QStringLiteral("A new code is on its way"));
         }
     }
 
@@ -597,7 +604,7 @@ private slots:
         const int loads = statusLoads();
         QTest::keyClick(field(sheet, "code"), Qt::Key_Return);
         QTRY_VERIFY(!named<QWidget>(_f.window(), "twoStepOff"));
-        QTRY_COMPARE(shownToast(_f.window())->message(), QStringLiteral("Two-step sign-in is off."));
+        QTRY_COMPARE(shownToastText(_f.window()), QStringLiteral("Two-step sign-in is off."));
         QTRY_COMPARE(label("heading")->text(), QStringLiteral("Two-step sign-in is off"));
         QCOMPARE(statusLoads(), loads + 1);
     }

@@ -42,6 +42,8 @@ const TranslationEntry kTranslations[] = {
     {"gate_ok", "KARIBU", "WELCOME"},
     {"gate_used", "IMESHATUMIKA", "ALREADY USED"},
     {"gate_bad", "HAIRUHUSIWI", "NOT ALLOWED"},
+    {"gate_try_again", "Hazijaangaliwa. Bonyeza namba ya tiketi uijaribu tena:", "Not checked. Press a code to try it again:"},
+    {"gate_no_answer", "Jibu kutoka Velmora halikufika. Huenda tiketi imeshaingizwa: iangalie tena uone.", "No answer came from Velmora. The ticket may have been let in: check it again to see."},
     {"gate_type_code", "Andika au bandika namba ya tiketi hapa chini. Kwenye simu, kamera inaskani tiketi moja baada ya nyingine.", "Type or paste the ticket code below. On a phone, the camera scans ticket after ticket."},
     {"let_in_now", "Walioingia sasa", "Let in now"},
     {"let_in", "Ingiza", "Let in"},

@@ -4,6 +4,7 @@
 #include "core/json_fields.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
+#include "ui/common/flow_layout.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
 #include "ui/common/pages.h"
@@ -145,6 +146,22 @@ GateScreen::GateScreen(QString eventId, QString title, Clock clock, QWidget *par
     _counter->setFont(bodyFont(17, QFont::ExtraBold));
     body->addWidget(_counter);
 
+    // The codes to try again, each its own button; shown while there are any.
+    _failedBox = new QWidget(this);
+    _failedBox->setObjectName(QStringLiteral("gateFailed"));
+    auto *failedColumn = new QVBoxLayout(_failedBox);
+    failedColumn->setContentsMargins(0, 0, 0, 0);
+    failedColumn->setSpacing(8);
+    QLabel *failedTitle = centredText(QStringLiteral("gate_try_again"), bodyFont(14, QFont::DemiBold), false, _failedBox);
+    setLook(failedTitle, QStringLiteral("gateText"));
+    failedColumn->addWidget(failedTitle);
+    auto *codes = new QWidget(_failedBox);
+    auto *flow = new FlowLayout(8, 8, codes);
+    flow->setCentred(true);
+    _failedCodes = flow;
+    failedColumn->addWidget(codes);
+    body->addWidget(_failedBox);
+
     auto *entry = new QHBoxLayout;
     entry->setSpacing(10);
     _field = new QLineEdit(this);
@@ -200,27 +217,34 @@ void GateScreen::_check(const QString &text)
     const QString code = text.trimmed();
     if (code.isEmpty())
         return;
+    // Emptied whatever becomes of the code: a failed one is kept in the list
+    // of codes to try again, never in the field, where it would join the
+    // next scan once a click or a focus change dropped its selection.
+    _field->clear();
     const auto now = _clock();
     // Whole seconds since that code was last taken: 3.9 s is a repeat, 4 s is not.
-    if (code == _lastCode && std::chrono::duration_cast<std::chrono::seconds>(now - _lastAt) < kRepeat) {
-        // Another try of a failed check keeps its code for the next one;
-        // anything else leaves the field, for a scanner's next code alone.
-        if (_failed.contains(code))
-            _field->selectAll();
-        else
-            _field->clear();
+    if (code == _lastCode && std::chrono::duration_cast<std::chrono::seconds>(now - _lastAt) < kRepeat)
         return;
-    }
+    _take(code, now);
+}
+
+void GateScreen::_tryAgain(const QString &code)
+{
+    // A press on the button, not a scanner's repeat: no 4-second rule.
+    if (!_failed.contains(code) || code == _checking || _waiting.contains(code))
+        return;
+    _take(code, _clock());
+}
+
+void GateScreen::_take(const QString &code, std::chrono::steady_clock::time_point now)
+{
     _lastCode = code;
     _lastAt = now;
-    if (_failed.contains(code))
-        _field->selectAll(); // in the field until it is answered, and replaced by what is typed next
-    else
-        _field->clear();
     if (_busy) {
         // A scanner sends codes faster than the service answers: this one
         // is checked when the running check has answered.
         _waiting << code;
+        _renderFailed();
         return;
     }
     _run(code);
@@ -229,8 +253,9 @@ void GateScreen::_check(const QString &text)
 QCoro::Task<> GateScreen::_run(QString code)
 {
     _busy = true;
-    _render();
     for (;;) {
+        _checking = code;
+        _render();
         const auto answer = co_await whileAlive(this, checkInTicket(this, code, _eventId));
         if (!answer)
             co_return;
@@ -249,26 +274,17 @@ QCoro::Task<> GateScreen::_run(QString code)
                     haptics->vibrate();
             }
             _timer->start();
-            if (_failed.removeAll(code) > 0) {
-                if (_field->text().trimmed() == code)
-                    _field->clear();
-            }
-        } else {
-            // No answer (its toast said why): the code is back for another
-            // try, unless the member types another meanwhile.
-            if (!_failed.contains(code))
-                _failed << code;
-            if (_field->text().isEmpty() || _field->text().trimmed() == code) {
-                _field->setText(code);
-                _field->selectAll();
-            }
+            _failed.removeAll(code);
+        } else if (!_failed.contains(code)) {
+            // No answer (its toast said why): kept, by name, for another try.
+            _failed << code;
         }
         if (_waiting.isEmpty())
             break;
         code = _waiting.takeFirst();
-        _render();
     }
     _busy = false;
+    _checking.clear();
     _render();
     _field->setFocus(Qt::OtherFocusReason);
 }
@@ -302,6 +318,33 @@ void GateScreen::_render()
     }
     _overlay->setVisible(_answer.has_value());
     _overlay->raise();
+    _renderFailed();
+}
+
+void GateScreen::_renderFailed()
+{
+    while (QLayoutItem *item = _failedCodes->takeAt(0)) {
+        // Later: the button pressed may be the one whose press got here.
+        if (QWidget *button = item->widget()) {
+            button->hide();
+            button->deleteLater();
+        }
+        delete item;
+    }
+    QWidget *host = _failedCodes->parentWidget();
+    for (const QString &code : std::as_const(_failed)) {
+        auto *button = new QPushButton(code, host);
+        button->setObjectName(QStringLiteral("gateRetry"));
+        button->setCursor(Qt::PointingHandCursor);
+        // The focus stays in the field, where a scanner types the next code.
+        button->setFocusPolicy(Qt::NoFocus);
+        setLook(button, QStringLiteral("gateRetry"));
+        // Held while its check is on its way or waits its turn.
+        button->setEnabled(code != _checking && !_waiting.contains(code));
+        connect(button, &QPushButton::clicked, this, [this, code] { _tryAgain(code); });
+        _failedCodes->addWidget(button);
+    }
+    _failedBox->setVisible(!_failed.isEmpty());
 }
 
 } // namespace velmora

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -27,9 +28,12 @@ class Spinner;
 // over a panel, above the count of holders let in. One check at a time: a
 // code taken while one runs waits its turn, so a scanner's codes are all
 // checked, in order, each with its own card. The same code again within 4
-// seconds of its last taking is ignored. A code whose check failed stays in
-// the field for another try (ignored or sent, it stays until answered). An
-// empty `eventId` lets in tickets of any event of the business.
+// seconds of its last taking is ignored. The field is emptied as each code
+// is taken, so a scanner's next code never joins the one before, wherever
+// the focus or the selection went meanwhile. Every code whose check got no
+// answer is listed under the counter, each a button that checks it again,
+// until it is answered. An empty `eventId` lets in tickets of any event of
+// the business.
 class GateScreen : public QWidget {
     Q_OBJECT
 
@@ -44,6 +48,8 @@ public:
     const QString &eventId() const { return _eventId; }
     // The verdict on show, if any.
     const std::optional<GateAnswer> &answer() const { return _answer; }
+    // The codes whose last check got no answer, in the order they first failed.
+    const QStringList &failed() const { return _failed; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,10 +59,14 @@ protected:
 private:
     // Takes the field's text (Enter, "Let in").
     void _check(const QString &text);
+    // A failed code's button: checks it again, unless it is on its way.
+    void _tryAgain(const QString &code);
+    void _take(const QString &code, std::chrono::steady_clock::time_point now);
     // Checks `code`, then each code that waits, until none does.
     QCoro::Task<> _run(QString code);
     void _clearAnswer();
     void _render();
+    void _renderFailed();
 
     QString _eventId;
     QString _title;
@@ -65,6 +75,7 @@ private:
     bool _busy = false;
     QStringList _waiting; // codes taken while a check ran, in order
     QStringList _failed;  // codes whose last check got no answer
+    QString _checking;    // the code whose check runs
     QString _lastCode;
     std::chrono::steady_clock::time_point _lastAt{};
     int _admitted = 0;
@@ -79,6 +90,8 @@ private:
     QWidget *_overlay = nullptr;
     QVBoxLayout *_overlayColumn = nullptr;
     QLabel *_counter = nullptr;
+    QWidget *_failedBox = nullptr;
+    QLayout *_failedCodes = nullptr;
     QLineEdit *_field = nullptr;
     QPushButton *_letIn = nullptr;
 };

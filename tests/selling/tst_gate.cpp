@@ -1,7 +1,7 @@
 // The check-in gate on a test clock: what is sent (trimmed, the event, once
 // per code within 4 seconds, one at a time with the codes scanned meanwhile
 // waiting their turn), the verdict card with its haptic and its time, the
-// counter line, a failure and its retry, closing mid-check.
+// counter line, failures kept for another try, closing mid-check.
 
 #include "selling/gate_screen.h"
 #include "support/screen_fixture.h"
@@ -76,6 +76,37 @@ class TestGate : public QObject {
             out << QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object().value("code").toString();
         return out;
     }
+    // The buttons of the codes to try again, in their order.
+    QList<QPushButton *> retryButtons() const
+    {
+        QList<QPushButton *> out;
+        for (QPushButton *button : _gate->findChildren<QPushButton *>(QStringLiteral("gateRetry")))
+            if (button->isVisibleTo(_gate))
+                out << button;
+        return out;
+    }
+    QStringList retryCodes() const
+    {
+        QStringList out;
+        for (QPushButton *button : retryButtons())
+            out << button->text();
+        return out;
+    }
+    // A press as the window system delivers it, focus moves included.
+    static void pressThroughWindow(QWidget *target)
+    {
+        QWidget *top = target->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, target->mapTo(top, target->rect().center()));
+    }
+    // A scanner's code: typed fast into whatever has the focus, then Enter.
+    void scanCode(const QString &code)
+    {
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClicks(focused, code);
+        QTest::keyClick(focused, Qt::Key_Return);
+        _f.settle();
+    }
     // Types `code` and presses Enter at `at` (from the start), then waits for the answer.
     void enter(const QString &code, std::chrono::milliseconds at = 0ms)
     {
@@ -145,21 +176,23 @@ private slots:
         QTEST(codesSent(), "sent");
     }
 
-    // A failure keeps the text and counts as a sending: again within 4 s
-    // is ignored, and the code stays; sent again, it stays until answered.
-    // A scanner's next code replaces it.
-    void aFailedCodeStaysForAnotherTry_data()
+    // A failed code leaves the field (it would join the next scan) for the
+    // list of codes to try again: its button sends it at once, a scan of it
+    // keeps the 4-second rule; it leaves the list once answered.
+    void aFailedCodeIsKeptApartFromTheField_data()
     {
-        QTest::addColumn<int>("retryAt"); // milliseconds after the failure
+        QTest::addColumn<bool>("byButton"); // else scanned again
+        QTest::addColumn<int>("retryAt");   // milliseconds after the failure
         QTest::addColumn<bool>("answered");
         QTest::addColumn<int>("sent");
-        QTest::addColumn<QString>("left");
-        QTest::newRow("again at 3 s: ignored, the code stays") << 3000 << false << 1 << "K7Q2";
-        QTest::newRow("again at 4 s, failing again") << 4000 << false << 2 << "K7Q2";
-        QTest::newRow("again at 4 s, answered") << 4000 << true << 2 << "";
+        QTest::newRow("its button at once, answered") << true << 0 << true << 2;
+        QTest::newRow("its button at once, failing again") << true << 0 << false << 2;
+        QTest::newRow("scanned again at 3 s: ignored") << false << 3000 << false << 1;
+        QTest::newRow("scanned again at 4 s, answered") << false << 4000 << true << 2;
     }
-    void aFailedCodeStaysForAnotherTry()
+    void aFailedCodeIsKeptApartFromTheField()
     {
+        QFETCH(bool, byButton);
         QFETCH(int, retryAt);
         QFETCH(bool, answered);
         QFETCH(int, sent);
@@ -168,30 +201,81 @@ private slots:
         _f.replies("POST", checkin, {reply(down, 500), retry});
         open();
         enter(QStringLiteral("K7Q2"));
-        QCOMPARE(field()->text(), QStringLiteral("K7Q2"));
+        QCOMPARE(field()->text(), QString());
+        QCOMPARE(retryCodes(), QStringList{"K7Q2"});
         QVERIFY(_f.shownToast() && _f.shownToast()->isError());
         QCOMPARE(_f.shownToast()->message(), QStringLiteral("Down."));
         QVERIFY(!_gate->answer());
         QVERIFY(_f.platform->journal.with("haptics").isEmpty());
 
         *_now += std::chrono::milliseconds(retryAt);
-        QTest::keyClick(field(), Qt::Key_Return); // Enter on the code as it stands
-        QCOMPARE(field()->text(), QStringLiteral("K7Q2"));
+        if (byButton) {
+            pressThroughWindow(retryButtons().first());
+        } else {
+            QTest::keyClicks(field(), QStringLiteral("K7Q2"));
+            QTest::keyClick(field(), Qt::Key_Return);
+        }
         QTRY_COMPARE(codesSent().size(), qsizetype(sent));
-        _f.release();
+        if (sent == 2) {
+            QVERIFY(!retryButtons().first()->isEnabled()); // on its way
+            _f.release();
+        }
         _f.settle();
-        QFETCH(QString, left);
-        QCOMPARE(field()->text(), left);
+        QCOMPARE(field()->text(), QString());
+        QVERIFY(field()->hasFocus());
         QCOMPARE(_gate->answer().has_value(), answered);
+        QCOMPARE(retryCodes(), answered ? QStringList() : QStringList{"K7Q2"});
+        QCOMPARE(ScreenFixture::child(_gate, "gateFailed")->isVisible(), !answered);
+    }
 
-        // Kept selected: what a scanner types next is a code of its own.
-        *_now += 5s;
-        QTest::keyClicks(field(), QStringLiteral("M9XW"));
-        QTest::keyClick(field(), Qt::Key_Return);
-        QTRY_COMPARE(codesSent().size(), qsizetype(sent + 1));
-        QCOMPARE(codesSent().last(), QStringLiteral("M9XW"));
+    // A scanner types fast and ends each code with Enter. A click in the
+    // field after a failure (which once dropped the selection of the code
+    // put back) leaves the next scan a code of its own; no text claims that
+    // what the service has is shown.
+    void aScanAfterAFailureAndAClick()
+    {
+        _f.replies("POST", checkin, {local::Reply::drop(), reply(answer("ok"))});
+        open();
+        QTRY_VERIFY(field()->hasFocus());
+        scanCode(QStringLiteral("FAIL-0000-0001"));
+        QCOMPARE(_f.shownToast()->message(),
+                 QStringLiteral("No answer came from Velmora. The ticket may have been let in: check it again to see."));
+        pressThroughWindow(field());
+        QVERIFY(field()->hasFocus());
+        scanCode(QStringLiteral("P3N8-D5LH-2VZE"));
+        QCOMPARE(codesSent(), (QStringList{"FAIL-0000-0001", "P3N8-D5LH-2VZE"}));
+        QVERIFY(_gate->answer() && _gate->answer()->ok());
+        QCOMPARE(retryCodes(), QStringList{"FAIL-0000-0001"});
+    }
+
+    // Codes scanned while a check runs wait their turn; each that fails is
+    // kept and named, in order, and each leaves the list once answered.
+    void failuresInARowAreEachKept()
+    {
+        local::Reply first = reply(down, 500);
+        first.held = true;
+        _f.replies("POST", checkin, {first, reply(down, 500), heldAnswer("C"), reply(down, 500), reply(answer("ok"))});
+        open();
+        QTRY_VERIFY(field()->hasFocus());
+        for (const char *code : {"A", "B", "C", "D"}) {
+            QTest::keyClicks(field(), QLatin1String(code));
+            QTest::keyClick(field(), Qt::Key_Return);
+        }
+        QTRY_COMPARE(codesSent(), QStringList{"A"});
         _f.release();
+        QTRY_COMPARE(codesSent().size(), qsizetype(3));
+        _f.release();
+        QTRY_COMPARE(codesSent().size(), qsizetype(4));
         _f.settle();
+        QCOMPARE(retryCodes(), (QStringList{"A", "B", "D"}));
+        QCOMPARE(_gate->answer()->holder, QStringLiteral("Holder C"));
+
+        pressThroughWindow(retryButtons().at(1));
+        _f.settle();
+        QCOMPARE(codesSent().last(), QStringLiteral("B"));
+        QCOMPARE(retryCodes(), (QStringList{"A", "D"}));
+        QCOMPARE(field()->text(), QString());
+        QVERIFY(field()->hasFocus());
     }
 
     void theCounterLine()

@@ -137,7 +137,7 @@ private slots:
         QTest::newRow("refused") << 403 << R"({"success":false,"message":"Not your event"})" << false << true
                                  << "Not your event";
         QTest::newRow("no answer") << 200 << "" << true << true
-                                   << "No answer came from Velmora. It may have been done: what Velmora has is shown now.";
+                                   << "No answer came from Velmora. The ticket may have been let in: check it again to see.";
         QTest::newRow("unreadable answer") << 200 << R"({"success":true,"result":"ok","code":12})" << false << true
                                            << "The server gave an answer that could not be read.";
         QTest::newRow("caller hidden") << 403 << R"({"success":false,"message":"Not your event"})" << false << false

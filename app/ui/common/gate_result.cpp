@@ -116,8 +116,9 @@ QCoro::Task<std::optional<GateAnswer>> checkInTicket(QWidget *context, QString c
         if (!answer)
             failure = handleApiError(VelmoraApi::unreadable(state->api.lang));
     } else if (outcomeUnknown(*reply)) {
-        // The ticket may have been let in: scanned again, the service says so.
-        failure = uiText(QStringLiteral("outcome_unknown"));
+        // The ticket may have been let in: checked again, the service says
+        // so ("used"). Nothing is loaded here, so nothing claims to show it.
+        failure = uiText(QStringLiteral("gate_no_answer"));
     } else {
         failure = handleApiError(reply->error()).value_or(QString());
     }

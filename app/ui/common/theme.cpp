@@ -348,6 +348,12 @@ QPushButton[look="letIn"] {
     background: @done; color: white; border: none; border-radius: 24px; min-height: 48px; padding: 0px 24px;
     font-family: "@body"; font-size: 16px; font-weight: 700;
 }
+QPushButton[look="gateRetry"] {
+    background: rgba(255, 255, 255, 31); color: white; border: 1px solid rgba(255, 255, 255, 90); border-radius: 16px;
+    min-height: 32px; padding: 0px 14px; font-family: "@body"; font-size: 14px; font-weight: 700;
+}
+QPushButton[look="gateRetry"]:hover { background: rgba(255, 255, 255, 51); }
+QPushButton[look="gateRetry"]:disabled { color: rgba(255, 255, 255, 110); border-color: rgba(255, 255, 255, 40); }
 )");
     const std::pair<const char *, QColor> colours[] = {
         // Longer names first, so that "@fieldFill" is never read as "@fieldF…".

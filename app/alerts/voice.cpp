@@ -47,6 +47,12 @@ bool bothAre(const QString &a, const QString &b)
     return !a.isEmpty() && a == b;
 }
 
+// Whether a tie of each tells two reports apart as two payments.
+bool toldApart(const PaymentTies &a, const PaymentTies &b)
+{
+    return differ(a.reference, b.reference) || differ(a.receiptCode, b.receiptCode) || differ(a.phone, b.phone);
+}
+
 void fillIn(QString &mine, const QString &theirs)
 {
     if (mine.isEmpty())
@@ -279,7 +285,10 @@ QCoro::Task<bool> Voice::_announce(double amount, QString name, QString lang, QS
     } else {
         if (_heardBefore(id, ties, amountNow, now))
             co_return true;
-        if (_lastAt && now - *_lastAt < repeatWindow && amountNow == _lastAmount)
+        // The same amount soon after is held back only when nothing tells the
+        // two apart: a reference, receipt or phone that differs is another payer.
+        if (_lastAt && now - *_lastAt < repeatWindow && amountNow == _lastAmount && !_heard.empty()
+            && !toldApart(_heard.back().ties, ties))
             co_return true;
     }
     _heard.push_back(Heard{id, std::move(ties), amountNow, id.startsWith(saleIds), false, now});

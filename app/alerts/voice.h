@@ -58,7 +58,8 @@ public:
     // receipt code or phone that differs) are taken as one when they come
     // within 2 minutes of each other, each at most once. Besides, a report
     // of the same rounded amount as the last announcement within 45 seconds
-    // is silent.
+    // is silent, unless a reference, receipt code or phone that differs
+    // tells the two apart.
     QCoro::Task<> payment(double amount, QString name, QString lang, QString id, PaymentTies ties = {});
     // Makes the speech engine ready now, off the UI thread, when the
     // announcements are wanted, so that the first one does not wait for the

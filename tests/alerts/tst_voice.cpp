@@ -244,9 +244,17 @@ private slots:
             << QStringList{"0 sale:S1 2000", "45 sale:S2 2000"} << QStringList{"2000", "2000"};
         QTest::newRow("two payments are two, the same amount 45 s apart")
             << QStringList{"0 p1 2000", "45 p2 2000"} << QStringList{"2000", "2000"};
-        // The repeat rule of the same amount within 45 seconds still holds.
-        QTest::newRow("another payment of the amount within 45 s")
-            << QStringList{"0 sale:S1 2000 ref:VM1", "20 p8 2000 ref:VM2"} << QStringList{"2000"};
+        // Within 45 seconds the same amount is held back only when no tie
+        // tells the two apart.
+        QTest::newRow("the amount again within 45 s, without ties")
+            << QStringList{"0 p7 2000", "20 p8 2000"} << QStringList{"2000"};
+        QTest::newRow("the amount again within 45 s, ties on one side only")
+            << QStringList{"0 p7 2000 ref:VM1", "20 p8 2000"} << QStringList{"2000"};
+        QTest::newRow("the amount again within 45 s, another reference")
+            << QStringList{"0 sale:S1 2000 ref:VM1", "20 p8 2000 ref:VM2"} << QStringList{"2000", "2000"};
+        QTest::newRow("the amount again within 45 s, another phone")
+            << QStringList{"0 p7 2000 phone:255712345678", "5 p8 2000 phone:255755000111"}
+            << QStringList{"2000", "2000"};
         QTest::newRow("the speaker display and the poll")
             << QStringList{"0 p7 5000", "60 p7 5000", "61 sale:S1 5000 ref:VM7"} << QStringList{"5000"};
         // The sample is no payment: a sale right after it is heard, and its

@@ -339,8 +339,11 @@ QCoro::Task<> TwoStepScreen::_afterSetup(QPointer<QWidget> window, QPointer<TwoS
             co_await page->_maybeReplaced();
     } else {
         co_await showBackupCodes(window, *codes);
-        if (page)
+        if (page) {
+            // The codes just shown are the ones that work, as after new backup codes.
+            page->_codesUnsure = false;
             co_await page->_load();
+        }
     }
     AppState *state = AppState::instance();
     if (state && state->user)

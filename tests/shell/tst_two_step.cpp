@@ -462,6 +462,37 @@ private slots:
         QVERIFY(!shownDialog(_f.window(), "backupCodesDialog"));
     }
 
+    // A turn-on without an answer leaves the warning that the codes may
+    // have been replaced; the codes a later turn-on shows are the ones that
+    // work, and the warning goes with them.
+    void codesOfATurnOnClearTheWarning()
+    {
+        QWidget *setup = startSetup({{"method", "sms"}, {"message", "Sent"}});
+        QVERIFY(setup);
+        _f.reply("POST", actionPath, local::Reply::unanswered());
+        QTest::keyClicks(field(setup, "code"), QStringLiteral("123456"));
+        named<QPushButton>(setup, "main")->click();
+        QTRY_VERIFY(!setupPage());
+        QTRY_COMPARE(statusLoads(), 1);
+        _f.settle();
+
+        button("turnOn")->click();
+        setup = setupPage();
+        QVERIFY(setup);
+        _f.reply("POST", actionPath, ok({{"method", "sms"}, {"message", "Sent"}}));
+        QTest::keyClicks(field(setup, "password"), QStringLiteral("pw"));
+        named<QPushButton>(setup, "main")->click();
+        QTRY_VERIFY(named<QWidget>(setup, "secondStage"));
+        _f.reply("POST", actionPath, ok({{"backup_codes", QJsonArray{"a1", "b2"}}}));
+        QTest::keyClicks(field(setup, "code"), QStringLiteral("654321"));
+        named<QPushButton>(setup, "main")->click();
+        QTRY_VERIFY(shownDialog(_f.window(), "backupCodesDialog"));
+        _f.reply("GET", statusPath, ok(onStatus));
+        named<QPushButton>(shownDialog(_f.window(), "backupCodesDialog"), "savedThem")->click();
+        QTRY_COMPARE(label("heading")->text(), QStringLiteral("Two-step sign-in is on"));
+        QVERIFY(!label("codesMaybeReplaced")->isVisibleTo(_screen));
+    }
+
     void setupLeftDuringTheStart()
     {
         open(offStatus);

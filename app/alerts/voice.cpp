@@ -221,8 +221,22 @@ void Voice::_warm()
     // first Swahili announcement asks again, when the engine is ready.
     if (_speech && !_swahili && !_warmed) {
         _warmed = true;
-        QCoro::connect(_speech->isLanguageAvailable(QStringLiteral("sw-TZ")), this, [](std::optional<bool>) {});
+        // No answer at all: no engine could start, and payments would go
+        // unheard while the switch reads on.
+        QCoro::connect(_speech->isLanguageAvailable(QStringLiteral("sw-TZ")), this,
+                       [this](std::optional<bool> answer) {
+                           if (!answer)
+                               _setSilent(true);
+                       });
     }
+}
+
+void Voice::_setSilent(bool silent)
+{
+    if (_silent == silent)
+        return;
+    _silent = silent;
+    emit silentChanged();
 }
 
 QCoro::Task<bool> Voice::sample(QString lang)
@@ -312,6 +326,7 @@ QCoro::Task<bool> Voice::_announce(double amount, QString name, QString lang, QS
 
     if (const std::optional<QString> failure = _engine()) {
         logFailure(*failure);
+        _setSilent(true);
         co_return false;
     }
     QString language;
@@ -335,11 +350,14 @@ QCoro::Task<bool> Voice::_announce(double amount, QString name, QString lang, QS
     }
     if (!set.ok) {
         logFailure(set.error);
+        _setSilent(true);
         co_return false;
     }
     const Status spoken = co_await _speak(sentence);
     if (!spoken.ok)
         logFailure(spoken.error);
+    if (self)
+        self->_setSilent(!spoken.ok);
     co_return spoken.ok;
 }
 

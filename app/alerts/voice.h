@@ -74,6 +74,11 @@ public:
     QCoro::Task<bool> wanted();
     QCoro::Task<> setWanted(bool on);
 
+    // True while payments go unheard: the last announcement (or the sample)
+    // found nothing on the computer that would speak it, or the speech engine
+    // could not start. The next sentence spoken clears it.
+    bool silent() const { return _silent; }
+
     // The monotonic clock of the repeat gates; tests set their own.
     std::function<std::chrono::milliseconds()> monotonicNow;
     // The longest wait for one utterance: a speech engine that never reports
@@ -83,6 +88,7 @@ public:
 signals:
     // One announcement has finished speaking (or given up); the next may go.
     void turnEnded();
+    void silentChanged();
 
 private:
     // One payment as it was announced.
@@ -100,6 +106,7 @@ private:
     // True when the report is of a payment already announced (and notes what it adds).
     bool _heardBefore(const QString &id, const PaymentTies &ties, qint64 amount, std::chrono::milliseconds now);
     void _warm();
+    void _setSilent(bool silent);
     QCoro::Task<bool> _takeTurn();
     void _endTurn();
     std::optional<QString> _engine();
@@ -112,6 +119,7 @@ private:
     bool _warmed = false;
     std::optional<QString> _swahili; // empty: the computer has no Swahili voice
     bool _speaking = false;          // an announcement has its turn
+    bool _silent = false;
 
     std::vector<Heard> _heard; // the announcements of the last 10 minutes, oldest first
     qint64 _lastAmount = -1;

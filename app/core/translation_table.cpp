@@ -939,6 +939,7 @@ const TranslationEntry kTranslations[] = {
     {"voice_try", "Jaribu", "Try it"},
     {"voice_on", "Malipo yatatamkwa", "Payments will be spoken"},
     {"voice_off", "Malipo hayatatamkwa", "Payments will not be spoken"},
+    {"voice_silent", "Malipo hayatamkwi: hakuna sauti inayofanya kazi kwenye kompyuta hii sasa. Velmora itajaribu tena kwenye malipo yajayo; bonyeza \"Jaribu\" kuangalia.", "Payments are not being spoken: nothing on this computer speaks right now. Velmora tries again at the next payment; press \"Try it\" to check."},
 
     // Receipt picture
     {"receipt_picture", "Risiti kama picha", "Receipt as a picture"},

@@ -203,9 +203,20 @@ public:
         row->addWidget(tryIt);
         row->addStretch(1);
         _column->addLayout(row);
+        // Said while the switch reads on and nothing on the computer speaks.
+        _silent = new QLabel(this);
+        _silent->setObjectName(QStringLiteral("voiceSilent"));
+        _silent->setWordWrap(true);
+        _silent->setTextFormat(Qt::PlainText);
+        _silent->setContentsMargins(16 + 22 + 14, 0, 16, 10);
+        setTextTone(_silent, TextTone::failed);
+        bindText(_silent, QStringLiteral("voice_silent"));
+        _column->addWidget(_silent);
         _render();
-        if (Voice *voice = Voice::instance())
+        if (Voice *voice = Voice::instance()) {
+            connect(voice, &Voice::silentChanged, this, [this] { _render(); });
             _read(voice->wanted());
+        }
     }
 
 private:
@@ -235,7 +246,11 @@ private:
     {
         _tile->toggle()->setChecked(_wanted.value_or(true));
         _tile->toggle()->setEnabled(_wanted.has_value());
+        const Voice *voice = Voice::instance();
+        _silent->setVisible(_wanted.value_or(true) && voice && voice->silent());
     }
+
+    QLabel *_silent = nullptr;
 };
 
 // Keeping the app in the tray and starting it at sign-in, as the tray holds them.

@@ -4,6 +4,7 @@
 #include "support/fakes.h"
 
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
@@ -398,6 +399,24 @@ private slots:
         _now += 60s;
         await(_voice->payment(1000, QString(), QStringLiteral("en"), QStringLiteral("p1")));
         QCOMPARE(_platform->speech.spoken.size(), 1);
+    }
+
+    // Payments that go unheard are known: silent from a failed sentence (or
+    // an engine that gives no answer at the start) until one is spoken.
+    void silentUntilASentenceIsSpoken()
+    {
+        QSignalSpy changed(_voice.get(), &Voice::silentChanged);
+        _platform->speech.failingQueries = {QStringLiteral("sw-TZ")};
+        await(_voice->prepare());
+        QTRY_VERIFY(_voice->silent());
+        _platform->speech.failSpeak = true;
+        QTest::ignoreMessage(QtDebugMsg, "Voice: not spoken (engine down)");
+        await(_voice->payment(1000, QString(), QStringLiteral("en"), QStringLiteral("p1")));
+        QVERIFY(_voice->silent());
+        _platform->speech.failSpeak = false;
+        await(_voice->payment(2000, QString(), QStringLiteral("en"), QStringLiteral("p2")));
+        QVERIFY(!_voice->silent());
+        QCOMPARE(changed.count(), 2);
     }
 
     void waitEndsAtTheLimit()

@@ -1,8 +1,10 @@
 // TtsSpeech through its engine seam: the rate mapping, the choice of locale
 // and the queue, with a scripted engine. The real speech-dispatcher is not
 // used here: it needs a sound device to ever report an utterance as
-// finished, and the suite must not depend on audio hardware. The case
-// realEngineLocales runs against it only when VELMORA_TEST_REAL_SPEECH=1.
+// finished, and the suite must not depend on audio hardware. The cases
+// realServiceEndedBetweenTwoTexts and realEngineLocales run against it only
+// when VELMORA_TEST_REAL_SPEECH=1, on a service of their own that speaks
+// into libao's null device.
 
 #include "linux_test_support.h"
 #include "platform/linux/speechd_engine.h"
@@ -10,6 +12,8 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMutex>
 #include <QSemaphore>
 #include <QSet>
@@ -20,6 +24,7 @@
 #include <map>
 
 #include <cmath>
+#include <csignal>
 
 using namespace velmora;
 using velmora::platform_linux::SpeechdEngine;
@@ -43,6 +48,8 @@ struct EngineData {
     QStringList heard; // read out by the service once it answered again
     std::map<int, QStringList> held; // by engine: handed over, not yet read out or cancelled
     QSet<int> cut;                   // engines whose connection was closed
+    QSet<int> lost;                  // engines whose service ended: they take no text
+    QSet<int> refusing;              // engines whose service refuses the next text (and is lost)
     // Held closed, the engines' voice list does not come (a list of every
     // voice that takes long); the lister hands over this many entries.
     std::shared_ptr<QSemaphore> listGate;
@@ -128,6 +135,7 @@ public:
         _s.edit([](EngineData &d) { ++d.destroyed; });
     }
     bool isUsable() const override { return _s.get().usable; }
+    bool lost() const override { return _s.get().lost.contains(_number); }
     State state() const override { return _s.get().state; }
     QString errorString() const override { return _s.get().error; }
     std::function<QList<QLocale>()> localeLister() const override
@@ -179,6 +187,12 @@ public:
         bool stuck = false;
         _s.edit([&](EngineData &d) {
             d.said.append(text);
+            if (d.refusing.contains(_number) || d.lost.contains(_number)) {
+                d.lost.insert(_number);
+                d.error = QStringLiteral("did not take the text");
+                refuse = true;
+                return;
+            }
             refuse = d.errorInsideSay;
             if (refuse)
                 d.error = QStringLiteral("refused at once");
@@ -208,6 +222,59 @@ public:
 private:
     EngineScript &_s;
     int _number = 0;
+};
+
+// A speech-dispatcher of the test's own, started by the first connection as
+// a member's is: its runtime folder (socket, process id), its settings
+// (espeak-ng, sound through libao) and a home whose libao plays into its
+// null device, so that every text is spoken to its end without a sound card.
+// Kept for the rest of the run: the library reads the runtime folder once.
+class OwnSpeechService {
+public:
+    bool start()
+    {
+        static QTemporaryDir home(tempBase() + QStringLiteral("/speech-XXXXXX"));
+        if (!home.isValid())
+            return false;
+        _run = home.filePath(QStringLiteral("run"));
+        const QString config = home.filePath(QStringLiteral("config/speech-dispatcher"));
+        if (!QDir().mkpath(_run) || !QDir().mkpath(config))
+            return false;
+        (void)QFile::setPermissions(_run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const auto write = [](const QString &path, const QByteArray &text) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+        };
+        if (!write(home.filePath(QStringLiteral(".libao")), "default_driver=null\n")
+            || !write(config + QStringLiteral("/speechd.conf"),
+                      "AudioOutputMethod \"libao\"\n"
+                      "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
+                      "DefaultModule espeak-ng\n"))
+            return false;
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", _run.toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+        return true;
+    }
+    // The process id the running service wrote down; 0 when none.
+    int pid() const
+    {
+        QFile file(_run + QStringLiteral("/speech-dispatcher/pid/speech-dispatcher.pid"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+    }
+    // Ended: gone, or a zombie nobody has reaped yet.
+    static bool ended(int pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close < 0 || line.mid(close + 2, 1) == "Z";
+    }
+
+private:
+    QString _run;
 };
 
 TtsSpeech::EngineFactory factoryFor(EngineScript &script)
@@ -574,6 +641,41 @@ private slots:
         QCOMPARE(spoken->error, QStringLiteral("refused at once"));
     }
 
+    // A service that ended (found out before the next text, or only when it
+    // refuses that text) is connected again at once: a fresh engine, given
+    // the settings, speaks the text, and the next one stays with it.
+    void aLostServiceIsConnectedAgain_data()
+    {
+        QTest::addColumn<bool>("noticed");
+        QTest::newRow("ended between two texts") << true;
+        QTest::newRow("refuses the next text") << false;
+    }
+    void aLostServiceIsConnectedAgain()
+    {
+        QFETCH(bool, noticed);
+        EngineScript script;
+        TtsSpeech speech(factoryFor(script));
+        QVERIFY(speech.setLanguage(QStringLiteral("sw-TZ")).ok);
+        QVERIFY(speakThrough(speech, script, QStringLiteral("one")));
+        script.edit([noticed](EngineData &d) {
+            (noticed ? d.lost : d.refusing).insert(1);
+            d.locale.reset();
+        });
+        Running<platform::Status> second(speech.speak(QStringLiteral("two")));
+        const QStringList handed = noticed ? QStringList{"one", "two"} : QStringList{"one", "two", "two"};
+        QTRY_COMPARE(script.said(), handed);
+        QCOMPARE(script.get().made, 2);
+        script.go(SpeechEngine::State::Speaking);
+        script.go(SpeechEngine::State::Ready);
+        QVERIFY(second.wait(5000));
+        QVERIFY2(second.value().ok, qPrintable(second.value().error));
+        QCOMPARE(script.get().locale->name(), QStringLiteral("sw_TZ"));
+        QTRY_COMPARE(script.get().destroyed, 1);
+
+        QVERIFY(speakThrough(speech, script, QStringLiteral("three")));
+        QCOMPARE(script.get().made, 2);
+    }
+
     void engineThatNeverStartsOrEnds()
     {
         EngineScript script;
@@ -837,11 +939,43 @@ private slots:
         QCOMPARE(names, languages);
     }
 
+    // speech-dispatcher ended by its process id between two payments: the
+    // second text starts it again, as the first did, and is spoken.
+    void realServiceEndedBetweenTwoTexts()
+    {
+        if (qEnvironmentVariable("VELMORA_TEST_REAL_SPEECH") != QLatin1String("1"))
+            QSKIP("Set VELMORA_TEST_REAL_SPEECH=1 to end a speech-dispatcher of the test's own between two texts.");
+        OwnSpeechService service;
+        QVERIFY(service.start());
+        int before = 0;
+        int after = 0;
+        {
+            TtsSpeech speech;
+            QVERIFY(speech.setLanguage(QStringLiteral("sw-TZ")).ok);
+            const auto first = awaitWithin(speech.speak(QStringLiteral("Velmora. Umepokea shilingi elfu moja.")), 30000);
+            QVERIFY(first);
+            QVERIFY2(first->ok, qPrintable(first->error));
+            before = service.pid();
+            QVERIFY(before > 0);
+            QCOMPARE(::kill(before, SIGTERM), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(OwnSpeechService::ended(before), 10000);
+
+            const auto second = awaitWithin(speech.speak(QStringLiteral("Velmora. Umepokea shilingi elfu mbili.")), 30000);
+            QVERIFY(second);
+            QVERIFY2(second->ok, qPrintable(second->error));
+            after = service.pid();
+        }
+        QVERIFY(after > 0 && after != before);
+        ::kill(after, SIGTERM);
+    }
+
     void realEngineLocales()
     {
         if (qEnvironmentVariable("VELMORA_TEST_REAL_SPEECH") != QLatin1String("1"))
             QSKIP("Set VELMORA_TEST_REAL_SPEECH=1 to ask the installed speech-dispatcher for its voices "
                   "(it spawns the speech-dispatcher daemon; nothing is spoken).");
+        OwnSpeechService service;
+        QVERIFY(service.start());
         QList<QLocale> locales;
         {
             SpeechdEngine engine;

@@ -120,6 +120,7 @@ class TestSettings : public QObject {
     QLabel *sheetError() const { return sheet()->findChild<QLabel *>(QStringLiteral("error")); }
     QString toastText() const { return _f.shownToast() ? _f.shownToast()->message() : QString(); }
     QString stored(const QString &key) const { return _f.platform->store.values.value(key); }
+    QLabel *silentLine() const { return _screen->findChild<QLabel *>(QStringLiteral("voiceSilent")); }
 
     void openPasswordSheet(const QString &current, const QString &fresh, const QString &confirm)
     {
@@ -646,6 +647,32 @@ private slots:
             _f.settle();
             QVERIFY(_f.toasts().isEmpty());
         }
+        // The switch reads on: the page says that nothing speaks.
+        QCOMPARE(silentLine()->isVisibleTo(_screen), told);
+    }
+
+    // While payments go unheard the switch never reads on without a word:
+    // the line shows with the switch on, goes with it off, and goes once a
+    // sentence is spoken again.
+    void theVoiceSaysWhenNothingSpeaks()
+    {
+        _f.platform->speech.failSpeak = true;
+        await(_voice->payment(1000, QString(), QStringLiteral("en"), QStringLiteral("p1")));
+        open();
+        QTRY_VERIFY(switchOf("voice_title")->isEnabled());
+        QVERIFY(switchOf("voice_title")->isChecked());
+        QVERIFY(silentLine()->isVisibleTo(_screen));
+        QCOMPARE(silentLine()->text(), uiText(QStringLiteral("voice_silent")));
+
+        QTest::mouseClick(switchOf("voice_title"), Qt::LeftButton);
+        QVERIFY(!silentLine()->isVisibleTo(_screen));
+        QTest::mouseClick(switchOf("voice_title"), Qt::LeftButton);
+        QVERIFY(silentLine()->isVisibleTo(_screen));
+        QTRY_COMPARE(stored("voice"), QStringLiteral("1"));
+
+        _f.platform->speech.failSpeak = false;
+        await(_voice->payment(2000, QString(), QStringLiteral("en"), QStringLiteral("p2")));
+        QVERIFY(!silentLine()->isVisibleTo(_screen));
     }
 
     // On until the stored choice is read; fixed while a change is stored; it starts the poll.

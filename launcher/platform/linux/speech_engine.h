@@ -22,6 +22,11 @@ public:
     // False when the engine could not start at all (no speech service);
     // nothing can be spoken then.
     virtual bool isUsable() const = 0;
+    // True once an engine that could speak can take no more text: its
+    // connection to the speech service closed (the service ended), or the
+    // service refused a text. Such an engine is dropped, and a fresh one
+    // connects again (starting the service, as at the first).
+    virtual bool lost() const { return false; }
     virtual State state() const = 0;
     virtual QString errorString() const = 0;
 

@@ -4,10 +4,25 @@
 
 #include <QTimer>
 
+#include <csignal>
 #include <thread>
 #include <utility>
 
 namespace velmora::platform_linux {
+
+namespace {
+
+// A write to a speech service that has just ended fails with EPIPE on this
+// thread instead of ending the whole app with SIGPIPE.
+void holdBrokenPipes()
+{
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
+} // namespace
 
 SpeechWorker::SpeechWorker(SpeechEngineFactory factory, std::chrono::milliseconds listLimit)
     : _factory(std::move(factory)), _mailbox(std::make_shared<Mailbox>())
@@ -34,6 +49,10 @@ SpeechWorker::~SpeechWorker()
 
 SpeechEngine *SpeechWorker::engine()
 {
+    // An engine whose service ended or refused a text is dropped: a fresh
+    // one connects again, starting the service as the first did.
+    if (_engine && _engine->lost())
+        dropEngine();
     if (!_engine) {
         std::unique_ptr<SpeechEngine> made = _factory();
         {
@@ -64,6 +83,7 @@ void SpeechWorker::startListing()
     }
     // Detached: a service that never answers keeps only this thread.
     std::thread([lister = std::move(lister), mailbox = _mailbox, made = _made] {
+        holdBrokenPipes();
         const QList<QLocale> locales = lister();
         QMutexLocker locked(&mailbox->lock);
         if (SpeechWorker *worker = mailbox->worker)
@@ -147,8 +167,20 @@ void SpeechWorker::say(const QString &text, const SpeechSettings &settings)
             const QString why = speech->errorString();
             dropEngine();
             emit cannotSpeak(why);
-        } else if (const std::optional<QString> failure = start(speech, text, settings)) {
+        } else if (std::optional<QString> failure = start(speech, text, settings)) {
             emit failed(*failure);
+        } else if (speech->lost()) {
+            // Not taken: the service ended since the last text (or refused
+            // this one). Once more on a fresh connection, which starts the
+            // service again; the first engine's news is dropped with it.
+            speech = engine();
+            if (!speech->isUsable()) {
+                const QString why = speech->errorString();
+                dropEngine();
+                emit cannotSpeak(why);
+            } else if ((failure = start(speech, text, settings))) {
+                emit failed(*failure);
+            }
         }
     }
     emit returned();
@@ -202,6 +234,7 @@ SpeechThread::~SpeechThread()
 
 void SpeechThread::run()
 {
+    holdBrokenPipes();
     exec();
     delete std::exchange(_worker, nullptr);
 }

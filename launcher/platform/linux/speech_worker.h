@@ -46,7 +46,10 @@ public:
     // cannotSpeak() when the engine cannot speak at all, in failed() when it
     // cannot speak this text. An engine found unable to speak is dropped
     // (after ask() too): the next call makes a fresh one, which finds a
-    // speech module installed meanwhile.
+    // speech module installed meanwhile. An engine that lost its service
+    // (it ended, or refused a text) is dropped before the next call, and a
+    // text it did not take is handed once to a fresh engine, which starts
+    // the service again.
     void say(const QString &text, const SpeechSettings &settings);
     void stop();
 

@@ -102,8 +102,13 @@ SpeechdEngine::~SpeechdEngine()
     }
     // A connection cut off is left as it is: a call may still be inside the
     // library on it, and closing writes to the dead socket.
-    if (_connection && !_cut.load())
+    if (_connection && !_cut.load()) {
+        // The library closed the socket of a connection it found closed;
+        // closing its number again could close another file that has it now.
+        if (closed())
+            spd(_connection)->socket = -1;
         spd_close(spd(_connection));
+    }
 }
 
 bool SpeechdEngine::live() const
@@ -114,6 +119,19 @@ bool SpeechdEngine::live() const
 bool SpeechdEngine::isUsable() const
 {
     return _connection && _hasModule;
+}
+
+bool SpeechdEngine::closed() const
+{
+    // The library's thread of news drops the stream (and closes the socket
+    // with it) when a read finds the connection closed; nothing else of the
+    // library says so.
+    return _connection && __atomic_load_n(&spd(_connection)->stream, __ATOMIC_ACQUIRE) == nullptr;
+}
+
+bool SpeechdEngine::lost() const
+{
+    return isUsable() && (_refused.load() || closed());
 }
 
 SpeechEngine::State SpeechdEngine::state() const
@@ -220,7 +238,10 @@ void SpeechdEngine::say(const QString &text)
         _handing = false;
         early.swap(_early);
         if (id < 0) {
-            _error = _cut.load() ? cutOffText() : QStringLiteral("speech-dispatcher did not take the text");
+            _refused.store(true);
+            _error = _cut.load()  ? cutOffText()
+                     : closed()   ? QStringLiteral("the connection to speech-dispatcher closed")
+                                  : QStringLiteral("speech-dispatcher did not take the text");
             _state = State::Error;
             if (_onState)
                 _onState(State::Error);
@@ -275,6 +296,10 @@ void SpeechdEngine::setStateListener(std::function<void(State)> onState)
 void SpeechdEngine::cutOff()
 {
     if (!_connection || _cut.exchange(true))
+        return;
+    // A connection found closed has its socket closed already, and the
+    // number may belong to another file by now.
+    if (closed())
         return;
     // The service that answers again reads a closed connection: a text whose
     // hand-over it had not answered is dropped with it.

@@ -26,6 +26,7 @@ public:
     ~SpeechdEngine() override;
 
     bool isUsable() const override;
+    bool lost() const override;
     State state() const override;
     QString errorString() const override;
     std::function<QList<QLocale>()> localeLister() const override;
@@ -51,6 +52,8 @@ public:
 private:
     void tell(State state);
     bool live() const;
+    // The library's thread of news has found the connection closed.
+    bool closed() const;
 
     void *_connection = nullptr; // the library's SPDConnection, an unnamed struct
     int _client = -1; // the service's id of this connection
@@ -58,6 +61,7 @@ private:
     bool _hasModule = false;
     bool _readsList = true; // false: a language question is answered by setLanguage()
     std::atomic<bool> _cut{false};
+    std::atomic<bool> _refused{false}; // the service did not take a text
 
     // Read by the service's thread of news as well.
     mutable QMutex _lock;

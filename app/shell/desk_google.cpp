@@ -118,14 +118,14 @@ const QByteArray kNotFound = "HTTP/1.1 404 Not Found\r\ncontent-length: 0\r\ncon
 // inside the socket, timer or caller that ended it. It outlives the attempt
 // when that is destroyed during the wait.
 struct DeskGoogle::Pending {
-    std::optional<std::optional<DeskGoogleAnswer>> value;
+    std::optional<DeskGoogleEnd> value;
     std::coroutine_handle<> waiter;
 
-    static void end(const std::shared_ptr<Pending> &pending, std::optional<DeskGoogleAnswer> answer)
+    static void end(const std::shared_ptr<Pending> &pending, DeskGoogleEnd end)
     {
         if (!pending || pending->value)
             return;
-        pending->value = std::move(answer);
+        pending->value = std::move(end);
         const std::weak_ptr<Pending> weak = pending;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -152,7 +152,7 @@ struct DeskGoogle::Pending {
             _handle = handle;
             _pending->waiter = handle;
         }
-        std::optional<DeskGoogleAnswer> await_resume()
+        DeskGoogleEnd await_resume()
         {
             _handle = {};
             return *_pending->value;
@@ -229,32 +229,28 @@ QCoro::Task<DeskGoogleEnd> DeskGoogle::run()
     const QString page = _base + QStringLiteral("auth/google?app=1&port=") + QString::number(_port) +
                          QStringLiteral("&challenge=") + urlValue(challenge) + QStringLiteral("&lang=") +
                          urlValue(_lang);
-    const bool opened = co_await openUri(page);
+    // The wait runs while the system's opener tries one browser after
+    // another: the browser may come back, or the member cancel, before the
+    // opener says how it went. An opener that says it opened nothing ends
+    // the attempt then and there, since nobody would ever come back.
+    _deadline.start(wait);
+    QCoro::connect(openUri(page), this, [this](bool opened) {
+        if (!opened)
+            _fail();
+    });
+
+    const DeskGoogleEnd end = co_await Pending::Awaiter(pending);
     if (!self)
         co_return DeskGoogleEnd{}; // destroyed meanwhile: its destructor closed the listener
-    if (!opened && !pending->value) {
-        // Nobody would ever come back: no use waiting.
-        _finish(std::nullopt);
-        close();
-        co_return failed;
+    close();
+    if (end.kind == DeskGoogleEnd::Kind::answer) {
+        // Back from the browser: the window comes to the front.
+        if (platform::WindowControl *window = services().window) {
+            window->show();
+            window->focus();
+        }
     }
-    if (!pending->value)
-        _deadline.start(wait);
-
-    const std::optional<DeskGoogleAnswer> answer = co_await Pending::Awaiter(pending);
-    if (!answer) {
-        if (self)
-            close();
-        co_return DeskGoogleEnd{};
-    }
-    // Back from the browser: the window comes to the front.
-    if (platform::WindowControl *window = services().window) {
-        window->show();
-        window->focus();
-    }
-    if (self)
-        close();
-    co_return DeskGoogleEnd{DeskGoogleEnd::Kind::answer, *answer};
+    co_return end;
 }
 
 void DeskGoogle::cancel()
@@ -282,7 +278,19 @@ void DeskGoogle::_finish(std::optional<DeskGoogleAnswer> answer)
     if (!_pending || _pending->value)
         return;
     _deadline.stop();
-    Pending::end(_pending, std::move(answer));
+    if (answer)
+        Pending::end(_pending, DeskGoogleEnd{DeskGoogleEnd::Kind::answer, std::move(*answer)});
+    else
+        Pending::end(_pending, DeskGoogleEnd{});
+}
+
+void DeskGoogle::_fail()
+{
+    if (!_pending || _pending->value)
+        return;
+    _deadline.stop();
+    Pending::end(_pending, DeskGoogleEnd{DeskGoogleEnd::Kind::failure, {}});
+    close();
 }
 
 void DeskGoogle::_accept()

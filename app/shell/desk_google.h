@@ -48,8 +48,10 @@ public:
     explicit DeskGoogle(QObject *parent = nullptr);
     ~DeskGoogle() override;
 
-    // Runs the attempt once; a second call is a failure. Brings the window to
-    // the front when an answer came.
+    // Runs the attempt once; a second call is a failure. Ends as soon as the
+    // browser comes back, the wait runs out, cancel() is called or the opener
+    // reports that no browser opened, whatever the opener is still doing.
+    // Brings the window to the front when an answer came.
     QCoro::Task<DeskGoogleEnd> run();
     // Ends a running wait as cancelled; nothing when it is over or not begun.
     void cancel();
@@ -76,6 +78,8 @@ private:
     void _accept();
     void _read(QTcpSocket *socket, const QByteArray &head);
     void _finish(std::optional<DeskGoogleAnswer> answer);
+    // The browser did not open: the wait ends as a failure.
+    void _fail();
 
     QPointer<QTcpServer> _server;
     std::shared_ptr<Pending> _pending;

@@ -387,6 +387,47 @@ private slots:
         QVERIFY(button(screen, "googleButton")->isEnabled());
     }
 
+    // The opener may take seconds to say that a browser opened: the
+    // browser's answer is taken when it comes, and Cancel ends the attempt
+    // at once, the listener closed, whatever the opener is still doing.
+    void theOpenerDoesNotHoldTheAttempt_data()
+    {
+        QTest::addColumn<bool>("cancel"); // else the browser comes back with a code
+        QTest::newRow("the browser answers first") << false;
+        QTest::newRow("cancel") << true;
+    }
+    void theOpenerDoesNotHoldTheAttempt()
+    {
+        QFETCH(bool, cancel);
+        _f.platform->urls.gate.holding = true;
+        SignInScreen *screen = openScreen();
+        _f.reply("POST", "auth/google_code", QStringLiteral(R"({"success":false,"message":"Expired"})"), 422);
+        QTest::mouseClick(button(screen, "googleButton"), Qt::LeftButton);
+        auto *waiting = screen->findChild<QWidget *>(QStringLiteral("googleWaiting"));
+        QTRY_COMPARE(_f.platform->journal.with(QStringLiteral("urls.external")).size(), 1);
+        // Asked to open the page, not yet answered.
+        const QString asked = _f.platform->journal.with(QStringLiteral("urls.external")).first();
+        const QUrlQuery page(QUrl(asked.mid(int(qstrlen("urls.external ")))));
+        const quint16 port = quint16(page.queryItemValue(QStringLiteral("port")).toUInt());
+        QVERIFY(port > 0);
+        if (cancel) {
+            QTest::mouseClick(button(screen, "googleCancel"), Qt::LeftButton);
+            QTRY_VERIFY(!waiting->isVisibleTo(screen));
+            QCOMPARE(exchange(port, get("/velmora?code=" + kCode, port)).status, 0); // closed
+            QCOMPARE(errorText(screen), QString());
+        } else {
+            QCOMPARE(exchange(port, get("/velmora?code=" + kCode, port)).status, 302);
+            QTRY_COMPARE(int(_f.sent("POST", "auth/google_code").size()), 1);
+            QTRY_COMPARE(errorText(screen), QStringLiteral("Expired"));
+        }
+        QVERIFY(button(screen, "googleButton")->isEnabled());
+        QVERIFY(_f.platform->urls.gate.holding); // the opener has not answered yet
+        _f.platform->urls.gate.release();
+        _f.settle();
+        QCOMPARE(errorText(screen), cancel ? QString() : QStringLiteral("Expired"));
+        QVERIFY(!waiting->isVisibleTo(screen));
+    }
+
     // What the screen says for each way the browser came back without a code.
     void theScreenTellsHowItEnded_data()
     {

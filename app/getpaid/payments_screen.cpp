@@ -217,18 +217,23 @@ QCoro::Task<> PaymentsScreen::_more()
         this, state->api.get(QStringLiteral("payments?") + _query(_model->items().size())));
     if (!reply)
         co_return;
-    _loadingMore = false;
-    if (generation != _generation)
+    if (generation != _generation) {
+        _loadingMore = false;
         co_return; // a new first page is on its way; the rows it replaces took this page with them
+    }
     const std::optional<QList<QJsonObject>> items =
         reply->ok() ? fieldObjectsStrict(reply->value(), "items") : std::nullopt;
     if (!items) {
+        _loadingMore = false;
         // The rows stay; scrolling again asks again.
         toastResult(this, reply->ok() ? ApiResult(VelmoraApi::unreadable(state->api.lang)) : *reply);
         co_return;
     }
+    // Still loading while the rows go in: the view's new range asks for the
+    // next page only once the page and whether more follow are both in.
     _model->append(*items);
     _model->setHasMore(fieldTrue(reply->value(), "has_more"));
+    _loadingMore = false;
     _render();
     QTimer::singleShot(0, this, [this] { _maybeMore(); });
 }
@@ -258,6 +263,8 @@ void PaymentsScreen::_keepPlaceWhile(const std::function<void()> &change)
     const int topY = topIndex.isValid() ? _view->visualRect(topIndex).top() : 0;
     const QString current = idAt(_view->currentIndex());
     const int value = _view->verticalScrollBar()->value();
+    // A list read from its top stays at its top, where a new payment shows.
+    const bool atTop = value <= _view->verticalScrollBar()->minimum();
 
     change();
     _view->doItemsLayout();
@@ -265,7 +272,9 @@ void PaymentsScreen::_keepPlaceWhile(const std::function<void()> &change)
     if (const QModelIndex now = rowOf(current); now.isValid())
         _view->selectionModel()->setCurrentIndex(now, QItemSelectionModel::NoUpdate);
     QScrollBar *bar = _view->verticalScrollBar();
-    if (const QModelIndex now = rowOf(top); now.isValid()) {
+    if (atTop) {
+        bar->setValue(bar->minimum());
+    } else if (const QModelIndex now = rowOf(top); now.isValid()) {
         bar->setValue(value);
         bar->setValue(bar->value() + _view->visualRect(now).top() - topY);
     }
@@ -273,13 +282,20 @@ void PaymentsScreen::_keepPlaceWhile(const std::function<void()> &change)
 
 void PaymentsScreen::_maybeMore()
 {
-    if (!_view || !_view->isVisible() || !_model->hasMore() || _loadingMore || _answered != _generation
-        || _model->items().isEmpty())
+    const auto mayPage = [this] {
+        return _view && _view->isVisible() && _model->hasMore() && !_loadingMore && _answered == _generation
+               && !_model->items().isEmpty();
+    };
+    if (!mayPage())
         return;
-    // Rows the view has not laid out yet are laid out first, so that the scroll range is theirs.
+    // Rows the view has not laid out yet are laid out first, so that the
+    // scroll range is theirs. The new range calls back here and may have
+    // asked for the page already: asked twice, its rows would show twice.
     if (_rowsChanged) {
         _rowsChanged = false;
         _view->doItemsLayout();
+        if (!mayPage())
+            return;
     }
     const QScrollBar *bar = _view->verticalScrollBar();
     if (bar->value() > bar->maximum() - kPagingReach)

@@ -44,11 +44,12 @@ private:
     // The first page for the current query, replacing the rows; a reply of a
     // load that is no longer the newest is dropped. A reload for a change of
     // the data (`keepPlace`) lays the page over the rows shown instead: the
-    // pages already loaded below it stay, and so do the scroll place and the
-    // current row.
+    // pages already loaded below it stay, and so do the scroll place (the
+    // top, for a list shown from its top) and the current row.
     QCoro::Task<> _load(bool keepPlace = false);
     // Runs `change` on the rows and puts the row at the top of the view and
-    // the current row back where they were.
+    // the current row back where they were; a view at the list's top stays
+    // at the top, so that a new payment shows there.
     void _keepPlaceWhile(const std::function<void()> &change);
     // The next page, appended; dropped when a first-page load began meanwhile.
     QCoro::Task<> _more();

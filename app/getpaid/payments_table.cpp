@@ -413,8 +413,12 @@ void PaymentsView::keyPressEvent(QKeyEvent *event)
 
 void PaymentsView::focusInEvent(QFocusEvent *event)
 {
-    // The keyboard starts on the first payment, marked at once.
-    if (!currentIndex().isValid() && !static_cast<PaymentsModel *>(model())->items().isEmpty())
+    // Reached by Tab, the keyboard starts on the first payment, marked at
+    // once. A press that brings the focus leaves the current row to itself:
+    // a row set here would be scrolled to before the press is read, and the
+    // press would land on whatever payment then lies under the pointer.
+    const bool byKeys = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (byKeys && !currentIndex().isValid() && !static_cast<PaymentsModel *>(model())->items().isEmpty())
         setCurrentIndex(model()->index(0, 0));
     QListView::focusInEvent(event);
 }

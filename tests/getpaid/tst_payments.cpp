@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <chrono>
 
@@ -87,6 +88,30 @@ class TestPayments : public QObject {
         for (const local::Request &request : _f.service.requests())
             if (request.path == "/api/app/payments")
                 out << QString::fromStdString(request.target.substr(request.target.find('?') + 1));
+        return out;
+    }
+    // One notch of the wheel down over the list, as the window system sends it.
+    void wheelDown() const
+    {
+        QWidget *viewport = view()->viewport();
+        const QPoint over = viewport->rect().center();
+        QWheelEvent wheel(over, viewport->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+    // The first payment row that shows at the top of the view.
+    QModelIndex topRow() const
+    {
+        QModelIndex at;
+        for (int y = 0; !at.isValid() && y < view()->viewport()->height(); ++y)
+            at = view()->indexAt(QPoint(view()->viewport()->width() / 2, y));
+        return at;
+    }
+    QStringList ids() const
+    {
+        QStringList out;
+        for (const QJsonObject &item : _screen->model()->items())
+            out << fieldId(item, "id");
         return out;
     }
     void clickRow(int row)
@@ -320,6 +345,104 @@ private slots:
         bar->setValue(bar->maximum());
         _f.settle();
         QCOMPARE(listQueries(), (QStringList{"status=all&range=all&offset=0", "status=all&range=all&offset=20"}));
+    }
+
+    // A window that shows a whole page at once, scrolled to the end with the
+    // wheel: each page is asked for once and each payment shows once.
+    void aTallWindowAsksEachPageOnce_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("table 1920x1080") << true << QSize(1920, 1080);
+        QTest::newRow("table 1366x1600") << true << QSize(1366, 1600);
+        QTest::newRow("tiles 900x1600") << false << QSize(900, 1600);
+    }
+    void aTallWindowAsksEachPageOnce()
+    {
+        QFETCH(bool, wide);
+        QFETCH(QSize, size);
+        setUp(wide);
+        _f.window()->resize(size);
+        _f.reply("GET", opening, page(1, 20, true));
+        _f.reply("GET", query("status=all&range=all&offset=20"), page(21, 20, true));
+        _f.reply("GET", query("status=all&range=all&offset=40"), page(41, 20, true));
+        _f.reply("GET", query("status=all&range=all&offset=60"), page(61, 5, false));
+        open();
+        const auto turnedToTheEnd = [this] {
+            wheelDown();
+            return !_screen->model()->hasMore();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(turnedToTheEnd(), 30000);
+        _f.settle();
+        QCOMPARE(listQueries(), (QStringList{"status=all&range=all&offset=0", "status=all&range=all&offset=20",
+                                             "status=all&range=all&offset=40", "status=all&range=all&offset=60"}));
+        QCOMPARE(rows(), 65);
+        const QStringList shown = ids();
+        QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), 65);
+        QCOMPARE(shown.last(), QStringLiteral("p65"));
+    }
+
+    // Scrolled down with the wheel, a press on a payment far down opens that
+    // payment: on a fresh list, and after a search, with the focus coming
+    // from the search field.
+    void theFirstClickOpensThePaymentUnderThePointer_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("searched");
+        QTest::newRow("tiles 900") << false << QSize(900, 700) << false;
+        QTest::newRow("tiles 900, searched") << false << QSize(900, 700) << true;
+        QTest::newRow("table 1366") << true << QSize(1366, 768) << false;
+        QTest::newRow("table 1366, searched") << true << QSize(1366, 768) << true;
+        QTest::newRow("table 1920x1080") << true << QSize(1920, 1080) << false;
+    }
+    void theFirstClickOpensThePaymentUnderThePointer()
+    {
+        QFETCH(bool, wide);
+        QFETCH(QSize, size);
+        QFETCH(bool, searched);
+        setUp(wide);
+        _f.window()->resize(size);
+        _f.reply("GET", opening, page(1, 60, false));
+        _f.reply("GET", query("status=all&range=all&q=Payer&offset=0"), page(1, 60, false));
+        open();
+        if (searched) {
+            QTest::mouseClick(_f.window()->windowHandle(), Qt::LeftButton, {},
+                              search()->mapTo(_f.window(), search()->rect().center()));
+            QVERIFY(search()->hasFocus());
+            QTest::keyClicks(search(), QStringLiteral("Payer"));
+            QTRY_COMPARE(listQueries().size(), 2);
+            _f.settle();
+        }
+        QScrollBar *bar = view()->verticalScrollBar();
+        for (int notch = 0; notch < 30 && bar->value() < bar->maximum() / 2; ++notch)
+            wheelDown();
+        QVERIFY(bar->value() >= bar->maximum() / 2);
+
+        // The lowest payment wholly in view.
+        int target = -1;
+        for (int row = 0; row < rows(); ++row)
+            if (view()->viewport()->rect().contains(view()->visualRect(_screen->model()->index(row, 0))))
+                target = row;
+        QVERIFY(target > 20);
+        const QString id = fieldId(_screen->model()->items().at(target), "id");
+        _f.reply("GET", "payments/view?id=" + id.toStdString(),
+                 QStringLiteral(R"({"success":true,"payment":%1})").arg(payment(target + 1)));
+        const int scrolled = bar->value();
+        const QRect box = view()->visualRect(_screen->model()->index(target, 0));
+        const QPoint at = view()->viewport()->mapTo(_f.window(), QPoint(box.left() + box.width() / 3, box.center().y()));
+        QTest::mousePress(_f.window()->windowHandle(), Qt::LeftButton, {}, at);
+        QVERIFY(view()->hasFocus());
+        QCOMPARE(bar->value(), scrolled);
+        QTest::mouseRelease(_f.window()->windowHandle(), Qt::LeftButton, {}, at);
+        if (wide)
+            QCOMPARE(_screen->selectedId(), std::optional<QString>(id));
+        QTRY_COMPARE(int(_f.sent("GET", "payments/view?id=" + id.toStdString()).size()), 1);
+        _f.settle();
+        int details = 0; // no other payment opened
+        for (const local::Request &request : _f.service.requests())
+            details += request.path == "/api/app/payments/view" ? 1 : 0;
+        QCOMPARE(details, 1);
     }
 
     // A tall view that the rows do not fill never scrolls: it asks for pages by itself.
@@ -694,6 +817,31 @@ private slots:
         QTRY_COMPARE(listQueries().size(), asked + 2);
         QTRY_COMPARE(rows(), 20);
         QCOMPARE(bar->value(), 0);
+    }
+
+    // A new payment that comes while the list shows its top shows at the top.
+    void aNewPaymentShowsAtTheTopOfAListAtItsTop_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("tiles") << false;
+        QTest::newRow("table") << true;
+    }
+    void aNewPaymentShowsAtTheTopOfAListAtItsTop()
+    {
+        QFETCH(bool, wide);
+        setUp(wide);
+        _f.window()->resize(_f.window()->width(), 600);
+        _f.reply("GET", opening, page(1, 20, true));
+        open();
+        QCOMPARE(fieldId(_screen->model()->items().at(topRow().row()), "id"), QStringLiteral("p1"));
+        const int topY = view()->visualRect(topRow()).top();
+
+        _f.reply("GET", opening, page(0, 20, true));
+        _f.state->dataChanged();
+        QTRY_COMPARE(rows(), 21);
+        QCOMPARE(view()->verticalScrollBar()->value(), 0);
+        QCOMPARE(fieldId(_screen->model()->items().at(topRow().row()), "id"), QStringLiteral("p0"));
+        QCOMPARE(view()->visualRect(topRow()).top(), topY);
     }
 
     // One state, two faces: the face follows the layout flag at the next update, rows and filters kept.

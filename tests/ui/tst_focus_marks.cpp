@@ -260,6 +260,38 @@ private slots:
         };
         QTRY_VERIFY(shown());
     }
+
+    // A press on a row that the page's end cuts through: the press brings
+    // the focus and makes that row the keyboard's, and the page stays where
+    // it is under the pointer, so the release taps the row pressed.
+    void aPressLeavesThePageWhereItIs()
+    {
+        QStringListModel many;
+        QStringList names;
+        for (int i = 0; i < 30; ++i)
+            names << QStringLiteral("Row %1").arg(i);
+        many.setStringList(names);
+        QScrollArea *scroll = newPageScroll(QStringLiteral("page"));
+        scroll->setParent(_f.window());
+        auto *list = new ModelRows(&many, new Rows(false, _f.window()), [this](int row) { _taps.push_back(row); });
+        scroll->setWidget(list);
+        scroll->setGeometry(0, 0, 600, 300);
+        scroll->show();
+        QTest::qWait(0);
+        scroll->verticalScrollBar()->setValue(100);
+
+        const int bottom = scroll->viewport()->height() - 4;
+        const int row = list->rowAt(list->mapFrom(scroll->viewport(), QPoint(30, bottom)));
+        QVERIFY(row > 0);
+        QVERIFY(list->rowRect(row).bottom() > bottom + scroll->verticalScrollBar()->value());
+        const QPoint at = scroll->viewport()->mapTo(_f.window(), QPoint(30, bottom));
+        QTest::mousePress(_f.window()->windowHandle(), Qt::LeftButton, {}, at);
+        QVERIFY(list->hasFocus());
+        QCOMPARE(list->currentRow(), row);
+        QCOMPARE(scroll->verticalScrollBar()->value(), 100);
+        QTest::mouseRelease(_f.window()->windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(_taps, std::vector<int>{row});
+    }
 };
 
 QTEST_MAIN(TestFocusMarks)

@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -162,8 +163,10 @@ bool ChoiceChips::eventFilter(QObject *watched, QEvent *event)
 {
     if (_scroll && watched == _row && event->type() == QEvent::LayoutRequest)
         QCoreApplication::postEvent(_scroll, new QEvent(QEvent::LayoutRequest));
-    // A chip reached from the keyboard is scrolled into view.
-    if (_scroll && event->type() == QEvent::FocusIn)
+    // A chip reached from the keyboard is scrolled into view; a pressed one
+    // stays under the pointer, or the release would miss it.
+    if (_scroll && event->type() == QEvent::FocusIn
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason)
         if (auto *chip = qobject_cast<QPushButton *>(watched))
             _scroll->ensureWidgetVisible(chip, 8, 0);
     return QWidget::eventFilter(watched, event);

@@ -253,8 +253,12 @@ void ModelRows::mousePressEvent(QMouseEvent *event)
     _pressed = rowAt(event->position().toPoint());
     _pressedButton = _buttonAt(_pressed, event->position().toPoint());
     _pressedAt = event->globalPosition().toPoint();
-    if (_pressed >= 0)
-        _setCurrent(_pressed);
+    // The pressed row becomes the keyboard's where it lies: scrolled into
+    // view, the row would move from under the pointer before the release.
+    if (_pressed >= 0 && _pressed != _current) {
+        _current = _pressed;
+        _chosen = _firstChoice();
+    }
     update();
     event->accept();
 }
@@ -353,7 +357,8 @@ void ModelRows::keyPressEvent(QKeyEvent *event)
 
 void ModelRows::focusInEvent(QFocusEvent *event)
 {
-    if (_current < 0 && rowCount() > 0)
+    // A press that brings the focus chooses its own row.
+    if (_current < 0 && rowCount() > 0 && event->reason() != Qt::MouseFocusReason)
         _current = 0;
     update();
     QWidget::focusInEvent(event);

@@ -24,7 +24,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QPointer>
 #include <QScrollArea>
+#include <QSet>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -76,9 +78,11 @@ protected:
 
 // One entry: the tone badge, the title, the text and the time; unread ones
 // tinted toward blue (the theme's noteCard rules) with a dot at the end.
+// Up and Down run `onStep` with -1 and 1.
 class NoteCard : public QFrame {
 public:
-    NoteCard(std::function<void()> onTap, QWidget *parent) : QFrame(parent), _onTap(std::move(onTap))
+    NoteCard(std::function<void()> onTap, std::function<void(int)> onStep, QWidget *parent)
+        : QFrame(parent), _onTap(std::move(onTap)), _onStep(std::move(onStep))
     {
         setObjectName(QStringLiteral("noteCard"));
         setCursor(Qt::PointingHandCursor);
@@ -106,8 +110,12 @@ public:
         row->addWidget(_dot, 0, Qt::AlignVCenter);
     }
 
+    // The id of the entry shown.
+    const QString &id() const { return _id; }
+
     void present(const QJsonObject &entry)
     {
+        _id = fieldId(entry, "id");
         const bool unread = fieldTrue(entry, "unread");
         _title->setText(fieldText(entry, "title"));
         _title->setFont(bodyFont(14.5, unread ? QFont::ExtraBold : QFont::DemiBold));
@@ -145,6 +153,10 @@ protected:
             _onTap();
             return;
         }
+        if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && _onStep) {
+            _onStep(event->key() == Qt::Key_Up ? -1 : 1);
+            return;
+        }
         QFrame::keyPressEvent(event);
     }
 
@@ -158,6 +170,8 @@ private:
     }
 
     std::function<void()> _onTap;
+    std::function<void(int)> _onStep;
+    QString _id;
     TintCircle *_badge = nullptr;
     QLabel *_title = nullptr;
     QLabel *_text = nullptr;
@@ -245,7 +259,7 @@ QCoro::Task<> NotificationsScreen::_load(bool more)
     Busy::Hold hold = (more ? _loadingMore : _refreshing)->take();
     if (!state || !hold)
         co_return; // one page at a time, one fresh load at a time
-    const qsizetype offset = more ? _items.size() : 0;
+    const qsizetype offset = more ? _received : 0;
     const quint64 freshLoads = more ? _freshLoads : ++_freshLoads;
 
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("notifications?offset=") +
@@ -267,33 +281,80 @@ QCoro::Task<> NotificationsScreen::_load(bool more)
     }
 
     const QList<QJsonObject> entries = fieldObjects(reply->value(), "items");
-    if (more)
-        _items.append(entries);
-    else
+    if (more) {
+        // Entries that came in since the first page pushed the shown ones
+        // down the service's list: the page starts with some already shown.
+        QSet<QString> shown;
+        for (const QJsonObject &item : std::as_const(_items))
+            shown.insert(fieldId(item, "id"));
+        for (const QJsonObject &item : entries) {
+            const QString id = fieldId(item, "id");
+            if (id.isEmpty() || !shown.contains(id))
+                _items.append(item);
+        }
+        _received += entries.size();
+    } else {
         _items = entries;
+        _received = entries.size();
+    }
     _hasMore = fieldTrue(reply->value(), "has_more");
     _loading = false;
     _error.reset();
-    _syncCards(!more);
+    _syncCards();
     _render();
     state->setUnread(fieldCount(reply->value(), "unread"));
 }
 
-void NotificationsScreen::_syncCards(bool rebuilt)
+void NotificationsScreen::_syncCards()
 {
-    if (rebuilt) {
-        for (QWidget *card : std::as_const(_cards))
-            delete card;
-        _cards.clear();
-    }
+    // The card the keyboard is on, by the entry it shows.
+    int focused = -1;
+    for (qsizetype i = 0; i < _cards.size(); ++i)
+        if (_cards[i]->hasFocus())
+            focused = int(i);
+    const QString focusedId = focused >= 0 ? static_cast<NoteCard *>(_cards[focused])->id() : QString();
+
+    // The cards stay and show the entries anew, so that the focus stays in the list.
     while (_cards.size() < _items.size()) {
         const int index = int(_cards.size());
-        auto *card = new NoteCard([this, index] { _open(index); }, _cardColumn->parentWidget());
+        auto *card = new NoteCard([this, index] { _open(index); }, [this, index](int step) { _step(index, step); },
+                                  _cardColumn->parentWidget());
         _cardColumn->addWidget(card);
         _cards.append(card);
     }
     for (qsizetype i = 0; i < _items.size(); ++i)
         static_cast<NoteCard *>(_cards[i])->present(_items[i]);
+
+    if (focused >= 0 && !_items.isEmpty()) {
+        int target = qMin(focused, int(_items.size()) - 1);
+        for (qsizetype i = 0; !focusedId.isEmpty() && i < _items.size(); ++i)
+            if (fieldId(_items[i], "id") == focusedId)
+                target = int(i);
+        _focusCard(target);
+    }
+    while (_cards.size() > _items.size())
+        delete _cards.takeLast();
+}
+
+void NotificationsScreen::_step(int index, int step)
+{
+    const int target = index + step;
+    if (target >= 0 && target < _items.size() && target < _cards.size())
+        _focusCard(target);
+}
+
+void NotificationsScreen::_focusCard(int index)
+{
+    QWidget *card = _cards[index];
+    card->setFocus(Qt::OtherFocusReason);
+    // Once the cards are laid out where they now go.
+    QMetaObject::invokeMethod(
+        this,
+        [this, card = QPointer<QWidget>(card)] {
+            if (card && card->hasFocus())
+                _scroll->ensureWidgetVisible(card, 0, 8);
+        },
+        Qt::QueuedConnection);
 }
 
 void NotificationsScreen::_render()
@@ -345,7 +406,7 @@ void NotificationsScreen::_readAll()
 {
     for (QJsonObject &item : _items)
         item.insert(QStringLiteral("unread"), false);
-    _syncCards(false);
+    _syncCards();
     _render();
     markRead(QString());
 }

@@ -38,9 +38,15 @@ private:
     void _open(int index);
     void _readAll();
     void _render();
-    void _syncCards(bool rebuilt);
+    // One card per entry, the cards made before kept; the keyboard stays on
+    // the card of the entry it was on.
+    void _syncCards();
+    // Up and Down from the card of `index`.
+    void _step(int index, int step);
+    void _focusCard(int index);
 
     QList<QJsonObject> _items;
+    qsizetype _received = 0; // the entries the service sent since the first page: the next page's offset
     bool _hasMore = false;
     bool _loading = true;
     std::optional<QString> _error;

@@ -112,6 +112,87 @@ private slots:
         QCOMPARE(_f.state->unread, 4);
     }
 
+    // Entries that came in after the first page push the shown ones down
+    // the service's list: "Show more" asks from the entries received and
+    // shows none of them twice, a page of nothing new included.
+    void showMoreSkipsEntriesAlreadyShown_data()
+    {
+        QTest::addColumn<QStringList>("pages"); // after the first page, what each "Show more" gets
+        QTest::addColumn<QStringList>("offsets");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("one came in") << QStringList{"n4 n3 n2 +", "n1"} << QStringList{"3", "6"}
+                                     << QStringList{"n6", "n5", "n4", "n3", "n2", "n1"};
+        QTest::newRow("a page of them came in") << QStringList{"n6 n5 n4 +", "n3 n2 n1"} << QStringList{"3", "6"}
+                                                << QStringList{"n6", "n5", "n4", "n3", "n2", "n1"};
+    }
+    void showMoreSkipsEntriesAlreadyShown()
+    {
+        QFETCH(QStringList, pages);
+        QFETCH(QStringList, offsets);
+        QFETCH(QStringList, shown);
+        _f.reply("GET", firstPage, page({entry("n6", false), entry("n5", false), entry("n4", false)}, true, 0));
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            QStringList words = pages.at(i).split(QLatin1Char(' '));
+            const bool more = words.removeAll(QStringLiteral("+")) > 0;
+            QStringList entries;
+            for (const QString &id : words)
+                entries << entry(id, false);
+            _f.reply("GET", "notifications?offset=" + offsets.at(i).toStdString(), page(entries, more, 0));
+        }
+        open();
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            QVERIFY(button("showMore")->isVisibleTo(_screen));
+            const size_t asked = _f.service.requests().size();
+            QTest::mouseClick(button("showMore"), Qt::LeftButton);
+            QTRY_VERIFY(_f.service.requests().size() > asked);
+            _f.settle();
+            QCOMPARE(_f.service.requests().back().target, "/api/app/notifications?offset=" + offsets.at(i).toStdString());
+        }
+        QStringList ids;
+        for (const QJsonObject &item : _screen->items())
+            ids << item.value("id").toString();
+        QCOMPARE(ids, shown);
+        QCOMPARE(int(_screen->findChildren<QWidget *>(QStringLiteral("noteCard")).size()), int(shown.size()));
+        QVERIFY(!button("showMore")->isVisibleTo(_screen));
+    }
+
+    // The keyboard in the list: Up and Down go from card to card, and F5
+    // keeps it on the card of the same entry, wherever that entry now lies.
+    void theKeyboardStaysOnItsCard()
+    {
+        _f.reply("GET", firstPage, page({entry("n3", true), entry("n2", true), entry("n1", false)}, false, 2));
+        open();
+        card(0)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(card(0)->hasFocus());
+        QTest::keyClick(card(0), Qt::Key_Down);
+        QVERIFY(card(1)->hasFocus());
+        QTest::keyClick(card(1), Qt::Key_Down);
+        QVERIFY(card(2)->hasFocus());
+        QTest::keyClick(card(2), Qt::Key_Down);
+        QVERIFY(card(2)->hasFocus());
+        QTest::keyClick(card(2), Qt::Key_Up);
+        QVERIFY(card(1)->hasFocus());
+
+        _f.reply("GET", firstPage,
+                 page({entry("n5", true), entry("n4", true), entry("n3", true), entry("n2", true), entry("n1", false)},
+                      false, 4));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+        QTRY_COMPARE(_screen->items().size(), 5);
+        QTRY_VERIFY(card(3)->hasFocus());
+        QCOMPARE(titles().at(3)->text(), QStringLiteral("Title n2"));
+        QTest::keyClick(card(3), Qt::Key_Up);
+        QVERIFY(card(2)->hasFocus());
+        QTest::keyClick(card(2), Qt::Key_Return);
+        QTRY_COMPARE(int(reads().size()), 1);
+        QCOMPARE(reads().at(0).body, std::string(R"({"id":"n3"})"));
+
+        // An entry that went: the keyboard stays in the list.
+        _f.reply("GET", firstPage, page({entry("n1", false)}, false, 0));
+        QTest::keyClick(card(2), Qt::Key_F5);
+        QTRY_COMPARE(_screen->items().size(), 1);
+        QTRY_VERIFY(card(0)->hasFocus());
+    }
+
     void doubleShowMoreLoadsOnce()
     {
         _f.reply("GET", firstPage, page({entry("n1", false), entry("n2", false)}, true, 0));

@@ -1,7 +1,8 @@
 // Every list of every screen of the screen table, against the sample
 // business, in a narrow and a wide window: given the focus, the list marks
 // the row (or card) the keyboard is on, and only that one, and Enter acts
-// on it.
+// on it; scrolled down by the wheel, a first press lands on the row under
+// the pointer and its click acts on it.
 
 #include "core/screens.h"
 #include "core/tabs.h"
@@ -18,8 +19,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QJsonArray>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <functional>
 #include <optional>
@@ -49,6 +53,15 @@ const QSet<QString> &screensWithLists()
 const QSet<QString> &readOnlyLists()
 {
     static const QSet<QString> ids{QStringLiteral("statements")};
+    return ids;
+}
+
+// Lists where a click on a row may do nothing more than take the focus: an
+// inbox entry already read and without a link, a shop order away from its
+// buttons.
+const QSet<QString> &quietClicks()
+{
+    static const QSet<QString> ids{QStringLiteral("statements"), QStringLiteral("notifications"), QStringLiteral("shop")};
     return ids;
 }
 
@@ -105,6 +118,56 @@ std::optional<List> listOf(QWidget *screen)
     return std::nullopt;
 }
 
+// The rows or cards of a list as they lie in the window now, in order.
+QList<QRect> placesOf(const List &list)
+{
+    QList<QRect> out;
+    QWidget *window = list.focus->window();
+    if (auto *rows = qobject_cast<ModelRows *>(list.focus)) {
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QRect band = rows->rowRect(row);
+            out << QRect(rows->mapTo(window, band.topLeft()), band.size());
+        }
+    } else if (auto *view = qobject_cast<PaymentsView *>(list.focus)) {
+        const auto *model = static_cast<const PaymentsModel *>(view->model());
+        for (int row = 0; row < model->items().size(); ++row) {
+            const QRect band = view->visualRect(model->index(row, 0));
+            out << QRect(view->viewport()->mapTo(window, band.topLeft()), band.size());
+        }
+    } else {
+        for (QWidget *card : list.focus->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (card->metaObject() == list.focus->metaObject() && card->focusPolicy() == Qt::StrongFocus
+                && card->isVisible())
+                out << QRect(card->mapTo(window, QPoint(0, 0)), card->size());
+    }
+    return out;
+}
+
+// The area that scrolls the list: the list itself, or the page around it.
+QAbstractScrollArea *scrollOf(QWidget *list)
+{
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(list))
+        return area;
+    for (QWidget *up = list->parentWidget(); up; up = up->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(up); area && area->widget() && area->widget()->isAncestorOf(list))
+            return area;
+    return nullptr;
+}
+
+// Which row or card the keyboard is on now, of `places`; -1 for none.
+int currentOf(const List &list, const QList<QRect> &places)
+{
+    if (auto *rows = qobject_cast<ModelRows *>(list.focus))
+        return rows->currentRow();
+    if (auto *view = qobject_cast<PaymentsView *>(list.focus))
+        return view->currentIndex().isValid() ? view->currentIndex().row() : -1;
+    const QWidget *focused = QApplication::focusWidget();
+    if (!focused)
+        return -1;
+    const QRect at(focused->mapTo(list.focus->window(), QPoint(0, 0)), focused->size());
+    return int(places.indexOf(at));
+}
+
 // What a member sees change when Enter acts: a page opened, a sheet or a
 // dialog shown, a link opened, a request sent, a switch turned.
 struct Trace {
@@ -140,6 +203,32 @@ class TestListKeys : public QObject {
         return out;
     }
 
+    // The screen of `id` opened against the sample business in a window of
+    // `size`, loaded and in place.
+    QWidget *openWithSample(const QString &id, QSize size)
+    {
+        _f.setUp();
+        _f.service.setFallback(local::sampleBusiness(std::chrono::hours(24)));
+        // The pay address is chosen, so that the shop and the events show.
+        test::await(_f.state->api.post(QStringLiteral("qr/save"), {{QStringLiteral("handle"), QStringLiteral("mama.neema")}}));
+        const ApiResult home = test::await(_f.state->api.get(QStringLiteral("home")));
+        if (!home.ok())
+            return nullptr;
+        _f.state->signedInAs(home.value().value(QStringLiteral("user")).toObject());
+        _f.window()->resize(size);
+        _f.root->replaceAll(newTabs(*_f.state));
+        QTest::qWait(0);
+
+        QWidget *screen = newScreen(id);
+        Navigator *navigator = Desk::wide && Desk::navigator() ? Desk::navigator() : _f.root;
+        navigator->push(screen);
+        _f.waitLoaded(screen);
+        if (!QTest::qWaitFor([screen] { return screen->pos() == QPoint(0, 0); }, 10000))
+            return nullptr;
+        _f.settle();
+        return screen;
+    }
+
 private slots:
     void initTestCase() { QVERIFY(_f.startService()); }
     void cleanup()
@@ -161,23 +250,8 @@ private slots:
         QFETCH(int, width);
         QFETCH(QString, id);
 
-        _f.setUp();
-        _f.service.setFallback(local::sampleBusiness(std::chrono::hours(24)));
-        // The pay address is chosen, so that the shop and the events show.
-        test::await(_f.state->api.post(QStringLiteral("qr/save"), {{QStringLiteral("handle"), QStringLiteral("mama.neema")}}));
-        const ApiResult home = test::await(_f.state->api.get(QStringLiteral("home")));
-        QVERIFY(home.ok());
-        _f.state->signedInAs(home.value().value(QStringLiteral("user")).toObject());
-        _f.window()->resize(width, 800);
-        _f.root->replaceAll(newTabs(*_f.state));
-        QTest::qWait(0);
-
-        QWidget *screen = newScreen(id);
-        Navigator *navigator = Desk::wide && Desk::navigator() ? Desk::navigator() : _f.root;
-        navigator->push(screen);
-        _f.waitLoaded(screen);
-        QTRY_COMPARE_WITH_TIMEOUT(screen->pos(), QPoint(0, 0), 10000);
-        _f.settle();
+        QWidget *screen = openWithSample(id, QSize(width, 800));
+        QVERIFY(screen);
 
         const std::optional<List> list = listOf(screen);
         QCOMPARE(bool(list), screensWithLists().contains(id));
@@ -207,6 +281,71 @@ private slots:
         const Trace before = trace();
         QTest::keyClick(list->focus, Qt::Key_Return);
         QTRY_VERIFY2(!(trace() == before), qPrintable(list->kind));
+        _f.settle();
+    }
+
+    // A fresh list, scrolled down with the wheel and pressed on a row far
+    // down: the press moves the focus into the list before it is read, and
+    // that neither scrolls nor chooses another row.
+    void theFirstClickActsOnTheRowUnderThePointer_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("id");
+        for (const QSize size : {QSize(900, 700), QSize(1366, 768), QSize(1920, 1080)})
+            for (const QString &id : screenIds())
+                if (screensWithLists().contains(id))
+                    QTest::addRow("%dx%d %s", size.width(), size.height(), qPrintable(id)) << size << id;
+    }
+    void theFirstClickActsOnTheRowUnderThePointer()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, id);
+        QWidget *screen = openWithSample(id, size);
+        QVERIFY(screen);
+        const std::optional<List> list = listOf(screen);
+        QVERIFY(list);
+        QAbstractScrollArea *area = scrollOf(list->focus);
+        QVERIFY2(area, qPrintable(list->kind));
+        QVERIFY(!list->focus->hasFocus());
+        _f.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_f.window()));
+
+        // The wheel turned down over the list, a notch at a time, until its
+        // last row comes into view (or as far as a long list goes).
+        QWidget *viewport = area->viewport();
+        QScrollBar *bar = area->verticalScrollBar();
+        const QPoint over = viewport->rect().center();
+        const QRect inView(viewport->mapTo(_f.window(), QPoint(0, 0)), viewport->size());
+        for (int notch = 0; notch < 20 && bar->value() < bar->maximum()
+                            && placesOf(*list).last().center().y() > inView.bottom();
+             ++notch) {
+            QWheelEvent wheel(over, viewport->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+            QTest::qWait(0);
+        }
+
+        // The lowest row whose middle is in view, pressed at a third of its width.
+        const QList<QRect> places = placesOf(*list);
+        int target = -1;
+        for (qsizetype i = 0; i < places.size(); ++i)
+            if (inView.contains(places.at(i).center()))
+                target = int(i);
+        QVERIFY2(target >= 0, qPrintable(list->kind));
+        const QRect place = places.at(target);
+        const QPoint at(place.left() + place.width() / 3, place.center().y());
+        const int scrolled = bar->value();
+        _f.settle();
+        const Trace before = trace();
+
+        QTest::mousePress(_f.window()->windowHandle(), Qt::LeftButton, {}, at);
+        const QWidget *focused = QApplication::focusWidget();
+        QVERIFY2(focused == list->focus || list->pictured->isAncestorOf(focused), qPrintable(list->kind));
+        QCOMPARE(bar->value(), scrolled);
+        QCOMPARE(currentOf(*list, placesOf(*list)), target);
+        QTest::mouseRelease(_f.window()->windowHandle(), Qt::LeftButton, {}, at);
+        if (!quietClicks().contains(id))
+            QTRY_VERIFY2(!(trace() == before), qPrintable(list->kind));
         _f.settle();
     }
 };

@@ -1,4 +1,5 @@
 #include "core/screens.h"
+#include "core/screen_id.h"
 
 #include "account/complaints_screen.h"
 #include "account/documents_screen.h"
@@ -34,10 +35,14 @@
 #include "shell/two_step.h"
 
 #include <QLatin1String>
+#include <QVariant>
+#include <QWidget>
 
 namespace velmora {
 
 namespace {
+
+constexpr char kScreenIdProperty[] = "velmoraScreenId";
 
 struct ScreenEntry {
     const char *id;
@@ -83,9 +88,16 @@ QWidget *newScreen(const QString &id)
     for (const ScreenEntry &entry : kScreens) {
         if (id != QLatin1String(entry.id))
             continue;
-        return entry.make();
+        QWidget *screen = entry.make();
+        screen->setProperty(kScreenIdProperty, id);
+        return screen;
     }
     return nullptr;
+}
+
+QString screenIdOf(const QWidget *screen)
+{
+    return screen ? screen->property(kScreenIdProperty).toString() : QString();
 }
 
 QWidget *newPosterScreen(QString url, QString businessName)

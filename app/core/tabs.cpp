@@ -3,15 +3,19 @@
 #include "alerts/push_service.h"
 #include "core/app_state.h"
 #include "core/logo_box.h"
+#include "core/screen_id.h"
 #include "core/screens.h"
 #include "shell/desk_shell.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
+#include "ui/common/released.h"
 #include "ui/common/theme.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
@@ -34,8 +38,6 @@ constexpr int kRailFrom = 760;
 
 const QString kHome = QStringLiteral("home");
 const QString kScan = QStringLiteral("scan");
-// The shell entry whose screen a page was, while it is over the tabs.
-constexpr char kEntryProperty[] = "velmoraShellEntry";
 
 struct TabEntry {
     QString id;
@@ -187,6 +189,16 @@ private:
     QString _current;
 };
 
+// Has `page`, moved into the other layout, render itself again for it: the
+// re-render of a change of language, since a page picks its look from
+// Desk::wide where it composes its texts (a list's desktop table or cards,
+// a tab bar's back button and actions). QWidget passes it on to every child.
+void followLayout(QWidget *page)
+{
+    QEvent event(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(page, &event);
+}
+
 class Tabs : public QWidget {
 public:
     explicit Tabs(AppState &state) : _state(state)
@@ -307,6 +319,11 @@ private:
 
     void _layoutAt(int width)
     {
+        // Let go of by the root switch (sign-out, lock), the layout is on its
+        // way to deletion: the width its old navigator is given now (the
+        // signed-out frame's) is none of its business, and it moves nothing.
+        if (isReleased(this))
+            return;
         const Mode mode = width >= kShellFrom ? Mode::shell : width >= kRailFrom ? Mode::rail : Mode::bar;
         if (mode != _mode)
             _switchTo(mode);
@@ -321,75 +338,112 @@ private:
         widget->deleteLater();
     }
 
-    // The pages the member opened in the old layout, in order, taken out of
-    // its navigator for the new one: those above the tabs on the root
-    // navigator (the till stays, over the whole window in both), or the
-    // shell's content pages (its first page too, unless it is the screen of
-    // a tab, which the tabs make anew).
-    QList<QWidget *> _takeOpenPages(Mode was, Mode mode)
+    // What the member opened in the old layout, taken out of it for the new
+    // one: the pages in order, and the screen of the tab or shell entry shown
+    // under them when it is a tab's (with what was typed in it).
+    struct OpenPages {
+        QList<QWidget *> pages;
+        QString tabId;
+        QWidget *tabPage = nullptr;
+    };
+
+    bool _isTab(const QString &id) const
     {
-        QList<QWidget *> taken;
+        const std::vector<TabEntry> tabs = _tabList();
+        return std::any_of(tabs.begin(), tabs.end(), [&id](const TabEntry &tab) { return tab.id == id; });
+    }
+
+    // Going narrow: the shell's content pages, its first (the entry's screen)
+    // too. Going wide: the pages above the tabs on the root navigator (the
+    // till stays, over the whole window in both), and the shown tab's screen.
+    OpenPages _takeOpenPages(Mode was, Mode mode)
+    {
+        OpenPages taken;
         if (was == Mode::none || (was == Mode::shell) == (mode == Mode::shell))
             return taken;
         if (was == Mode::shell) {
             Navigator *content = Desk::navigator();
             if (!content || !_shell)
                 return taken;
-            const std::vector<TabEntry> tabs = _tabList();
-            const bool tabFirst = std::any_of(tabs.begin(), tabs.end(),
-                                              [this](const TabEntry &tab) { return tab.id == _shell->shownEntry(); });
-            const QList<QWidget *> pages = content->pages();
-            // The entry's screen is known again on the way back to the shell.
-            if (!tabFirst && !pages.isEmpty())
-                pages.first()->setProperty(kEntryProperty, _shell->shownEntry());
-            for (qsizetype i = tabFirst ? 1 : 0; i < pages.size(); ++i)
-                if (content->take(pages.at(i)))
-                    taken << pages.at(i);
+            for (QWidget *page : content->pages())
+                if (content->take(page))
+                    taken.pages << page;
+            // A tab's screen goes back into its tab.
+            if (!taken.pages.isEmpty() && screenIdOf(taken.pages.first()) == _shell->shownEntry()
+                && _isTab(_shell->shownEntry())) {
+                taken.tabId = _shell->shownEntry();
+                taken.tabPage = taken.pages.takeFirst();
+            }
             return taken;
         }
-        Navigator *root = Navigator::nearest(this);
-        if (!root)
-            return taken;
-        const QList<QWidget *> pages = root->pages();
-        for (qsizetype i = pages.indexOf(this) + 1; i > 0 && i < pages.size(); ++i)
-            if (!isWholeWindow(pages.at(i)) && root->take(pages.at(i)))
-                taken << pages.at(i);
+        if (Navigator *root = Navigator::nearest(this)) {
+            const QList<QWidget *> pages = root->pages();
+            for (qsizetype i = pages.indexOf(this) + 1; i > 0 && i < pages.size(); ++i)
+                if (!isWholeWindow(pages.at(i)) && root->take(pages.at(i)))
+                    taken.pages << pages.at(i);
+        }
+        // The shown tab is the state's own (not home in place of a shell
+        // entry): the shell shows that entry, with this screen.
+        const QString shown = _currentId();
+        if (QWidget *screen = screens.value(shown); screen && _stack && shown == _state.tab) {
+            _stack->removeWidget(screen);
+            // Out of the stack, which goes with the tabs.
+            screen->setParent(this);
+            screen->hide();
+            taken.tabId = shown;
+            taken.tabPage = screen;
+        }
         return taken;
     }
 
-    // Puts the pages taken from the old layout where the new one opens pages:
+    // Puts what was taken from the old layout where the new one opens pages:
     // the shell's content navigator, or the root navigator under any page
-    // over the whole window.
-    void _placeOpenPages(const QList<QWidget *> &pages, QWidget *focus)
+    // over the whole window. In the shell the first page, when it is an
+    // entry's screen, is shown as that entry (else the tab's screen is), so
+    // that the sidebar marks the entry of what is shown.
+    void _placeOpenPages(OpenPages open, QWidget *focus)
     {
-        if (pages.isEmpty())
+        QList<QWidget *> moved = open.pages;
+        if (open.tabPage)
+            moved.prepend(open.tabPage);
+        if (moved.isEmpty())
             return;
+        // Each page takes the look of the layout it lands in.
+        for (QWidget *page : moved)
+            followLayout(page);
+
         Navigator *to = _mode == Mode::shell ? Desk::navigator() : Navigator::nearest(this);
-        if (!to) {
-            qDeleteAll(pages);
-            return;
+        if (_mode == Mode::shell) {
+            if (!to || !_shell) {
+                qDeleteAll(moved);
+                return;
+            }
+            if (!open.pages.isEmpty() && _shell->showAsEntry(screenIdOf(open.pages.first()), open.pages.first())) {
+                open.pages.removeFirst();
+                _discard(open.tabPage);
+            } else if (open.tabPage && !_shell->showAsEntry(open.tabId, open.tabPage)) {
+                _discard(open.tabPage);
+            }
+        } else if (!to) {
+            qDeleteAll(open.pages);
+            open.pages.clear();
         }
-        const QList<QWidget *> held = to->pages();
-        int at = int(held.size());
-        while (at > 1 && isWholeWindow(held.at(at - 1)))
-            --at;
-        qsizetype first = 0;
-        // A shell entry's screen that went over the tabs takes its place again.
-        if (_mode == Mode::shell && _shell && !held.isEmpty()
-            && pages.first()->property(kEntryProperty).toString() == _shell->shownEntry()) {
-            to->replace(held.first(), pages.first());
-            first = 1;
+        if (to) {
+            const QList<QWidget *> held = to->pages();
+            int at = int(held.size());
+            while (at > 1 && isWholeWindow(held.at(at - 1)))
+                --at;
+            for (QWidget *page : open.pages)
+                to->insert(at++, page);
         }
-        for (qsizetype i = first; i < pages.size(); ++i)
-            to->insert(at++, pages.at(i));
         // The field the member was typing in keeps the focus.
-        for (QWidget *page : pages) {
+        for (QWidget *page : moved) {
             if (focus && (focus == page || page->isAncestorOf(focus))) {
                 focus->setFocus(Qt::OtherFocusReason);
                 return;
             }
         }
-        if (QWidget *top = to->top(); top && pages.contains(top))
+        if (QWidget *top = to ? to->top() : nullptr; top && moved.contains(top))
             top->setFocus(Qt::OtherFocusReason);
     }
 
@@ -398,12 +452,17 @@ private:
         const Mode was = _mode;
         // The window's focus, kept also while another window is the active one.
         const QPointer<QWidget> focus = window()->focusWidget();
-        const QList<QWidget *> open = _takeOpenPages(was, mode);
-        _switch(mode);
-        _placeOpenPages(open, focus);
+        OpenPages open = _takeOpenPages(was, mode);
+        _switch(mode, mode == Mode::shell ? QString() : open.tabId, mode == Mode::shell ? nullptr : open.tabPage);
+        // The tab that came along is shown before the focus goes back into it.
+        if (mode != Mode::shell)
+            _rebuild();
+        _placeOpenPages(std::move(open), focus);
     }
 
-    void _switch(Mode mode)
+    // Lays out `mode`; going narrow, `tabPage` (moved from the shell) is the
+    // screen of the tab `tabId` instead of one made anew.
+    void _switch(Mode mode, const QString &tabId = {}, QWidget *tabPage = nullptr)
     {
         const Mode was = _mode;
         _mode = mode;
@@ -425,9 +484,13 @@ private:
         if (was == Mode::shell || !_stack) {
             _discard(_shell);
             _stack = new QStackedWidget(this);
-            // Back from the shell: every tab visited before is built again at once.
+            // Back from the shell: every tab visited before is built again at
+            // once, but the one whose screen came along.
+            if (tabPage)
+                screens[tabId] = tabPage;
             for (auto it = screens.begin(); it != screens.end(); ++it) {
-                it.value() = _screen(it.key());
+                if (it.key() != tabId || !tabPage)
+                    it.value() = _screen(it.key());
                 _stack->addWidget(it.value());
             }
         }
@@ -456,7 +519,7 @@ private:
     // Follows the state: the tab list, the current tab and its screen.
     void _rebuild()
     {
-        if (_mode == Mode::none)
+        if (_mode == Mode::none || isReleased(this))
             return;
         Desk::wide = _mode == Mode::shell;
         if (_mode == Mode::shell)

@@ -119,9 +119,17 @@ void VelmoraApp::_rebuild()
     if (home != _home || !_homePage) {
         if (_home)
             closeOverlays(window());
+        const QList<QWidget *> old = _navigator->pages();
         _home = home;
         _homePage = _page(home);
         _navigator->replaceAll(_homePage);
+        // The old pages go at the next turn of the event loop, ahead of
+        // what they queued in reply to this change (a rebuild, a load): a
+        // deferred delete may wait for more than one turn.
+        for (QWidget *page : old) {
+            if (page != _homePage)
+                QMetaObject::invokeMethod(page, [page] { delete page; }, Qt::QueuedConnection);
+        }
     }
 
     auto *layout = static_cast<QVBoxLayout *>(this->layout());

@@ -6,6 +6,7 @@
 #include "ui/common/desk.h"
 #include "ui/common/links.h"
 #include "ui/common/navigator.h"
+#include "ui/common/released.h"
 #include "ui/common/ui_text.h"
 
 #include <QBoxLayout>
@@ -226,6 +227,23 @@ void DeskShell::_show(const Item &item)
         content->replaceAll(item.builder());
 }
 
+bool DeskShell::showAsEntry(const QString &id, QWidget *page)
+{
+    const std::optional<Item> item = _find(id);
+    if (!page || !item || !item->builder)
+        return false;
+    const QList<QWidget *> pages = _content->pages();
+    if (pages.isEmpty())
+        _content->insert(0, page);
+    else if (pages.first() != page)
+        _content->replace(pages.first(), page);
+    _current = id;
+    if (_state)
+        _state->setTabQuietly(id);
+    _redraw();
+    return true;
+}
+
 Navigator *DeskShell::_open(QWidget *screen)
 {
     Navigator *content = Desk::navigator();
@@ -239,8 +257,9 @@ Navigator *DeskShell::_open(QWidget *screen)
 
 void DeskShell::_tabChanged()
 {
-    // Hidden by the signed-in layout, the shell is on its way out.
-    if (!_state || _state->tab == _current || isHidden())
+    // Hidden by the signed-in layout, or let go of with it, the shell is on
+    // its way out.
+    if (!_state || _state->tab == _current || isHidden() || isReleased(this))
         return;
     const std::optional<Item> item = _find(_state->tab);
     if (item && item->builder)

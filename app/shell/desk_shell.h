@@ -33,6 +33,12 @@ public:
     // The entry whose screen is the content's first page.
     const QString &shownEntry() const { return _current; }
 
+    // Shows `page`, moved here from the narrow layout, as the screen of the
+    // entry `id`: in the content's first place instead of the one made
+    // there, that entry selected and the state's tab set to it quietly.
+    // False, and `page` left alone, when no entry with a screen has that id.
+    bool showAsEntry(const QString &id, QWidget *page);
+
     // The sidebar is compact below this width and expanded from it.
     static constexpr int kExpandedFrom = 1180;
 

@@ -360,7 +360,11 @@ private slots:
         resize(1000);
         QCOMPARE(layoutKind(), QStringLiteral("shell"));
         QVERIFY(Desk::wide);
-        QVERIFY(!withdraw);
+        // The shown tab's screen is the shell's entry; the other tabs' go.
+        QVERIFY(withdraw && withdraw->isVisible());
+        QCOMPARE(Desk::navigator()->pages(), QList<QWidget *>{withdraw.data()});
+        QCOMPARE(page()->findChild<DeskShell *>()->shownEntry(), QStringLiteral("withdraw"));
+        QCOMPARE(count("withdraw"), 1);
         QCOMPARE(count("tab_home"), 0);
 
         // Back to narrow: the tabs visited before are all there at once.
@@ -371,7 +375,8 @@ private slots:
         QCOMPARE(count("withdraw"), 1);
         QCOMPARE(count("tab_home"), 1);
         QCOMPARE(count("tab_qr"), 0);
-        QVERIFY(screen("withdraw")->isVisible());
+        QCOMPARE(screen("withdraw"), withdraw.data());
+        QVERIFY(withdraw->isVisible());
 
         // Under a pushed page the width still decides the layout state.
         _app->navigator()->pushNamed(QStringLiteral("/profile"));

@@ -1,6 +1,7 @@
 #include "ui/common/desk.h"
 
 #include "ui/common/navigator.h"
+#include "ui/common/released.h"
 
 #include <QResizeEvent>
 
@@ -11,7 +12,8 @@ QPointer<Navigator> Desk::_navigator;
 
 Navigator *Desk::navigator()
 {
-    return _navigator.data();
+    // A shell let go of by the root switch is no place to open anything.
+    return _navigator && !isReleased(_navigator) ? _navigator.data() : nullptr;
 }
 
 void Desk::setNavigator(Navigator *navigator)

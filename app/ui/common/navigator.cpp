@@ -1,16 +1,19 @@
 #include "ui/common/navigator.h"
+#include "ui/common/released.h"
 
 #include "ui/common/services.h"
 #include "ui/common/sheet.h"
 
 #include <QEasingCurve>
 #include <QPropertyAnimation>
+#include <QTimer>
 
 namespace velmora {
 
 namespace {
 
 constexpr int kSlideMs = 220;
+constexpr char kReleasedProperty[] = "velmoraReleased";
 
 } // namespace
 
@@ -248,6 +251,11 @@ void Navigator::_release(QWidget *page)
     if (!page)
         return;
     disconnect(page, nullptr, this, nullptr);
+    page->setProperty(kReleasedProperty, true);
+    // Deleted from the event loop (the page may be running the code that
+    // released it); until then nothing of it may fire.
+    for (QTimer *timer : page->findChildren<QTimer *>())
+        timer->stop();
     page->hide();
     page->deleteLater();
 }
@@ -287,6 +295,14 @@ void markWholeWindow(QWidget *page)
 bool isWholeWindow(const QWidget *page)
 {
     return page && page->property("velmoraWholeWindow").toBool();
+}
+
+bool isReleased(const QWidget *widget)
+{
+    for (const QWidget *at = widget; at; at = at->parentWidget())
+        if (at->property(kReleasedProperty).toBool())
+            return true;
+    return false;
 }
 
 Navigator *rootNavigator()

@@ -22,43 +22,71 @@ constexpr int kBarHeight = 56;
 
 class TabBar : public QWidget {
 public:
-    TabBar(const QString &titleKey, QWidget *subtitle) : _wide(Desk::wide)
+    TabBar(const QString &titleKey, QWidget *subtitle) : _subtitle(subtitle)
     {
         setUpAppBar(this);
+        _title = new QLabel(this);
+        _title->setObjectName(QStringLiteral("appBarTitle"));
+        _title->setTextFormat(Qt::PlainText);
+        if (!titleKey.isEmpty())
+            bindText(_title, titleKey);
+        if (subtitle)
+            subtitle->setParent(this);
+        _arrange();
+    }
+
+protected:
+    // A page moved across the layout switch renders itself again, as for a
+    // language: the bar takes the new layout's look then.
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::LanguageChange && _wide != Desk::wide)
+            _arrange();
+    }
+
+private:
+    void _arrange()
+    {
+        _wide = Desk::wide;
+        delete layout(); // its items only: the title and the subtitle stay
+        delete _back.data();
+        delete _actions.data();
 
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 4, 0, 4);
         row->setSpacing(0);
         if (!_wide) {
             row->addSpacing(4);
-            row->addWidget(newBackButton(this));
+            _back = newBackButton(this);
+            row->addWidget(_back);
         }
         row->addSpacing(_wide ? 24 : 20);
 
         auto *column = new QVBoxLayout;
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        auto *label = new QLabel(this);
-        label->setObjectName(QStringLiteral("appBarTitle"));
-        label->setTextFormat(Qt::PlainText);
-        if (!titleKey.isEmpty())
-            bindText(label, titleKey);
-        column->addWidget(label);
-        if (subtitle) {
-            subtitle->setParent(this);
-            column->addWidget(subtitle);
-        }
+        column->addWidget(_title);
+        if (_subtitle)
+            column->addWidget(_subtitle);
         column->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
         row->addLayout(column, 1);
 
-        if (_wide)
+        if (_wide) {
             row->addSpacing(16);
-        else
-            row->addWidget(new TopActions(this), 0, Qt::AlignVCenter);
+        } else {
+            _actions = new TopActions(this);
+            row->addWidget(_actions, 0, Qt::AlignVCenter);
+            if (isVisible())
+                _actions->show();
+        }
     }
 
-private:
-    bool _wide;
+    bool _wide = false;
+    QLabel *_title;
+    QPointer<QWidget> _subtitle;
+    QPointer<QToolButton> _back;
+    QPointer<QWidget> _actions;
 };
 
 // Shows its button while the page that holds the button is not its

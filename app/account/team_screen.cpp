@@ -319,8 +319,7 @@ TeamScreen::TeamScreen(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("teamScreen"));
     auto *content = new QWidget;
     _column = new QVBoxLayout(content);
-    const int side = Desk::wide ? 24 : 16;
-    _column->setContentsMargins(side, 12, side, FloatingButton::kClearance);
+    _column->setContentsMargins(16, 12, 16, FloatingButton::kClearance); // the sides follow the layout
     _column->setSpacing(14);
     _help = textLabel(QString(), bodyFont(13.5), content);
     _help->setObjectName(QStringLiteral("help"));
@@ -363,7 +362,9 @@ TeamScreen::~TeamScreen() = default;
 void TeamScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    // A page moved across the layout switch (the window narrowed or widened
+    // under it) lists the members as the new layout does.
+    if (event->type() == QEvent::LanguageChange || (event->type() == QEvent::ParentChange && _membersWide != Desk::wide))
         _render();
 }
 
@@ -484,7 +485,11 @@ void TeamScreen::_render()
 void TeamScreen::_renderMembers(const QList<QJsonObject> &members)
 {
     QWidget *old = _members;
-    if (Desk::wide) {
+    _membersWide = Desk::wide;
+    const int side = _membersWide ? 24 : 16;
+    const QMargins margins = _column->contentsMargins();
+    _column->setContentsMargins(side, margins.top(), side, margins.bottom());
+    if (_membersWide) {
         const auto t = [](const char *key) { return uiText(QLatin1String(key)); };
         QList<QList<QWidget *>> rows;
         for (const QJsonObject &member : members) {

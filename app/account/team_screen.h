@@ -59,6 +59,7 @@ private:
     QLabel *_help = nullptr;
     QLabel *_ownerName = nullptr;
     QWidget *_members = nullptr;
+    bool _membersWide = false; // the layout the members are listed for
     FloatingButton *_inviteButton = nullptr;
 };
 

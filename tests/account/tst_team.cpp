@@ -1,8 +1,10 @@
 #include "account/team_screen.h"
+#include "core/tabs.h"
 #include "sample_business.h"
 #include "support/await.h"
 #include "support/layout_faults.h"
 #include "support/screen_fixture.h"
+#include "ui/common/desk.h"
 #include "ui/common/desk_table.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/floating_button.h"
@@ -215,6 +217,37 @@ private slots:
         QTest::mouseClick(table->band(1), Qt::LeftButton);
         QTRY_VERIFY(memberSheet());
         QCOMPARE(ScreenFixture::child<QLabel>(memberSheet(), "name")->text(), QStringLiteral("daudi Mrema"));
+    }
+
+    // Built in a laptop's window and narrowed under the member, the page
+    // lists the members in the narrow card; widened again, in the table.
+    void theListFollowsTheLayoutSwitch()
+    {
+        _f.reply("GET", "team", team());
+        _f.window()->resize(1366, 768);
+        _f.root->replaceAll(newTabs(*_f.state));
+        QTRY_VERIFY(Desk::wide && Desk::navigator());
+        _screen = new TeamScreen;
+        Desk::navigator()->push(_screen);
+        _f.waitLoaded(_screen);
+        const auto shows = [](QWidget *face) { return face && face->isVisible(); };
+        QTRY_VERIFY(shows(_screen->findChild<DeskTable *>()));
+        for (const bool wide : {false, true}) {
+            _f.window()->resize(wide ? 1366 : 900, wide ? 768 : 720);
+            QTRY_COMPARE(Desk::wide, wide);
+            QVERIFY(_screen);
+            if (wide) {
+                QTRY_VERIFY(shows(_screen->findChild<DeskTable *>()));
+                QTRY_VERIFY(!_screen->findChild<RowCard *>());
+            } else {
+                QTRY_VERIFY(shows(_screen->findChild<RowCard *>()));
+                QTRY_VERIFY(!_screen->findChild<DeskTable *>());
+                QCOMPARE(rows().size(), 3);
+            }
+            QStringList faults;
+            // The bar lays its back button out once the page has moved.
+            QTRY_VERIFY2((faults = test::layoutFaults(_screen)).isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        }
     }
 
     void anEmptyTeam_data()

@@ -18,6 +18,7 @@
 #include "ui/common/theme.h"
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
+#include "ui/common/wrap_label.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -231,7 +232,7 @@ QWidget *ReportsScreen::_periodCard()
     const QList<QJsonObject> periods = fieldObjects(*_reply, "periods");
     if (!periods.isEmpty()) {
         const QJsonObject &last = periods.constLast();
-        QLabel *revenue = plainText(money(fieldNumber(last, "revenue")), bodyFont(22, QFont::Bold));
+        QLabel *revenue = figureLabel(money(fieldNumber(last, "revenue")), bodyFont(22, QFont::Bold));
         revenue->setObjectName(QStringLiteral("periodRevenue"));
         column->addWidget(revenue);
         QLabel *name = mutedText(_periodLong(fieldText(last, "key")), 13);

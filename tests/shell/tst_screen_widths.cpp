@@ -3,8 +3,8 @@
 // panel open, a wide monitor's) and in both languages, once with the
 // sample's texts and once with every free text of the sample as long as it
 // may be and without a blank: no money amount, status, button text or row
-// label is cut, no text is wider than the space it is painted in, and no two
-// visible widgets lie over each other.
+// label is cut, no figure breaks across lines, no text is wider than the
+// space it is painted in, and no two visible widgets lie over each other.
 //
 // With VELMORA_SCREENS_DIR set, it also saves a picture of every screen it
 // opens into that folder (scripts/screens), for a member's eye.

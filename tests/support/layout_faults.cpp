@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace velmora::test {
 
 namespace {
@@ -61,6 +63,41 @@ const QRegularExpression &moneyPattern()
     return pattern;
 }
 
+// The figures of `text` a member reads as one: amounts, counts out of a
+// whole, percentages, dates, times, and numbers standing alone.
+QStringList figuresIn(const QString &text)
+{
+    static const QRegularExpression figures = [] {
+        const QString months = QStringLiteral("(?:Jan|Feb|Mar|Mac|Apr|May|Mei|Jun|Jul|Aug|Ago|Sep|Oct|Okt|Nov|Dec|Des)");
+        const QString number = QStringLiteral("[0-9][0-9,]*(?:\\.[0-9]+)?");
+        const QStringList kinds{
+            QStringLiteral("-?(?:TSh|[A-Z]{3}) -?%1(?: / (?:TSh|[A-Z]{3}) %1)?").arg(number),
+            QStringLiteral("%1 / %1").arg(number),
+            QStringLiteral("[+-]?%1 ?%").arg(number),
+            QStringLiteral("[0-9]{1,2} %1(?: [0-9]{4})?(?:, [0-9]{1,2}:[0-9]{2})?").arg(months),
+            QStringLiteral("%1 [0-9]{4}").arg(months),
+            QStringLiteral("Q[1-4] [0-9]{2}"),
+            QStringLiteral("[0-9]{1,2}:[0-9]{2}"),
+            number,
+        };
+        return QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])(?:%1)(?![A-Za-z0-9])").arg(kinds.join(QLatin1Char('|'))));
+    }();
+    QStringList out;
+    for (QRegularExpressionMatchIterator it = figures.globalMatch(text); it.hasNext();)
+        out << it.next().captured(0);
+    return out;
+}
+
+// The first figure of `text` that no line of `lines` holds whole, or "".
+QString brokenFigure(const QString &text, const QStringList &lines)
+{
+    for (const QString &figure : figuresIn(text)) {
+        if (!std::any_of(lines.cbegin(), lines.cend(), [&figure](const QString &line) { return line.contains(figure); }))
+            return figure;
+    }
+    return {};
+}
+
 // Why the text of `label` does not show whole, or nothing.
 QString labelFault(const QLabel *label)
 {
@@ -74,16 +111,32 @@ QString labelFault(const QLabel *label)
         const QRegularExpressionMatch amount = moneyPattern().match(text);
         if (amount.hasMatch() && !shown.contains(amount.captured(0)))
             return QStringLiteral("amount cut");
+        if (const QString broken = brokenFigure(shown, elided->shownLines(elided->width() - margins.left() - margins.right()));
+            !broken.isEmpty())
+            return QStringLiteral("figure \"%1\" broken across lines").arg(broken);
         return {};
     }
     if (qobject_cast<const FitLabel *>(label))
         return {}; // its font shrinks to fit
     if (const auto *wrapping = qobject_cast<const WrapLabel *>(label)) {
-        // It wraps inside words: only its height can fall short.
+        if (!wrapping->wordWrap()) {
+            // A figure's label: its one line whole.
+            const int needed = wrapping->sizeHint().width();
+            return needed > wrapping->width() + 1
+                       ? QStringLiteral("figure cut (%1 > %2)").arg(needed).arg(wrapping->width())
+                       : QString();
+        }
+        // It wraps inside words: its height can fall short, and a figure
+        // may break across its lines.
         const int needed = wrapping->heightForWidth(wrapping->width());
-        return needed > wrapping->height() + 2
-                   ? QStringLiteral("lines taller than their label (%1 > %2)").arg(needed).arg(wrapping->height())
-                   : QString();
+        if (needed > wrapping->height() + 2)
+            return QStringLiteral("lines taller than their label (%1 > %2)").arg(needed).arg(wrapping->height());
+        const QMargins margins = wrapping->contentsMargins();
+        const QStringList lines =
+            wrapping->shownLines(wrapping->width() - margins.left() - margins.right() - 2 * wrapping->margin());
+        if (const QString broken = brokenFigure(text, lines); !broken.isEmpty())
+            return QStringLiteral("figure \"%1\" broken across lines").arg(broken);
+        return {};
     }
     if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
         return {};
@@ -211,7 +264,6 @@ QStringList layoutFaults(QWidget *page)
     }
     return faults;
 }
-
 
 CutRecorder::CutRecorder()
 {

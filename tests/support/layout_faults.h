@@ -5,8 +5,9 @@
 // cut watcher), a button's text cut, a label's text wider or taller than the
 // label, two visible widgets a member reads or presses lying over each
 // other, and one lying wholly or partly outside its card, a column or the
-// page (a scroll area's viewport cuts only what scrolls under it). Only what
-// the window shows counts for the rest (a scrolled-out row does not).
+// page (a scroll area's viewport cuts only what scrolls under it), and a
+// figure (an amount, a count, a percentage, a date) broken across lines. Only
+// what the window shows counts for the rest (a scrolled-out row does not).
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,5 @@
 #include "support/screen_fixture.h"
+#include "ui/common/basic_views.h"
 #include "ui/common/info_line.h"
 #include "ui/common/load_error.h"
 #include "ui/common/navigator.h"
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
@@ -328,14 +330,84 @@ private slots:
                     QCOMPARE(label.shownLines(width).size(), lines);
                 }
             }
+            // At its size hint each paragraph is one line: a layout that
+            // gives the label its hint never breaks its last word.
             const QMargins margins = label.contentsMargins();
-            QCOMPARE(label.sizeHint().width(), qMin(widest, metrics.averageCharWidth() * 80) + margins.left() + margins.right());
+            const int hinted = label.sizeHint().width() - margins.left() - margins.right();
+            QCOMPARE(label.shownLines(hinted).size(), advances.size());
+            QCOMPARE(linesAt(label.text(), label.font(), hinted), int(advances.size()));
         };
         check(QStringLiteral("first"));
         label.setText(text + QStringLiteral(" and more words after it"));
         check(QStringLiteral("longer text"));
         label.setFont(bodyFont(18, QFont::Bold));
         check(QStringLiteral("larger font"));
+    }
+
+    // A figure inside a wrapping text breaks only where it is wider than the
+    // whole line: at every width from the widest figure's up, each figure
+    // is on one line, and the words around it still wrap.
+    void figuresInATextStayWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("figures");
+        QTest::newRow("amounts") << QStringLiteral("2 × TSh 12,500 paid of TSh 1,250,000 left")
+                                 << QStringList{"TSh 12,500", "TSh 1,250,000"};
+        QTest::newRow("parts") << QStringLiteral("Paid TSh 100 / TSh 500 so far") << QStringList{"TSh 100 / TSh 500"};
+        QTest::newRow("a count of a limit") << QStringLiteral("Payments this month 800 / 1000") << QStringList{"800 / 1000"};
+        QTest::newRow("a percentage") << QStringLiteral("Up 11.1 % on the month before") << QStringList{"11.1 %"};
+        QTest::newRow("dates") << QStringLiteral("Due on 4 Jul 2025, 08:03 or by Mac 2026, Q4 26")
+                               << QStringList{"4 Jul 2025, 08:03", "Mac 2026", "Q4 26"};
+        QTest::newRow("a negative amount") << QStringLiteral("Refunded -TSh 250.50 to the customer")
+                                           << QStringList{"-TSh 250.50"};
+    }
+    void figuresInATextStayWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, figures);
+        WrapLabel label(text);
+        label.setFont(bodyFont(14, QFont::Bold));
+        const QFontMetrics metrics(label.font());
+        // Narrower than a word, words break inside themselves; a negative
+        // amount's sign is measured as the minus that keeps it to its amount.
+        int widest = 0;
+        for (const QString &piece : figures + text.split(QLatin1Char(' ')))
+            widest = qMax(widest, metrics.horizontalAdvance(QString(piece).replace(QLatin1Char('-'), QChar(0x2212))));
+        int most = 0;
+        for (int width = widest + 2; width <= metrics.horizontalAdvance(text) + 4; ++width) {
+            const QStringList lines = label.shownLines(width);
+            most = qMax(most, int(lines.size()));
+            QCOMPARE(lines.join(QLatin1Char(' ')), text);
+            for (const QString &figure : figures)
+                QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.contains(figure); }),
+                         qPrintable(QStringLiteral("%1 at %2: %3").arg(figure).arg(width).arg(lines.join(" | "))));
+        }
+        QVERIFY(most > 1);
+    }
+
+    // A label of a figure keeps its one line in a row that is short of
+    // room: the text beside it wraps instead, and the row cannot be made
+    // narrower than the figure.
+    void aFigureLabelKeepsItsLine()
+    {
+        QWidget row;
+        auto *line = new QHBoxLayout(&row);
+        line->setContentsMargins(0, 0, 0, 0);
+        QLabel *text = textLabel(QStringLiteral("Website design and three months of care for the shop, with its pictures"),
+                                 bodyFont(14), &row);
+        line->addWidget(text, 1);
+        QLabel *amount = figureLabel(QStringLiteral("TSh 1,250,000"), bodyFont(14, QFont::Bold), &row);
+        line->addWidget(amount);
+        row.show();
+        for (const int width : {600, 300, 200}) {
+            row.resize(width, row.heightForWidth(width));
+            QCoreApplication::sendPostedEvents(&row, QEvent::LayoutRequest);
+            QVERIFY(amount->width() >= amount->sizeHint().width());
+            QCOMPARE(static_cast<WrapLabel *>(amount)->shownLines(amount->width()), QStringList{amount->text()});
+            QCOMPARE(amount->sizeHint().height(), amount->fontMetrics().lineSpacing());
+        }
+        QVERIFY(static_cast<WrapLabel *>(text)->shownLines(text->width()).size() > 2);
+        QVERIFY(row.minimumSizeHint().width() >= amount->sizeHint().width());
     }
 
     // A tile without a subtitle has no subtitle label until one is set or

@@ -16,6 +16,9 @@ QStringList wrapLines(const QString &text, const QFont &font, int width);
 // word too long for its width, so that a long unbroken text (a subject, a
 // name, a reference) stays within the label's own space instead of widening
 // the page. Its height follows its width; text() stays the whole text.
+// At its size hint every paragraph that is not wider than the hint's cap is
+// one line. With setWordWrap(false) it never breaks: each paragraph is one
+// line, and the label asks for that whole width as its minimum (a figure).
 class WrapLabel : public QLabel {
     Q_OBJECT
 
@@ -27,7 +30,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
+    bool hasHeightForWidth() const override { return wordWrap(); }
     int heightForWidth(int width) const override;
 
 protected:
@@ -35,6 +38,8 @@ protected:
 
 private:
     int _innerWidth(int width) const;
+    // The height the lines take at `width`, wrapped or not.
+    int _height(int width) const;
     bool _asLabel(int width) const;
 
     // A paragraph of the text with its widths on one line, shaped once for
@@ -43,7 +48,7 @@ private:
     struct Paragraph {
         QString text;
         qreal natural = 0; // as lines are broken: no trailing blanks
-        int advance = 0;   // as fontMetrics() gives it
+        int whole = 0;     // the least whole pixels that show it on one line
     };
     const QList<Paragraph> &_paragraphs() const;
 
@@ -60,5 +65,10 @@ private:
     mutable std::array<Measured, 4> _measured;
     mutable std::size_t _nextMeasured = 0;
 };
+
+// A plain-text label of a figure (an amount, a count, a percentage, a date)
+// in `font`, named `name` when given: one line, never broken, and as wide as
+// it needs (a WrapLabel that does not wrap).
+QLabel *figureLabel(const QString &text, const QFont &font, QWidget *parent = nullptr, const char *name = nullptr);
 
 } // namespace velmora

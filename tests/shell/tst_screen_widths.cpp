@@ -4,7 +4,8 @@
 // sample's texts and once with every free text of the sample as long as it
 // may be and without a blank: no money amount, status, button text or row
 // label is cut, no figure breaks across lines, no text is wider than the
-// space it is painted in, and no two visible widgets lie over each other.
+// space it is painted in, no two visible widgets lie over each other, and a
+// message shown over the page is in front of it and whole.
 //
 // With VELMORA_SCREENS_DIR set, it also saves a picture of every screen it
 // opens into that folder (scripts/screens), for a member's eye.
@@ -201,7 +202,14 @@ private slots:
             if (!_pictures.isEmpty())
                 picture.save(QDir(_pictures).filePath(
                     QStringLiteral("%1-%2-%3%4.png").arg(id).arg(width).arg(lang, longest ? QStringLiteral("-long") : QString())));
-            const QStringList here = test::layoutFaults(screen) + cut.take();
+            QStringList here = test::layoutFaults(screen) + cut.take();
+            // A message over the page stands in front of it, whole: the
+            // longest the app shows, and one long unbroken name.
+            toastUnknown(screen);
+            here << test::toastFaults(_f.window());
+            toast(screen, QStringLiteral("Mwanaidi") + QString(100, QLatin1Char('K')) + QStringLiteral(" was added."), true);
+            here << test::toastFaults(_f.window());
+            Toast::hideAll(_f.window());
             for (const QString &fault : std::as_const(here))
                 faults << id + QStringLiteral(": ") + fault;
 

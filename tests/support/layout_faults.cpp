@@ -4,6 +4,7 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/fit_label.h"
 #include "ui/common/pill.h"
+#include "ui/common/toast.h"
 #include "ui/common/wrap_label.h"
 
 #include <QAbstractButton>
@@ -260,6 +261,34 @@ QStringList layoutFaults(QWidget *page)
             if (both.width() < 3 || both.height() < 3 || ancestorOf(a, b) || ancestorOf(b, a))
                 continue;
             faults << nameOf(a) + QStringLiteral(" lies over ") + nameOf(b);
+        }
+    }
+    return faults;
+}
+
+QStringList toastFaults(QWidget *window)
+{
+    QStringList faults;
+    const QObjectList stacked = window->children(); // from the bottom up
+    for (Toast *bar : window->findChildren<Toast *>(Qt::FindDirectChildrenOnly)) {
+        if (!bar->isVisible())
+            continue;
+        const QString name = QStringLiteral("toast \"") + bar->message().left(40) + QLatin1Char('"');
+        if (!window->rect().contains(bar->geometry()))
+            faults << name + QStringLiteral(": outside the window");
+        for (QLabel *label : bar->findChildren<QLabel *>()) {
+            if (!label->isVisible())
+                continue;
+            if (const QString fault = labelFault(label); !fault.isEmpty())
+                faults << name + QStringLiteral(": ") + fault;
+            if (const QString out = outsideFault(label, bar); !out.isEmpty())
+                faults << name + QStringLiteral(": its text ") + out;
+        }
+        for (qsizetype i = stacked.indexOf(bar) + 1; i < stacked.size(); ++i) {
+            const auto *above = qobject_cast<const QWidget *>(stacked.at(i));
+            if (above && above->isVisible() && !qobject_cast<const Toast *>(above)
+                && above->geometry().intersects(bar->geometry()))
+                faults << name + QStringLiteral(": covered by ") + nameOf(above);
         }
     }
     return faults;

@@ -19,6 +19,11 @@ namespace velmora::test {
 // The faults of the widgets inside `page`, each "<widget>: <what>".
 QStringList layoutFaults(QWidget *page);
 
+// The faults of the message bars shown over `window`: a bar reaching out of
+// the window, its text cut (a word wider than the bar, lines taller than it,
+// a figure broken), or another widget of the window in front of it.
+QStringList toastFaults(QWidget *window);
+
 // Collects what painted views cut while it lives (setCutWatcher).
 class CutRecorder {
 public:

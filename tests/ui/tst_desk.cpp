@@ -1,8 +1,11 @@
 #include "core/app_state.h"
 #include "ui/common/desk.h"
 #include "ui/common/desk_table.h"
+#include "support/await.h"
+#include "support/layout_faults.h"
 #include "ui/common/navigator.h"
 #include "ui/common/pill.h"
+#include "ui/common/sheet.h"
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
 
@@ -271,6 +274,59 @@ private slots:
         const QImage shot = window.grab().toImage();
         QCOMPARE(QColor::fromRgba(shot.pixel(bars.first()->geometry().center().x(), bars.first()->geometry().top() + 3)),
                  QColor(0xFFC0392B));
+    }
+
+    // In a laptop's window a message stands in front of the side panel,
+    // whether the panel opened before or after it, and a long unbroken
+    // name wraps inside the bar.
+    void aToastStandsInFrontOfASideSheetWhole_data()
+    {
+        QTest::addColumn<bool>("sheetFirst");
+        QTest::addColumn<QString>("message");
+        const QString unknown = QStringLiteral("unknown");
+        const QString name = QStringLiteral("Mwanaidi") + QString(90, QLatin1Char('K')) + QStringLiteral(" was added.");
+        QTest::newRow("panel opened after the message") << false << unknown;
+        QTest::newRow("message over the open panel") << true << unknown;
+        QTest::newRow("a long name") << false << name;
+    }
+    void aToastStandsInFrontOfASideSheetWhole()
+    {
+        QFETCH(bool, sheetFirst);
+        QFETCH(QString, message);
+        _state->api.lang = QStringLiteral("en");
+        Desk::wide = true;
+        QWidget window;
+        window.resize(1366, 768);
+        auto *root = new Navigator(&window);
+        root->resize(window.size());
+        root->push(new QWidget);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const SheetBuilder builder = [](SheetHandle) -> QWidget * { return new QLabel(QStringLiteral("Refund")); };
+        const auto say = [&] {
+            if (message == QLatin1String("unknown"))
+                toastUnknown(root->top());
+            else
+                toast(root->top(), message, true);
+        };
+        if (!sheetFirst)
+            say();
+        QCoro::Task<std::optional<QVariant>> task = showSheet(builder, root->top());
+        auto *sheet = window.findChild<Sheet *>();
+        QTRY_COMPARE(sheet->panel()->x(), window.width() - sheet->panel()->width());
+        if (sheetFirst)
+            say();
+        const QList<Toast *> bars = shownBars(&window);
+        QCOMPARE(bars.size(), 1);
+        QVERIFY(bars.first()->geometry().intersects(sheet->panel()->geometry()));
+        QCOMPARE(test::toastFaults(&window), QStringList());
+        // What the window draws where the bar meets the panel is the bar.
+        const QImage shot = window.grab().toImage();
+        const QPoint inBar(sheet->panel()->x() + 10, bars.first()->geometry().top() + 3);
+        QCOMPARE(QColor::fromRgba(shot.pixel(inBar)), QColor(0xFFC0392B));
+        sheet->finish(std::nullopt);
+        QCOMPARE(test::await(std::move(task)), std::nullopt);
+        Desk::wide = false;
     }
 };
 

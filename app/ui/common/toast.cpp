@@ -2,7 +2,9 @@
 
 #include "core/json_fields.h"
 #include "ui/common/ui_text.h"
+#include "ui/common/wrap_label.h"
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QPointer>
 #include <QHBoxLayout>
@@ -18,6 +20,13 @@ constexpr int kMargin = 16;
 constexpr const char *kKeepClear = "keepToastsAbove";
 constexpr int kMaxWidth = 600;
 constexpr const char *kClosing = "velmoraClosing";
+
+// Has `bar` follow a widget of its window that may come in front of it.
+void watchSibling(QObject *child, QObject *bar)
+{
+    if (child != bar && child->isWidgetType() && !qobject_cast<Toast *>(child))
+        child->installEventFilter(bar);
+}
 
 } // namespace
 
@@ -53,10 +62,11 @@ Toast::Toast(QWidget *window, const QString &message, Options options)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, _options.action ? 8 : 16, 12);
     row->setSpacing(8);
-    _text = new QLabel(message, this);
-    _text->setTextFormat(Qt::PlainText);
-    _text->setWordWrap(true);
-    _text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Inside a long unbroken word too (a name, a link): the bar keeps its width.
+    _text = new WrapLabel(message, this);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    _text->setSizePolicy(policy);
     row->addWidget(_text, 1);
     if (_options.action && !_options.actionLabel.isEmpty()) {
         _action = new QPushButton(_options.actionLabel, this);
@@ -75,6 +85,10 @@ Toast::Toast(QWidget *window, const QString &message, Options options)
     connect(&_timer, &QTimer::timeout, this, &Toast::_dismiss);
     _timer.start(qMax(1, _options.duration));
     window->installEventFilter(this);
+    // In front of whatever the window shows or raises after it (a side
+    // sheet, a panel), so that it is read whole.
+    for (QObject *child : window->children())
+        watchSibling(child, this);
 }
 
 QString Toast::message() const
@@ -84,8 +98,15 @@ QString Toast::message() const
 
 bool Toast::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
-        _place();
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+            _place();
+        else if (event->type() == QEvent::ChildAdded)
+            watchSibling(static_cast<QChildEvent *>(event)->child(), this);
+    } else if ((event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange) && isVisible()
+               && !property(kClosing).toBool()) {
+        raise();
+    }
     return QFrame::eventFilter(watched, event);
 }
 

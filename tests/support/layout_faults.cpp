@@ -120,21 +120,22 @@ QString labelFault(const QLabel *label)
     if (qobject_cast<const FitLabel *>(label))
         return {}; // its font shrinks to fit
     if (const auto *wrapping = qobject_cast<const WrapLabel *>(label)) {
-        if (!wrapping->wordWrap()) {
-            // A figure's label: its one line whole.
-            const int needed = wrapping->sizeHint().width();
-            return needed > wrapping->width() + 1
-                       ? QStringLiteral("figure cut (%1 > %2)").arg(needed).arg(wrapping->width())
-                       : QString();
-        }
-        // It wraps inside words: its height can fall short, and a figure
-        // may break across its lines.
-        const int needed = wrapping->heightForWidth(wrapping->width());
-        if (needed > wrapping->height() + 2)
-            return QStringLiteral("lines taller than their label (%1 > %2)").arg(needed).arg(wrapping->height());
         const QMargins margins = wrapping->contentsMargins();
         const QStringList lines =
             wrapping->shownLines(wrapping->width() - margins.left() - margins.right() - 2 * wrapping->margin());
+        if (!wrapping->wordWrap()) {
+            // A figure's label: its one line whole.
+            if (lines.size() > text.count(QLatin1Char('\n')) + 1)
+                return QStringLiteral("a label that does not wrap broken across lines: ") + lines.join(QStringLiteral(" | "));
+            const int needed = wrapping->sizeHint().width();
+            if (needed > wrapping->width() + 1)
+                return QStringLiteral("figure cut (%1 > %2)").arg(needed).arg(wrapping->width());
+        } else {
+            // It wraps inside words: only its height can fall short.
+            const int needed = wrapping->heightForWidth(wrapping->width());
+            if (needed > wrapping->height() + 2)
+                return QStringLiteral("lines taller than their label (%1 > %2)").arg(needed).arg(wrapping->height());
+        }
         if (const QString broken = brokenFigure(text, lines); !broken.isEmpty())
             return QStringLiteral("figure \"%1\" broken across lines").arg(broken);
         return {};

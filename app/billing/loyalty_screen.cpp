@@ -287,6 +287,8 @@ QCoro::Task<> LoyaltyScreen::_find(QString phone)
 
 QCoro::Task<> LoyaltyScreen::_redeem()
 {
+    if (focusFieldInError(this))
+        co_return;
     AppState *state = AppState::instance();
     Busy::Hold hold = _busy->take();
     if (!state || !hold || !_found)

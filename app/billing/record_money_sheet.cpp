@@ -83,7 +83,10 @@ RecordMoneySheet::RecordMoneySheet(SheetHandle handle, QString title, std::optio
     _save->setObjectName(QStringLiteral("save"));
     bindText(_save, QStringLiteral("save"));
     setButtonKind(_save, ButtonKind::filled);
-    connect(_save, &QPushButton::clicked, this, [this] { _handle.close(QVariant::fromValue(recorded())); });
+    connect(_save, &QPushButton::clicked, this, [this] {
+        if (!focusFieldInError(this))
+            _handle.close(QVariant::fromValue(recorded()));
+    });
     column->addWidget(_save);
     column->addStretch(1);
     _render();

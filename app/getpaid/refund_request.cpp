@@ -200,6 +200,8 @@ private:
 
     QCoro::Task<> _send()
     {
+        if (focusFieldInError(this))
+            co_return;
         if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
             focused->clearFocus();
         if (_password->text().isEmpty()) {
@@ -213,7 +215,7 @@ private:
         _render();
         JsonBody body;
         body.emplace_back(QStringLiteral("payment"), _payment.value(QStringLiteral("id")));
-        body.emplace_back(QStringLiteral("amount"), _amount->text().trimmed());
+        body.emplace_back(QStringLiteral("amount"), numberText(_amount).value_or(QString()));
         body.emplace_back(QStringLiteral("reason"), _reason->toPlainText().trimmed());
         body.emplace_back(QStringLiteral("password"), _password->text());
         // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.

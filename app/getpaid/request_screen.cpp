@@ -492,15 +492,11 @@ QWidget *RequestScreen::_paid()
 
 void RequestScreen::_create()
 {
-    if (_session->busy()->isBusy())
+    if (_session->busy()->isBusy() || focusFieldInError(_amount->parentWidget()))
         return;
     _amount->clearFocus();
     _note->clearFocus();
-    QString digits;
-    for (const QChar c : _amount->text())
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits += c;
-    _session->create(digits, _note->text().trimmed());
+    _session->create(numberText(_amount).value_or(QString()), _note->text().trimmed());
 }
 
 void RequestScreen::_prompt()

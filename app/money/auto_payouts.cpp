@@ -144,6 +144,8 @@ protected:
 private:
     QCoro::Task<> _save()
     {
+        if (focusFieldInError(this))
+            co_return;
         AppState *state = AppState::instance();
         Busy::Hold hold = _busy->take();
         if (!state || !hold)

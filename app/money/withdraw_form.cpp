@@ -168,10 +168,7 @@ void Form::clearAmountAndNote()
 
 double Form::_value() const
 {
-    QString digits;
-    for (const QChar c : _amount->text())
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits += c;
+    const QString digits = numberText(_amount).value_or(QString());
     if (digits.isEmpty())
         return 0;
     bool ok = false;
@@ -249,6 +246,8 @@ JsonBody Form::_request() const
 
 QCoro::Task<> Form::_submit()
 {
+    if (focusFieldInError(this))
+        co_return;
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
     _error = _check();

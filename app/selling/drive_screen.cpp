@@ -120,7 +120,9 @@ public:
         save->setObjectName(QStringLiteral("save"));
         bindText(save, QStringLiteral("save"));
         setButtonKind(save, ButtonKind::filled);
-        connect(save, &QPushButton::clicked, this, [handle, name, phone, amount] {
+        connect(save, &QPushButton::clicked, this, [this, handle, name, phone, amount] {
+            if (focusFieldInError(this))
+                return;
             handle.close(QStringList{name->text().trimmed(), phone->text().trimmed(), amount->text().trimmed()});
         });
         column->addWidget(save);

@@ -115,6 +115,8 @@ void ShopSettings::changeEvent(QEvent *event)
 
 QCoro::Task<> ShopSettings::_save()
 {
+    if (focusFieldInError(this))
+        co_return;
     AppState *state = AppState::instance();
     Busy::Hold hold = _busy->take();
     if (!state || !hold)

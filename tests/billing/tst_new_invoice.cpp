@@ -119,8 +119,9 @@ private slots:
             << QList<Typed>{{"A", "9999999999", "9999999999"}, {"B", "9999999999", "9999999999"}, {"C", "3", "7"}}
             << "Total: TSh 199,999,999,960,000,000,023";
         QTest::newRow("letters are not typed") << QList<Typed>{{"A", "1a5", "2x00"}} << "Total: TSh 3,000";
-        // A point keeps its decimals out (and says so); a comma at a thousands place groups.
-        QTest::newRow("a quantity of 2.5") << QList<Typed>{{"A", "2.5", "1,500"}} << "Total: TSh 3,000";
+        // A quantity with a point is no number and counts nothing; a comma at a thousands place groups.
+        QTest::newRow("a quantity of 2.5") << QList<Typed>{{"A", "2.5", "1,500"}, {"B", "2", "1,500"}}
+                                           << "Total: TSh 3,000";
     }
     void theTotals()
     {

@@ -158,8 +158,8 @@ private slots:
         QTest::addColumn<QString>("entered");
         QTest::addColumn<QString>("kept");
         QTest::newRow("amount typed") << "amount_each_time" << false << "15a00x0" << "15000";
-        QTest::newRow("amount typed with cents") << "amount_each_time" << false << "1500.50" << "1500";
-        QTest::newRow("count typed with a decimal comma") << "how_many" << false << "2,5" << "2";
+        QTest::newRow("amount typed with cents, shown as typed") << "amount_each_time" << false << "1500.50" << "1500.50";
+        QTest::newRow("count typed with a decimal comma, shown as typed") << "how_many" << false << "2,5" << "2,5";
         QTest::newRow("amount pasted") << "amount_each_time" << true << "TSh 1,500.00" << "1500";
         QTest::newRow("amount pasted with cents") << "amount_each_time" << true << "TSh 1,500.50" << "";
         QTest::newRow("count typed") << "how_many" << false << "1o2" << "12";

@@ -389,7 +389,7 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("how"); // "save", "cancel", "outside", "escape"
         QTest::addColumn<QString>("body"); // "" for nothing sent
-        QTest::newRow("typed: the digits") << " 12,5oo " << "save" << R"({"id":7,"action":"cash","amount":"125"})";
+        QTest::newRow("typed: the digits") << " 12,5oo00 " << "save" << R"({"id":7,"action":"cash","amount":"12500"})";
         QTest::newRow("Enter saves") << "5000" << "enter" << R"({"id":7,"action":"cash","amount":"5000"})";
         QTest::newRow("empty") << "" << "save" << "";
         QTest::newRow("blank") << "   " << "save" << "";

@@ -104,27 +104,30 @@ private slots:
         QCOMPARE(edit(sheet, "amount")->text(), shown);
     }
 
-    // Typed keys: the digits alone, and a decimal part kept out. A paste: the
-    // number written, grouping and a "TSh" in front dropped, or nothing when
-    // it holds decimals or thousands grouped by points.
+    // Typed keys: the digits and the commas grouping them, which the amount
+    // sent leaves out. A paste: the number written, grouping and a "TSh" in
+    // front dropped, or nothing when it holds decimals or thousands grouped
+    // by points.
     void theAmountTakesDigitsOnly_data()
     {
         QTest::addColumn<bool>("paste");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("typed 12.50") << false << "12.50" << "12";
-        QTest::newRow("pasted 25.000") << true << "25.000" << "";
-        QTest::newRow("pasted 12.50") << true << "12.50" << "";
-        QTest::newRow("pasted 12,500.75") << true << "12,500.75" << "";
-        QTest::newRow("pasted 20,000.00") << true << "20,000.00" << "20000";
-        QTest::newRow("pasted TSh 1,250") << true << "TSh 1,250" << "1250";
-        QTest::newRow("typed -7 and letters") << false << "-7ab" << "7";
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("typed 12,500") << false << "12,500" << "12,500" << "12500";
+        QTest::newRow("pasted 25.000") << true << "25.000" << "" << "";
+        QTest::newRow("pasted 12.50") << true << "12.50" << "" << "";
+        QTest::newRow("pasted 12,500.75") << true << "12,500.75" << "" << "";
+        QTest::newRow("pasted 20,000.00") << true << "20,000.00" << "20000" << "20000";
+        QTest::newRow("pasted TSh 1,250") << true << "TSh 1,250" << "1250" << "1250";
+        QTest::newRow("typed -7 and letters") << false << "-7ab" << "7" << "7";
     }
     void theAmountTakesDigitsOnly()
     {
         QFETCH(bool, paste);
         QFETCH(QString, input);
         QFETCH(QString, kept);
+        QFETCH(QString, sent);
         RecordMoneySheet *sheet = open();
         QLineEdit *amount = edit(sheet, "amount");
         amount->setFocus();
@@ -135,7 +138,7 @@ private slots:
             QTest::keyClicks(amount, input);
         }
         QCOMPARE(amount->text(), kept);
-        QCOMPARE(saved(sheet)->at(0), std::make_pair(QStringLiteral("amount"), kept));
+        QCOMPARE(saved(sheet)->at(0), std::make_pair(QStringLiteral("amount"), sent));
     }
 
     void saveGivesTheFieldsInOrder_data()

@@ -30,6 +30,65 @@ class FormPartsTest : public QObject {
 
     ScreenFixture _f;
 
+private:
+    // One row of the tables above: the field, what it shows and holds, and
+    // that Enter goes no further while it has no number.
+    void _digitsCase()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, before);
+        QFETCH(QString, how);
+        QFETCH(QString, input);
+        QFETCH(QString, shown);
+        QFETCH(QString, value);
+        QFETCH(QString, error);
+        auto *field = new TextField(QStringLiteral("amount"), _f.navigator()->top());
+        QLineEdit *edit = field->edit();
+        edit->setText(QString(before).remove(QRegularExpression(QStringLiteral("[|\\[\\]]"))));
+        if (kind == QLatin1String("money"))
+            moneyInput(edit);
+        else if (kind == QLatin1String("whole"))
+            digitsOnly(edit);
+        else
+            groupedAmount(edit, [](const QString &digits) {
+                return digits.isEmpty() ? QString() : QLocale(QLocale::English).toString(digits.toLongLong());
+            });
+        int entered = 0;
+        connect(edit, &QLineEdit::returnPressed, field, [&entered] { ++entered; });
+        field->show();
+        if (before.startsWith(QLatin1Char('[')))
+            edit->setSelection(0, int(before.size()) - 2);
+        else
+            edit->setCursorPosition(int(before.indexOf(QLatin1Char('|'))));
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        if (how == QLatin1String("type")) {
+            QTest::keyClicks(edit, input);
+        } else {
+            QApplication::clipboard()->setText(input);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(edit->text(), shown);
+        const std::optional<QString> number = numberText(edit);
+        QCOMPARE(number.value_or(QStringLiteral("none")), value);
+        QCOMPARE(field->text(), number.value_or(QString()));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(entered, number ? 1 : 0);
+        QVERIFY(edit->hasFocus());
+        // A refused paste shows its error once the edit is undone.
+        const auto showing = [field] {
+            auto *line = field->findChild<QLabel *>(QStringLiteral("fieldError"));
+            return line && line->isVisibleTo(field) ? line->text() : QString();
+        };
+        QTRY_COMPARE(showing(), error);
+        if (number)
+            return;
+        // The error stays while more is typed and the text is still no number.
+        QTest::keyClick(edit, Qt::Key_Period);
+        QCOMPARE(showing(), error);
+        QVERIFY(!numberText(edit));
+    }
+
 private slots:
     void initTestCase() { QVERIFY(_f.startService()); }
     void init() { _f.setUp(); }
@@ -50,123 +109,94 @@ private slots:
         QCOMPARE(field->findChildren<QLabel *>().last()->text(), velmora::tr("sw", "tf_email_add"));
     }
 
-    // What a field of digits keeps of what the member types, pastes or drops:
-    // a number as written, or what was there and the field's error. Kinds:
-    // "money" (moneyInput), "grouped" (groupedAmount, shillings shown
-    // grouped) and "whole" (digitsOnly: counts, quantities, stock).
-    void aFieldOfDigitsKeepsOnlyTheNumberWritten_data()
+    // What a field of digits shows of what the member types, pastes or drops,
+    // and the number it holds: a number as written, or what was typed with
+    // the field's error and no number ("none"). "|" marks the cursor in
+    // "before", "[...]" a selection; "\b" in a typed input is Backspace.
+    // The error column is what shows once Enter was pressed in the field.
+    static void digitsColumns()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("before"); // "|" marks the cursor, "[...]" a selection
-        QTest::addColumn<QString>("how");    // "type" or "paste"
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("how"); // "type" or "paste"
         QTest::addColumn<QString>("input");
-        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("error");
-        const QString shillings = QStringLiteral("Whole shillings in digits only, e.g. 25,000.");
-        const QString whole = QStringLiteral("A whole number in digits only, e.g. 12.");
-        const QString most = QStringLiteral("At most 12 digits.");
-        // Typed keys. A decimal part shows the error at once and keeps its digits out.
-        QTest::newRow("typed: letters and signs go unseen") << "money" << "|" << "type" << "-12a0+" << "120" << "";
-        QTest::newRow("typed past 12 digits") << "money" << "|" << "type" << "1234567890123" << "123456789012" << "";
-        QTest::newRow("typed grouping") << "money" << "|" << "type" << "1,250,000" << "1250000" << "";
-        QTest::newRow("typed cents") << "money" << "|" << "type" << "12.50" << "12" << shillings;
-        QTest::newRow("typed grouping and cents") << "money" << "|" << "type" << "12,500.75" << "12500" << shillings;
-        QTest::newRow("typed zero decimals") << "money" << "|" << "type" << "20000.00" << "20000" << shillings;
-        QTest::newRow("typed decimal comma") << "money" << "|" << "type" << "12500,75" << "12500" << shillings;
-        QTest::newRow("typed groups of two") << "money" << "|" << "type" << "1,25,000" << "125" << shillings;
-        QTest::newRow("typed point in the middle") << "money" << "25|00" << "type" << ".5" << "2500" << shillings;
-        QTest::newRow("grouped: typed") << "grouped" << "|" << "type" << "1234567" << "1,234,567" << "";
-        QTest::newRow("grouped: typed grouping") << "grouped" << "|" << "type" << "12,500" << "12,500" << "";
-        QTest::newRow("grouped: typed cents") << "grouped" << "|" << "type" << "12,500.75" << "12,500" << shillings;
-        QTest::newRow("grouped: typed zero decimals") << "grouped" << "|" << "type" << "20000.00" << "20,000" << shillings;
-        QTest::newRow("whole: typed") << "whole" << "|" << "type" << "12" << "12" << "";
-        QTest::newRow("whole: typed point") << "whole" << "|" << "type" << "2.5" << "2" << whole;
-        QTest::newRow("whole: typed comma") << "whole" << "|" << "type" << "2,5" << "2" << whole;
-        // Pastes: read whole, or refused whole.
-        QTest::newRow("grouping") << "money" << "|" << "paste" << "12,500" << "12500" << "";
-        QTest::newRow("TSh and grouping") << "money" << "|" << "paste" << "TSh 25,000" << "25000" << "";
-        QTest::newRow("tsh, no blank") << "money" << "|" << "paste" << " tsh25,000 " << "25000" << "";
-        QTest::newRow("decimals of zeros") << "money" << "|" << "paste" << "20,000.00" << "20000" << "";
-        QTest::newRow("one zero decimal") << "money" << "|" << "paste" << "5.0" << "5" << "";
-        QTest::newRow("zeros after a decimal comma") << "money" << "|" << "paste" << "25,00" << "25" << "";
-        QTest::newRow("grouped by non-breaking blanks") << "money" << "|" << "paste" << "1\u00a0250\u202f000" << "1250000" << "";
-        QTest::newRow("thousands by a point") << "money" << "|" << "paste" << "25.000" << "" << shillings;
-        QTest::newRow("one thousand by a point") << "money" << "|" << "paste" << "1.000" << "" << shillings;
-        QTest::newRow("groups by points") << "money" << "|" << "paste" << "1.250.000" << "" << shillings;
-        QTest::newRow("points and a decimal comma") << "money" << "|" << "paste" << "1.250,00" << "" << shillings;
-        QTest::newRow("decimals") << "money" << "|" << "paste" << "12,500.75" << "" << shillings;
-        QTest::newRow("cents") << "money" << "5|" << "paste" << "12.50" << "5" << shillings;
-        QTest::newRow("a point and no decimals") << "money" << "|" << "paste" << "12." << "" << shillings;
-        QTest::newRow("groups of other sizes") << "money" << "|" << "paste" << "1,2345" << "" << shillings;
-        QTest::newRow("letters") << "money" << "|" << "paste" << "25k" << "" << shillings;
-        QTest::newRow("TSh after the number") << "money" << "|" << "paste" << "25,000 TSh" << "" << shillings;
-        QTest::newRow("a sign") << "money" << "|" << "paste" << "-500" << "" << shillings;
-        QTest::newRow("12 digits") << "money" << "|" << "paste" << "123,456,789,012" << "123456789012" << "";
-        QTest::newRow("26 digits") << "money" << "|" << "paste" << "12345678901234567890123456" << "" << most;
-        QTest::newRow("past 12 with what is there") << "money" << "1234567890|" << "paste" << "123" << "1234567890" << most;
-        QTest::newRow("in the middle") << "money" << "1|5" << "paste" << "00" << "1005" << "";
-        QTest::newRow("over a selection") << "money" << "[999]" << "paste" << "TSh 7,500.00" << "7500" << "";
-        QTest::newRow("grouped: thousands by a point") << "grouped" << "9|" << "paste" << "25.000" << "9" << shillings;
-        QTest::newRow("grouped: zero decimals") << "grouped" << "|" << "paste" << "20,000.00" << "20,000" << "";
-        QTest::newRow("whole: grouping") << "whole" << "|" << "paste" << "1,000" << "1000" << "";
-        QTest::newRow("whole: a zero decimal") << "whole" << "|" << "paste" << "2.0" << "2" << "";
-        QTest::newRow("whole: decimals") << "whole" << "|" << "paste" << "2.5" << "" << whole;
-        QTest::newRow("whole: shillings") << "whole" << "|" << "paste" << "TSh 5" << "" << whole;
     }
-    void aFieldOfDigitsKeepsOnlyTheNumberWritten()
+
+    // Kinds: "money" (moneyInput) and "grouped" (groupedAmount, shillings shown grouped).
+    void aMoneyFieldShowsWhatWasTyped_data()
     {
-        QFETCH(QString, kind);
-        QFETCH(QString, before);
-        QFETCH(QString, how);
-        QFETCH(QString, input);
-        QFETCH(QString, kept);
-        QFETCH(QString, error);
-        auto *field = new TextField(QStringLiteral("amount"), _f.navigator()->top());
-        QLineEdit *edit = field->edit();
-        edit->setText(QString(before).remove(QRegularExpression(QStringLiteral("[|\\[\\]]"))));
-        if (kind == QLatin1String("money"))
-            moneyInput(edit);
-        else if (kind == QLatin1String("whole"))
-            digitsOnly(edit);
-        else
-            groupedAmount(edit, [](const QString &digits) {
-                return digits.isEmpty() ? QString() : QLocale(QLocale::English).toString(digits.toLongLong());
-            });
-        field->show();
-        if (before.startsWith(QLatin1Char('[')))
-            edit->setSelection(0, int(before.size()) - 2);
-        else
-            edit->setCursorPosition(int(before.indexOf(QLatin1Char('|'))));
-        edit->setFocus();
-        if (how == QLatin1String("type")) {
-            QTest::keyClicks(edit, input);
-        } else {
-            QApplication::clipboard()->setText(input);
-            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-        }
-        QCOMPARE(edit->text(), kept);
-        // A refused paste shows its error once the edit is undone.
-        const auto shown = [field] {
-            auto *line = field->findChild<QLabel *>(QStringLiteral("fieldError"));
-            return line && line->isVisibleTo(field) ? line->text() : QString();
-        };
-        QTRY_COMPARE(shown(), error);
-        if (error.isEmpty())
-            return;
-        if (how == QLatin1String("type")) {
-            // More digits of the decimal part stay out, and the error stays.
-            QTest::keyClick(edit, Qt::Key_1);
-            QCOMPARE(edit->text(), kept);
-            QCOMPARE(shown(), error);
-            // Moving the caret ends the decimal part.
-            QTest::keyClick(edit, Qt::Key_End);
-        }
-        // Gone with the next change; the text the member typed stays theirs.
-        QTest::keyClick(edit, Qt::Key_1);
-        QCOMPARE(shown(), QString());
-        const QString next = edit->text();
-        QCOMPARE(QString(next).remove(QLatin1Char(',')), QString(kept).remove(QLatin1Char(',')) + QLatin1Char('1'));
+        digitsColumns();
+        const QString shillings = QStringLiteral("Whole shillings in digits only, e.g. 25,000.");
+        const QString most = QStringLiteral("At most 12 digits.");
+        const QString none = QStringLiteral("none");
+        QTest::newRow("typed: letters and signs go unseen") << "money" << "|" << "type" << "-12a0+" << "120" << "120" << "";
+        QTest::newRow("typed past 12 digits") << "money" << "|" << "type" << "1234567890123" << "123456789012" << "123456789012" << "";
+        QTest::newRow("typed grouping") << "money" << "|" << "type" << "1,250,000" << "1,250,000" << "1250000" << "";
+        QTest::newRow("typed thousands by a point") << "money" << "|" << "type" << "25.000" << "25.000" << none << shillings;
+        QTest::newRow("typed cents") << "money" << "|" << "type" << "12.50" << "12.50" << none << shillings;
+        QTest::newRow("typed decimal comma") << "money" << "|" << "type" << "12,50" << "12,50" << none << shillings;
+        QTest::newRow("typed one decimal by a comma") << "money" << "|" << "type" << "2,5" << "2,5" << none << shillings;
+        QTest::newRow("typed grouping and cents") << "money" << "|" << "type" << "12,500.75" << "12,500.75" << none << shillings;
+        QTest::newRow("typed zero decimals") << "money" << "|" << "type" << "20000.00" << "20000.00" << none << shillings;
+        QTest::newRow("typed groups of two") << "money" << "|" << "type" << "1,25,000" << "1,25,000" << none << shillings;
+        QTest::newRow("typed group of four") << "money" << "|" << "type" << "1,2345" << "1,2345" << none << shillings;
+        QTest::newRow("typed point in the middle") << "money" << "25|00" << "type" << ".5" << "25.500" << none << shillings;
+        QTest::newRow("typed point taken back") << "money" << "|" << "type" << "25.\b000" << "25000" << "25000" << "";
+        QTest::newRow("grouped: typed") << "grouped" << "|" << "type" << "1234567" << "1,234,567" << "1234567" << "";
+        QTest::newRow("grouped: typed grouping") << "grouped" << "|" << "type" << "12,500" << "12,500" << "12500" << "";
+        QTest::newRow("grouped: typed thousands by a point") << "grouped" << "|" << "type" << "25.000" << "25.000" << none << shillings;
+        QTest::newRow("grouped: typed decimal comma") << "grouped" << "|" << "type" << "12,50" << "12,50" << none << shillings;
+        QTest::newRow("grouped: typed zero decimals") << "grouped" << "|" << "type" << "20000.00" << "20,000.00" << none << shillings;
+        QTest::newRow("grouped: typed point taken back") << "grouped" << "|" << "type" << "2500.\b0" << "25,000" << "25000" << "";
+        // Pastes: read whole, or refused whole.
+        QTest::newRow("grouping") << "money" << "|" << "paste" << "12,500" << "12500" << "12500" << "";
+        QTest::newRow("TSh and grouping") << "money" << "|" << "paste" << "TSh 25,000" << "25000" << "25000" << "";
+        QTest::newRow("tsh, no blank") << "money" << "|" << "paste" << " tsh25,000 " << "25000" << "25000" << "";
+        QTest::newRow("decimals of zeros") << "money" << "|" << "paste" << "20,000.00" << "20000" << "20000" << "";
+        QTest::newRow("one zero decimal") << "money" << "|" << "paste" << "5.0" << "5" << "5" << "";
+        QTest::newRow("zeros after a decimal comma") << "money" << "|" << "paste" << "25,00" << "25" << "25" << "";
+        QTest::newRow("grouped by non-breaking blanks") << "money" << "|" << "paste" << "1\u00a0250\u202f000" << "1250000" << "1250000" << "";
+        QTest::newRow("thousands by a point") << "money" << "|" << "paste" << "25.000" << "" << "" << shillings;
+        QTest::newRow("groups by points") << "money" << "|" << "paste" << "1.250.000" << "" << "" << shillings;
+        QTest::newRow("points and a decimal comma") << "money" << "|" << "paste" << "1.250,00" << "" << "" << shillings;
+        QTest::newRow("decimal comma") << "money" << "|" << "paste" << "12,50" << "" << "" << shillings;
+        QTest::newRow("cents") << "money" << "5|" << "paste" << "12.50" << "5" << "5" << shillings;
+        QTest::newRow("a point and no decimals") << "money" << "|" << "paste" << "12." << "" << "" << shillings;
+        QTest::newRow("groups of other sizes") << "money" << "|" << "paste" << "1,2345" << "" << "" << shillings;
+        QTest::newRow("letters") << "money" << "|" << "paste" << "25k" << "" << "" << shillings;
+        QTest::newRow("TSh after the number") << "money" << "|" << "paste" << "25,000 TSh" << "" << "" << shillings;
+        QTest::newRow("a sign") << "money" << "|" << "paste" << "-500" << "" << "" << shillings;
+        QTest::newRow("12 digits") << "money" << "|" << "paste" << "123,456,789,012" << "123456789012" << "123456789012" << "";
+        QTest::newRow("26 digits") << "money" << "|" << "paste" << "12345678901234567890123456" << "" << "" << most;
+        QTest::newRow("past 12 with what is there") << "money" << "1234567890|" << "paste" << "123" << "1234567890" << "1234567890" << most;
+        QTest::newRow("in the middle") << "money" << "1|5" << "paste" << "00" << "1005" << "1005" << "";
+        QTest::newRow("over a selection") << "money" << "[999]" << "paste" << "TSh 7,500.00" << "7500" << "7500" << "";
+        QTest::newRow("grouped: thousands by a point") << "grouped" << "9|" << "paste" << "25.000" << "9" << "9" << shillings;
+        QTest::newRow("grouped: zero decimals") << "grouped" << "|" << "paste" << "20,000.00" << "20,000" << "20000" << "";
     }
+    void aMoneyFieldShowsWhatWasTyped() { _digitsCase(); }
+
+    // Counts, quantities, stock (digitsOnly): no comma and no point at all.
+    void aWholeNumberFieldShowsWhatWasTyped_data()
+    {
+        digitsColumns();
+        const QString whole = QStringLiteral("A whole number in digits only, e.g. 12.");
+        const QString none = QStringLiteral("none");
+        QTest::newRow("typed") << "whole" << "|" << "type" << "12" << "12" << "12" << "";
+        QTest::newRow("typed letters go unseen") << "whole" << "|" << "type" << "1x2" << "12" << "12" << "";
+        QTest::newRow("typed point") << "whole" << "|" << "type" << "2.5" << "2.5" << none << whole;
+        QTest::newRow("typed comma") << "whole" << "|" << "type" << "2,5" << "2,5" << none << whole;
+        QTest::newRow("typed grouping") << "whole" << "|" << "type" << "1,000" << "1,000" << none << whole;
+        QTest::newRow("typed comma taken back") << "whole" << "|" << "type" << "2,\b5" << "25" << "25" << "";
+        QTest::newRow("grouping") << "whole" << "|" << "paste" << "1,000" << "1000" << "1000" << "";
+        QTest::newRow("a zero decimal") << "whole" << "|" << "paste" << "2.0" << "2" << "2" << "";
+        QTest::newRow("decimals") << "whole" << "|" << "paste" << "2.5" << "" << "" << whole;
+        QTest::newRow("shillings") << "whole" << "|" << "paste" << "TSh 5" << "" << "" << whole;
+    }
+    void aWholeNumberFieldShowsWhatWasTyped() { _digitsCase(); }
 
     // A code field keeps blanks out, typed or pasted; what is sent is what it shows.
     void aCodeFieldKeepsBlanksOut_data()

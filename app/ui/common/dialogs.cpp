@@ -2,6 +2,7 @@
 
 #include "ui/common/bind_text.h"
 #include "ui/common/fonts.h"
+#include "ui/common/line_input.h"
 #include "ui/common/theme.h"
 
 #include <QCoreApplication>
@@ -232,6 +233,13 @@ void CardDialog::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void CardDialog::done(int result)
+{
+    if (result == QDialog::Accepted && focusFieldInError(_card))
+        return;
+    QDialog::done(result);
 }
 
 void CardDialog::_follow()

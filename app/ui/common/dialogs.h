@@ -27,7 +27,8 @@ QCoro::Task<int> openDialog(QDialog *dialog, QWidget *context);
 // middle: a window-modal dialog's window gets no mouse input at all, so a
 // click beside the card has to land on the dialog. A dismissible one is
 // rejected by that click and by Escape; another closes only through its own
-// buttons (and closeOverlays). Open it with openDialog.
+// buttons (and closeOverlays). It is not accepted while a field of digits
+// on its card has no value (focusFieldInError). Open it with openDialog.
 class CardDialog : public QDialog {
     Q_OBJECT
 
@@ -43,6 +44,8 @@ public:
     QHBoxLayout *addActions(const QList<QWidget *> &buttons);
     // The card's width when the window leaves room for it; 0 lets its content decide.
     void setPreferredWidth(int width) { _preferredWidth = width; }
+
+    void done(int result) override;
 
 protected:
     // The card's width within `room`, the window's width less its margins.

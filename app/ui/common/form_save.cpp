@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/json_fields.h"
 #include "ui/common/error_line.h"
+#include "ui/common/line_input.h"
 #include "ui/common/page_value.h"
 #include "ui/common/toast.h"
 #include "ui/common/wait.h"
@@ -16,6 +17,8 @@ namespace velmora {
 QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, std::function<QCoro::Task<ApiResult>()> send,
                        SaveSteps steps)
 {
+    if (focusFieldInError(form))
+        co_return;
     AppState *state = AppState::instance();
     // Before the button is disabled, which would hand the focus on and scroll to it.
     if (QWidget *focused = QApplication::focusWidget(); focused && form->isAncestorOf(focused))

@@ -35,7 +35,8 @@ struct SaveSteps {
     std::function<QCoro::Task<>()> unknown;
 };
 
-// Sends a write of a form: the form gives up the keyboard focus, `busy` is
+// Sends a write of a form: nothing while a field of digits in it has no
+// value (focusFieldInError); else the form gives up the keyboard focus, `busy` is
 // held while `send` runs (a save while it is held sends nothing), and the
 // outcome is handled by the rule above; after a lost sign-in nothing is
 // shown. A reply after the form closed is dropped.

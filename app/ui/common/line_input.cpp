@@ -53,31 +53,63 @@ qsizetype digitCount(QStringView text)
     return count;
 }
 
-bool isModifier(int key)
+// The property that marks a field of digits, "money" or "whole", for
+// numberText and focusFieldInError.
+constexpr char kNumberKind[] = "velmoraNumber";
+
+bool isMoney(const QLineEdit *edit)
 {
-    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
-           key == Qt::Key_AltGr || key == Qt::Key_CapsLock || key == Qt::Key_NumLock;
+    return edit->property(kNumberKind).toString() == QLatin1String("money");
 }
 
-// The keys typed into a field of digits, read before the field takes them (a
-// validator cannot tell a key from a one-character paste). A point, or a comma
-// that cannot be grouping, starts a decimal part: the field's error shows at
-// once and stays while the digits typed straight after it are kept out, so
-// "12.50" leaves 12 and the error, never 1250. In a field of shillings a comma
-// after the first one to three digits, or three digits after the last such
-// comma, groups them and goes unseen ("12,500" gives 12500); in a field of
-// whole numbers every comma starts a decimal part ("2,5" is no 25). Any other
-// edit, a click or leaving the field ends the decimal part.
-class TypedKeys : public QObject {
+QString errorKey(const QLineEdit *edit)
+{
+    return isMoney(edit) ? QStringLiteral("amount_whole") : QStringLiteral("number_whole");
+}
+
+// Only what a field of digits lets a key put in: digits, points and commas.
+bool typedOnly(QStringView text)
+{
+    for (const QChar c : text)
+        if ((c < QLatin1Char('0') || c > QLatin1Char('9')) && c != QLatin1Char('.') && c != QLatin1Char(','))
+            return false;
+    return true;
+}
+
+enum class Reading {
+    number,     // digits, or shillings grouped by commas in threes ("25,000")
+    unfinished, // shillings whose last group is still being typed ("25," "25,00")
+    wrong,      // a point, a comma that groups nothing, a group of other than three
+};
+
+Reading readingOf(const QString &text, bool money)
+{
+    if (allDigits(text))
+        return Reading::number;
+    if (!money)
+        return Reading::wrong; // a whole number is written without commas
+    static const QRegularExpression grouped(QStringLiteral("^[0-9]{1,3}(?:,[0-9]{3})+$"));
+    static const QRegularExpression growing(QStringLiteral("^[0-9]{1,3}(?:,[0-9]{3})*,[0-9]{0,2}$"));
+    if (grouped.match(text).hasMatch())
+        return Reading::number;
+    return growing.match(text).hasMatch() ? Reading::unfinished : Reading::wrong;
+}
+
+// A field of digits holds what was typed; while that is no number the field
+// has no value and shows its error: at once for a text that can be none,
+// when the member leaves the field or presses Enter for one still being
+// typed. Enter in such a field goes no further, so nothing is sent from it.
+class NumberCheck : public QObject {
 public:
-    TypedKeys(QLineEdit *edit, bool money)
-        : QObject(edit), _edit(edit), _money(money),
-          _error(money ? QStringLiteral("amount_whole") : QStringLiteral("number_whole"))
+    explicit NumberCheck(QLineEdit *edit) : QObject(edit), _edit(edit)
     {
+        // Made first, so that the line's own hiding on a change runs before the check below.
+        if (auto *field = qobject_cast<TextField *>(edit->parentWidget()))
+            field->setErrorKey({});
         edit->installEventFilter(this);
-        connect(edit, &QLineEdit::textChanged, this, [this] {
-            if (!std::exchange(_digitKey, false))
-                _reset();
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) {
+            if (readingOf(text, isMoney(_edit)) == Reading::wrong)
+                showDigitsError(_edit, errorKey(_edit));
         });
     }
 
@@ -86,76 +118,31 @@ protected:
     {
         if (watched != _edit)
             return false;
-        // The field is not touched otherwise: it loses the focus while it is destroyed.
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            return !_edit->isReadOnly() && _key(*static_cast<QKeyEvent *>(event));
-        case QEvent::MouseButtonPress:
-        case QEvent::FocusOut:
-        case QEvent::InputMethod:
-            _reset();
-            break;
-        default:
-            break;
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !numberText(_edit)) {
+                showDigitsError(_edit, errorKey(_edit));
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            // Later: the field also loses the focus while it is destroyed.
+            QTimer::singleShot(0, this, [this] {
+                if (!_edit->hasFocus() && !numberText(_edit))
+                    showDigitsError(_edit, errorKey(_edit));
+            });
         }
         return false;
     }
 
 private:
-    bool _key(const QKeyEvent &event)
-    {
-        _digitKey = false;
-        const QString text = event.text();
-        const bool command = event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-        if (text.size() != 1 || !text.at(0).isPrint() || command) {
-            if (!isModifier(event.key()))
-                _reset(); // Backspace, an arrow, Enter, a shortcut
-            return false;
-        }
-        const QChar c = text.at(0);
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            if (_decimals) {
-                showDigitsError(_edit, _error);
-                return true;
-            }
-            // The field takes the key before the timer runs.
-            _digitKey = true;
-            QTimer::singleShot(0, this, [this] { _digitKey = false; });
-            return false;
-        }
-        if (c != QLatin1Char('.') && c != QLatin1Char(','))
-            return false; // the validator refuses it
-        const qsizetype start = _edit->hasSelectedText() ? _edit->selectionStart() : _edit->cursorPosition();
-        const qsizetype before = digitCount(QStringView(_edit->text()).left(start));
-        const bool groups = _groupAt < 0 ? before >= 1 && before <= 3 : before - _groupAt == 3;
-        if (c == QLatin1Char(',') && _money && !_decimals && groups) {
-            _groupAt = before;
-            return true;
-        }
-        _decimals = true;
-        showDigitsError(_edit, _error);
-        return true;
-    }
-
-    void _reset()
-    {
-        _decimals = false;
-        _groupAt = -1;
-    }
-
     QLineEdit *_edit;
-    bool _money;
-    QString _error;
-    bool _decimals = false; // a decimal part was typed and is being kept out
-    qsizetype _groupAt = -1; // the digits before the last grouping comma typed
-    bool _digitKey = false;  // a digit key is on its way into the field
 };
 
-// What the field holds: digits alone, at most kMostDigits. An edit that
-// breaks it is read by what it put in, against the field as it was before:
-// a typed key that is no digit is refused; a longer text (a paste, a drop, an
-// input method's text) goes in as pastedNumber reads it, or is refused with
-// the field's error.
+// What the field holds: digits, and the points and commas typed among them
+// (numberText reads them), at most kMostDigits digits. An edit is read by
+// what it put in, against the field as it was before: a key that is none of
+// these is refused; a longer text (a paste, a drop, an input method's text)
+// goes in as pastedNumber reads it, or is refused with the field's error.
 class DigitsValidator : public QValidator {
 public:
     DigitsValidator(QLineEdit *edit, bool money) : QValidator(edit), _edit(edit), _money(money)
@@ -174,21 +161,21 @@ public:
         // The edit replaced the selection (or nothing, at the cursor) by the text put in.
         const qsizetype kept = _before.size() - _replaced;
         const qsizetype added = input.size() - kept;
-        if (added <= 0 || QStringView(input).left(_start) != QStringView(_before).left(_start) ||
-            QStringView(input).mid(_start + added) != QStringView(_before).mid(_start + _replaced))
-            return Invalid;
-        if (added == 1)
-            return Invalid; // a key
+        const bool inserted = added > 1 && QStringView(input).left(_start) == QStringView(_before).left(_start) &&
+                              QStringView(input).mid(_start + added) == QStringView(_before).mid(_start + _replaced);
+        if (!inserted)
+            return typedOnly(input) && digitCount(input) <= kMostDigits ? Acceptable : Invalid;
         const std::optional<QString> digits = pastedNumber(input.mid(_start, added), _money);
         if (!digits) {
             _refuse(_money ? QStringLiteral("amount_whole") : QStringLiteral("number_whole"));
             return Invalid;
         }
-        if (kept + digits->size() > kMostDigits) {
+        const QString result = _before.left(_start) + *digits + _before.mid(_start + _replaced);
+        if (digitCount(result) > kMostDigits) {
             _refuse(QStringLiteral("digits_most"));
             return Invalid;
         }
-        input = _before.left(_start) + *digits + _before.mid(_start + _replaced);
+        input = result;
         pos = int(_start + digits->size());
         return Acceptable;
     }
@@ -226,7 +213,8 @@ public:
 
     State validate(QString &input, int &pos) const override
     {
-        if (input == _before)
+        // The field's own grouping comes back here once more as the field takes it.
+        if (input == _before || (digitCount(input) <= kMostDigits && input == _group(digitsOf(input))))
             return Acceptable;
         // What the edit put in: the input less the start and end it shares with the text before.
         qsizetype start = 0;
@@ -239,9 +227,16 @@ public:
         const QString put = input.mid(start, input.size() - start - end);
         QString digits;
         if (put.size() <= 1) {
+            if (!typedOnly(input) || digitCount(input) > kMostDigits)
+                return Invalid; // a letter, a 13th digit typed
+            // The commas of a number the field grouped are its own; a typed
+            // point or comma stays as typed, and so does the text around it
+            // until it reads as a number again.
+            const bool grouped = _before == _group(digitsOf(_before));
+            const bool separator = put == QLatin1String(".") || put == QLatin1String(",");
+            if (separator || (!grouped && readingOf(input, true) != Reading::number))
+                return Acceptable;
             digits = digitsOf(input);
-            if (digits.size() > kMostDigits)
-                return Invalid; // a 13th digit typed
         } else {
             const std::optional<QString> pasted = pastedNumber(put, true);
             digits = digitsOf(QStringView(_before).left(start)) + pasted.value_or(QString()) +
@@ -276,8 +271,9 @@ void digitEntry(QLineEdit *edit, bool money)
 {
     if (!edit)
         return;
+    edit->setProperty(kNumberKind, money ? QStringLiteral("money") : QStringLiteral("whole"));
     edit->setValidator(new DigitsValidator(edit, money));
-    new TypedKeys(edit, money);
+    new NumberCheck(edit);
     edit->setInputMethodHints(edit->inputMethodHints() | Qt::ImhDigitsOnly);
 }
 
@@ -393,8 +389,35 @@ void groupedAmount(QLineEdit *edit, std::function<QString(const QString &digits)
 {
     if (!edit)
         return;
+    edit->setProperty(kNumberKind, QStringLiteral("money"));
     edit->setValidator(new GroupedValidator(edit, std::move(group)));
-    new TypedKeys(edit, true);
+    new NumberCheck(edit);
+}
+
+std::optional<QString> numberText(const QLineEdit *edit)
+{
+    if (!edit)
+        return QString();
+    const QString text = edit->text();
+    if (!edit->property(kNumberKind).isValid())
+        return text;
+    if (readingOf(text, isMoney(edit)) != Reading::number)
+        return std::nullopt;
+    return QString(text).remove(QLatin1Char(','));
+}
+
+bool focusFieldInError(QWidget *form)
+{
+    if (!form)
+        return false;
+    for (QLineEdit *edit : form->findChildren<QLineEdit *>()) {
+        if (!edit->property(kNumberKind).isValid() || !edit->isVisibleTo(form) || numberText(edit))
+            continue;
+        showDigitsError(edit, errorKey(edit));
+        edit->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
 }
 
 void digitsOnly(QLineEdit *edit)

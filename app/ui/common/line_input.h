@@ -8,6 +8,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QWidget;
 
 namespace velmora {
 
@@ -22,30 +23,42 @@ std::optional<QString> pastedNumber(const QString &text, bool money);
 
 // Shillings in `edit` shown grouped by `group` (which makes the shown text
 // of the digits, "12345" as "12,345"): typed digits are grouped as they
-// come, typed keys are read as digitsOnly reads them for shillings, a 13th
+// come, a typed point or comma stays as typed (the text is then read as
+// amountDigits reads it, and grouped again once it is a number), a 13th
 // digit is dropped, and a paste or drop is read by pastedNumber in its place;
 // one that writes no whole number, or too many digits, is refused with the
-// field's error. The caret goes to the end after each edit.
+// field's error. The caret goes to the end after each regrouping.
 void groupedAmount(QLineEdit *edit, std::function<QString(const QString &digits)> group);
 
-// Lets only the digits 0-9 into `edit`, at most 12 of them: a typed key that
-// is no digit is refused, and a typed "." or "," (a decimal part; a whole
-// number has none) shows the field's error at once, which stays while the
-// digits typed straight after it are kept out ("2.5" leaves 2 and the error).
-// A paste, a drop or an input method's text goes in as pastedNumber reads it,
-// and a text it cannot read, or one that would make more than 12 digits, is
-// refused with the field's error under it (TextField::setErrorKey:
-// "number_whole" or "digits_most"; a tooltip for a field that is no
-// TextField's).
+// Lets the digits 0-9 into `edit`, at most 12 of them, and the points and
+// commas typed among them: a typed key that is none of these is refused, and
+// what was typed stays in the field as typed. A whole number has no point
+// and no comma, so with one the field shows its error ("number_whole") and
+// has no value (numberText) until it is gone. A paste, a drop or an input
+// method's text goes in as pastedNumber reads it, and a text it cannot read,
+// or one that would make more than 12 digits, is refused with the field's
+// error under it (TextField::setErrorKey: "number_whole" or "digits_most"; a
+// tooltip for a field that is no TextField's).
 void digitsOnly(QLineEdit *edit);
 
 // The same for shillings: a pasted "TSh 25,000" gives "25000", a text it
-// cannot read is refused with "amount_whole", and a typed comma after the
-// first one to three digits, or three digits after the last such comma, is
-// grouping and goes unseen ("12,500" typed gives 12500); any other typed
-// comma, or a point, starts a decimal part as above ("12,500.75" leaves 12500
-// and the error).
+// cannot read is refused with "amount_whole", and typed commas that group
+// the digits in threes ("25,000") are grouping; a point, or a comma that
+// groups nothing ("12,50", "2,5"), leaves the field with its error
+// ("amount_whole") and no value. A group still being typed ("25,0") shows
+// the error once the member leaves the field or presses Enter.
 void amountDigits(QLineEdit *edit);
+
+// What a field of digits holds as a number: its digits ("25,000" typed gives
+// "25000"), the empty text when it is empty, and nothing while its text is no
+// number ("25.000", "12,50", "25,"). Any other field gives its text.
+std::optional<QString> numberText(const QLineEdit *edit);
+
+// A form's Save, Enter and accept send nothing while a field of digits in
+// it (one that shows) has no value: the first such field shows its error and
+// takes the focus, and true is returned. Enter in that field itself goes no
+// further either.
+bool focusFieldInError(QWidget *form);
 
 // A field of shillings: amountDigits, "TSh " in front and the number keyboard.
 void moneyInput(QLineEdit *edit);

@@ -3,6 +3,7 @@
 #include "ui/common/bind_text.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
+#include "ui/common/line_input.h"
 #include "ui/common/theme.h"
 
 #include <QLabel>
@@ -36,7 +37,7 @@ TextField::TextField(QString labelKey, QWidget *parent) : QWidget(parent)
 
 QString TextField::text() const
 {
-    return _edit->text();
+    return numberText(_edit).value_or(QString());
 }
 
 void TextField::setObscured(bool obscured)

@@ -23,6 +23,8 @@ public:
 
     QLineEdit *edit() const { return _edit; }
     QLabel *label() const { return _label; }
+    // The field's text; for a field of digits its number (numberText), and
+    // the empty text while it has none.
     QString text() const;
 
     // Shows "•" for each character typed.

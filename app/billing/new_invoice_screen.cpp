@@ -139,8 +139,9 @@ public:
         price->setObjectName(QStringLiteral("price"));
         amountDigits(price->edit());
         setFieldPrefix(price->edit(), QStringLiteral("TSh "));
-        numbers->addWidget(quantity);
-        numbers->addWidget(price, 1);
+        // At the top: an error line under one of them keeps both labels on one line.
+        numbers->addWidget(quantity, 0, Qt::AlignTop);
+        numbers->addWidget(price, 1, Qt::AlignTop);
         column->addLayout(numbers);
         connect(quantity->edit(), &QLineEdit::textChanged, this, [onChange] { onChange(); });
         connect(price->edit(), &QLineEdit::textChanged, this, [onChange] { onChange(); });

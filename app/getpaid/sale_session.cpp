@@ -11,6 +11,8 @@
 #include <QScopeGuard>
 #include <QWidget>
 
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -125,15 +127,30 @@ QCoro::Task<> SaleSession::_status()
         co_return;
     }
     const quint64 round = _round;
+    const quint64 asked = _writes;
     _asking = true;
     const auto reply =
         co_await whileAlive(this, state->api.get(QStringLiteral("request/status?id=") + urlValue(id)));
     if (!reply || round != _round)
         co_return;
     _asking = false;
+    if (asked != _writes) {
+        // Asked before a prompt or a cancel ended: the state it read may be
+        // older than that write's, so it neither replaces the sale nor tells
+        // how a write without an answer went. One asked now does.
+        if (std::exchange(_askAgain, false))
+            _status();
+        co_return;
+    }
     if (reply->ok())
         _setSale(reply->value(), false);
     if (_unknownPrompt) {
+        if (!reply->ok() && _hold) {
+            // Not known yet: Send stays held, and the state is asked again.
+            if (!_poll.isActive())
+                QTimer::singleShot(_period, this, [this] { _status(); });
+            co_return;
+        }
         // The first answer after a prompt without one: Send works again,
         // and once the sale shows it moved, its state replaces the error.
         const QString now = this->state();
@@ -166,6 +183,7 @@ QCoro::Task<> SaleSession::prompt(QString phone)
     if (!reply)
         co_return;
     auto done = qScopeGuard([this] { _hold.release(); });
+    _writeEnded();
     if (reply->ok()) {
         if (_setSale(reply->value(), false) == Taken::dropped)
             co_return;
@@ -180,9 +198,7 @@ QCoro::Task<> SaleSession::prompt(QString phone)
         _unknownPrompt = before;
         done.dismiss();
         emit changed();
-        if (_asking)
-            co_return; // the status on its way answers for it
-        _status();
+        _statusAfterWrite();
         co_return;
     }
     if (const std::optional<QString> text = handleApiError(reply->error()))
@@ -202,6 +218,7 @@ QCoro::Task<> SaleSession::cancel()
     const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("request/cancel"), std::move(body)));
     if (!reply || round != _round)
         co_return;
+    _writeEnded();
     if (reply->ok()) {
         _setSale(reply->value(), false);
         co_return;
@@ -209,11 +226,24 @@ QCoro::Task<> SaleSession::cancel()
     // Without an answer it may be cancelled: the state is asked at once.
     if (outcomeUnknown(*reply)) {
         toastUnknown(_screen);
-        _status();
+        _statusAfterWrite();
         co_return;
     }
     if (const std::optional<QString> text = handleApiError(reply->error()))
         toast(_screen, *text, true);
+}
+
+void SaleSession::_writeEnded()
+{
+    ++_writes;
+}
+
+void SaleSession::_statusAfterWrite()
+{
+    if (_asking)
+        _askAgain = true; // once the status on its way is in, since it was asked before
+    else
+        _status();
 }
 
 bool SaleSession::_take()
@@ -231,6 +261,7 @@ void SaleSession::startAgain()
     _poll.stop();
     ++_round;
     _asking = false;
+    _askAgain = false;
     _sale.reset();
     _error.reset();
     _unknownPrompt.reset();

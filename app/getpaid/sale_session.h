@@ -27,8 +27,9 @@ bool saleClosed(const QString &state);
 // Stale replies never overwrite the sale: at most one status request is on
 // its way (a tick is skipped meanwhile); a status, prompt or cancel reply is
 // dropped when its sale's "id" is not the held sale's or when the sale it was
-// about has been put aside (startAgain); and a closed sale is never replaced
-// by one that is open again.
+// about has been put aside (startAgain); a status asked before a prompt's or
+// a cancel's reply came is dropped; and a closed sale is never replaced by
+// one that is open again.
 class SaleSession : public QObject {
     Q_OBJECT
 
@@ -59,8 +60,9 @@ public:
     // for a number instead) and toasts its word. A refusal shows as the error,
     // and a sale it carries is taken as well. Without an answer the prompt
     // may have reached the phone: the error says so, the state is asked at
-    // once and the session stays busy until that answered; a sale that
-    // moved (waiting, paid, failed) then shows in place of the error.
+    // once and the session stays busy until a status asked after the
+    // failure has answered (asked again while it fails); a sale that moved
+    // (waiting, paid, failed) then shows in place of the error.
     QCoro::Task<> prompt(QString phone);
     // Asks the service to cancel the held sale; a failure is toasted in red.
     QCoro::Task<> cancel();
@@ -80,6 +82,11 @@ private:
     Taken _setSale(const QJsonObject &reply, bool fresh);
     // The poll's tick.
     QCoro::Task<> _status();
+    // A prompt's or a cancel's reply has come: a status asked before it is stale.
+    void _writeEnded();
+    // Asks the state for a write that got no answer: now, or once the
+    // status already on its way (asked before the write ended) is in.
+    void _statusAfterWrite();
     // Makes the session busy for a create or a prompt; false when it is already.
     bool _take();
     // Posts a create or a prompt while busy: its reply, unless the session
@@ -95,6 +102,8 @@ private:
     Busy::Hold _hold; // of the create or prompt under way
     QTimer _poll;
     bool _asking = false; // a status request is on its way
+    quint64 _writes = 0;  // counts the prompts' and cancels' replies
+    bool _askAgain = false; // a write without an answer waits for a status asked after it
     // The sale before a prompt that got no answer, until a status shows it moved.
     std::optional<QJsonObject> _unknownPrompt;
     quint64 _round = 0;   // counts startAgain: a reply of an earlier round is about a sale put aside

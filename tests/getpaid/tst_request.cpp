@@ -233,6 +233,41 @@ private slots:
         QVERIFY(shown("requestStatus"));
     }
 
+    // A prompt without an answer while a poll is on its way: the "open"
+    // that poll reads is older than the failure and brings Send back
+    // neither by a click nor by Enter; the status asked after it shows the
+    // sale waiting. The service gets one prompt.
+    void promptWithoutAnAnswerWhileAPollRuns()
+    {
+        const QString waiting = saleReply(sale(7, "waiting", {{"phone", "0712 345 678"}}));
+        std::vector<local::Reply> statuses{local::Reply::json(saleReply(sale(7, "open")).toStdString()),
+                                           local::Reply::json(waiting.toStdString())};
+        for (local::Reply &reply : statuses)
+            reply.held = true;
+        statuses.push_back(local::Reply::json(waiting.toStdString()));
+        _f.replies("GET", status7, statuses);
+        _f.reply("POST", promptPath, local::Reply::unanswered());
+        open();
+        create(sale(7, "open"));
+        QTRY_COMPARE(int(_f.sent("GET", status7).size()), 1);
+        auto *send = find<QPushButton>("requestSend");
+        enter(find<QLineEdit>("requestPhone"), QStringLiteral("0712345678"));
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTRY_COMPARE(find<QLabel>("requestPromptError")->text(),
+                     QStringLiteral("No answer came from Velmora. It may have been done: what Velmora has is shown now."));
+        _f.release();
+        QTRY_COMPARE(int(_f.sent("GET", status7).size()), 2);
+        QVERIFY(!send->isEnabled());
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTest::keyClick(find("requestPhone"), Qt::Key_Return);
+        _f.release();
+        QTRY_COMPARE(_screen->session()->state(), QStringLiteral("waiting"));
+        QVERIFY(!shown("requestPromptError"));
+        QVERIFY(!send->isEnabled());
+        _f.settle();
+        QCOMPARE(int(_f.sent("POST", promptPath).size()), 1);
+    }
+
     // The paid view on green: the phone line only with a phone, the receipt
     // button only with a receipt address, which it copies.
     void paidView_data()

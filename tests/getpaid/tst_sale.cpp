@@ -276,6 +276,64 @@ private slots:
         QCOMPARE(sent("POST", promptPath), 1);
     }
 
+    // A status asked before a prompt without an answer ended does not tell
+    // how the prompt went: the session stays busy and asks again, and goes
+    // on asking while that fails; the first status asked after the failure
+    // that answers settles it.
+    void promptWithoutAnAnswerWhileAPollRuns_data()
+    {
+        QTest::addColumn<QString>("after"); // the state the status asked after gives
+        QTest::addColumn<bool>("checkFails"); // that status fails once first
+        QTest::newRow("waiting") << "waiting" << false;
+        QTest::newRow("still open") << "open" << false;
+        QTest::newRow("the check fails, then waiting") << "waiting" << true;
+    }
+    void promptWithoutAnAnswerWhileAPollRuns()
+    {
+        QFETCH(QString, after);
+        QFETCH(bool, checkFails);
+        const QString moved = saleReply(sale(7, after));
+        std::vector<local::Reply> statuses{held(saleReply(sale(7, "open")))};
+        if (checkFails)
+            statuses.push_back(local::Reply::json(body({{"message", "Down"}}, false).toStdString(), 500));
+        statuses.push_back(held(moved));
+        statuses.push_back(local::Reply::json(moved.toStdString()));
+        _f.replies("GET", status7, statuses);
+        _f.reply("POST", promptPath, local::Reply::unanswered());
+        create(sale(7, "open"));
+        QTRY_COMPARE(sent("GET", status7), 1);
+        session()->prompt(QStringLiteral("0712 345 678"));
+        QTRY_VERIFY(session()->error());
+        _f.release();
+        QTRY_COMPARE(sent("GET", status7), checkFails ? 3 : 2);
+        QVERIFY(session()->busy()->isBusy());
+        QCOMPARE(session()->state(), QStringLiteral("open"));
+        session()->prompt(QStringLiteral("0712 345 678"));
+        _f.release();
+        QTRY_VERIFY(!session()->busy()->isBusy());
+        QCOMPARE(session()->state(), after);
+        QCOMPARE(session()->error().has_value(), after == QLatin1String("open"));
+        _f.settle();
+        QCOMPARE(sent("POST", promptPath), 1);
+    }
+
+    // A status asked before a prompt's answer came never replaces the sale
+    // that answer gave.
+    void statusAskedBeforeAPromptsAnswerIsDropped()
+    {
+        _f.replies("GET", status7, {held(saleReply(sale(7, "open"))), held(saleReply(sale(7, "waiting"))),
+                                    local::Reply::json(saleReply(sale(7, "waiting")).toStdString())});
+        _f.reply("POST", promptPath, saleReply(sale(7, "waiting")));
+        create(sale(7, "open"));
+        QTRY_COMPARE(sent("GET", status7), 1);
+        session()->prompt(QStringLiteral("0712 345 678"));
+        QTRY_COMPARE(session()->state(), QStringLiteral("waiting"));
+        _f.release();
+        QTRY_COMPARE(sent("GET", status7), 2);
+        QCOMPARE(session()->state(), QStringLiteral("waiting"));
+        _f.release();
+    }
+
     void blankPhoneSendsNothing()
     {
         _f.reply("GET", status7, saleReply(sale(7, "open")));

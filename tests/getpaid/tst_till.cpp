@@ -273,30 +273,57 @@ private slots:
         QVERIFY(!find("tillMessage")->isVisibleTo(_till));
     }
 
-    // A prompt without an answer that reached the phone: the status asked
-    // then shows the sale waiting, without the error, and Send stays off
-    // while it waits (Enter in the phone field too).
+    // A prompt without an answer that reached the phone: only a status
+    // asked after the failure tells how it went, so an "open" read by a poll
+    // already on its way brings Send back neither by a click nor by Enter.
+    // The status asked then shows the sale waiting, without the error, and
+    // Send stays off while it waits. The service gets one prompt.
+    void promptWithoutAnAnswer_data()
+    {
+        QTest::addColumn<bool>("pollOnItsWay");
+        QTest::newRow("no poll on its way") << false;
+        QTest::newRow("a poll on its way reads open") << true;
+    }
     void promptWithoutAnAnswer()
     {
+        QFETCH(bool, pollOnItsWay);
         const QString waiting = saleReply(sale(7, "waiting", {{"message", "Waiting for the PIN"}}));
-        local::Reply first = local::Reply::json(waiting.toStdString());
-        first.held = true;
-        _f.replies("GET", status7, {first, local::Reply::json(waiting.toStdString())});
+        std::vector<local::Reply> statuses;
+        if (pollOnItsWay)
+            statuses.push_back(local::Reply::json(saleReply(sale(7, "open")).toStdString()));
+        statuses.push_back(local::Reply::json(waiting.toStdString()));
+        for (local::Reply &reply : statuses)
+            reply.held = true;
+        statuses.push_back(local::Reply::json(waiting.toStdString())); // the polls after
+        _f.replies("GET", status7, statuses);
         _f.reply("POST", promptPath, local::Reply::unanswered());
         open();
+        if (!pollOnItsWay)
+            _till->session()->setPeriod(1h); // the only status is the one the failure asks
         charge(sale(7, "open"));
+        if (pollOnItsWay)
+            QTRY_COMPARE(int(_f.sent("GET", status7).size()), 1);
+        auto *send = find<QPushButton>("tillSend");
         QTest::keyClicks(find<QLineEdit>("tillPhone"), QStringLiteral("0712345678"));
-        find<QPushButton>("tillSend")->click();
+        QTest::mouseClick(send, Qt::LeftButton);
         QTRY_COMPARE(find<QLabel>("tillSaleError")->text(),
                      QStringLiteral("No answer came from Velmora. It may have been done: what Velmora has is shown now."));
-        QVERIFY(!find<QPushButton>("tillSend")->isEnabled());
+        QVERIFY(!send->isEnabled());
+        if (pollOnItsWay) {
+            _f.release(); // the older "open"
+            QTRY_COMPARE(int(_f.sent("GET", status7).size()), 2);
+            QVERIFY(!send->isEnabled());
+            QTest::mouseClick(send, Qt::LeftButton);
+        }
         QTest::keyClick(find("tillPhone"), Qt::Key_Return);
+        QTRY_COMPARE(int(_f.sent("GET", status7).size()), pollOnItsWay ? 2 : 1);
         _f.release();
         QTRY_COMPARE(_till->session()->state(), QStringLiteral("waiting"));
         QVERIFY(!find("tillSaleError")->isVisibleTo(_till));
         QCOMPARE(find<QLabel>("tillMessage")->text(), QStringLiteral("Waiting for the PIN"));
         QVERIFY(find("tillMessage")->isVisibleTo(_till));
-        QVERIFY(!find<QPushButton>("tillSend")->isEnabled());
+        QVERIFY(!send->isEnabled());
+        QTest::mouseClick(send, Qt::LeftButton);
         QTest::keyClick(find("tillPhone"), Qt::Key_Return);
         _f.settle();
         QCOMPARE(int(_f.sent("POST", promptPath).size()), 1);

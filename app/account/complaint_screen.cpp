@@ -123,6 +123,7 @@ QCoro::Task<> ComplaintScreen::_send()
     Busy::Hold hold = _busy->take();
     if (!state || !hold)
         co_return;
+    const int before = _ownTexts(text);
     JsonBody body;
     body.emplace_back(QStringLiteral("id"), _id);
     body.emplace_back(QStringLiteral("text"), text);
@@ -133,8 +134,23 @@ QCoro::Task<> ComplaintScreen::_send()
         _answer->clear();
     // Held through the reload, so the answer area comes back on the complaint
     // as it now is; without an answer it shows whether the answer arrived.
-    std::function<QCoro::Task<>()> reload = [this]() -> QCoro::Task<> { co_await whileAlive(this, _load()); };
+    std::function<QCoro::Task<>()> reload = [this, text, before] { return _reloadAfter(text, before); };
     co_await writeOutcome(this, *reply, std::move(reload));
+}
+
+QCoro::Task<> ComplaintScreen::_reloadAfter(QString sent, int before)
+{
+    const bool alive = co_await whileAlive(this, _load());
+    if (!alive)
+        co_return;
+    _answer->clearIfArrived(sent, before, _ownTexts(sent));
+}
+
+int ComplaintScreen::_ownTexts(const QString &text) const
+{
+    if (text.isEmpty() || !_complaint.data)
+        return 0;
+    return ownTexts(fieldObjects(*_complaint.data, "notes"), "who", QStringLiteral("business"), "text", text);
 }
 
 void ComplaintScreen::_render()

@@ -39,6 +39,11 @@ private:
     // Of loads that overlap, the newest one's answer is shown.
     QCoro::Task<> _load();
     QCoro::Task<> _send();
+    // The load after an answer; an answer `sent` that the notes now hold
+    // more often than `before` leaves the box.
+    QCoro::Task<> _reloadAfter(QString sent, int before);
+    // How often the notes shown hold `text` as the business's own answer.
+    int _ownTexts(const QString &text) const;
     void _render();
 
     QString _id;

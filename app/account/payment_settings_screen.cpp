@@ -163,7 +163,7 @@ QString PaymentSettingsScreen::example(const std::optional<QJsonObject> &sample)
                  {QStringLiteral("b"), money(std::round(fieldNumber(*sample, "net")))}});
 }
 
-QCoro::Task<> PaymentSettingsScreen::_load()
+QCoro::Task<> PaymentSettingsScreen::_load(QString part)
 {
     AppState *state = AppState::instance();
     if (!state)
@@ -174,29 +174,36 @@ QCoro::Task<> PaymentSettingsScreen::_load()
         co_return;
     _loading = false;
     if (reply->ok())
-        _take(reply->value());
+        _take(reply->value(), part);
     else
         _error = handleApiError(reply->error()).value_or(QString());
     _render();
 }
 
-void PaymentSettingsScreen::_take(const QJsonObject &reply)
+void PaymentSettingsScreen::_take(const QJsonObject &reply, const QString &part)
 {
     const QJsonObject fee = objectOf(reply, "fee");
     const QJsonObject notifications = objectOf(reply, "notifications");
+    const auto taken = [&part](const char *name) { return part.isEmpty() || part == QLatin1String(name); };
     _data = reply;
     _error.reset();
-    _acceptMobileMoney = fieldTrue(reply, "accept_mobile_money");
-    _acceptPaymentLinks = fieldTrue(reply, "accept_payment_links");
-    const QString bearer = fieldText(fee, "bearer");
-    _bearer = bearer.isEmpty() ? QStringLiteral("merchant") : bearer;
-    _customerShare = cut(fieldNumber(fee, "share", 50));
-    _email->edit()->setText(fieldText(notifications, "email"));
-    _sms->edit()->setText(fieldText(notifications, "sms"));
-    _notifyReceived = fieldTrue(notifications, "payment_received");
-    _notifyFailed = fieldTrue(notifications, "payment_failed");
-    _dailyEmail = fieldTrue(notifications, "daily_email");
-    _dailySms = fieldTrue(notifications, "daily_sms");
+    if (taken("methods")) {
+        _acceptMobileMoney = fieldTrue(reply, "accept_mobile_money");
+        _acceptPaymentLinks = fieldTrue(reply, "accept_payment_links");
+    }
+    if (taken("fee")) {
+        const QString bearer = fieldText(fee, "bearer");
+        _bearer = bearer.isEmpty() ? QStringLiteral("merchant") : bearer;
+        _customerShare = cut(fieldNumber(fee, "share", 50));
+    }
+    if (taken("notifications")) {
+        _email->edit()->setText(fieldText(notifications, "email"));
+        _sms->edit()->setText(fieldText(notifications, "sms"));
+        _notifyReceived = fieldTrue(notifications, "payment_received");
+        _notifyFailed = fieldTrue(notifications, "payment_failed");
+        _dailyEmail = fieldTrue(notifications, "daily_email");
+        _dailySms = fieldTrue(notifications, "daily_sms");
+    }
 }
 
 QPushButton *PaymentSettingsScreen::_saveButton(const QString &part, const QString &labelKey)
@@ -402,8 +409,9 @@ QCoro::Task<> PaymentSettingsScreen::_save(QString part)
     }
     const bool unknown = outcomeUnknown(*reply);
     toastWrite(this, *reply);
-    // Without an answer the settings load again, the switch held until then.
-    if (unknown && !co_await whileAlive(this, _load()))
+    // Without an answer the part saved loads again, its button held until
+    // then; what the member set in the other parts stays.
+    if (unknown && !co_await whileAlive(this, _load(part)))
         co_return;
     _saving.clear();
     hold.release();

@@ -47,8 +47,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QCoro::Task<> _load();
-    void _take(const QJsonObject &reply);
+    // Loads the settings; after a save without an answer, `part` names the
+    // part saved, and only that part's values are taken from the reply.
+    QCoro::Task<> _load(QString part = {});
+    // Copies the reply into the page: every part's values, or only `part`'s,
+    // so what the member set in the other parts stays.
+    void _take(const QJsonObject &reply, const QString &part = {});
     QCoro::Task<> _save(QString part);
     QPushButton *_saveButton(const QString &part, const QString &labelKey);
     QWidget *_feeCard();

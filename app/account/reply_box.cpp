@@ -1,5 +1,6 @@
 #include "account/reply_box.h"
 
+#include "core/json_fields.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
@@ -60,6 +61,22 @@ QString ReplyBox::trimmedText() const
 void ReplyBox::clear()
 {
     _edit->clear();
+}
+
+void ReplyBox::clearIfArrived(const QString &sent, int before, int after)
+{
+    if (after > before && !sent.isEmpty() && trimmedText() == sent)
+        clear();
+}
+
+int ownTexts(const QList<QJsonObject> &messages, const char *whoKey, const QString &who, const char *textKey,
+             const QString &text)
+{
+    int count = 0;
+    for (const QJsonObject &message : messages)
+        if (fieldText(message, whoKey) == who && fieldText(message, textKey).trimmed() == text)
+            ++count;
+    return count;
 }
 
 void ReplyBox::changeEvent(QEvent *event)

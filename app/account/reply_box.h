@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -25,6 +27,11 @@ public:
     // The text trimmed, as it is sent.
     QString trimmedText() const;
     void clear();
+    // After a send whose answer was lost, once the thread has loaded again:
+    // the text `sent` that the thread now holds more often (`after`) than
+    // when it was sent (`before`) has arrived, so the box is cleared while
+    // it still holds that text, and a second press cannot send it again.
+    void clearIfArrived(const QString &sent, int before, int after);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -34,5 +41,10 @@ private:
     QPlainTextEdit *_edit = nullptr;
     QToolButton *_send = nullptr;
 };
+
+// How often `text` is the trimmed `textKey` of the `messages` whose `whoKey`
+// is `who`, the member's own.
+int ownTexts(const QList<QJsonObject> &messages, const char *whoKey, const QString &who, const char *textKey,
+             const QString &text);
 
 } // namespace velmora

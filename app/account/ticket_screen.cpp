@@ -158,6 +158,8 @@ QCoro::Task<> TicketScreen::_post(QString action, JsonBody extra)
     if (!state || !hold)
         co_return;
     const bool reply = action == QLatin1String("reply");
+    const QString sent = reply ? _reply->trimmedText() : QString();
+    const int before = _ownTexts(sent);
     JsonBody body;
     body.emplace_back(QStringLiteral("action"), action);
     body.emplace_back(QStringLiteral("id"), _id);
@@ -170,8 +172,23 @@ QCoro::Task<> TicketScreen::_post(QString action, JsonBody extra)
         _reply->clear();
     // Held through the reload, so the controls come back on the ticket as it
     // now is; without an answer the thread shows whether the reply arrived.
-    std::function<QCoro::Task<>()> reload = [this]() -> QCoro::Task<> { co_await whileAlive(this, _load()); };
+    std::function<QCoro::Task<>()> reload = [this, sent, before] { return _reloadAfter(sent, before); };
     co_await writeOutcome(this, *result, std::move(reload));
+}
+
+QCoro::Task<> TicketScreen::_reloadAfter(QString sent, int before)
+{
+    const bool alive = co_await whileAlive(this, _load());
+    if (!alive)
+        co_return;
+    _reply->clearIfArrived(sent, before, _ownTexts(sent));
+}
+
+int TicketScreen::_ownTexts(const QString &text) const
+{
+    if (text.isEmpty() || !_ticket.data)
+        return 0;
+    return ownTexts(fieldObjects(*_ticket.data, "messages"), "from", QStringLiteral("merchant"), "text", text);
 }
 
 void TicketScreen::_send()

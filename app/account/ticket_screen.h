@@ -50,6 +50,11 @@ private:
     // Posts "action", "id" and `extra` to "support/action", says the outcome
     // and, after a success, loads the ticket again before the buttons return.
     QCoro::Task<> _post(QString action, JsonBody extra = {});
+    // The load after a post; a reply `sent` that the thread now holds more
+    // often than `before` leaves the box.
+    QCoro::Task<> _reloadAfter(QString sent, int before);
+    // How often the thread shown holds `text` as the member's own message.
+    int _ownTexts(const QString &text) const;
     void _send();
     QCoro::Task<> _close();
     void _render();

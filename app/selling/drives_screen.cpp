@@ -329,12 +329,18 @@ QCoro::Task<> MichangoScreen::_create()
     const std::optional<QJsonObject> created = savedReply(this, *closed);
     if (!created)
         co_return;
-    // Without an answer there is no new drive to open: the list shows what the service has.
+    // Without an answer there is no new drive to open: the list shows what
+    // the service has, under a chip that holds a new drive, which is open.
     const QString id = fieldId(*created, "id");
-    if (id.isEmpty())
-        _load();
-    else
+    if (!id.isEmpty()) {
         _open(id);
+        co_return;
+    }
+    if (_status == QLatin1String("closed")) {
+        _status = QStringLiteral("open");
+        _chips->setSelected(_status);
+    }
+    _load();
 }
 
 QCoro::Task<> MichangoScreen::_open(QString id)

@@ -277,6 +277,35 @@ private slots:
         QCOMPARE(box()->edit()->toPlainText(), QString());
     }
 
+    // An answer whose reply was lost: the complaint loads again; notes that
+    // now hold the business's answer once more than before clear the box.
+    void anAnswerWithoutAReply_data()
+    {
+        QTest::addColumn<bool>("arrived");
+        QTest::newRow("arrived") << true;
+        QTest::newRow("did not arrive") << false;
+    }
+    void anAnswerWithoutAReply()
+    {
+        QFETCH(bool, arrived);
+        _f.reply("GET", view, complaint());
+        openPage();
+        QJsonArray notes{QJsonObject{{"who", "payer"}, {"who_label", "Payer"}, {"text", "Never came"}}};
+        if (arrived)
+            notes.append(QJsonObject{{"who", "business"}, {"text", "We sent it"}});
+        _f.reply("GET", view, complaint({{"notes", notes}}), 200, ScreenFixture::untilReleased);
+        _f.reply("POST", "complaints/reply", local::Reply::unanswered());
+        box()->edit()->setPlainText(QStringLiteral("We sent it"));
+        QTest::mouseClick(box()->sendButton(), Qt::LeftButton);
+        reply(QStringLiteral("confirm"));
+        QTRY_COMPARE(loads(), 2);
+        QVERIFY(!box()->sendButton()->isEnabled());
+        _f.release();
+        QTRY_VERIFY(box()->sendButton()->isEnabled());
+        QCOMPARE(box()->edit()->toPlainText(), arrived ? QString() : QStringLiteral("We sent it"));
+        QCOMPARE(int(answers().size()), 1);
+    }
+
     void aFailedAnswerKeepsTheText()
     {
         _f.reply("GET", view, complaint());

@@ -253,6 +253,49 @@ private slots:
         QCOMPARE(box("sms")->text(), QStringLiteral("0712"));
     }
 
+    // A save without an answer loads the settings again, its button held
+    // (a second press sends nothing) until that load has answered; the load
+    // replaces the values of the part saved, and what the member set in the
+    // other parts, saved or not, stays.
+    void aSaveWithoutAnAnswerReloadsOnlyItsPart_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::newRow("methods") << "methods";
+        QTest::newRow("fee") << "fee";
+        QTest::newRow("notifications") << "notifications";
+    }
+    void aSaveWithoutAnAnswerReloadsOnlyItsPart()
+    {
+        QFETCH(QString, part);
+        open(settings(sharedFee, {{"notifications", QJsonObject{{"sms", "0754 210 387"}}}}));
+        toggle("mobileMoney")->click();
+        toggle("payment_received")->click();
+        chips()->chip("20")->click();
+        box("sms")->setText(QStringLiteral("0712 000 111"));
+        _f.reply("POST", save, local::Reply::unanswered());
+        _f.reply("GET", load,
+                 settings({{"bearer", "customer"}, {"share", 75}, {"customer_on", true}, {"shared_on", true}},
+                          {{"notifications", QJsonObject{{"sms", "0799 999 999"}}}}),
+                 200, ScreenFixture::untilReleased);
+        QTest::mouseClick(saveButton(part), Qt::LeftButton);
+        QTRY_COMPARE(_f.sent("GET", load).size(), std::size_t(2));
+        QVERIFY(!saveButton(part)->isEnabled());
+        QTest::mouseClick(saveButton(part), Qt::LeftButton);
+        _f.release();
+        QTRY_VERIFY(_screen->saving().isEmpty());
+        QVERIFY(saveButton(part)->isEnabled());
+        QCOMPARE(_f.sent("POST", save).size(), std::size_t(1));
+        const bool methods = part == QLatin1String("methods");
+        const bool fee = part == QLatin1String("fee");
+        const bool notifications = part == QLatin1String("notifications");
+        QCOMPARE(toggle("mobileMoney")->isChecked(), !methods);
+        QCOMPARE(_screen->bearer(), fee ? QStringLiteral("customer") : QStringLiteral("shared"));
+        QCOMPARE(_screen->customerShare(), fee ? 75 : 20);
+        QVERIFY(radio(fee ? QStringLiteral("customer") : QStringLiteral("shared"))->isChecked());
+        QCOMPARE(box("sms")->text(), notifications ? QStringLiteral("0799 999 999") : QStringLiteral("0712 000 111"));
+        QCOMPARE(toggle("payment_received")->isChecked(), !notifications);
+    }
+
     void theExampleLine_data()
     {
         QTest::addColumn<QJsonValue>("sample");

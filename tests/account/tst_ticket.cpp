@@ -179,6 +179,46 @@ private slots:
         QTRY_VERIFY(box()->sendButton()->isEnabled());
     }
 
+    // A reply whose answer was lost: the ticket loads again, Send held until
+    // it has; a thread that now holds the text once more than before has the
+    // reply, and the box is cleared, so a second press cannot send it again.
+    void aReplyWithoutAnAnswer_data()
+    {
+        QTest::addColumn<int>("before"); // the times the thread held the text when it was sent
+        QTest::addColumn<int>("after");  // and once loaded again
+        QTest::newRow("arrived") << 0 << 1;
+        QTest::newRow("did not arrive") << 0 << 0;
+        QTest::newRow("sent before, arrived again") << 1 << 2;
+        QTest::newRow("sent before, not again") << 1 << 1;
+    }
+    void aReplyWithoutAnAnswer()
+    {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        const auto thread = [](int times) {
+            QString messages = QStringLiteral(R"({"from":"admin","text":"Which payment?"})");
+            for (int i = 0; i < times; ++i)
+                messages += QStringLiteral(R"(,{"from":"merchant","text":"It came now"})");
+            return reply(QStringLiteral(R"("status":"open","status_label":"Open","messages":[%1])").arg(messages));
+        };
+        _f.reply("GET", view, thread(before));
+        open();
+        _f.reply("GET", view, thread(after), 200, ScreenFixture::untilReleased);
+        _f.reply("POST", "support/action", local::Reply::unanswered());
+        box()->edit()->setPlainText(QStringLiteral("It came now "));
+        QTest::mouseClick(box()->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE(loads(), 2);
+        QVERIFY(!box()->sendButton()->isEnabled());
+        _f.release();
+        QTRY_VERIFY(box()->sendButton()->isEnabled());
+        const bool arrived = after > before;
+        QCOMPARE(box()->edit()->toPlainText(), arrived ? QString() : QStringLiteral("It came now "));
+        _f.reply("GET", view, thread(after));
+        QTest::mouseClick(box()->sendButton(), Qt::LeftButton);
+        _f.settle();
+        QCOMPARE(int(posts().size()), arrived ? 1 : 2);
+    }
+
     void aFailedReplyKeepsTheText()
     {
         _f.reply("GET", view, reply());

@@ -317,6 +317,41 @@ private slots:
         QCOMPARE(_f.toasts(), QStringList{"Started."});
     }
 
+    // A create without an answer loads the list under a chip that holds
+    // the new drive, which is open: from "Closed" the list goes to "Open".
+    void aCreateWithoutAnAnswerShowsTheChipThatHoldsIt_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("closed") << "closed" << "open";
+        QTest::newRow("all") << "all" << "all";
+        QTest::newRow("open") << "open" << "open";
+    }
+    void aCreateWithoutAnAnswerShowsTheChipThatHoldsIt()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, after);
+        const QJsonObject harusi = object(R"({"id":"d9","title":"Harusi","state_label":"Open","open":true})");
+        _f.reply("GET", "michango?status=open", list({wedding}));
+        _f.reply("GET", "michango?status=" + shown.toStdString(), list({}));
+        open();
+        QTest::mouseClick(_screen->findChild<ChoiceChips *>()->chip(shown), Qt::LeftButton);
+        QTRY_COMPARE(loads(shown.toUtf8().constData()), shown == QLatin1String("open") ? 2 : 1);
+        _f.settle();
+        const int before = loads(after.toUtf8().constData());
+        _f.reply("GET", "michango?status=" + after.toStdString(), list({wedding, harusi}));
+        _f.reply("POST", "michango/create", local::Reply::unanswered());
+        startNew();
+        QTest::keyClicks(newSheet()->findChild<TextField *>(QStringLiteral("drive_name"))->edit(), QStringLiteral("Harusi"));
+        QTest::mouseClick(newSheet()->findChild<QPushButton *>(QStringLiteral("save")), Qt::LeftButton);
+        QTRY_COMPARE(loads(after.toUtf8().constData()), before + 1);
+        QTRY_COMPARE(cards().size(), 2);
+        QCOMPARE(_screen->status(), after);
+        QVERIFY(_screen->findChild<ChoiceChips *>()->chip(after)->isChecked());
+        _f.settle();
+        QCOMPARE(int(_f.sent("POST", "michango/create").size()), 1);
+    }
+
     void twoFastSavesSendOne()
     {
         _f.reply("GET", "michango?status=open", QStringLiteral(R"({"success":true,"can_manage":true})"));

@@ -315,7 +315,7 @@ private:
 
 TeamScreen::TeamScreen(QWidget *parent) : QWidget(parent)
 {
-    _acting = new Busy(this);
+    _acting = lastingBusy(this);
     setObjectName(QStringLiteral("teamScreen"));
     auto *content = new QWidget;
     _column = new QVBoxLayout(content);
@@ -436,11 +436,8 @@ QCoro::Task<> TeamScreen::_invite()
 
 QCoro::Task<> TeamScreen::_act(QString action, JsonBody fields, bool password)
 {
-    // One change at a time, from its password prompt to its answer: a change
-    // confirmed while another runs waits for its answer, then goes.
-    Busy::Hold hold = co_await takeTurn(_acting);
-    if (!hold)
-        co_return;
+    // The password is asked as the change is confirmed, before it waits for
+    // the one running, so that a prompt never covers the answer before it.
     std::optional<QString> typed;
     if (password) {
         auto asked = co_await whileAlive(this, askPassword(this, uiText(QStringLiteral("confirm_it_is_you"))));
@@ -448,8 +445,18 @@ QCoro::Task<> TeamScreen::_act(QString action, JsonBody fields, bool password)
             co_return; // cancelled: nothing is sent and nothing is said
         typed = std::move(**asked);
     }
+    // One change at a time: a change confirmed while another runs waits for
+    // its answer, then goes, also when the member has left the page by then
+    // (the Busy outlives it); its answer is then said over the window.
+    const QPointer<TeamScreen> page(this);
+    const QPointer<QWidget> window(this->window());
+    // The same change of the same member (the same invitation) is not sent twice.
+    QString key = action;
+    for (const auto &field : fields)
+        key += QLatin1Char(':') + textForm(field.second.value());
+    Busy::Hold hold = co_await takeTurn(_acting, this, std::move(key));
     AppState *state = AppState::instance();
-    if (!state)
+    if (!state || !hold)
         co_return;
     JsonBody body;
     body.emplace_back(QStringLiteral("action"), action);
@@ -459,11 +466,14 @@ QCoro::Task<> TeamScreen::_act(QString action, JsonBody fields, bool password)
         body.emplace_back(QStringLiteral("password"), std::move(*typed));
         typed.reset();
     }
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("team/action"), std::move(body)));
-    if (!reply)
-        co_return;
-    if (toastWrite(this, *reply))
-        _load();
+    // Not through whileAlive: the answer is said whether or not the page is still there.
+    const ApiResult reply = co_await state->api.post(QStringLiteral("team/action"), std::move(body));
+    if (page) {
+        if (toastWrite(page, reply))
+            page->_load();
+    } else if (window) {
+        toastWrite(window, reply);
+    }
 }
 
 void TeamScreen::_render()

@@ -257,8 +257,9 @@ QCoro::Task<> CustomersScreen::_open(QJsonObject customer)
 
 QCoro::Task<> CustomersScreen::_setStatus(QJsonObject customer, QString status)
 {
-    // A change chosen while another customer's runs waits for its answer, then goes.
-    Busy::Hold hold = co_await takeTurn(_acting);
+    // A change chosen while another customer's runs waits for its answer,
+    // then goes; the same customer's again does not.
+    Busy::Hold hold = co_await takeTurn(_acting, this, fieldText(customer, "key"));
     AppState *state = AppState::instance();
     if (!state || !hold)
         co_return;

@@ -307,8 +307,9 @@ QCoro::Task<> PartsScreen::_open(QJsonObject plan)
 
 QCoro::Task<> PartsScreen::_act(QJsonObject plan, QString action, JsonBody extra)
 {
-    // An action chosen while another plan's runs waits for its answer, then goes.
-    Busy::Hold hold = co_await takeTurn(_acting);
+    // An action chosen while another runs waits for its answer, then goes;
+    // the same action on the same plan again (cash recorded twice) does not.
+    Busy::Hold hold = co_await takeTurn(_acting, this, action + QLatin1Char(':') + textForm(plan.value(QStringLiteral("id"))));
     AppState *state = AppState::instance();
     if (!state || !hold)
         co_return;

@@ -958,6 +958,10 @@ const TranslationEntry kTranslations[] = {
     {"ok", "Sawa", "OK"},
     // Payment links, contribution drives and a drive's page
     {"more_actions", "Vitendo zaidi", "More actions"},
+    // An action that waits for the one before it
+    {"turn_waits", "Hiki kinasubiri kitendo kilichotangulia kimalizike, kisha kitatumwa.", "This waits for the action before it to end, then it is sent."},
+    {"turn_on_its_way", "Hiki tayari kiko njiani: subiri jibu lake.", "This is on its way already: wait for its answer."},
+    {"turn_not_sent", "Hakijatumwa: ukurasa wake ulifungwa kabla zamu yake haijafika. Ufungue tena ukifanye.", "Not sent: its page was closed before its turn came. Open it again to do it."},
 };
 
 const std::size_t kTranslationCount = sizeof(kTranslations) / sizeof(kTranslations[0]);

@@ -393,6 +393,51 @@ private slots:
         QTRY_COMPARE(loads(), 2);
     }
 
+    // A change confirmed while another runs: its password is asked at once,
+    // so no prompt opens over the answer before it; it says that it waits,
+    // and goes once that answered, also when the member has left the page
+    // meanwhile, its answer then said over the window.
+    void aConfirmedChangeWaitsItsTurn_data()
+    {
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("the page stays") << false;
+        QTest::newRow("the page is left") << true;
+    }
+    void aConfirmedChangeWaitsItsTurn()
+    {
+        QFETCH(bool, leave);
+        local::Reply slow = local::Reply::json(done.toStdString());
+        slow.held = true;
+        _f.replies("POST", "team/action",
+                   {slow, local::Reply::json(R"({"success":true,"message":"Removed."})")});
+        _f.reply("GET", "team", team());
+        _screen = new TeamScreen;
+        _f.navigator()->push(_screen);
+        _f.waitLoaded(_screen);
+        openMember(1);
+        choose("send_new_password");
+        QTRY_COMPARE(int(actions().size()), 1);
+        openMember(0);
+        choose("remove_member");
+        QStringList prompts;
+        answerPrompts({QStringLiteral("confirm"), QStringLiteral("password:pw")}, &prompts);
+        QCOMPARE(prompts.size(), 2);
+        QTRY_VERIFY(_f.shownToast());
+        QCOMPARE(_f.shownToast()->message(), QStringLiteral("This waits for the action before it to end, then it is sent."));
+        QCOMPARE(int(actions().size()), 1);
+        if (leave) {
+            _f.closeTop();
+            QVERIFY(_screen.isNull());
+        }
+        _f.release();
+        QTRY_COMPARE(int(actions().size()), 2);
+        QCOMPARE(lastBody(), QStringLiteral(R"({"action":"remove","member_id":301,"password":"pw"})"));
+        QTRY_COMPARE(_f.toasts(), QStringList{QStringLiteral("Removed.")});
+        QVERIFY(!_f.dialog());
+        _f.settle();
+        QCOMPARE(loads(), leave ? 1 : 3);
+    }
+
     void aRefusalIsRedAndReloadsNothing()
     {
         _f.reply("GET", "team", team());
@@ -559,7 +604,11 @@ private slots:
         _f.settle();
         QTest::qWait(50);
         QCOMPARE(loads(), 1);
-        QVERIFY(!_f.shownToast());
+        // An action's answer is still said, over the window; a load's is dropped.
+        if (action)
+            QTRY_COMPARE(_f.toasts(), QStringList{QStringLiteral("Done.")});
+        else
+            QVERIFY(!_f.shownToast());
     }
 
     void languageSwitchedWhileShown()

@@ -309,6 +309,62 @@ private slots:
         QVERIFY(!_f.shownToast()->isError());
     }
 
+    // While one plan's action is on its way, the same action on the same
+    // plan again (its cash recorded twice) is not queued: the member reads
+    // that it is on its way already; another action waits its turn, says
+    // so, and goes once the first has answered.
+    void anActionWhileAnotherIsOnItsWay_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<QString>("second"); // the second body sent; "" for none
+        QTest::newRow("the same plan's cash again") << 0 << "record_cash" << "This is on its way already: wait for its answer."
+                                                    << "";
+        QTest::newRow("another plan's cash") << 1 << "record_cash"
+                                             << "This waits for the action before it to end, then it is sent."
+                                             << R"({"id":8,"action":"cash","amount":"5000"})";
+        QTest::newRow("the same plan's reminder") << 0 << "remind_sms"
+                                                  << "This waits for the action before it to end, then it is sent."
+                                                  << R"({"id":7,"action":"remind"})";
+    }
+    void anActionWhileAnotherIsOnItsWay()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, button);
+        QFETCH(QString, toast);
+        QFETCH(QString, second);
+        local::Reply slow = local::Reply::json(done.toStdString());
+        slow.held = true;
+        _f.replies("POST", action, {slow, local::Reply::json(done.toStdString())});
+        _f.reply("GET", openList, list({plan(), plan({{"id", 8}, {"item", "Fridge"}})}));
+        open();
+        const auto cash = [this](int row) {
+            press(openSheet(row), "record_cash");
+            QLineEdit *amount = waitDialog()->findChild<TextField *>(QStringLiteral("amount"))->edit();
+            QTRY_VERIFY(amount->hasFocus());
+            QTest::keyClicks(amount, QStringLiteral("5000"));
+            QTest::keyClick(amount, Qt::Key_Return);
+            QTRY_VERIFY(!_f.dialog());
+        };
+        cash(0);
+        QTRY_COMPARE(int(posts().size()), 1);
+        if (button == QLatin1String("record_cash"))
+            cash(row);
+        else
+            press(openSheet(row), button.toLatin1());
+        QTRY_VERIFY(_f.shownToast());
+        QCOMPARE(_f.shownToast()->message(), toast);
+        _f.release();
+        QTRY_VERIFY(loads() >= 2);
+        _f.settle();
+        QCOMPARE(int(posts().size()), second.isEmpty() ? 1 : 2);
+        if (!second.isEmpty()) {
+            QCOMPARE(QString::fromStdString(posts().back().body), second);
+            QTRY_COMPARE(loads(), 3);
+        }
+    }
+
     void aRefusedActionToastsRedAndDoesNotReload()
     {
         _f.reply("GET", openList, list({plan()}));

@@ -2,7 +2,10 @@
 
 #include "ui/common/wait.h"
 
+#include <QString>
 #include <qcoro/qcorotask.h>
+
+class QWidget;
 
 namespace velmora {
 
@@ -14,5 +17,20 @@ namespace velmora {
 // the screen. A press takes `Busy::take` instead, on a control the Busy
 // disables.
 [[nodiscard]] QCoro::Task<Busy::Hold> takeTurn(Busy *busy);
+
+// takeTurn for the action `key` (the action and its record, as "cash:17"),
+// asked from `context`. The same action is never sent twice by a second
+// try: while one of that key waits or runs, another gets an empty hold at
+// once and the member reads that it is on its way already. One that has to
+// wait for another action says that it waits; one given up because its
+// screen closed before its turn says that it was not sent.
+[[nodiscard]] QCoro::Task<Busy::Hold> takeTurn(Busy *busy, QWidget *context, QString key);
+
+// A Busy for actions that must still reach the service when their screen
+// closes while they wait their turn (a change confirmed with the password):
+// it outlives `screen` until no action holds it or waits for it, so a keyed
+// turn asked before the screen closed still comes, in its order. The caller
+// then finds its screen gone and says the answer over the window.
+Busy *lastingBusy(QObject *screen);
 
 } // namespace velmora

@@ -144,8 +144,9 @@ QCoro::Task<> DetailPage::load()
 
 QCoro::Task<> DetailPage::post(QString path, JsonBody body)
 {
-    // Confirmed already: a post asked for while one runs waits for it.
-    Busy::Hold hold = co_await takeTurn(_busy);
+    // Confirmed already: a post asked for while another runs waits for it;
+    // the same one again (its path, on this page's object) does not.
+    Busy::Hold hold = co_await takeTurn(_busy, this, path);
     AppState *state = AppState::instance();
     if (!state || !hold)
         co_return;

@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -227,14 +226,6 @@ Confirm::Confirm(double amount, double fee, QString label, JsonBody request, boo
     end.button->setObjectName(QStringLiteral("confirm"));
     column->addStretch(1);
     _render();
-}
-
-void Confirm::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // After the sheet, which takes the focus as it opens.
-    if (!std::exchange(_focused, true))
-        QTimer::singleShot(0, _password, [field = _password] { field->setFocus(Qt::OtherFocusReason); });
 }
 
 QCoro::Task<> Confirm::_send()

@@ -183,9 +183,6 @@ public:
 
     QCoro::Task<> _send();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void _render();
 
@@ -194,7 +191,6 @@ private:
     SheetHandle _handle;
     Acceptance _where;
     Busy *_busy = nullptr;
-    bool _focused = false;
     std::optional<QString> _error;
     PasswordField *_password = nullptr;
     QLabel *_errorLine = nullptr;

@@ -34,7 +34,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -354,15 +353,6 @@ public:
         _render();
     }
 
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        QWidget::showEvent(event);
-        // After the sheet, which takes the focus as it opens.
-        if (!std::exchange(_focused, true))
-            QTimer::singleShot(0, _current, [field = _current] { field->setFocus(Qt::OtherFocusReason); });
-    }
-
 private:
     QLineEdit *_field(QVBoxLayout *column, const QString &labelKey)
     {
@@ -443,7 +433,6 @@ private:
     SheetHandle _handle;
     Busy *_busy = nullptr;
     bool _shown = false;
-    bool _focused = false;
     bool _maybeChanged = false; // a change got no answer: it may have been made
     std::optional<QString> _error;
     QLineEdit *_current = nullptr;

@@ -267,7 +267,9 @@ private slots:
         }
         showWith(R"("status":"completed","refund":{"refundable":1000})");
         QPointer<QWidget> shown = detail();
-        find<QPushButton>("requestRefund")->click();
+        // A member's press: the button takes the focus, and gives it up
+        // while its sheet is open.
+        QTest::mouseClick(find<QPushButton>("requestRefund"), Qt::LeftButton);
         QPointer<Sheet> refund;
         QTRY_VERIFY((refund = [this]() -> Sheet * {
             for (Sheet *sheet : _f.window()->findChildren<Sheet *>())
@@ -275,15 +277,12 @@ private slots:
                     return sheet;
             return nullptr;
         }()));
-        QWidget *typing = refund->window()->focusWidget();
-        QTest::keyClick(typing ? typing : refund.data(), Qt::Key_Escape);
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Escape);
         QTRY_VERIFY(!refund);
         QCOMPARE(detail(), shown.data());
         QVERIFY(!_ended);
 
-        QWidget *focused = shown->window()->focusWidget();
-        QVERIFY(focused && (focused == shown || shown->isAncestorOf(focused)));
-        QTest::keyClick(focused, Qt::Key_Escape);
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Escape);
         QTRY_VERIFY(_ended);
         QTRY_VERIFY(!shown);
     }

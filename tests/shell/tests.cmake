@@ -8,3 +8,6 @@ set_tests_properties(shell-screen_widths PROPERTIES TIMEOUT 900
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/shell/desktop_screen.json;VELMORA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
 # Signs out from every screen of the screen table in two widths, two ways.
 set_tests_properties(shell-root_member PROPERTIES TIMEOUT 900)
+# The sheets' keys are tried in a laptop's window too.
+set_tests_properties(shell-sheet_keys PROPERTIES
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/shell/desktop_screen.json;VELMORA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
@@ -23,10 +24,12 @@ namespace {
 
 using Answer = std::optional<QVariant>;
 
-// A content with one button that closes the sheet with 42.
+// A content with a selectable line, a field and one button that closes the
+// sheet with 42.
 struct Content {
     QPointer<QPushButton> done;
     QPointer<QLineEdit> field;
+    QPointer<QLabel> line;
     QPointer<QWidget> body;
     int height = 120;
 
@@ -36,6 +39,9 @@ struct Content {
             auto *widget = new QWidget;
             widget->setFixedHeight(height);
             auto *column = new QVBoxLayout(widget);
+            line = new QLabel(QStringLiteral("0712 345 678"), widget);
+            line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            column->addWidget(line);
             field = new QLineEdit(widget);
             column->addWidget(field);
             done = new QPushButton(QStringLiteral("Done"), widget);
@@ -50,6 +56,14 @@ struct Content {
 Sheet *openSheet(QWidget *window)
 {
     return window->findChild<Sheet *>();
+}
+
+// A click through the window system at `widget`'s point `at`, as a member's
+// press: the focus moves before the press lands.
+void clickAt(QWidget *widget, QPoint at)
+{
+    QWidget *window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, at));
 }
 
 } // namespace
@@ -192,10 +206,9 @@ private slots:
         QCoro::Task<Answer> task = showSheet(content.builder(), _root->top());
         const QPointer<Sheet> sheet = openSheet(_window.get());
         QVERIFY(sheet && sheet->opening());
-        // The field the content gives the focus keeps it through the
-        // presses there (a double click's second press on the opener).
-        content.field->setFocus();
-        QTRY_VERIFY(content.field->hasFocus());
+        // The field the sheet gave the focus keeps it through the presses
+        // there (a double click's second press on the opener).
+        QVERIFY(content.field->hasFocus());
         QTest::mouseDClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
         QCoreApplication::processEvents();
         QVERIFY(sheet && !sheet->isFinished());
@@ -205,6 +218,80 @@ private slots:
         QTRY_VERIFY(!sheet->opening());
         QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(test::await(std::move(task)), std::nullopt);
+    }
+
+    // Keys typed as the sheet shows land in its field, and the presses of
+    // the double click that opened it (the second lands on the rising sheet:
+    // its line, its free space, its button) take nothing from it.
+    void keysAndPressesAsItOpens_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<QString>("where");
+        for (const QString &where : {QStringLiteral("line"), QStringLiteral("free space"), QStringLiteral("button")}) {
+            QTest::addRow("900, bottom sheet, %s", qPrintable(where)) << QSize(900, 720) << false << where;
+            QTest::addRow("1366, side panel, %s", qPrintable(where)) << QSize(1366, 768) << true << where;
+        }
+    }
+
+    void keysAndPressesAsItOpens()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, wide);
+        QFETCH(QString, where);
+        _window->resize(window);
+        _root->resize(window);
+        Desk::wide = wide;
+        Content content;
+        QCoro::Task<Answer> task = showSheet(content.builder(), _root->top());
+        const QPointer<Sheet> sheet = openSheet(_window.get());
+        QVERIFY(sheet && sheet->opening());
+        // Where the part pressed comes to rest: the panel still slides.
+        QFrame *panel = sheet->panel();
+        const QPoint rest = wide ? QPoint(window.width() - panel->width(), 0)
+                                 : QPoint((window.width() - panel->width()) / 2, window.height() - panel->height());
+        QWidget *part = where == QLatin1String("line") ? static_cast<QWidget *>(content.line)
+                        : where == QLatin1String("button") ? static_cast<QWidget *>(content.done)
+                                                           : panel;
+        const QPoint at = where == QLatin1String("free space") ? QPoint(panel->width() / 2, panel->height() - 4)
+                                                               : part->mapTo(panel, part->rect().center());
+        QTest::keyClicks(nullptr, QStringLiteral("pw1"));
+        QTest::mouseClick(_window->windowHandle(), Qt::LeftButton, {}, rest + at);
+        QVERIFY(sheet->opening());
+        QCoreApplication::processEvents();
+        QVERIFY(sheet && !sheet->isFinished());
+        QVERIFY(content.field->hasFocus());
+        QTest::keyClicks(nullptr, QStringLiteral("x"));
+        QCOMPARE(content.field->text(), QStringLiteral("pw1x"));
+
+        // Opened, its free space still takes no focus; its button works.
+        QTRY_VERIFY(!sheet->opening());
+        clickAt(sheet->panel(), QPoint(sheet->panel()->width() / 2, sheet->panel()->height() - 4));
+        QVERIFY(content.field->hasFocus());
+        clickAt(content.done, content.done->rect().center());
+        QCOMPARE(test::await(std::move(task))->toInt(), 42);
+    }
+
+    // A sheet opened from a sheet by a control that waits for it (disabled,
+    // the focus taken off it) gives the keyboard back to the sheet below,
+    // so that Esc closes that one next.
+    void theSheetBelowTakesTheKeyboardBack()
+    {
+        Desk::wide = false;
+        Content lower;
+        QCoro::Task<Answer> first = showSheet(lower.builder(), _root->top());
+        const QPointer<Sheet> below = openSheet(_window.get());
+        QTRY_VERIFY(lower.field->hasFocus());
+        lower.done->setFocus();
+        lower.done->clearFocus();
+        lower.done->setEnabled(false);
+        QCoro::Task<Answer> second = showSheet([](SheetHandle) { return new QWidget; }, lower.done);
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Escape);
+        QCOMPARE(test::await(std::move(second)), std::nullopt);
+        QVERIFY(below && !below->isFinished());
+        QVERIFY(below->hasFocus());
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Escape);
+        QCOMPARE(test::await(std::move(first)), std::nullopt);
     }
 
     void aClickOnThePanelKeepsItOpen()

@@ -14,7 +14,12 @@
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QAbstractSpinBox>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWindow>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QStyleHints>
@@ -58,6 +63,77 @@ private:
         result = std::move(value);
         emit completed();
     }
+};
+
+// A control that takes typed text.
+bool takesText(const QWidget *widget)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (const auto *rich = qobject_cast<const QTextEdit *>(widget))
+        return !rich->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox *>(widget) != nullptr;
+}
+
+// The content's first enabled text field in Tab order, if any.
+QWidget *firstField(Sheet *sheet, QWidget *content)
+{
+    if (!content)
+        return nullptr;
+    for (QWidget *w = sheet->nextInFocusChain(); w && w != sheet; w = w->nextInFocusChain()) {
+        if (content->isAncestorOf(w) && w->isVisibleTo(sheet) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && takesText(w))
+            return w;
+    }
+    return nullptr;
+}
+
+// The open sheet under `sheet` in its window, if any: the last raised is the topmost.
+Sheet *coveredBy(const Sheet *sheet)
+{
+    Sheet *lower = nullptr;
+    for (Sheet *other : sheet->parentWidget()->findChildren<Sheet *>(Qt::FindDirectChildrenOnly))
+        if (other != sheet && other->isVisible() && !other->isFinished())
+            lower = other;
+    return lower;
+}
+
+// While a sheet opens, a press on it is the rest of the click that opened it
+// (a double click's second press): it neither closes the sheet, presses what
+// it lands on, nor takes the focus from the field the sheet focused. Presses
+// are looked at on the window's own window, before any widget sees them,
+// since a widget takes the focus before its press reaches it.
+class OpeningPresses : public QObject {
+public:
+    OpeningPresses(Sheet *sheet, QWindow *window) : QObject(sheet), _sheet(sheet)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            if (!_sheet->isVisible() || _sheet->isFinished() || !_sheet->opening())
+                return false;
+            const QWidget *hit = _sheet->window()->childAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            if (hit != _sheet && !_sheet->isAncestorOf(hit))
+                return false;
+            _held = true;
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && _held) {
+            _held = static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    Sheet *_sheet;
+    bool _held = false; // a press was ignored: its release is too
 };
 
 int contentHeight(QWidget *content, int width)
@@ -107,6 +183,8 @@ Sheet::Sheet(QWidget *window, Navigator *navigator, bool wide, bool scrollContro
     }
     _scroll = new QScrollArea(_panel);
     _scroll->setFrameShape(QFrame::NoFrame);
+    // A press on the content's free space takes no focus from its field.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setAutoFillBackground(false);
@@ -151,14 +229,25 @@ void Sheet::open()
     const QRect end = _panelGeometry();
     const QPoint start = _wide ? QPoint(width(), end.y()) : QPoint(end.x(), height());
     _panel->setGeometry(QRect(start, end.size()));
-    // Tracked by the window also while it is not the active one.
+    // Tracked by the window also while it is not the active one. With no
+    // focus there (a control that waits for this sheet gave it up), the
+    // sheet this one covers takes it back.
     _below = window()->focusWidget();
-    if (!_below || !parentWidget()->isAncestorOf(_below))
-        _below = parentWidget();
+    if (!_below || !parentWidget()->isAncestorOf(_below)) {
+        Sheet *lower = coveredBy(this);
+        _below = lower ? static_cast<QWidget *>(lower) : parentWidget();
+    }
     show();
     raise();
-    setFocus(Qt::PopupFocusReason);
+    // Keys typed at once land in the first field; a sheet without one takes
+    // them itself (Esc, Tab).
+    if (QWidget *field = firstField(this, _content))
+        field->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::PopupFocusReason);
     _shown.start();
+    if (QWindow *handle = window()->windowHandle())
+        new OpeningPresses(this, handle);
 
     auto *slide = new QPropertyAnimation(_panel, "pos", this);
     slide->setDuration(kSlideMs);
@@ -182,12 +271,23 @@ void Sheet::finish(std::optional<QVariant> value)
     _result = std::move(value);
     if (_slide)
         _slide->stop();
-    const QWidget *had = window()->focusWidget();
-    const bool focused = had == this || isAncestorOf(had);
+    QWidget *had = window()->focusWidget();
+    if (had == this || isAncestorOf(had)) {
+        // The sheet or page below takes the keyboard again (Esc closes it
+        // next). A control there that waits for its action gets nothing; the
+        // sheet it lies on does, or else nothing does, so that the control
+        // takes the focus back once it works again.
+        QWidget *back = nullptr;
+        if (_below && _below->isVisible() && _below->isEnabled())
+            back = _below;
+        else
+            back = coveredBy(this);
+        if (back)
+            back->setFocus(Qt::PopupFocusReason);
+        else
+            had->clearFocus();
+    }
     hide();
-    // The sheet or page below takes the keyboard again (Esc closes it next).
-    if (focused && _below && _below->isVisible() && _below->isEnabled())
-        _below->setFocus(Qt::PopupFocusReason);
     emit finished();
     deleteLater();
 }

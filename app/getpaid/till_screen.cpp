@@ -562,6 +562,9 @@ void TillScreen::_show(QWidget *view)
         QWidget *holder = QApplication::focusWidget();
         if (!holder || !isAncestorOf(holder) || !holder->isVisible())
             _entryView->setFocus();
+    } else if (view == _saleView && _phone->isVisibleTo(_saleView) && _phone->isEnabled()) {
+        // What the member types next is the customer's phone.
+        _phone->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -339,6 +339,13 @@ void SignInScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     _render();
+    // Keys typed at once go to the field the member fills next.
+    const QWidget *focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused) && focused->isVisible())
+        return;
+    QLineEdit *next = _method ? _code : _identifier->text().trimmed().isEmpty() ? _identifier : _password;
+    if (next->isVisibleTo(this) && next->isEnabled())
+        next->setFocus(Qt::OtherFocusReason);
 }
 
 void SignInScreen::_dropFocus()

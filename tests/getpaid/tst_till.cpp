@@ -304,6 +304,8 @@ private slots:
         if (pollOnItsWay)
             QTRY_COMPARE(int(_f.sent("GET", status7).size()), 1);
         auto *send = find<QPushButton>("tillSend");
+        // The phone is what the member types next.
+        QCOMPARE(_till->window()->focusWidget(), find("tillPhone"));
         QTest::keyClicks(find<QLineEdit>("tillPhone"), QStringLiteral("0712345678"));
         QTest::mouseClick(send, Qt::LeftButton);
         QTRY_COMPARE(find<QLabel>("tillSaleError")->text(),

@@ -88,6 +88,8 @@ private slots:
         _f.reply("POST", login, "{\"success\":true," + member + "}");
         open();
         QCOMPARE(label("signInTitle")->text(), en("sign_in_title"));
+        // The identifier takes the keys typed first.
+        QCOMPARE(_screen->window()->focusWidget(), field("identifier"));
         signIn(QStringLiteral("  neema@example.com \t"), QStringLiteral("  siri ya  "));
         QTRY_VERIFY(_f.state->user.has_value());
         QCOMPARE(body(login), QStringLiteral(R"({"identifier":"neema@example.com","password":"  siri ya  "})"));

@@ -259,6 +259,16 @@ private slots:
             return scroll->viewport()->rect().contains(inView);
         };
         QTRY_VERIFY(shown());
+
+        // Tab out of the page, the member having scrolled back to its top:
+        // the page stays where it is.
+        auto *after = new QPushButton(QStringLiteral("After"), _f.window());
+        after->setGeometry(0, 320, 100, 30);
+        after->show();
+        scroll->verticalScrollBar()->setValue(0);
+        QTest::keyClick(list, Qt::Key_Tab);
+        QTRY_VERIFY(after->hasFocus());
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
     }
 
     // A press on a row that the page's end cuts through: the press brings

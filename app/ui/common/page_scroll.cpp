@@ -1,5 +1,6 @@
 #include "ui/common/page_scroll.h"
 
+#include <QApplication>
 #include <QScrollArea>
 
 namespace velmora {
@@ -7,9 +8,9 @@ namespace velmora {
 namespace {
 
 // A page's scroll area that follows the keyboard's focus (Tab) to the next
-// control, but stays where it is when the focus moves on only because the
-// focused control was disabled (a button that works, a reward given): the
-// page does not jump under the member's pointer.
+// control in it, but stays where it is when the focus leaves it, or moves on
+// only because the focused control was disabled (a button that works, a
+// reward given): the page does not jump under the member's pointer.
 class PageScroll : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
@@ -18,9 +19,16 @@ protected:
     bool focusNextPrevChild(bool next) override
     {
         const QWidget *focused = focusWidget();
-        if (focused && !focused->isEnabled())
-            return QWidget::focusNextPrevChild(next);
-        return QScrollArea::focusNextPrevChild(next);
+        const bool followed = !focused || focused->isEnabled();
+        if (!QWidget::focusNextPrevChild(next))
+            return false;
+        // Only a focus that landed in the page is brought into view: Tab
+        // out of the page leaves it where it is (the scroll area's own rule
+        // would bring back the control it last held, deep in the page).
+        QWidget *now = QApplication::focusWidget();
+        if (followed && now && widget() && widget()->isAncestorOf(now))
+            ensureWidgetVisible(now);
+        return true;
     }
 };
 

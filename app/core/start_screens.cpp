@@ -5,6 +5,7 @@
 #include "shell/settings_screen.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/brand.h"
+#include "ui/common/focus_mark.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
 #include "ui/common/links.h"
@@ -207,6 +208,10 @@ public:
         _signOut->setMinimumHeight(44);
         _signOut->setFont(bodyFont(15, 600));
         setLook(_signOut, QStringLiteral("lockSignOut"));
+        _signOut->setAutoDefault(true); // Return presses it when it has the focus, as Space does
+        // The button with the keyboard shows it on the navy.
+        markFocus(_button, 25, 3, QColor::fromRgba(BrandColors::navy));
+        markFocus(_signOut, 22, 3, QColor::fromRgba(BrandColors::gold));
         bindText(_signOut, QStringLiteral("sign_out"));
         _signOut->hide();
         layout->addWidget(_signOut, 0, Qt::AlignHCenter);

@@ -824,7 +824,9 @@ private slots:
         await(_state->setLang(QStringLiteral("sw")));
         QCOMPARE(text->text(), velmora::tr("sw", why));
 
-        signOut->click();
+        // Return on the focused button presses it, as Space and a click do.
+        signOut->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(signOut, Qt::Key_Return);
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = shownDialog()));
         auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("confirm"));

@@ -1,4 +1,5 @@
 #include "support/await.h"
+#include "support/focus_marks.h"
 #include "support/screen_fixture.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/overlays.h"
@@ -42,6 +43,16 @@ void click(QWidget *target)
     clickAt(dialog, target->mapTo(dialog, target->rect().center()));
 }
 
+// The pixels of `area` that differ between the pictures.
+int changed(const QImage &one, const QImage &other, const QRect &area)
+{
+    int out = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            out += one.pixel(x, y) != other.pixel(x, y) ? 1 : 0;
+    return out;
+}
+
 // Keeps what a task yields, so that a test sees when it arrives.
 template <typename T>
 QCoro::Task<> keep(QCoro::Task<T> task, std::optional<T> *out)
@@ -80,6 +91,7 @@ private slots:
         QTest::newRow("cancel") << "cancel" << false;
         QTest::newRow("Escape") << "escape" << false;
         QTest::newRow("Enter on opening: cancel has the focus") << "enter" << false;
+        QTest::newRow("Tab, then Enter: the focused confirm") << "tab enter" << true;
         QTest::newRow("a click outside the card") << "outside" << false;
         QTest::newRow("overlays closed") << "overlays" << false;
         QTest::newRow("window destroyed") << "destroyed" << false;
@@ -111,6 +123,10 @@ private slots:
             QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
         else if (how == QLatin1String("enter"))
             QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        else if (how == QLatin1String("tab enter")) {
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Tab);
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        }
         else if (how == QLatin1String("outside"))
             clickAt(dialog, QPoint(10, 10));
         else if (how == QLatin1String("overlays"))
@@ -122,6 +138,36 @@ private slots:
         QCOMPARE(*got, answer);
         QTRY_VERIFY(!dialog);
         QVERIFY(!early);
+    }
+
+    // The button Return would press is marked, the other is not.
+    void theFocusedButtonShowsIt()
+    {
+        std::optional<bool> got;
+        QCoro::Task<> caller = keep(confirmDialog(context(), QStringLiteral("Cancel this invoice?"),
+                                                  QStringLiteral("Cancel invoice"), true),
+                                    &got);
+        QDialog *dialog = openedDialog(_f.window());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QPushButton *cancel = button(dialog, "cancel");
+        QPushButton *confirm = button(dialog, "confirm");
+        QTRY_VERIFY(cancel->hasFocus());
+        const auto marked = [dialog](QPushButton *focused, QPushButton *other) {
+            const QImage with = test::pictureOf(dialog);
+            focused->clearFocus();
+            const QImage without = test::pictureOf(dialog);
+            focused->setFocus(Qt::TabFocusReason);
+            const QRect at(focused->mapTo(dialog, QPoint(0, 0)), focused->size());
+            const QRect beside(other->mapTo(dialog, QPoint(0, 0)), other->size());
+            // A ring round the focused one (the red confirm's is white), nothing on the other.
+            return changed(with, without, at) >= at.width() + at.height() && changed(with, without, beside) == 0;
+        };
+        QVERIFY(marked(cancel, confirm));
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Tab);
+        QVERIFY(confirm->hasFocus());
+        QVERIFY(marked(confirm, cancel));
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(got);
     }
 
     void aClickOnTheCardKeepsItOpen()

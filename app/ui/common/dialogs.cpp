@@ -1,6 +1,7 @@
 #include "ui/common/dialogs.h"
 
 #include "ui/common/bind_text.h"
+#include "ui/common/focus_mark.h"
 #include "ui/common/fonts.h"
 #include "ui/common/line_input.h"
 #include "ui/common/theme.h"
@@ -31,6 +32,7 @@ constexpr int kInset = 40;   // the least room left between the card and the win
 constexpr int kPadding = 24; // inside the card, and between the question and its buttons
 constexpr int kMinCardWidth = 280;
 constexpr int kMaxCardWidth = 560;
+constexpr int kButtonRound = 24; // as round as the buttons: the mark follows a pill's ends
 
 // Follows one dialog for the task that waits on it: it keeps the first of the
 // dialog's finish and its destruction, and resumes the task from the event
@@ -188,8 +190,12 @@ QHBoxLayout *CardDialog::addActions(const QList<QWidget *> &buttons)
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     row->addStretch(1);
-    for (QWidget *button : buttons)
+    for (QWidget *button : buttons) {
         row->addWidget(button);
+        // The button that has the keyboard shows it: Return presses it.
+        if (qobject_cast<QPushButton *>(button))
+            markFocus(button, kButtonRound, 2);
+    }
     _column->addLayout(row);
     return row;
 }
@@ -229,6 +235,15 @@ void CardDialog::mousePressEvent(QMouseEvent *event)
 void CardDialog::keyPressEvent(QKeyEvent *event)
 {
     if (!_dismissible && event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    // Return presses the focused button, also one that is no default
+    // button (those the dialog's field presses with Return).
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    auto *button = qobject_cast<QPushButton *>(focusWidget());
+    if (enter && event->modifiers() == Qt::NoModifier && button && button->isEnabled() && isAncestorOf(button)) {
+        button->click();
         event->accept();
         return;
     }

@@ -18,8 +18,8 @@ constexpr qreal kWidth = 2;
 // painting, while that has the focus.
 class FocusMark : public QObject {
 public:
-    FocusMark(QWidget *marked, qreal radius, int inset)
-        : QObject(marked), _marked(marked), _radius(radius), _inset(inset)
+    FocusMark(QWidget *marked, qreal radius, int inset, QColor colour)
+        : QObject(marked), _marked(marked), _radius(radius), _inset(inset), _colour(colour)
     {
         setObjectName(QStringLiteral("focusMark"));
         marked->installEventFilter(this);
@@ -43,7 +43,10 @@ protected:
         QPainter painter(_marked);
         const auto *button = qobject_cast<const QAbstractButton *>(_marked);
         const QRectF box = QRectF(_marked->rect()).adjusted(_inset, _inset, -_inset, -_inset);
-        paintFocusMark(&painter, box, _radius, button && button->isChecked() ? currentColors().onPrimary : QColor());
+        // On a fill of the primary colour (a chosen segment, a filled
+        // button) the mark takes the colour written on that fill.
+        const bool onFill = button && (button->isChecked() || button->property("kind").toString() == QLatin1String("filled"));
+        paintFocusMark(&painter, box, _radius, _colour.isValid() ? _colour : onFill ? currentColors().onPrimary : QColor());
         return true;
     }
 
@@ -51,6 +54,7 @@ private:
     QWidget *_marked;
     qreal _radius;
     int _inset;
+    QColor _colour;
     bool _painting = false;
 };
 
@@ -69,10 +73,10 @@ void paintFocusMark(QPainter *painter, const QRectF &box, qreal radius, const QC
     painter->restore();
 }
 
-void markFocus(QWidget *widget, qreal radius, int inset)
+void markFocus(QWidget *widget, qreal radius, int inset, const QColor &colour)
 {
     if (widget && !widget->findChild<QObject *>(QStringLiteral("focusMark"), Qt::FindDirectChildrenOnly))
-        new FocusMark(widget, radius, inset);
+        new FocusMark(widget, radius, inset, colour);
 }
 
 } // namespace velmora

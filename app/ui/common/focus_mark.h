@@ -18,9 +18,10 @@ void paintFocusMark(QPainter *painter, const QRectF &box, qreal radius, const QC
 // Shows the focus mark over `widget` (a card or a row of a list made of
 // widgets, a segment) whenever it has the keyboard focus, painted over its
 // own painting (its children, kept clear of its edges, lie over it), `inset`
-// inside its edges and its corners rounded by `radius`; on
-// a checked button (a chosen segment, filled in the primary colour) it is
-// drawn in the colour on that fill. The mark takes no clicks.
-void markFocus(QWidget *widget, qreal radius, int inset = 0);
+// inside its edges and its corners rounded by `radius`; on a checked button
+// (a chosen segment) and a filled one, both filled in the primary colour, it
+// is drawn in the colour on that fill, and in `colour` where one is given.
+// The mark takes no clicks.
+void markFocus(QWidget *widget, qreal radius, int inset = 0, const QColor &colour = {});
 
 } // namespace velmora

@@ -182,9 +182,11 @@ QCoro::Task<> PaymentsScreen::_load(bool keepPlace)
                 if (!tail)
                     _model->setHasMore(more);
             });
+            _received = over->size();
         } else {
             _model->setItems(*items);
             _model->setHasMore(more);
+            _received = items->size();
             // The first rows of the answer: a place further down belonged to the rows it replaced.
             if (_view)
                 _view->scrollToTop();
@@ -214,7 +216,7 @@ QCoro::Task<> PaymentsScreen::_more()
     _loadingMore = true;
     const int generation = _generation;
     const auto reply = co_await whileAlive(
-        this, state->api.get(QStringLiteral("payments?") + _query(_model->items().size())));
+        this, state->api.get(QStringLiteral("payments?") + _query(_received)));
     if (!reply)
         co_return;
     if (generation != _generation) {
@@ -229,9 +231,22 @@ QCoro::Task<> PaymentsScreen::_more()
         toastResult(this, reply->ok() ? ApiResult(VelmoraApi::unreadable(state->api.lang)) : *reply);
         co_return;
     }
+    // Payments that came in since the first page pushed the shown ones down
+    // the service's list: the page starts with some already shown. The
+    // offset moves on by the whole page, so that paging goes on past them.
+    QSet<QString> shown;
+    for (const QJsonObject &row : _model->items())
+        shown.insert(fieldId(row, "id"));
+    QList<QJsonObject> fresh;
+    for (const QJsonObject &row : *items) {
+        const QString id = fieldId(row, "id");
+        if (id.isEmpty() || !shown.contains(id))
+            fresh << row;
+    }
+    _received += items->size();
     // Still loading while the rows go in: the view's new range asks for the
     // next page only once the page and whether more follow are both in.
-    _model->append(*items);
+    _model->append(fresh);
     _model->setHasMore(fieldTrue(reply->value(), "has_more"));
     _loadingMore = false;
     _render();

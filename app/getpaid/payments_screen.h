@@ -51,7 +51,8 @@ private:
     // the current row back where they were; a view at the list's top stays
     // at the top, so that a new payment shows there.
     void _keepPlaceWhile(const std::function<void()> &change);
-    // The next page, appended; dropped when a first-page load began meanwhile.
+    // The next page, from the rows the service has sent so far; its rows not
+    // shown yet are appended. Dropped when a first-page load began meanwhile.
     QCoro::Task<> _more();
     // Asks for the next page while one exists, nothing loads and the list
     // ends within 300 pixels of the view's bottom.
@@ -83,6 +84,7 @@ private:
     int _generation = 0;
     int _answered = 0; // the newest generation whose reply (or failure) has come
     bool _rowsChanged = false; // the view may not have laid out the model's rows yet
+    qsizetype _received = 0;   // the rows the service sent for the rows shown: the next page's offset
     QTimer *_debounce = nullptr;
     std::optional<QString> _selectedId;
     QString _search; // the field's text, kept across the faces

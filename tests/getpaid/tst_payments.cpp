@@ -382,6 +382,43 @@ private slots:
         QCOMPARE(shown.last(), QStringLiteral("p65"));
     }
 
+    // Payments that arrive at the service after the first page push the
+    // shown ones down its list: paging on with the wheel shows each payment
+    // once and misses none, also past a page of only payments already shown.
+    void paymentsArrivingBeforeTheNextPageShowOnce_data()
+    {
+        QTest::addColumn<int>("arrived");
+        QTest::newRow("one") << 1;
+        QTest::newRow("a whole page") << 20;
+    }
+    void paymentsArrivingBeforeTheNextPageShowOnce()
+    {
+        QFETCH(int, arrived);
+        const int total = 45; // p1 .. p45, below `arrived` newer ones
+        _f.reply("GET", opening, page(1, 20, true));
+        open();
+        QCOMPARE(rows(), 20);
+        QStringList expected = {"status=all&range=all&offset=0"};
+        for (int offset = 20; offset - arrived + 1 <= total; offset += 20) {
+            const int from = offset - arrived + 1;
+            const int count = qMin(20, total - from + 1);
+            _f.reply("GET", query(QStringLiteral("status=all&range=all&offset=%1").arg(offset)),
+                     page(from, count, from + count - 1 < total));
+            expected << QStringLiteral("status=all&range=all&offset=%1").arg(offset);
+        }
+        const auto turnedToTheEnd = [this] {
+            wheelDown();
+            return !_screen->model()->hasMore();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(turnedToTheEnd(), 30000);
+        _f.settle();
+        QCOMPARE(listQueries(), expected);
+        QStringList all;
+        for (int n = 1; n <= total; ++n)
+            all << QStringLiteral("p%1").arg(n);
+        QCOMPARE(ids(), all);
+    }
+
     // Scrolled down with the wheel, a press on a payment far down opens that
     // payment: on a fresh list, and after a search, with the focus coming
     // from the search field.

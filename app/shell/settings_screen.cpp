@@ -15,6 +15,7 @@
 #include "ui/common/navigator.h"
 #include "ui/common/page_scroll.h"
 #include "ui/common/pages.h"
+#include "ui/common/released.h"
 #include "ui/common/segmented.h"
 #include "ui/common/sheet.h"
 #include "ui/common/spinner.h"
@@ -769,6 +770,11 @@ QCoro::Task<> confirmSignOut(QWidget *context, bool dropLock)
         co_return;
     signingOut = guard;
     if (caller) {
+        // The signed-in pages are let go of before the pop: a page it reveals
+        // must not load again with the token being signed out.
+        if (Navigator *root = Navigator::root(caller))
+            for (QWidget *page : root->pages())
+                markReleased(page);
         if (Navigator *navigator = Navigator::nearest(caller))
             navigator->popToFirst();
     }

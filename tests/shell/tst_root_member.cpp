@@ -222,8 +222,21 @@ private slots:
         Navigator *opensIn = Navigator::nearest(screen);
         QVERIFY(opensIn);
         quiet();
-        pushPage(screen, new ComplaintScreen(QStringLiteral("c1")));
-        QTRY_COMPARE(_service.requests("GET", std::string(kDetail) + "?id=c1").size(), size_t(1));
+        if (id == QStringLiteral("complaints")) {
+            // Opened from the list, which waits to load again when it closes.
+            QWidget *row = nullptr;
+            QTRY_VERIFY((row = screen->findChild<QWidget *>(QStringLiteral("complaintRow"))) && row->isVisible());
+            press(row);
+        } else {
+            pushPage(screen, new ComplaintScreen(QStringLiteral("c1")));
+        }
+        const auto detailAsked = [this] {
+            size_t count = 0;
+            for (const local::Request &request : _service.requests())
+                count += request.target.rfind(kDetail, 0) == 0;
+            return count;
+        };
+        QTRY_COMPARE(detailAsked(), size_t(1));
 
         // From the sign-out on, the service hears only the sign-out's own
         // requests.

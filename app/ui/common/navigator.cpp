@@ -251,7 +251,7 @@ void Navigator::_release(QWidget *page)
     if (!page)
         return;
     disconnect(page, nullptr, this, nullptr);
-    page->setProperty(kReleasedProperty, true);
+    markReleased(page);
     // Deleted from the event loop (the page may be running the code that
     // released it); until then nothing of it may fire.
     for (QTimer *timer : page->findChildren<QTimer *>())
@@ -303,6 +303,12 @@ bool isReleased(const QWidget *widget)
         if (at->property(kReleasedProperty).toBool())
             return true;
     return false;
+}
+
+void markReleased(QWidget *widget)
+{
+    if (widget)
+        widget->setProperty(kReleasedProperty, true);
 }
 
 Navigator *rootNavigator()

@@ -9,4 +9,8 @@ namespace velmora {
 // is deleted from the event loop, and acts no more until then.
 bool isReleased(const QWidget *widget);
 
+// Marks `widget` as let go of ahead of its navigator (a sign-out under way):
+// what it and its pages await ends as if they were gone.
+void markReleased(QWidget *widget);
+
 } // namespace velmora

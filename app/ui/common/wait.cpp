@@ -36,7 +36,7 @@ QCoro::Task<bool> whileAlive(const QObject *owner, QCoro::Task<> task)
 {
     const QPointer<const QObject> guard(owner);
     co_await std::move(task);
-    co_return !guard.isNull();
+    co_return guard && !isReleased(qobject_cast<const QWidget *>(guard.data()));
 }
 
 Busy::Hold &Busy::Hold::operator=(Hold &&other) noexcept

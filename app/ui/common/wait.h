@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/released.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -14,14 +16,14 @@
 namespace velmora {
 
 // Waits for `task` and yields its value while `owner` still lives; nothing when
-// the owner was destroyed during the wait, so the caller returns without
-// touching it. One call per await: a second wait needs a second whileAlive.
+// the owner was destroyed (or, a widget, released) during the wait, so the
+// caller returns without touching it. One call per await: a second wait needs a second whileAlive.
 template <typename T>
 QCoro::Task<std::optional<T>> whileAlive(const QObject *owner, QCoro::Task<T> task)
 {
     const QPointer<const QObject> guard(owner);
     T value = co_await std::move(task);
-    if (!guard)
+    if (!guard || isReleased(qobject_cast<const QWidget *>(guard.data())))
         co_return std::nullopt;
     co_return std::optional<T>(std::move(value));
 }

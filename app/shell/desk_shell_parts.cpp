@@ -4,6 +4,7 @@
 #include "ui/common/bind_text.h"
 #include "ui/common/brand.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/focus_mark.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
 #include "ui/common/language_switch.h"
@@ -326,6 +327,7 @@ TopBar::TopBar(std::function<void()> request, std::function<void(const QString &
     setButtonKind(_request, ButtonKind::filled);
     bindText(_request, QStringLiteral("request_payment"));
     connect(_request, &QPushButton::clicked, this, [request] { request(); });
+    markFocus(_request, 24, 2);
     row->addWidget(_request);
 
     row->addWidget(new LanguageSwitch(this));

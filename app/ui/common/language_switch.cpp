@@ -1,5 +1,7 @@
 #include "ui/common/language_switch.h"
 
+#include "ui/common/focus_mark.h"
+
 #include "core/app_state.h"
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
@@ -11,6 +13,7 @@ namespace velmora {
 
 LanguageSwitch::LanguageSwitch(QWidget *parent) : QToolButton(parent)
 {
+    markFocus(this, 12, 0); // reached by Tab only: the mark shows where the keyboard is
     setObjectName(QStringLiteral("languageSwitch"));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(true);

@@ -2,6 +2,7 @@
 
 #include "ui/common/bind_text.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/focus_mark.h"
 #include "ui/common/icons.h"
 #include "ui/common/navigator.h"
 #include "ui/common/tab_bar.h"
@@ -103,6 +104,8 @@ QToolButton *flatIconButton(const QString &iconName, const QString &toolTipKey, 
     button->setIconSize(QSize(size, size));
     button->setCursor(Qt::PointingHandCursor);
     bindToolTip(button, toolTipKey);
+    // Reached by Tab only: the mark shows where the keyboard is.
+    markFocus(button, size, 0);
     return button;
 }
 

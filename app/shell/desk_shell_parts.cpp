@@ -79,6 +79,18 @@ public:
     }
 
 protected:
+    // Only the keyboard brings the focus here (a press takes none): the
+    // entry Tab reaches is shown, however the list was scrolled.
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QAbstractButton::focusInEvent(event);
+        for (QWidget *up = parentWidget(); up; up = up->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(up)) {
+                area->ensureWidgetVisible(this, 0, 0);
+                break;
+            }
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -135,6 +147,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setAttribute(Qt::WA_Hover);
+        markFocus(this, (kAvatar + 8) / 2.0);
     }
 
     void set(const QString &initials, const QString &name)
@@ -159,9 +172,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const ThemeColors colours = currentColors();
-        if (underMouse() || hasFocus()) {
+        if (underMouse()) {
             QColor tint = colours.primary;
-            tint.setAlphaF(hasFocus() ? 0.14f : 0.07f);
+            tint.setAlphaF(0.07f);
             painter.setPen(Qt::NoPen);
             painter.setBrush(tint);
             painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
@@ -204,6 +217,9 @@ Sidebar::Sidebar(std::function<void(const QString &)> tap, QWidget *parent) : QW
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its entries are the Tab stops, each brought into view as Tab reaches
+    // it; the area itself would be one that shows no mark.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     column->addWidget(_scroll, 1);
 
     _footer = new QWidget(this);

@@ -1,7 +1,10 @@
 #include "ui/common/page_scroll.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QScrollArea>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -29,6 +32,29 @@ protected:
         if (followed && now && widget() && widget()->isAncestorOf(now))
             ensureWidgetVisible(now);
         return true;
+    }
+
+    // Tab stops on the page itself only where nothing in it takes the focus
+    // (the keys then scroll it); elsewhere it passes the focus straight on,
+    // into the page (brought into view) or out of it, as a stop that shows
+    // no mark would leave the member lost.
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QScrollArea::focusInEvent(event);
+        const bool tab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        if (tab && holdsATabStop())
+            focusNextPrevChild(event->reason() == Qt::TabFocusReason);
+    }
+
+private:
+    bool holdsATabStop() const
+    {
+        if (!widget())
+            return false;
+        const QList<QWidget *> inside = widget()->findChildren<QWidget *>();
+        return std::any_of(inside.begin(), inside.end(), [this](const QWidget *control) {
+            return (control->focusPolicy() & Qt::TabFocus) && control->isEnabled() && control->isVisibleTo(this);
+        });
     }
 };
 

@@ -1,5 +1,6 @@
 #include "ui/common/theme.h"
 
+#include "ui/common/focus_mark.h"
 #include "ui/common/fonts.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,8 @@ namespace velmora {
 namespace {
 
 constexpr const char *kDark = "velmoraDarkTheme";
+// Half the height of the kit's tallest button: its focus ring comes out a pill.
+constexpr qreal kPillRound = 26;
 constexpr const char *kFusion = "velmoraFusion";
 
 QColor rgb(QRgb value)
@@ -195,7 +198,7 @@ QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 1px solid @prim
 QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: @disabledText; }
 QLineEdit { lineedit-password-character: 8226; }
 QPushButton[kind="filled"] {
-    background: @primary; color: @onPrimary; border: none; border-radius: 26px;
+    background: @primary; color: @onPrimary; border: none; border-radius: 26px; outline: none;
     min-height: 52px; padding: 0px 24px;
     font-family: "@body"; font-size: 16px; font-weight: 700;
 }
@@ -205,7 +208,7 @@ QPushButton[kind="filled"]:disabled { background: @disabledFill; color: @disable
 QPushButton[kind="filled"][spinning="true"]:disabled { color: transparent; }
 QPushButton[kind="filled"][spinning="true"][danger="true"]:disabled { color: transparent; }
 QPushButton[kind="outlined"] {
-    background: transparent; color: @primary; border: 1px solid @outline; border-radius: 20px;
+    background: transparent; color: @primary; border: 1px solid @outline; border-radius: 20px; outline: none;
     min-height: 40px; padding: 0px 20px;
     font-family: "@body"; font-size: 14px; font-weight: 600;
 }
@@ -214,7 +217,7 @@ QPushButton[kind="outlined"]:pressed { background: @pressed; }
 QPushButton[kind="outlined"]:disabled { color: @disabledText; border-color: @disabledFill; }
 QPushButton[kind="outlined"][tall="true"] { min-height: 48px; border-radius: 25px; }
 QPushButton[kind="text"] {
-    background: transparent; color: @primary; border: none; border-radius: 20px;
+    background: transparent; color: @primary; border: none; border-radius: 20px; outline: none;
     min-height: 40px; padding: 0px 12px;
     font-family: "@body"; font-size: 14px; font-weight: 600;
 }
@@ -487,6 +490,9 @@ void setButtonKind(QAbstractButton *button, ButtonKind kind)
     const char *name = kind == ButtonKind::filled ? "filled" : kind == ButtonKind::outlined ? "outlined" : "text";
     button->setProperty("kind", QString::fromLatin1(name));
     button->setCursor(Qt::PointingHandCursor);
+    // The style's own focus box is faint on these fills (the sheet turns it
+    // off): the kit's ring follows the pill, inside the fill of a filled one.
+    markFocus(button, kPillRound, kind == ButtonKind::filled ? 2 : 0);
     repolish(button);
 }
 

@@ -79,7 +79,8 @@ QColor mix(const QColor &from, const QColor &to, qreal amount);
 // "rgba(r, g, b, a)" for style sheets.
 QString cssColor(const QColor &color);
 
-// The button styles of the theme's style sheet.
+// The button styles of the theme's style sheet; each shows the kit's focus
+// mark (focus_mark.h) while it has the keyboard focus.
 enum class ButtonKind { filled, outlined, text };
 void setButtonKind(QAbstractButton *button, ButtonKind kind);
 

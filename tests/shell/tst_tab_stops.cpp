@@ -1,0 +1,161 @@
+// Tab and Shift+Tab walked through every stop of the signed-in window around
+// a screen of the screen table, against the sample business, at a narrow, a
+// laptop's and a desktop's width: each stop shows where the keyboard is, in
+// view and plainly (a tint or the style's faint box does not count), and a
+// page the focus leaves stays where it is.
+
+#include "core/screens.h"
+#include "core/tabs.h"
+#include "sample_business.h"
+#include "support/await.h"
+#include "support/screen_fixture.h"
+#include "ui/common/desk.h"
+#include "ui/common/model_rows.h"
+#include "ui/common/navigator.h"
+
+#include <QApplication>
+#include <QJsonObject>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace velmora;
+using velmora::test::ScreenFixture;
+
+namespace {
+
+// Where `widget` can be seen in its window: its rect cut by every parent's.
+QRect seenPart(const QWidget *widget)
+{
+    QRect seen(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    for (const QWidget *up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        seen &= QRect(up->mapTo(up->window(), QPoint(0, 0)), up->size());
+    return seen.translated(-widget->mapTo(widget->window(), QPoint(0, 0)));
+}
+
+// `widget` as the window shows it now, over what lies under it.
+QImage pictureOf(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    QImage out = window->grab(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size())).toImage();
+    return out.scaled(widget->size()).convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixels of `area` that the focus changes plainly: their channels move
+// by 150 at least in all.
+int plainlyChanged(const QImage &focused, const QImage &plain, const QRect &area)
+{
+    int out = 0;
+    const QRect within = area & focused.rect() & plain.rect();
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const QRgb a = focused.pixel(x, y);
+            const QRgb b = plain.pixel(x, y);
+            out += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) >= 150 ? 1 : 0;
+        }
+    return out;
+}
+
+QString nameOf(const QWidget *widget)
+{
+    return QStringLiteral("%1 \"%2\"").arg(QLatin1String(widget->metaObject()->className()), widget->objectName());
+}
+
+} // namespace
+
+class TestTabStops : public QObject {
+    Q_OBJECT
+
+    ScreenFixture _f;
+
+    QWidget *openWithSample(const QString &id, QSize size, const QString &lang)
+    {
+        _f.setUp();
+        _f.service.setFallback(local::sampleBusiness(std::chrono::hours(24)));
+        const ApiResult home = test::await(_f.state->api.get(QStringLiteral("home")));
+        if (!home.ok())
+            return nullptr;
+        _f.state->signedInAs(home.value().value(QStringLiteral("user")).toObject());
+        if (lang != _f.state->api.lang)
+            _f.switchLanguage(lang);
+        _f.window()->resize(size);
+        _f.root->replaceAll(newTabs(*_f.state));
+        QTest::qWait(0);
+        QWidget *screen = newScreen(id);
+        Navigator *navigator = Desk::wide && Desk::navigator() ? Desk::navigator() : _f.root;
+        navigator->push(screen);
+        _f.waitLoaded(screen);
+        if (!QTest::qWaitFor([screen] { return screen->pos() == QPoint(0, 0); }, 10000))
+            return nullptr;
+        _f.settle();
+        return screen;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(_f.startService()); }
+    void cleanup()
+    {
+        _f.tearDown();
+        _f.service.setFallback(nullptr);
+    }
+
+    void everyStopShowsTheFocus_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("id");
+        for (const QSize size : {QSize(900, 720), QSize(1366, 768), QSize(1920, 1080)})
+            for (const QString &lang : {QStringLiteral("sw"), QStringLiteral("en")})
+                QTest::addRow("%d %s statements", size.width(), qPrintable(lang)) << size << lang << QStringLiteral("statements");
+    }
+    void everyStopShowsTheFocus()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, lang);
+        QFETCH(QString, id);
+        QWidget *screen = openWithSample(id, size, lang);
+        QVERIFY(screen);
+        _f.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_f.window()));
+        auto *rows = screen->findChild<ModelRows *>();
+        QVERIFY(rows);
+        QScrollArea *page = nullptr;
+        for (QWidget *up = rows->parentWidget(); up && !page; up = up->parentWidget())
+            page = qobject_cast<QScrollArea *>(up);
+        QVERIFY(page);
+        // The other lists (the sidebar's) left scrolled to their end, as a
+        // member who opened an entry far down leaves them.
+        for (QScrollArea *area : _f.window()->findChildren<QScrollArea *>())
+            if (area != page && !page->isAncestorOf(area))
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+
+        for (const bool forward : {true, false}) {
+            rows->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(rows->hasFocus());
+            QStringList faults;
+            for (int step = 0; step < 200; ++step) {
+                const int scrolled = page->verticalScrollBar()->value();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+                QWidget *stop = QApplication::focusWidget();
+                QVERIFY(stop);
+                if (stop == rows)
+                    break;
+                const bool inPage = page->widget()->isAncestorOf(stop);
+                if (!inPage && page->verticalScrollBar()->value() != scrolled)
+                    faults << QStringLiteral("the page moved for %1").arg(nameOf(stop));
+                const QImage focused = pictureOf(stop);
+                stop->clearFocus();
+                const QImage plain = pictureOf(stop);
+                stop->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                const int changed = plainlyChanged(focused, plain, seenPart(stop));
+                if (changed < 60)
+                    faults << QStringLiteral("%1 (%2 pixels)").arg(nameOf(stop)).arg(changed);
+            }
+            QVERIFY2(rows->hasFocus(), "the walk came back to the movements");
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        }
+    }
+};
+
+QTEST_MAIN(TestTabStops)
+#include "tst_tab_stops.moc"

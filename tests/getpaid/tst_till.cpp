@@ -8,6 +8,7 @@
 #include "getpaid/sale_session.h"
 #include "getpaid/till_screen.h"
 #include "support/await.h"
+#include "support/focus_marks.h"
 #include "support/layout_faults.h"
 #include "support/screen_fixture.h"
 #include "ui/common/fit_label.h"
@@ -329,6 +330,29 @@ private slots:
         QTest::keyClick(find("tillPhone"), Qt::Key_Return);
         _f.settle();
         QCOMPARE(int(_f.sent("POST", promptPath).size()), 1);
+    }
+
+    // Tab from the phone reaches Send and then the sale's cancel, each
+    // plainly marked on the navy.
+    void theSalesButtonsShowTheFocus()
+    {
+        open();
+        charge(sale(7, "open"));
+        _f.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_f.window()));
+        QTRY_VERIFY(find("tillPhone")->hasFocus());
+        // Once the sale view has faded in.
+        QTRY_VERIFY(!static_cast<QStackedWidget *>(find("tillEntry")->parentWidget())->currentWidget()->graphicsEffect());
+        for (const char *name : {"tillSend", "tillCancel"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *button = find(name);
+            QVERIFY2(button->hasFocus(), name);
+            const QImage focused = shownPicture(button);
+            button->clearFocus();
+            const QImage plain = shownPicture(button);
+            button->setFocus(Qt::TabFocusReason);
+            QVERIFY2(plainlyChanged(focused, plain) >= button->width() + button->height(), name);
+        }
     }
 
     // In a low window (900 x 720) nothing of the keypad or of the sale is

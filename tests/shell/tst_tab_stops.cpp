@@ -8,6 +8,7 @@
 #include "core/tabs.h"
 #include "sample_business.h"
 #include "support/await.h"
+#include "support/focus_marks.h"
 #include "support/screen_fixture.h"
 #include "ui/common/desk.h"
 #include "ui/common/model_rows.h"
@@ -31,29 +32,6 @@ QRect seenPart(const QWidget *widget)
     for (const QWidget *up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
         seen &= QRect(up->mapTo(up->window(), QPoint(0, 0)), up->size());
     return seen.translated(-widget->mapTo(widget->window(), QPoint(0, 0)));
-}
-
-// `widget` as the window shows it now, over what lies under it.
-QImage pictureOf(QWidget *widget)
-{
-    QWidget *window = widget->window();
-    QImage out = window->grab(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size())).toImage();
-    return out.scaled(widget->size()).convertToFormat(QImage::Format_RGB32);
-}
-
-// The pixels of `area` that the focus changes plainly: their channels move
-// by 150 at least in all.
-int plainlyChanged(const QImage &focused, const QImage &plain, const QRect &area)
-{
-    int out = 0;
-    const QRect within = area & focused.rect() & plain.rect();
-    for (int y = within.top(); y <= within.bottom(); ++y)
-        for (int x = within.left(); x <= within.right(); ++x) {
-            const QRgb a = focused.pixel(x, y);
-            const QRgb b = plain.pixel(x, y);
-            out += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) >= 150 ? 1 : 0;
-        }
-    return out;
 }
 
 QString nameOf(const QWidget *widget)
@@ -143,11 +121,12 @@ private slots:
                 const bool inPage = page->widget()->isAncestorOf(stop);
                 if (!inPage && page->verticalScrollBar()->value() != scrolled)
                     faults << QStringLiteral("the page moved for %1").arg(nameOf(stop));
-                const QImage focused = pictureOf(stop);
+                const QImage focused = test::shownPicture(stop);
                 stop->clearFocus();
-                const QImage plain = pictureOf(stop);
+                const QImage plain = test::shownPicture(stop);
                 stop->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-                const int changed = plainlyChanged(focused, plain, seenPart(stop));
+                const QRect seen = seenPart(stop);
+                const int changed = seen.isEmpty() ? 0 : test::plainlyChanged(focused, plain, seen);
                 if (changed < 60)
                     faults << QStringLiteral("%1 (%2 pixels)").arg(nameOf(stop)).arg(changed);
             }

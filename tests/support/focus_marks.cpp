@@ -45,6 +45,26 @@ QImage pictureOf(QWidget *widget)
     return picture.toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+QImage shownPicture(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    const QImage out = window->grab(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size())).toImage();
+    return out.scaled(widget->size()).convertToFormat(QImage::Format_RGB32);
+}
+
+int plainlyChanged(const QImage &focused, const QImage &plain, const QRect &area)
+{
+    int out = 0;
+    const QRect within = (area.isEmpty() ? focused.rect() : area) & focused.rect() & plain.rect();
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const QRgb a = focused.pixel(x, y);
+            const QRgb b = plain.pixel(x, y);
+            out += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) >= 150 ? 1 : 0;
+        }
+    return out;
+}
+
 int markPixels(const QImage &focused, const QImage &plain, const QRect &area)
 {
     return count(focused, plain, area.isEmpty() ? focused.rect() : area);

@@ -112,29 +112,29 @@ QWidget#spikaScreen QScrollBar::handle:vertical { background: @whiteHover; borde
 QWidget#spikaScreen QScrollBar::add-line:vertical, QWidget#spikaScreen QScrollBar::sub-line:vertical { height: 0px; }
 QWidget#spikaScreen QScrollBar::add-page:vertical, QWidget#spikaScreen QScrollBar::sub-page:vertical { background: transparent; }
 QPushButton[look="tillKey"] {
-    background: @whiteKey; color: white; border: none; border-radius: 16px; min-height: 56px;
+    background: @whiteKey; color: white; border: none; border-radius: 16px; outline: none; min-height: 56px;
     font-family: "@body"; font-size: 26px; font-weight: 600;
 }
 QPushButton[look="tillKey"]:hover { background: @whiteHover; }
 QPushButton[look="tillKey"]:pressed { background: @whitePressed; }
 QPushButton[look="gold"] {
-    background: @gold; color: @navy; border: none; border-radius: 16px; padding: 0px 20px;
+    background: @gold; color: @navy; border: none; border-radius: 16px; outline: none; padding: 0px 20px;
     font-family: "@body"; font-size: 17px; font-weight: 700;
 }
 QPushButton[look="gold"]:hover { background: @goldHover; }
 QPushButton[look="gold"]:disabled { background: @goldDisabled; color: @navyDisabled; }
 QPushButton[look="onGreen"] {
-    background: white; color: @done; border: none; border-radius: 16px; padding: 0px 20px;
+    background: white; color: @done; border: none; border-radius: 16px; outline: none; padding: 0px 20px;
     font-family: "@body"; font-size: 17px; font-weight: 700;
 }
 QPushButton[look="onGreen"]:pressed { background: @whitePressedSolid; }
 QPushButton[look="outlinedWhite"] {
-    background: transparent; color: white; border: 1px solid white; border-radius: 25px; padding: 0px 20px;
+    background: transparent; color: white; border: 1px solid white; border-radius: 25px; outline: none; padding: 0px 20px;
     font-family: "@body"; font-size: 15px; font-weight: 600;
 }
 QPushButton[look="outlinedWhite"]:pressed { background: @whiteHover; }
 QPushButton[look="tillCancel"], QPushButton[look="danger"] {
-    background: transparent; border: none; border-radius: 20px; min-height: 40px; padding: 0px 12px;
+    background: transparent; border: none; border-radius: 20px; outline: none; min-height: 40px; padding: 0px 12px;
     font-family: "@body"; font-size: 14px; font-weight: 600;
 }
 QPushButton[look="tillCancel"] { color: @lightRed; }
@@ -510,6 +510,24 @@ void setLook(QWidget *widget, const QString &look)
     if (!widget)
         return;
     widget->setProperty("look", look);
+    // The till's buttons on navy and a danger text button show the
+    // keyboard's focus in a colour that stands out on them (the style's own
+    // box, which the sheet turns off, is faint there too).
+    struct Mark {
+        const char *look;
+        qreal round;
+        int inset;
+        QRgb colour;
+    };
+    static constexpr Mark marks[] = {
+        {"gold", 16, 2, BrandColors::navy},   {"tillKey", 16, 0, BrandColors::gold},
+        {"tillCancel", 20, 0, BrandColors::gold}, {"outlinedWhite", 25, 0, BrandColors::gold},
+        {"onGreen", 16, 2, StatusColors::done}, {"danger", 20, 0, StatusColors::failed},
+    };
+    if (qobject_cast<QAbstractButton *>(widget))
+        for (const Mark &mark : marks)
+            if (look == QLatin1String(mark.look))
+                markFocus(widget, mark.round, mark.inset, QColor::fromRgba(mark.colour));
     repolish(widget);
 }
 

@@ -1,7 +1,11 @@
 #include "launcher.h"
 #include "single_instance.h"
+#include "threads_left.h"
 
 #include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
 
 #ifdef Q_OS_WIN
 #include "launcher_config.h"
@@ -54,8 +58,19 @@ int main(int argc, char **argv)
         // The window hides in the tray and dialogs come and go: the program
         // ends when its main window goes, not with the last visible one.
         QApplication::setQuitOnLastWindowClosed(false);
-        velmora::launcher::Launcher launcher(arguments, startupToken);
-        code = launcher.run();
+        {
+            velmora::launcher::Launcher launcher(arguments, startupToken);
+            code = launcher.run();
+        }
+        // Everything of the app is written and closed by now. A thread still
+        // inside a call that did not return would run on while the
+        // application and the libraries' globals are destroyed under it, and
+        // write into freed memory: the process ends here instead.
+        if (velmora::launcher::threadLeftRunning()) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(code);
+        }
     }
 
 #ifdef Q_OS_WIN

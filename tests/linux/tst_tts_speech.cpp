@@ -9,6 +9,7 @@
 #include "linux_test_support.h"
 #include "platform/linux/speechd_engine.h"
 #include "platform/linux/tts_speech.h"
+#include "threads_left.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -739,6 +740,49 @@ private slots:
         script.letGo(1);
         QTRY_COMPARE(script.get().destroyed, 2);
         QTest::qWait(50); // its thread object is deleted from the event loop
+    }
+
+    // A speech thread still inside the engine when the speech is destroyed
+    // (given up on before, or stuck at the end) is noted on the application,
+    // so that the program ends without destroying what that thread still
+    // runs; one that ended is not.
+    void aThreadLeftRunningIsNoted_data()
+    {
+        QTest::addColumn<bool>("stuck");
+        QTest::addColumn<bool>("givenUp");
+        QTest::newRow("ended") << false << false;
+        QTest::newRow("stuck at the end") << true << false;
+        QTest::newRow("given up on before") << true << true;
+    }
+    void aThreadLeftRunningIsNoted()
+    {
+        QFETCH(bool, stuck);
+        QFETCH(bool, givenUp);
+        QCoreApplication::instance()->setProperty(velmora::launcher::kThreadLeftRunning, QVariant());
+        EngineScript script;
+        if (stuck)
+            script.edit([](EngineData &d) { d.stuckInSay = {1}; });
+        auto speech = std::make_unique<TtsSpeech>(factoryFor(script));
+        speech->setEngineLimits(givenUp ? 300ms : 5000ms, 300ms);
+        Running<platform::Status> first(speech->speak(QStringLiteral("one")));
+        QTRY_COMPARE(script.said(), QStringList{QStringLiteral("one")});
+        if (givenUp) {
+            QVERIFY(first.wait(5000));
+            QVERIFY(!first.value().ok);
+        } else if (!stuck) {
+            script.go(SpeechEngine::State::Speaking);
+            script.go(SpeechEngine::State::Ready);
+            QVERIFY(first.wait(2000));
+        }
+        speech.reset();
+        QCOMPARE(velmora::launcher::threadLeftRunning(), stuck);
+
+        if (stuck) {
+            script.letGo(1);
+            QTRY_COMPARE(script.get().destroyed, 1);
+            QTest::qWait(50); // its thread object is deleted from the event loop
+        }
+        QCoreApplication::instance()->setProperty(velmora::launcher::kThreadLeftRunning, QVariant());
     }
 
     // A voice list that takes long (espeak-ng's variants make some 13,000

@@ -2,6 +2,7 @@
 
 #include "platform/linux/qt_speech_engine.h"
 #include "platform/linux/speechd_engine.h"
+#include "threads_left.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
@@ -73,11 +74,16 @@ TtsSpeech::~TtsSpeech()
         _link->thread->quit();
         // Bounded: a thread stuck inside the engine cannot be ended. Left
         // running, it deletes itself if the call returns while the event loop
-        // still turns; otherwise it ends with the process.
+        // still turns; otherwise it ends with the process, which must then
+        // not tear down what the thread still uses.
         if (_link->thread->wait(QDeadlineTimer(_toQuit)))
             delete _link->thread;
+        else
+            launcher::markThreadLeftRunning();
     }
     // An abandoned thread is not waited for at all, for the same reason.
+    if (_abandoned)
+        launcher::markThreadLeftRunning();
 }
 
 void TtsSpeech::setTimeLimits(std::chrono::milliseconds toStart, std::chrono::milliseconds toFinish)

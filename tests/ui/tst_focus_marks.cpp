@@ -4,6 +4,7 @@
 
 #include "support/focus_marks.h"
 #include "support/screen_fixture.h"
+#include "ui/common/floating_button.h"
 #include "ui/common/model_rows.h"
 #include "ui/common/page_scroll.h"
 #include "ui/common/tap_frame.h"
@@ -221,6 +222,23 @@ private slots:
         QCOMPARE(taps, 1);
         delete card;
     }
+    // The floating action button, on its fill of the primary colour, is
+    // ringed plainly while it has the focus.
+    void theFloatingButtonShowsTheFocus()
+    {
+        _f.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_f.window()));
+        auto *button = new FloatingButton(QStringLiteral("add"), QStringLiteral("new_link"), _f.window());
+        button->show();
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        const QImage focused = test::shownPicture(button);
+        button->clearFocus();
+        const QImage plain = test::shownPicture(button);
+        QVERIFY(test::plainlyChanged(focused, plain) >= button->width() + button->height());
+        delete button;
+    }
+
     // A list taller than its page, left with a row far down as the current
     // one: Tab from the control above brings that row into view, not the
     // list's top.

@@ -57,6 +57,8 @@ ChoiceChips::ChoiceChips(Selection selection, Flow flow, Look look, QWidget *par
     outer->setContentsMargins(0, 0, 0, 0);
     _scroll = new QScrollArea(this);
     _scroll->setObjectName(QStringLiteral("chipScroll"));
+    // The chips are the Tab stops; the strip itself would be one that shows no mark.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,7 @@
 #include "ui/common/floating_button.h"
 
 #include "ui/common/bind_text.h"
+#include "ui/common/focus_mark.h"
 #include "ui/common/icons.h"
 #include "ui/common/theme.h"
 
@@ -24,6 +25,8 @@ FloatingButton::FloatingButton(const QString &iconName, const QString &textKey, 
     setIconSize(QSize(22, 22));
     bindText(this, textKey);
     setLook(this, QStringLiteral("fab"));
+    // On its fill of the primary colour the mark takes the colour on it.
+    markFocus(this, 16, 2);
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 4);

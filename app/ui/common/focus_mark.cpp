@@ -44,8 +44,10 @@ protected:
         const auto *button = qobject_cast<const QAbstractButton *>(_marked);
         const QRectF box = QRectF(_marked->rect()).adjusted(_inset, _inset, -_inset, -_inset);
         // On a fill of the primary colour (a chosen segment, a filled
-        // button) the mark takes the colour written on that fill.
-        const bool onFill = button && (button->isChecked() || button->property("kind").toString() == QLatin1String("filled"));
+        // button, the floating action button) the mark takes the colour written on that fill.
+        const bool onFill = button
+                            && (button->isChecked() || button->property("kind").toString() == QLatin1String("filled")
+                                || button->property("look").toString() == QLatin1String("fab"));
         paintFocusMark(&painter, box, _radius, _colour.isValid() ? _colour : onFill ? currentColors().onPrimary : QColor());
         return true;
     }

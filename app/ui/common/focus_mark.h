@@ -19,8 +19,9 @@ void paintFocusMark(QPainter *painter, const QRectF &box, qreal radius, const QC
 // widgets, a segment) whenever it has the keyboard focus, painted over its
 // own painting (its children, kept clear of its edges, lie over it), `inset`
 // inside its edges and its corners rounded by `radius`; on a checked button
-// (a chosen segment) and a filled one, both filled in the primary colour, it
-// is drawn in the colour on that fill, and in `colour` where one is given.
+// (a chosen segment), a filled one and the floating action button, filled in
+// the primary colour, it is drawn in the colour on that fill, and in `colour`
+// where one is given.
 // The mark takes no clicks.
 void markFocus(QWidget *widget, qreal radius, int inset = 0, const QColor &colour = {});
 

@@ -46,6 +46,8 @@ ComplaintScreen::ComplaintScreen(QString id, QWidget *parent) : QWidget(parent),
 {
     setObjectName(QStringLiteral("complaintScreen"));
     _busy = new Busy(this);
+    // An answer still on its way, or being checked, also from this page opened before.
+    followWrite(_busy, WriteOf(QStringLiteral("complaints/reply"), _id).key());
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -71,6 +73,7 @@ ComplaintScreen::ComplaintScreen(QString id, QWidget *parent) : QWidget(parent),
     scroll->setWidget(content);
     new PullRefresh(scroll, [this] { _load(); });
     _body = new LoadView(scroll, [this] { _load(); });
+    onWritten(this, {QStringLiteral("complaints")}, [this] { _load(); });
 
     _answer = new ReplyBox(QStringLiteral("write_answer"), kLongestAnswer, [this] { _send(); });
     _busy->add(_answer->sendButton());
@@ -127,7 +130,7 @@ QCoro::Task<> ComplaintScreen::_send()
     JsonBody body;
     body.emplace_back(QStringLiteral("id"), _id);
     body.emplace_back(QStringLiteral("text"), text);
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("complaints/reply"), std::move(body)));
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("complaints/reply"), _id), std::move(body));
     if (!reply)
         co_return;
     if (reply->ok())

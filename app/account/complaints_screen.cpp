@@ -5,6 +5,7 @@
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "core/translations.h"
+#include "ui/common/form_save.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/fonts.h"
@@ -66,6 +67,7 @@ ComplaintsScreen::ComplaintsScreen(QWidget *parent) : QWidget(parent)
     column->addStretch(1);
     _body = setUpListPage(this, pageBar(QStringLiteral("complaints")), QStringLiteral("complaintList"), content,
                           [this] { _load(); });
+    onWritten(this, {QStringLiteral("complaints")}, [this] { _load(); });
     _render();
     _load();
 }

@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
+#include "ui/common/form_save.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/fonts.h"
@@ -85,6 +86,7 @@ DocumentsScreen::DocumentsScreen(QWidget *parent) : QWidget(parent)
 
     _bar = pageBar(QStringLiteral("documents"));
     _body = setUpListPage(this, _bar, QStringLiteral("documentsList"), content, [this] { _load(); });
+    onWritten(this, {QStringLiteral("documents")}, [this] { _load(); });
     _render();
     _load();
 }

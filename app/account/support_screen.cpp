@@ -106,6 +106,8 @@ public:
         send->setAutoDefault(false);
         connect(send, &QPushButton::clicked, this, [this] { _send(); });
         column->addWidget(send);
+        // A ticket still on its way, or being checked, holds this sheet opened again.
+        followWrite(_busy, WriteOf(QStringLiteral("support/action"), QStringLiteral("create")), send);
         column->addStretch(1);
     }
 
@@ -118,7 +120,7 @@ private:
         body.emplace_back(QStringLiteral("category"), _category);
         body.emplace_back(QStringLiteral("priority"), _priority);
         body.emplace_back(QStringLiteral("description"), _description->toPlainText().trimmed());
-        co_await saveForm(this, _busy, _errorLine, QStringLiteral("support/action"), std::move(body),
+        co_await saveForm(this, _busy, _errorLine, WriteOf(QStringLiteral("support/action"), QStringLiteral("create")), std::move(body),
                           closeOnSave(_handle));
     }
 
@@ -189,6 +191,7 @@ SupportScreen::SupportScreen(QWidget *parent) : QWidget(parent)
     column->addStretch(1);
     _body = setUpListPage(this, pageBar(QStringLiteral("support_tickets")), QStringLiteral("ticketList"), content,
                           [this] { _load(); });
+    onWritten(this, {QStringLiteral("support")}, [this] { _load(); });
 
     _newTicket = new FloatingButton(QStringLiteral("add_comment"), QStringLiteral("new_ticket"), this);
     _newTicket->setObjectName(QStringLiteral("newTicket"));

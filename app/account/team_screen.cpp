@@ -4,6 +4,7 @@
 #include "core/json_fields.h"
 #include "core/translations.h"
 #include "shell/two_step.h"
+#include "ui/common/form_save.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/busy_turn.h"
@@ -316,6 +317,8 @@ private:
 TeamScreen::TeamScreen(QWidget *parent) : QWidget(parent)
 {
     _acting = lastingBusy(this);
+    // A change still on its way, or being checked, also from this page opened before.
+    followWrite(_acting, QStringLiteral("team/action#"));
     setObjectName(QStringLiteral("teamScreen"));
     auto *content = new QWidget;
     _column = new QVBoxLayout(content);
@@ -349,6 +352,7 @@ TeamScreen::TeamScreen(QWidget *parent) : QWidget(parent)
 
     _body = setUpListPage(this, pageBar(QStringLiteral("team")), QStringLiteral("teamList"), content,
                           [this] { _load(); });
+    onWritten(this, {QStringLiteral("team")}, [this] { _load(); });
     _inviteButton = new FloatingButton(QStringLiteral("person_add"), QStringLiteral("invite"), this);
     _inviteButton->setObjectName(QStringLiteral("invite"));
     connect(_inviteButton, &QPushButton::clicked, this, [this] { _invite(); });
@@ -454,6 +458,8 @@ QCoro::Task<> TeamScreen::_act(QString action, JsonBody fields, bool password)
     QString key = action;
     for (const auto &field : fields)
         key += QLatin1Char(':') + textForm(field.second.value());
+    // Known by its action and the member it acts on (or the number invited).
+    const QString record = action + QLatin1Char(' ') + (fields.empty() ? QString() : textForm(fields.front().second.value()));
     Busy::Hold hold = co_await takeTurn(_acting, this, std::move(key));
     AppState *state = AppState::instance();
     if (!state || !hold)
@@ -466,13 +472,20 @@ QCoro::Task<> TeamScreen::_act(QString action, JsonBody fields, bool password)
         body.emplace_back(QStringLiteral("password"), std::move(*typed));
         typed.reset();
     }
-    // Not through whileAlive: the answer is said whether or not the page is still there.
-    const ApiResult reply = co_await state->api.post(QStringLiteral("team/action"), std::move(body));
+    // Through the app's writes, which tell its outcome over the window when
+    // the page went meanwhile and hold the same change until it is known.
+    QWidget *context = page ? static_cast<QWidget *>(page.data()) : window.data();
+    if (!context)
+        co_return;
+    const WriteOf kept(QStringLiteral("team/action"), record);
+    const auto reply = co_await postWrite(context, kept, std::move(body));
+    if (!reply)
+        co_return;
     if (page) {
-        if (toastWrite(page, reply))
+        if (toastWrite(page, *reply))
             page->_load();
     } else if (window) {
-        toastWrite(window, reply);
+        toastWrite(window, *reply);
     }
 }
 

@@ -99,6 +99,7 @@ TicketScreen::TicketScreen(QString id, QWidget *parent) : QWidget(parent), _id(s
     scroll->setWidget(content);
     new PullRefresh(scroll, [this] { _load(); });
     _body = new LoadView(scroll, [this] { _load(); });
+    onWritten(this, {QStringLiteral("support")}, [this] { _load(); });
 
     // Under the thread, outside its scrolling: the closing note or the reply box.
     _bottom = new QWidget;
@@ -115,6 +116,8 @@ TicketScreen::TicketScreen(QString id, QWidget *parent) : QWidget(parent), _id(s
     bottom->addWidget(_closedNote);
     _reply = new ReplyBox(QStringLiteral("write_reply"), 0, [this] { _send(); }, _bottom);
     _busy->add(_reply->sendButton());
+    // A reply or a closing still on its way, or being checked, also from this page opened before.
+    followWrite(_busy, QStringLiteral("support/action#* ") + _id, writeNote(_reply));
     bottom->addWidget(_reply);
 
     auto *body = new QWidget;
@@ -165,7 +168,7 @@ QCoro::Task<> TicketScreen::_post(QString action, JsonBody extra)
     body.emplace_back(QStringLiteral("id"), _id);
     for (auto &field : extra)
         body.push_back(std::move(field));
-    const auto result = co_await whileAlive(this, state->api.post(QStringLiteral("support/action"), std::move(body)));
+    const auto result = co_await postWrite(this, WriteOf(QStringLiteral("support/action"), action + QLatin1Char(' ') + _id), std::move(body));
     if (!result)
         co_return;
     if (reply && result->ok())

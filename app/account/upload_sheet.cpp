@@ -112,6 +112,8 @@ UploadSheet::UploadSheet(SheetHandle handle, QJsonObject item, bool idMode, int 
     spinWhileBusy(_upload, _busy);
     connect(_upload, &QPushButton::clicked, this, [this] { _send(); });
     column->addWidget(_upload);
+    // An upload of this document still on its way, or being checked, holds the sheet opened again.
+    followWrite(_busy, WriteOf(QStringLiteral("documents/upload"), fieldText(_item, "type")), _upload);
     column->addStretch(1);
     _render();
 }
@@ -197,7 +199,8 @@ QCoro::Task<> UploadSheet::_send()
         return AppState::instance()->api.upload(QStringLiteral("documents/upload"), std::move(fields), std::move(files));
     };
     const QPointer<UploadSheet> self(this);
-    co_await saveForm(this, _busy, _errorLine, std::move(send), closeOnSave(_handle));
+    co_await saveForm(this, _busy, _errorLine, WriteOf(QStringLiteral("documents/upload"), type), std::move(send),
+                      closeOnSave(_handle));
     // The refusal shown stays through a change of language.
     if (self && !_errorLine->text().isEmpty())
         _error = _errorLine->text();

@@ -5,6 +5,7 @@
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "core/translations.h"
+#include "ui/common/form_save.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/busy_turn.h"
@@ -181,6 +182,7 @@ CustomersScreen::CustomersScreen(QWidget *parent) : QWidget(parent)
     new PullRefresh(scroll, [this] { _load(); });
 
     _body = new LoadView(scroll, [this] { _load(); });
+    onWritten(this, {QStringLiteral("customers")}, [this] { _load(); });
     page->addWidget(_body, 1);
 
     _render();
@@ -265,7 +267,7 @@ QCoro::Task<> CustomersScreen::_setStatus(QJsonObject customer, QString status)
         co_return;
     // Named: GCC cannot keep an initializer list alive across a co_await.
     JsonBody body{{QStringLiteral("key"), fieldText(customer, "key")}, {QStringLiteral("status"), status}};
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("customers/status"), std::move(body)));
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("customers/status"), fieldText(customer, "key")), std::move(body));
     if (!reply)
         co_return;
     if (toastWrite(this, *reply))

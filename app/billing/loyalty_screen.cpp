@@ -6,6 +6,7 @@
 #include "core/json_fields.h"
 #include "core/translations.h"
 #include "core/url_value.h"
+#include "ui/common/form_save.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/choice_chips.h"
@@ -214,6 +215,7 @@ LoyaltyScreen::LoyaltyScreen(QWidget *parent) : QWidget(parent)
 
     _body = setUpListPage(this, pageBar(QStringLiteral("loyalty")), QStringLiteral("loyaltyList"), content,
                           [this] { _load(); });
+    onWritten(this, {QStringLiteral("loyalty")}, [this] { _load(); });
     _render();
     _load();
 }
@@ -297,7 +299,7 @@ QCoro::Task<> LoyaltyScreen::_redeem()
     JsonBody body{{QStringLiteral("phone"), phone},
                   {QStringLiteral("amount"), _discount->text().trimmed()},
                   {QStringLiteral("note"), QString()}};
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("loyalty/redeem"), std::move(body)));
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("loyalty/redeem"), phone), std::move(body));
     if (!reply)
         co_return;
     if (!toastWrite(this, *reply))

@@ -100,6 +100,8 @@ NewPlanScreen::NewPlanScreen(QWidget *parent)
     spinWhileBusy(save, _busy);
     connect(save, &QPushButton::clicked, this, [this] { _save(); });
     column->addWidget(save);
+    // A new plan still on its way, or being checked, holds this form opened again.
+    followWrite(_busy, WriteOf(QStringLiteral("parts/create")), save);
     column->addWidget(centredText(QStringLiteral("start_plan_help"), bodyFont(12.5), true, content));
     column->addStretch(1);
 

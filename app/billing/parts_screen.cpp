@@ -239,6 +239,7 @@ PartsScreen::PartsScreen(QWidget *parent) : QWidget(parent)
 
     _body = setUpListPage(this, pageBar(QStringLiteral("parts")), QStringLiteral("partsList"), content,
                           [this] { _load(); });
+    onWritten(this, {QStringLiteral("parts")}, [this] { _load(); });
     _newButton = new FloatingButton(QStringLiteral("add"), QStringLiteral("new_plan"), this);
     connect(_newButton, &QPushButton::clicked, this, [this] { _create(); });
 
@@ -316,8 +317,8 @@ QCoro::Task<> PartsScreen::_act(QJsonObject plan, QString action, JsonBody extra
     JsonBody body{{QStringLiteral("id"), plan.value(QStringLiteral("id"))}, {QStringLiteral("action"), action}};
     for (auto &field : extra)
         body.push_back(std::move(field));
-    const auto reply =
-        co_await whileAlive(this, state->api.post(QStringLiteral("parts/action"), std::move(body)));
+    const auto reply = co_await postWrite(
+        this, WriteOf(QStringLiteral("parts/action"), action + QLatin1Char(' ') + fieldId(plan, "id")), std::move(body));
     if (!reply)
         co_return;
     if (toastWrite(this, *reply))

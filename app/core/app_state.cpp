@@ -2,6 +2,7 @@
 
 #include "core/json_fields.h"
 #include "core/translations.h"
+#include "core/writes.h"
 
 #include <QJsonValue>
 #include <qcoro/qcorosignal.h>
@@ -30,14 +31,21 @@ AppState::AppState(const platform::PlatformServices &services, const QUrl &base,
 {
     api.tokenSource = this;
     current = this;
+    // The process's writes, for as long as this client serves them.
+    new Writes(api);
     setSignedOutHandler(this);
 }
 
 AppState::~AppState()
 {
     // Calls still waiting end now, while every member is still whole for the
-    // steps that resume from them.
+    // steps that resume from them. The writes stop first: nothing of theirs
+    // is sent or told any more.
+    Writes *writes = Writes::instance();
+    if (writes)
+        writes->close();
     api.close();
+    delete writes;
     setSignedOutHandler(nullptr);
     api.tokenSource = nullptr;
     if (current == this)
@@ -195,6 +203,8 @@ void AppState::signedInAs(const QJsonObject &member)
 
 void AppState::signedOut()
 {
+    if (Writes *writes = Writes::instance())
+        writes->clear();
     user.reset();
     locked = false;
     emit changed();
@@ -209,6 +219,8 @@ QCoro::Task<> AppState::logout()
     co_await storage.remove(QStringLiteral("token"));
     if (!self)
         co_return;
+    if (Writes *writes = Writes::instance())
+        writes->clear();
     user.reset();
     locked = false;
     co_await _newToken();

@@ -274,7 +274,11 @@ const TranslationEntry kTranslations[] = {
     {"save", "Hifadhi", "Save"},
     {"saved", "Imehifadhiwa", "Saved"},
     // A write whose answer never came
-    {"outcome_unknown", "Jibu kutoka Velmora halikufika. Huenda imeshafanyika: sasa unaona kilichopo Velmora.", "No answer came from Velmora. It may have been done: what Velmora has is shown now."},
+    {"outcome_unknown", "Jibu kutoka Velmora halikufika. Huenda imeshafanyika: utaona kilichopo Velmora mara kitakapokaguliwa.", "No answer came from Velmora. It may have been done: what Velmora has shows here once it has been checked."},
+    {"outcome_checked", "Imekaguliwa na Velmora: sasa unaona kilichopo Velmora.", "Checked with Velmora: what it has is shown now."},
+    {"outcome_unreachable", "Velmora haikupatikana ili kukagua kama imefanyika. Angalia kilichopo Velmora kabla ya kujaribu tena.", "Velmora could not be reached to check whether it was done. Look at what Velmora has before you try again."},
+    {"write_sending", "Inatumwa kwa Velmora…", "On its way to Velmora…"},
+    {"write_checking", "Tunakagua na Velmora kama imefanyika…", "Checking with Velmora whether it was done…"},
     {"password_maybe_changed", "Jibu kutoka Velmora halikufika. Huenda nenosiri lako limeshabadilishwa: la zamani likikataliwa, ingia kwa jipya.", "No answer came from Velmora. Your password may have been changed: if the old one is refused, sign in with the new one."},
     {"codes_maybe_replaced", "Huenda namba zako za akiba zimebadilishwa bila wewe kuziona, na ulizoandika hazifanyi kazi tena. Tengeneza mpya ili uwe na uhakika.", "Your backup codes may have been replaced without you seeing them, and the ones you wrote down may no longer work. Make new ones to be sure."},
     {"send", "Tuma", "Send"},

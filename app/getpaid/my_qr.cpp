@@ -4,6 +4,7 @@
 #include "core/translations.h"
 #include "core/json_fields.h"
 #include "core/screens.h"
+#include "ui/common/form_save.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/busy_button.h"
@@ -445,7 +446,7 @@ QCoro::Task<> MyQr::_save()
     _field->clearFocus();
     JsonBody body;
     body.emplace_back(QStringLiteral("handle"), _field->text().trimmed());
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("qr/save"), std::move(body)));
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("qr/save")), std::move(body));
     if (!reply)
         co_return;
     if (reply->ok()) {

@@ -223,7 +223,8 @@ private:
             return postRefund(request, std::move(body));
         };
         const QPointer<RefundSheet> self(this);
-        co_await saveForm(this, _busy, _errorLabel, std::move(send), closeOnSave(_handle));
+        co_await saveForm(this, _busy, _errorLabel, WriteOf(QStringLiteral("refunds/request"), fieldId(_payment, "id")),
+                          std::move(send), closeOnSave(_handle));
         // The refusal shown stays through a change of language.
         if (self && !_errorLabel->text().isEmpty())
             _error = _errorLabel->text();

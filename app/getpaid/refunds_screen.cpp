@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
+#include "ui/common/form_save.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/focus_mark.h"
@@ -190,6 +191,7 @@ RefundsScreen::RefundsScreen(QWidget *parent) : QWidget(parent)
     scroll->setWidget(_list);
     new PullRefresh(scroll, [this] { _load(); });
     _body = new LoadView(scroll, [this] { _load(); });
+    onWritten(this, {QStringLiteral("refunds")}, [this] { _load(); });
     page->addWidget(deskNarrow(_body), 1);
     _render();
     _load();

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
+#include "ui/common/form_save.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/busy_button.h"
 #include "ui/common/choice_chips.h"
@@ -158,7 +159,7 @@ private:
         body.emplace_back(QStringLiteral("weekday"), _weekday);
         body.emplace_back(QStringLiteral("threshold"), _threshold->text().trimmed());
         body.emplace_back(QStringLiteral("keep"), keep.isEmpty() ? QStringLiteral("0") : keep);
-        const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("payout/schedule"), std::move(body)));
+        const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("payout/schedule")), std::move(body));
         if (!reply || closeOnSuccess(*reply, _handle, hold, _error))
             co_return;
         _render();

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/json_fields.h"
+#include "ui/common/form_save.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/busy_button.h"
 #include "ui/common/choice_chips.h"
@@ -102,7 +103,7 @@ private:
         body.emplace_back(QStringLiteral("account_number"), detail(_bank->number()));
         body.emplace_back(QStringLiteral("account_name"), detail(_bank->name()));
         body.emplace_back(QStringLiteral("password"), password);
-        const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("payout/account"), std::move(body)));
+        const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("payout/account")), std::move(body));
         if (!reply || closeOnSuccess(*reply, _handle, hold, _error))
             co_return;
         _render();

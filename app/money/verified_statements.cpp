@@ -4,6 +4,7 @@
 #include "core/json_fields.h"
 #include "core/translations.h"
 #include "money/month_field.h"
+#include "ui/common/form_save.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
@@ -186,6 +187,8 @@ VerifiedStatementsScreen::VerifiedStatementsScreen(QWidget *parent) : QWidget(pa
     spinWhileBusy(_makeButton, _making);
     connect(_makeButton, &QPushButton::clicked, this, [this] { _make(); });
     column->addWidget(_makeButton);
+    // A code still on its way, or being checked, holds Make, also on this screen opened again.
+    followWrite(_making, WriteOf(QStringLiteral("statements/verify")), _makeButton);
 
     _codes = new QWidget(content);
     _codes->setObjectName(QStringLiteral("codes"));
@@ -210,6 +213,7 @@ VerifiedStatementsScreen::VerifiedStatementsScreen(QWidget *parent) : QWidget(pa
     page->setSpacing(0);
     page->addWidget(pageBar(QStringLiteral("verified_title")));
     _body = new LoadView(scroll, [this] { _load(); });
+    onWritten(this, {QStringLiteral("statements")}, [this] { _load(); });
     page->addWidget(deskNarrow(_body), 1);
 
     _render();
@@ -273,7 +277,7 @@ QCoro::Task<> VerifiedStatementsScreen::_make()
     if (!state || !hold)
         co_return;
     const JsonBody body = verifyBody(*_from, *_to, _note->text());
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("statements/verify"), body));
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("statements/verify")), body);
     if (!reply)
         co_return;
     if (outcomeUnknown(*reply)) {
@@ -306,7 +310,7 @@ QCoro::Task<> VerifiedStatementsScreen::_stop(QJsonObject check)
     if (!confirmed || !*confirmed)
         co_return;
     const JsonBody body = revokeBody(check);
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("statements/revoke"), body));
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("statements/revoke"), fieldId(check, "code")), body);
     if (!reply)
         co_return;
     if (outcomeUnknown(*reply)) {

@@ -16,6 +16,7 @@
 #include "ui/common/tint_circle.h"
 #include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
+#include "ui/common/form_save.h"
 #include "ui/common/wait.h"
 
 #include <QEvent>
@@ -256,9 +257,12 @@ QCoro::Task<> Confirm::_send()
     const QPointer<Confirm> self(this);
     const SheetHandle handle = _handle;
     const Acceptance where = _where;
-    // Awaited on the state, not the sheet: money the service took must be
-    // reported even when the sheet was closed meanwhile.
-    const auto reply = co_await whileAlive(state, state->api.post(path, std::move(body)));
+    if (!where.window)
+        co_return;
+    // Told over the window, not the sheet: money the service took must be
+    // reported even when the sheet was closed meanwhile. The form's button
+    // follows the write until it is settled.
+    const auto reply = co_await postWrite(where.window, WriteOf(path), std::move(body));
     if (!reply)
         co_return;
     if (reply->ok()) {

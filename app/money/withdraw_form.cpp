@@ -17,6 +17,7 @@
 #include "ui/common/theme.h"
 #include "ui/common/tile.h"
 #include "ui/common/ui_text.h"
+#include "ui/common/form_save.h"
 #include "ui/common/wait.h"
 
 #include <QEvent>
@@ -151,6 +152,11 @@ Form::Form(QJsonObject reply, std::function<void()> done, QWidget *parent)
     setMuted(_buttonNote);
     column->addWidget(_buttonNote);
 
+    // A withdrawal on its way, or one whose outcome is being checked, holds
+    // the button, also after its sheet closed and on this screen opened again.
+    _busy = new Busy(this, {_button});
+    followWrite(_busy, WriteOf(QStringLiteral("withdraw/request")), _button);
+    followWrite(_busy, WriteOf(QStringLiteral("withdraw/instant")).key());
     _render();
 }
 
@@ -246,7 +252,7 @@ JsonBody Form::_request() const
 
 QCoro::Task<> Form::_submit()
 {
-    if (focusFieldInError(this))
+    if (_busy->isBusy() || focusFieldInError(this))
         co_return;
     if (QWidget *focused = focusWidget())
         focused->clearFocus();

@@ -157,6 +157,7 @@ private:
     QLabel *_errorLine = nullptr;
     QPushButton *_button = nullptr;
     QLabel *_buttonNote = nullptr;
+    Busy *_busy = nullptr;
 };
 
 // Where an accepted withdrawal is reported, whatever became of its sheet:

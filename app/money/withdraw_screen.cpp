@@ -5,6 +5,7 @@
 #include "core/json_fields.h"
 #include "core/translations.h"
 #include "money/withdraw_parts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/fit_label.h"
 #include "ui/common/fonts.h"
@@ -144,6 +145,7 @@ WithdrawScreen::WithdrawScreen(QWidget *parent) : QWidget(parent)
     column->addStretch(1);
     _body = setUpListPage(this, tabBar(QStringLiteral("withdraw")), QStringLiteral("withdrawList"), content,
                           [this] { _load(); });
+    onWritten(this, {QStringLiteral("withdraw")}, [this] { _load(); });
 
     if (AppState *state = AppState::instance()) {
         _version = state->version;

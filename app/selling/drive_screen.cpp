@@ -7,6 +7,7 @@
 #include "core/translations.h"
 #include "core/url_value.h"
 #include "selling/drive_card.h"
+#include "ui/common/form_save.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/dialogs.h"
@@ -240,6 +241,7 @@ DriveScreen::DriveScreen(QString id, QWidget *parent) : QWidget(parent), _id(std
     column->addStretch(1);
 
     _body = setUpListPage(this, _bar, QStringLiteral("driveDetail"), content, [this] { _load(); });
+    onWritten(this, {QStringLiteral("michango")}, [this] { _load(); });
 
     _addButton = new FloatingButton(QStringLiteral("person_add"), QStringLiteral("add_pledge"), this);
     _addButton->setObjectName(QStringLiteral("add_pledge"));
@@ -293,7 +295,7 @@ QCoro::Task<> DriveScreen::_act(QString action, JsonBody extra)
     JsonBody body{{QStringLiteral("id"), _id}, {QStringLiteral("action"), action}};
     for (auto &field : extra)
         body.push_back(std::move(field));
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("michango/action"), std::move(body)));
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("michango/action"), action + QLatin1Char(' ') + _id), std::move(body));
     if (!reply)
         co_return;
     if (toastWrite(this, *reply))

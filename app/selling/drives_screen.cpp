@@ -178,6 +178,8 @@ public:
         save->setObjectName(QStringLiteral("save"));
         connect(save, &QPushButton::clicked, this, [this] { _save(); });
         column->addWidget(save);
+        // A new drive still on its way, or being checked, holds this sheet opened again.
+        followWrite(_busy, WriteOf(QStringLiteral("michango/create")), save);
         _render();
     }
 
@@ -288,6 +290,7 @@ MichangoScreen::MichangoScreen(QWidget *parent) : QWidget(parent)
     // The grid takes the whole width: its third column needs 1250 pixels.
     _body = setUpListPage(this, pageBar(QStringLiteral("michango")), QStringLiteral("driveList"), content,
                           [this] { _load(); }, QWIDGETSIZE_MAX);
+    onWritten(this, {QStringLiteral("michango")}, [this] { _load(); });
 
     _newButton = new FloatingButton(QStringLiteral("add"), QStringLiteral("new_drive"), this);
     _newButton->setObjectName(QStringLiteral("new_drive"));

@@ -7,6 +7,7 @@
 #include "selling/event_buyers.h"
 #include "selling/event_parts.h"
 #include "selling/gate_screen.h"
+#include "ui/common/form_save.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
@@ -238,7 +239,7 @@ QCoro::Task<> EventScreen::_sales(bool open)
     JsonBody body;
     body.emplace_back(QStringLiteral("id"), _id);
     body.emplace_back(QStringLiteral("open"), open ? QStringLiteral("1") : QStringLiteral("0"));
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("events/sales"), std::move(body)));
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("events/sales"), _id), std::move(body));
     if (reply && toastWrite(this, *reply))
         _load();
 }

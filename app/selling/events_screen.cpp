@@ -6,6 +6,7 @@
 #include "selling/event_parts.h"
 #include "selling/event_screen.h"
 #include "selling/gate_screen.h"
+#include "ui/common/form_save.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/floating_button.h"
@@ -194,6 +195,7 @@ EventsScreen::EventsScreen(QWidget *parent) : QWidget(parent)
     scroll->setWidget(content);
     new PullRefresh(scroll, [this] { _load(); });
     _body = new LoadView(scroll, [this] { _load(); });
+    onWritten(this, {QStringLiteral("events")}, [this] { _load(); });
     page->addWidget(_body, 1);
 
     _newButton = new FloatingButton(QStringLiteral("add"), QStringLiteral("new_event"), this);

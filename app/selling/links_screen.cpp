@@ -207,6 +207,7 @@ LinksScreen::LinksScreen(QWidget *parent) : QWidget(parent)
     // The table takes the whole width of the shell's content.
     _body = setUpListPage(this, pageBar(QStringLiteral("payment_links")), QStringLiteral("linkList"), content,
                           [this] { _load(); }, QWIDGETSIZE_MAX);
+    onWritten(this, {QStringLiteral("links")}, [this] { _load(); });
 
     _newButton = new FloatingButton(QStringLiteral("add_link"), QStringLiteral("new_link"), this);
     _newButton->setObjectName(QStringLiteral("new_link"));
@@ -281,7 +282,7 @@ QCoro::Task<> LinksScreen::_delete(SheetHandle sheet, QJsonObject link)
     if (!yes || !*yes)
         co_return;
     JsonBody body{{QStringLiteral("id"), link.value(QStringLiteral("id"))}};
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("links/delete"), std::move(body)));
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("links/delete"), fieldId(link, "id")), std::move(body));
     if (!reply)
         co_return;
     if (outcomeUnknown(*reply)) {

@@ -11,6 +11,7 @@
 #include "ui/common/icons.h"
 #include "ui/common/line_input.h"
 #include "ui/common/segmented.h"
+#include "ui/common/form_save.h"
 #include "ui/common/sheet_form.h"
 #include "ui/common/text_field.h"
 #include "ui/common/theme.h"
@@ -133,6 +134,8 @@ NewLinkSheet::NewLinkSheet(SheetHandle handle, double minimum, QWidget *parent)
     make->setIconSize(QSize(20, 20));
     connect(make, &QPushButton::clicked, this, [this] { _save(); });
     column->addWidget(make);
+    // A new link still on its way, or being checked, holds this sheet opened again.
+    followWrite(_busy, WriteOf(QStringLiteral("links/create")), make);
 
     _render();
 }

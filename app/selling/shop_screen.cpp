@@ -121,6 +121,7 @@ ShopScreen::ShopScreen(QWidget *parent) : QWidget(parent)
     _scroll->setWidget(content);
     new PullRefresh(_scroll, [this] { _load(); });
     _view = new LoadView(_scroll, [this] { _load(); });
+    onWritten(this, {QStringLiteral("shop")}, [this] { _load(); });
     page->addWidget(_view, 1);
 
     _addButton = new FloatingButton(QStringLiteral("add"), QStringLiteral("add_product"), this);
@@ -352,7 +353,7 @@ QCoro::Task<> ShopScreen::_order(QJsonObject order, QString action)
     }
     // The id goes back as the service sent it, a number or a text.
     JsonBody body{{QStringLiteral("id"), order.value(QStringLiteral("id"))}, {QStringLiteral("action"), action}};
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("shop/order"), std::move(body)));
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("shop/order"), action + QLatin1Char(' ') + fieldId(order, "id")), std::move(body));
     if (!reply)
         co_return;
     if (toastWrite(this, *reply))
@@ -386,7 +387,7 @@ QCoro::Task<> ShopScreen::_deleteProduct(QJsonObject product)
         co_return;
     JsonBody body{{QStringLiteral("id"), product.value(QStringLiteral("id"))}};
     const auto reply =
-        co_await whileAlive(this, state->api.post(QStringLiteral("shop/product_delete"), std::move(body)));
+        co_await postWrite(this, WriteOf(QStringLiteral("shop/product_delete"), fieldId(product, "id")), std::move(body));
     if (!reply)
         co_return;
     if (toastWrite(this, *reply))

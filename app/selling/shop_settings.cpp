@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/json_fields.h"
+#include "ui/common/form_save.h"
 #include "ui/common/busy_button.h"
 #include "ui/common/field_prefix.h"
 #include "ui/common/fonts.h"
@@ -131,13 +132,12 @@ QCoro::Task<> ShopSettings::_save()
         {QStringLiteral("shop_delivery_fee"), _fee->text().trimmed()},
     };
     // The card may go while the post runs (another segment chosen): the
-    // shop reloads all the same, so its open pill follows what was saved.
-    const QPointer<ShopSettings> shown(this);
+    // shop reloads all the same after the write, so its open pill follows
+    // what was saved.
     const std::function<void()> afterSave = _afterSave;
-    const ApiResult reply = co_await state->api.post(QStringLiteral("shop/settings"), std::move(body));
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("shop/settings")), std::move(body));
     // Without an answer the shop loads again all the same: it may have been saved.
-    const bool again = shown ? toastWrite(shown, reply) : reply.ok() || outcomeUnknown(reply);
-    if (again && afterSave)
+    if (reply && toastWrite(this, *reply) && afterSave)
         afterSave();
 }
 

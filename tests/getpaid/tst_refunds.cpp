@@ -386,7 +386,7 @@ private slots:
         QTRY_VERIFY(_answer);
         QCOMPARE(*_answer, answer);
         if (reply == QLatin1String("unanswered"))
-            QCOMPARE(toasts(), QStringList{"No answer came from Velmora. It may have been done: what Velmora has is shown now."});
+            QCOMPARE(toasts(), QStringList{"No answer came from Velmora. It may have been done: what Velmora has shows here once it has been checked."});
     }
 
     void aDismissedSheetGivesNothingAndTheDetailStays()

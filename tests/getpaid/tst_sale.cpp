@@ -258,7 +258,7 @@ private slots:
         QFETCH(QString, after);
         QFETCH(bool, told);
         const QString unknown =
-            QStringLiteral("No answer came from Velmora. It may have been done: what Velmora has is shown now.");
+            QStringLiteral("No answer came from Velmora. It may have been done: what Velmora has shows here once it has been checked.");
         const QString moved = saleReply(sale(7, after));
         _f.replies("GET", status7, {held(moved), local::Reply::json(moved.toStdString())});
         _f.reply("POST", promptPath, local::Reply::unanswered());

@@ -310,7 +310,7 @@ private slots:
         QTest::keyClicks(find<QLineEdit>("tillPhone"), QStringLiteral("0712345678"));
         QTest::mouseClick(send, Qt::LeftButton);
         QTRY_COMPARE(find<QLabel>("tillSaleError")->text(),
-                     QStringLiteral("No answer came from Velmora. It may have been done: what Velmora has is shown now."));
+                     QStringLiteral("No answer came from Velmora. It may have been done: what Velmora has shows here once it has been checked."));
         QVERIFY(!send->isEnabled());
         if (pollOnItsWay) {
             _f.release(); // the older "open"

@@ -495,14 +495,15 @@ private slots:
         withdraw(QStringLiteral("5000"));
         QTRY_VERIFY(!confirm());
         QCOMPARE(_f.toasts(),
-                 QStringList{"No answer came from Velmora. It may have been done: what Velmora has is shown now."});
-        QTRY_COMPARE(loads(), 2);
+                 QStringList{"No answer came from Velmora. It may have been done: what Velmora has shows here once it has been checked."});
+        // The screen's load, and the app's own that settles the write.
+        QTRY_VERIFY(loads() >= 3);
         QTRY_VERIFY(_screen->findChild<Tile *>(QStringLiteral("withdrawal")));
         QCOMPARE(_f.state->version, version + 1);
         QVERIFY(!_f.dialog());
         _f.settle();
         QCOMPARE(int(_f.sent("POST", path).size()), 1);
-        QCOMPARE(loads(), 2);
+        QTRY_VERIFY(formButton("submit")->isEnabled());
     }
 
     void refusalKeepsTheSheet()

@@ -436,7 +436,7 @@ private slots:
         QTest::newRow("unreadable answer") << "<html>" << 200 << false << false
                                            << "The server gave an answer that could not be read." << true << true;
         QTest::newRow("no answer") << "drop" << 200 << false << true
-                                   << "No answer came from Velmora. It may have been done: what Velmora has is shown now."
+                                   << "No answer came from Velmora. It may have been done: what Velmora has shows here once it has been checked."
                                    << true << true;
     }
     void toastResultOfAWrite()

@@ -1,8 +1,7 @@
 // Every screen that writes, when the service takes the request and closes
 // the connection before any byte of the answer: the member is told it may
 // have been done, what the write changes loads again at once, and the same
-// press sends nothing until that load has answered (or cannot be made again:
-// the form closed).
+// press sends nothing until such a load has answered.
 
 #include "account/complaint_screen.h"
 #include "account/documents_screen.h"
@@ -404,9 +403,12 @@ private slots:
                 QTest::keyClicks(password, QStringLiteral("neema2024"));
             QVERIFY(_f.clickInDialog(write.confirm));
         }
-        QTRY_COMPARE(int(_f.sent("GET", write.reload).size()), loads + 1);
+        // The screen's own load, and the app's load that settles the write when it is the same.
+        QTRY_VERIFY(int(_f.sent("GET", write.reload).size()) >= loads + 1);
         QCOMPARE(int(_f.sent("POST", write.write).size()), 1);
-        QVERIFY(reads(uiText(QStringLiteral("outcome_unknown"))) || reads(uiText(write.text)));
+        // Told that it may have been done, or already that what Velmora has shows.
+        QVERIFY(reads(uiText(QStringLiteral("outcome_unknown"))) || reads(uiText(write.text))
+                || reads(uiText(QStringLiteral("outcome_checked"))));
 
         // The same press, while the load is on its way: nothing goes.
         pressAgain(button);
@@ -417,7 +419,8 @@ private slots:
         _f.release();
         _f.settle();
         QCOMPARE(int(_f.sent("POST", write.write).size()), 1);
-        QTRY_VERIFY(reads(uiText(write.text)));
+        // Once what Velmora has shows, the member reads so.
+        QTRY_VERIFY(reads(uiText(write.text)) || reads(uiText(QStringLiteral("outcome_checked"))));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "ui/common/form_save.h"
 #include "ui/common/chip_list_page.h"
 
 #include "core/app_state.h"
@@ -58,6 +59,8 @@ void ChipListPage::start()
     _newButton = new FloatingButton(QStringLiteral("add"), _look.newKey, this);
     connect(_newButton, &QPushButton::clicked, this, [this] { _create(); });
 
+    // A write of what the list shows, also from a form closed since, loads it again.
+    onWritten(this, {kindOfLoad(_look.query)}, [this] { load(); });
     _render();
     load();
 }

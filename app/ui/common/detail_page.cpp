@@ -15,6 +15,7 @@
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
+#include "ui/common/form_save.h"
 #include "ui/common/wait.h"
 
 #include <QEvent>
@@ -118,6 +119,9 @@ void DetailPage::start()
     _body = new LoadView(_scroll, [this] { load(); });
     _page->addWidget(deskNarrow(_body), 1);
 
+    // Every action on this record, also from this page opened before.
+    followWrite(_busy, kindOfLoad(_look.query) + QStringLiteral("/*#") + _id);
+    onWritten(this, {kindOfLoad(_look.query)}, [this] { load(); });
     _render();
     load();
 }
@@ -150,7 +154,7 @@ QCoro::Task<> DetailPage::post(QString path, JsonBody body)
     AppState *state = AppState::instance();
     if (!state || !hold)
         co_return;
-    const auto reply = co_await whileAlive(this, state->api.post(path, std::move(body)));
+    const auto reply = co_await postWrite(this, WriteOf(path, _id), std::move(body));
     if (!reply)
         co_return;
     // Held through the reload, so the buttons come back on the object as it now is.

@@ -2,20 +2,318 @@
 
 #include "core/app_state.h"
 #include "core/json_fields.h"
+#include "core/writes.h"
+#include "ui/common/bind_text.h"
 #include "ui/common/error_line.h"
 #include "ui/common/line_input.h"
 #include "ui/common/page_value.h"
+#include "ui/common/theme.h"
 #include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
 namespace velmora {
 
-QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, std::function<QCoro::Task<ApiResult>()> send,
-                       SaveSteps steps)
+namespace {
+
+// The box layout under `layout` that holds `widget`, and its index there.
+std::pair<QBoxLayout *, int> layoutPlace(QLayout *layout, QWidget *widget)
+{
+    if (auto *box = qobject_cast<QBoxLayout *>(layout); box && box->indexOf(widget) >= 0)
+        return {box, box->indexOf(widget)};
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayout *inner = layout->itemAt(i)->layout())
+            if (auto found = layoutPlace(inner, widget); found.first)
+                return found;
+    return {nullptr, -1};
+}
+
+} // namespace
+
+QString WriteOf::key() const
+{
+    return Writes::key(path, record);
+}
+
+namespace {
+
+// The window a write's late outcome is told over: the one its screen was
+// in while it shows, else the one the member is using.
+QWidget *shownWindow(QWidget *window)
+{
+    if (window && window->isVisible())
+        return window;
+    if (QWidget *active = QApplication::activeWindow())
+        return active->window();
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->isWindow() && top->windowType() == Qt::Window)
+            return top;
+    return nullptr;
+}
+
+// Where the outcome of a write is told once its screen may be gone.
+QWidget *outcomeWindow(const QPointer<QWidget> &window)
+{
+    const AppState *state = AppState::instance();
+    // Over a lock screen or the sign-in there is nothing to tell it on.
+    if (!state || !state->user || state->locked)
+        return nullptr;
+    return shownWindow(window);
+}
+
+void tell(const QPointer<QWidget> &window, const QString &key, bool error)
+{
+    QWidget *over = outcomeWindow(window);
+    if (!over)
+        return;
+    Toast::Options options;
+    options.error = error;
+    options.duration = 8000; // a longer sentence, and the member should read it
+    Toast::open(over, uiText(key), std::move(options));
+}
+
+// Tells the member what the app's writes learn of the write `key` after no
+// answer came: that Velmora could not be reached to check (once, while the
+// settling load fails), and that what it has is shown, once it answered.
+class CheckReport : public QObject {
+public:
+    CheckReport(Writes *writes, QString key, QWidget *window)
+        : QObject(writes), _writes(writes), _key(std::move(key)), _window(window)
+    {
+        connect(writes, &Writes::checked, this, [this](const QString &key, bool reached) {
+            if (key != _key || _settled)
+                return;
+            if (reached) {
+                _settled = true;
+                // After the lists of what it changes have sent their loads.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        tell(_window, QStringLiteral("outcome_checked"), false);
+                        deleteLater();
+                    },
+                    Qt::QueuedConnection);
+            } else if (!std::exchange(_told, true)) {
+                tell(_window, QStringLiteral("outcome_unreachable"), true);
+            }
+        });
+        connect(writes, &Writes::phaseChanged, this, [this](const QString &key) {
+            // Forgotten without a check (a sign-out).
+            if (key == _key && !_settled && _writes->phase(_key) == Writes::Phase::none)
+                deleteLater();
+        });
+    }
+
+private:
+    Writes *_writes;
+    QString _key;
+    QPointer<QWidget> _window;
+    bool _told = false;
+    bool _settled = false;
+};
+
+} // namespace
+
+QCoro::Task<std::optional<ApiResult>> sendWrite(QWidget *context, WriteOf write,
+                                                std::function<QCoro::Task<ApiResult>()> send)
+{
+    Writes *writes = Writes::instance();
+    if (!writes || !context)
+        co_return std::nullopt;
+    const QPointer<QWidget> alive(context);
+    const QPointer<QWidget> window(context->window());
+    const QPointer<Writes> writesAlive(writes);
+    const QString key = write.key();
+    const std::optional<ApiResult> reply = co_await writes->send(key, write.path, std::move(send));
+    if (!reply || !writesAlive)
+        co_return std::nullopt;
+    if (outcomeUnknown(*reply) && writes->phase(key) == Writes::Phase::checking)
+        new CheckReport(writes, key, window);
+    if (alive)
+        co_return reply;
+    // The screen that sent it went meanwhile: the member still learns how it
+    // ended, and the lists of what it changed load again.
+    if (reply->ok()) {
+        writes->revise(Writes::routeOf(write.path).kind);
+        if (QWidget *over = outcomeWindow(window))
+            toast(over, fieldText(reply->value(), "message"));
+    } else if (outcomeUnknown(*reply)) {
+        if (QWidget *over = outcomeWindow(window))
+            toastUnknown(over);
+    } else {
+        const std::optional<QString> text = handleApiError(reply->error());
+        if (QWidget *over = outcomeWindow(window); over && text)
+            toast(over, *text, true);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ApiResult>> postWrite(QWidget *context, WriteOf write, JsonBody body)
+{
+    // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.
+    std::function<QCoro::Task<ApiResult>()> send = [path = write.path, body = std::move(body)]() mutable {
+        AppState *state = AppState::instance();
+        return state->api.post(std::move(path), std::move(body));
+    };
+    co_return co_await sendWrite(context, std::move(write), std::move(send));
+}
+
+QLabel *writeNote(QWidget *below)
+{
+    QWidget *parent = below ? below->parentWidget() : nullptr;
+    auto *note = new QLabel(parent);
+    note->setObjectName(QStringLiteral("writeNote"));
+    note->setTextFormat(Qt::PlainText);
+    note->setWordWrap(true);
+    setMuted(note);
+    note->hide();
+    if (parent && parent->layout())
+        if (auto [layout, index] = layoutPlace(parent->layout(), below); layout)
+            layout->insertWidget(index + 1, note);
+    return note;
+}
+
+namespace {
+
+// Keeps a Busy held while the app's writes hold one of its followed writes:
+// a hold of its own, taken as soon as the Busy is free (its own action
+// ended), so that every control it disables stays so and every take and
+// turn of it waits.
+class WriteFollow : public QObject {
+public:
+    explicit WriteFollow(Busy *busy) : QObject(busy), _busy(busy)
+    {
+        connect(Writes::instance(), &Writes::phaseChanged, this, [this] { _update(); });
+        connect(busy, &Busy::changed, this, [this](bool busy) {
+            if (!busy)
+                _update();
+        });
+    }
+
+    void add(const QString &key)
+    {
+        if (!_keys.contains(key))
+            _keys.append(key);
+        _update();
+    }
+    void setNote(QLabel *note)
+    {
+        _note = note;
+        _update();
+    }
+
+private:
+    void _update()
+    {
+        const Writes *writes = Writes::instance();
+        Writes::Phase phase = Writes::Phase::none;
+        bool unreachable = false;
+        for (const QString &key : std::as_const(_keys)) {
+            if (!writes || phase != Writes::Phase::none)
+                break;
+            phase = writes->phase(key);
+            unreachable = writes->unreachable(key);
+        }
+        if (_note) {
+            _note->setVisible(phase != Writes::Phase::none);
+            if (phase == Writes::Phase::sending)
+                bindText(_note.data(), QStringLiteral("write_sending"));
+            else if (phase == Writes::Phase::checking)
+                bindText(_note.data(), unreachable ? QStringLiteral("outcome_unreachable") : QStringLiteral("write_checking"));
+        }
+        if (phase != Writes::Phase::none && !_hold)
+            _hold = _busy->take();
+        else if (phase == Writes::Phase::none && _hold)
+            _hold.release();
+    }
+
+    Busy *_busy;
+    QStringList _keys;
+    QPointer<QLabel> _note;
+    Busy::Hold _hold;
+};
+
+WriteFollow *followOf(Busy *busy)
+{
+    if (auto *follow = busy->findChild<WriteFollow *>(QString(), Qt::FindDirectChildrenOnly))
+        return follow;
+    return new WriteFollow(busy);
+}
+
+// Runs a reload of a page that was hidden when what it shows was written.
+class WrittenReload : public QObject {
+public:
+    WrittenReload(QWidget *owner, QStringList kinds, std::function<void()> reload)
+        : QObject(owner), _owner(owner), _kinds(std::move(kinds)), _reload(std::move(reload))
+    {
+        owner->installEventFilter(this);
+        connect(Writes::instance(), &Writes::revised, this, [this](const QString &kind) {
+            if (!_kinds.isEmpty() && !_kinds.contains(kind))
+                return;
+            if (_owner->isVisible())
+                _reload();
+            else
+                _stale = true;
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == _owner && event->type() == QEvent::Show && std::exchange(_stale, false))
+            _reload();
+        return false;
+    }
+
+private:
+    QWidget *_owner;
+    QStringList _kinds;
+    std::function<void()> _reload;
+    bool _stale = false;
+};
+
+} // namespace
+
+void followWrite(Busy *busy, const QString &key, QLabel *note)
+{
+    if (!busy || !Writes::instance() || key.isEmpty())
+        return;
+    WriteFollow *follow = followOf(busy);
+    if (note)
+        follow->setNote(note);
+    follow->add(key);
+}
+
+void followWrite(Busy *busy, const WriteOf &write, QWidget *below)
+{
+    followWrite(busy, write.key(), writeNote(below));
+}
+
+void onWritten(QWidget *owner, QStringList kinds, std::function<void()> reload)
+{
+    if (!owner || !Writes::instance() || !reload)
+        return;
+    new WrittenReload(owner, std::move(kinds), std::move(reload));
+}
+
+QString kindOfLoad(const QString &path)
+{
+    qsizetype end = path.size();
+    for (const QChar stop : {QLatin1Char('?'), QLatin1Char('/')})
+        if (const qsizetype at = path.indexOf(stop); at >= 0 && at < end)
+            end = at;
+    return path.left(end);
+}
+
+QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write,
+                       std::function<QCoro::Task<ApiResult>()> send, SaveSteps steps)
 {
     if (focusFieldInError(form))
         co_return;
@@ -23,12 +321,13 @@ QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, std::function<Q
     // Before the button is disabled, which would hand the focus on and scroll to it.
     if (QWidget *focused = QApplication::focusWidget(); focused && form->isAncestorOf(focused))
         focused->clearFocus();
+    followWrite(busy, write.key());
     Busy::Hold hold = busy->take();
     if (!state || !hold)
         co_return;
     if (error)
         showError(error, std::nullopt);
-    const auto reply = co_await whileAlive(form, send());
+    const auto reply = co_await sendWrite(form, std::move(write), std::move(send));
     if (!reply)
         co_return;
     if (reply->ok()) {
@@ -53,14 +352,14 @@ QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, std::function<Q
         toast(form, *text, true);
 }
 
-QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, QString path, JsonBody body, SaveSteps steps)
+QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write, JsonBody body, SaveSteps steps)
 {
     // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.
-    std::function<QCoro::Task<ApiResult>()> send = [path = std::move(path), body = std::move(body)]() mutable {
+    std::function<QCoro::Task<ApiResult>()> send = [path = write.path, body = std::move(body)]() mutable {
         AppState *state = AppState::instance();
         return state->api.post(std::move(path), std::move(body));
     };
-    co_await saveForm(form, busy, error, std::move(send), std::move(steps));
+    co_await saveForm(form, busy, error, std::move(write), std::move(send), std::move(steps));
 }
 
 QCoro::Task<bool> writeOutcome(QWidget *context, ApiResult reply, std::function<QCoro::Task<>()> reload)

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <qcoro/qcorotask.h>
 
@@ -18,6 +19,52 @@ class QWidget;
 namespace velmora {
 
 class Busy;
+
+// What a write writes, for the app's writes (core/writes.h): the path and,
+// for an action on a record, the action and the record ("remove 42"); a
+// create is known by its path alone, so that the same form opened again is
+// held as well.
+struct WriteOf {
+    WriteOf(QString path, QString record = {}) : path(std::move(path)), record(std::move(record)) {}
+    WriteOf(const char *path) : path(QLatin1String(path)) {}
+    QString key() const;
+    QString path;
+    QString record;
+};
+
+// Sends a write through the app's writes, which hold it until its outcome
+// is known, whatever becomes of `context`. Yields the reply while `context`
+// lives. When it went meanwhile (Back, a click beside its sheet, another
+// page) the outcome is told over the window it was in: the reply's
+// "message", the refusal in red, or the unknown-outcome text; the lists of
+// what it changes load again in any case. Nothing, and nothing sent, while
+// the same write is held. Without an answer, the member reads later that
+// Velmora could not be reached to check (while the settling load fails) or
+// that what it has is shown now (once it answered).
+QCoro::Task<std::optional<ApiResult>> sendWrite(QWidget *context, WriteOf write,
+                                                std::function<QCoro::Task<ApiResult>()> send);
+// The same for a post of `body`.
+QCoro::Task<std::optional<ApiResult>> postWrite(QWidget *context, WriteOf write, JsonBody body);
+
+// A muted line named "writeNote" that a Busy following a write fills,
+// put under `below` in its layout; hidden while the write is not held.
+QLabel *writeNote(QWidget *below);
+// `busy` is busy too while the app's writes hold the write `key` (a key
+// ending with "#": any record of its action; with a "*": any key with its
+// two ends), sent from here or from a screen closed since, also when this
+// screen was opened again; `note` (hidden otherwise) says whether it is on
+// its way or being checked.
+void followWrite(Busy *busy, const QString &key, QLabel *note = nullptr);
+// The same for `write`, its note made under `below`.
+void followWrite(Busy *busy, const WriteOf &write, QWidget *below);
+
+// Runs `reload` each time a write of one of `kinds` is known done or its
+// unknown outcome was settled, while `owner` lives: at once while it shows,
+// else once when it shows again.
+void onWritten(QWidget *owner, QStringList kinds, std::function<void()> reload);
+// The kind of what a load of `path` shows: its first part ("invoices" of
+// "invoices?status=open", "support" of "support/view?id=7").
+QString kindOfLoad(const QString &path);
 
 // The one rule of a write's outcome, for every form, sheet and action that
 // posts or uploads:
@@ -35,15 +82,16 @@ struct SaveSteps {
     std::function<QCoro::Task<>()> unknown;
 };
 
-// Sends a write of a form: nothing while a field of digits in it has no
-// value (focusFieldInError); else the form gives up the keyboard focus, `busy` is
-// held while `send` runs (a save while it is held sends nothing), and the
-// outcome is handled by the rule above; after a lost sign-in nothing is
-// shown. A reply after the form closed is dropped.
-QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, std::function<QCoro::Task<ApiResult>()> send,
-                       SaveSteps steps);
-// The same for a post of `body` to `path`.
-QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, QString path, JsonBody body, SaveSteps steps);
+// Sends a write of a form through sendWrite: nothing while a field of digits
+// in it has no value (focusFieldInError); else the form gives up the keyboard
+// focus, `busy` is held while `send` runs and follows the write until it is
+// settled (a save meanwhile sends nothing), and the outcome is handled by
+// the rule above; after a lost sign-in nothing is shown. After the form
+// closed its outcome reaches the member as sendWrite tells it.
+QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write,
+                       std::function<QCoro::Task<ApiResult>()> send, SaveSteps steps);
+// The same for a post of `body` to the write's path.
+QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write, JsonBody body, SaveSteps steps);
 
 // The outcome of a write whose hold the caller took (an action behind a
 // question, a row's action, a page's own post), by the same rule: the

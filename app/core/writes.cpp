@@ -1,0 +1,223 @@
+#include "core/writes.h"
+
+#include "core/velmora_api.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace velmora {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A write without an answer came from the connection, not the service.
+bool noAnswer(const ApiResult &reply)
+{
+    return !reply.ok() && reply.error().transport;
+}
+
+Writes *current = nullptr;
+
+} // namespace
+
+Writes::Writes(VelmoraApi &api, QObject *parent) : QObject(parent), backOff{1s, 2s, 4s, 8s, 15s, 30s}, _api(api)
+{
+    current = this;
+}
+
+Writes::~Writes()
+{
+    if (current == this)
+        current = nullptr;
+}
+
+Writes *Writes::instance()
+{
+    return current;
+}
+
+QString Writes::key(const QString &path, const QString &record)
+{
+    return record.isEmpty() ? path : path + QLatin1Char('#') + record;
+}
+
+Writes::Route Writes::routeOf(const QString &path)
+{
+    // What each write changes, and the plain load of it that shows the
+    // service's side: the lists the app shows of it load again after it.
+    struct Known {
+        const char *prefix;
+        const char *kind;
+        const char *check;
+    };
+    static const Known known[] = {
+        {"withdraw/", "withdraw", "withdraw"},
+        {"payout/", "withdraw", "withdraw"},
+        {"invoices/", "invoices", "invoices?status=all"},
+        {"parts/", "parts", "parts?show=all&q="},
+        {"recurring/", "recurring", "recurring?show=all"},
+        {"statements/", "statements", "statements/checks"},
+        {"refunds/", "refunds", "refunds"},
+        {"support/", "support", "support"},
+        {"complaints/", "complaints", "complaints"},
+        {"documents/", "documents", "documents"},
+        {"team/", "team", "team"},
+        {"michango/", "michango", "michango?status=all"},
+        {"links/", "links", "links"},
+        {"shop/", "shop", "shop?show=all"},
+        {"customers/", "customers", "customers"},
+        {"loyalty/", "loyalty", "loyalty?sort=points"},
+        {"events/sales", "events", "events"},
+        {"qr/", "qr", "qr"},
+        {"paysettings/", "paysettings", "paysettings"},
+        {"twofactor/", "twofactor", "twofactor"},
+    };
+    for (const Known &route : known)
+        if (path.startsWith(QLatin1String(route.prefix)))
+            return {QLatin1String(route.kind), QLatin1String(route.check)};
+    return {};
+}
+
+const Writes::Entry *Writes::_find(const QString &key) const
+{
+    const qsizetype star = key.indexOf(QLatin1Char('*'));
+    if (star < 0 && !key.endsWith(QLatin1Char('#'))) {
+        const auto found = _held.constFind(key);
+        return found == _held.constEnd() ? nullptr : &*found;
+    }
+    const QString prefix = star < 0 ? key : key.left(star);
+    const QString suffix = star < 0 ? QString() : key.mid(star + 1);
+    for (auto it = _held.constBegin(); it != _held.constEnd(); ++it)
+        if (it.key().startsWith(prefix) && it.key().endsWith(suffix) && it.key().size() >= prefix.size() + suffix.size())
+            return &*it;
+    return nullptr;
+}
+
+Writes::Phase Writes::phase(const QString &key) const
+{
+    const Entry *entry = _find(key);
+    return entry ? entry->phase : Phase::none;
+}
+
+bool Writes::unreachable(const QString &key) const
+{
+    const Entry *entry = _find(key);
+    return entry && entry->unreachable;
+}
+
+QCoro::Task<std::optional<ApiResult>> Writes::send(QString key, QString path,
+                                                   std::function<QCoro::Task<ApiResult>()> send)
+{
+    if (_closed || _held.contains(key) || !send)
+        co_return std::nullopt;
+    Entry entry;
+    entry.route = routeOf(path);
+    entry.serial = ++_serial;
+    const quint64 serial = entry.serial;
+    _held.insert(key, entry);
+    emit phaseChanged(key);
+
+    const QPointer<Writes> self(this);
+    ApiResult reply = co_await send();
+    if (!self)
+        co_return reply;
+    const auto held = _held.find(key);
+    // Forgotten meanwhile (a sign-out): nothing of it is held any more.
+    if (held == _held.end() || held->serial != serial)
+        co_return reply;
+    const QString kind = held->route.kind;
+    if (noAnswer(reply) && !held->route.check.isEmpty() && !_closed) {
+        held->phase = Phase::checking;
+        held->ended = ++_clock;
+        emit phaseChanged(key);
+        _check(key, serial, 0);
+        co_return reply;
+    }
+    _held.erase(held);
+    emit phaseChanged(key);
+    // A write whose outcome no load shows moves its kind at once.
+    if (noAnswer(reply))
+        revise(kind);
+    co_return reply;
+}
+
+QCoro::Task<> Writes::_check(QString key, quint64 serial, std::size_t tries)
+{
+    const auto held = _held.constFind(key);
+    if (_closed || held == _held.constEnd() || held->serial != serial || held->phase != Phase::checking)
+        co_return;
+    const Route route = held->route;
+    const Ticket sent = loadSent();
+    const QPointer<Writes> self(this);
+    const ApiResult reply = co_await _api.get(route.check);
+    if (!self || _closed)
+        co_return;
+    if (!noAnswer(reply)) {
+        loadAnswered(route.kind, sent);
+        co_return;
+    }
+    const auto still = _held.find(key);
+    if (still == _held.end() || still->serial != serial)
+        co_return;
+    still->unreachable = true;
+    emit checked(key, false);
+    emit phaseChanged(key);
+    // A timer of this object, not a suspended wait: nothing is left waiting
+    // when the writes end first.
+    const std::chrono::milliseconds wait = backOff.empty() ? 1s : backOff[std::min(tries, backOff.size() - 1)];
+    QTimer::singleShot(wait, this, [this, key, serial, tries] { _check(key, serial, tries + 1); });
+}
+
+Writes::Ticket Writes::loadSent()
+{
+    return ++_clock;
+}
+
+void Writes::loadAnswered(const QString &kind, Ticket sent)
+{
+    if (_closed || kind.isEmpty())
+        return;
+    QStringList settled;
+    for (auto it = _held.begin(); it != _held.end();) {
+        if (it->phase == Phase::checking && it->route.kind == kind && it->ended < sent) {
+            settled.append(it.key());
+            it = _held.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (settled.isEmpty())
+        return;
+    for (const QString &key : std::as_const(settled)) {
+        emit checked(key, true);
+        emit phaseChanged(key);
+    }
+    revise(kind);
+}
+
+void Writes::revise(const QString &kind)
+{
+    if (kind.isEmpty())
+        return;
+    ++_revisions[kind];
+    emit revised(kind);
+}
+
+void Writes::clear()
+{
+    const QStringList keys = _held.keys();
+    _held.clear();
+    for (const QString &key : keys)
+        emit phaseChanged(key);
+}
+
+void Writes::close()
+{
+    _closed = true;
+    _held.clear();
+}
+
+} // namespace velmora

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "core/api_exception.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+class VelmoraApi;
+
+// Every write of the app (a post or an upload) from its send until its
+// outcome is known, whatever happens meanwhile to the screen that sent it.
+// A write is known by what it writes, its key: the action and its record
+// ("team/action#remove 42"), or a create and its kind ("invoices/create").
+// While one is held, the same write is not sent again.
+//
+// It is settled by a success or a refusal, or, when no answer came, by a load
+// of what it changes that was sent after it ended and has answered. The
+// writes send that load themselves, and again after a back-off while the
+// service cannot be reached; a load of the same kind that the app sent after
+// the write ended settles it too. After such a load the kind's revision
+// moves, so that every list of it loads again; the sender moves it after a
+// success that its screen, closed meanwhile, can no longer show.
+class Writes : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Phase { none, sending, checking };
+    // The order of events: a load counts only when sent after the write ended.
+    using Ticket = quint64;
+
+    // The one of the process is made by the application state for its
+    // client, and goes with it.
+    explicit Writes(VelmoraApi &api, QObject *parent = nullptr);
+    ~Writes() override;
+    // The writes that live now (none before the state's start or after its end).
+    static Writes *instance();
+
+    // The key of a write of `path` on `record` ("" for a create).
+    static QString key(const QString &path, const QString &record = {});
+    // What a write of `path` changes (its kind) and the load that shows it;
+    // empty for a path whose outcome no load shows.
+    struct Route {
+        QString kind;
+        QString check;
+    };
+    static Route routeOf(const QString &path);
+
+    // Where the write of `key` is: on its way, waiting for the load that
+    // settles it, or not held. A key that ends with "#" stands for every
+    // record of its action ("team/action#"), one with a "*" for every key
+    // with its two ends ("invoices/*#7": every action on that invoice): the
+    // first held one.
+    Phase phase(const QString &key) const;
+    // Whether the last load that should have settled the write of `key`
+    // could not reach the service.
+    bool unreachable(const QString &key) const;
+    // How many times the writes of `kind` have been known done (or settled).
+    // Moves the revision of `kind`: its lists load again.
+    void revise(const QString &kind);
+    int revision(const QString &kind) const { return _revisions.value(kind); }
+
+    // Sends the write `key` of `path` through `send` and holds it until it is
+    // settled; yields its reply as soon as it came (or failed to come).
+    // Nothing is sent, and nothing yielded, while the same write is held.
+    QCoro::Task<std::optional<ApiResult>> send(QString key, QString path,
+                                               std::function<QCoro::Task<ApiResult>()> send);
+
+    // A load of `kind` that is sent now, and its answer: the ticket of the
+    // first goes to the second.
+    Ticket loadSent();
+    void loadAnswered(const QString &kind, Ticket sent);
+
+    // Forgets every held write (the member signed out).
+    void clear();
+    // Ends for good: nothing is sent or loaded any more.
+    void close();
+
+    // The waits between the tries of a settling load (the last repeats).
+    std::vector<std::chrono::milliseconds> backOff;
+
+signals:
+    void phaseChanged(const QString &key);
+    // The settling load of `key` could not reach the service (`reached`
+    // false), or answered and settled it (true).
+    void checked(const QString &key, bool reached);
+    // A write of `kind` is known done or its outcome was settled.
+    void revised(const QString &kind);
+
+private:
+    struct Entry {
+        Phase phase = Phase::sending;
+        Route route;
+        Ticket ended = 0;
+        quint64 serial = 0;
+        bool unreachable = false;
+    };
+    const Entry *_find(const QString &key) const;
+    // One try of the load that settles the write of `key`; the next after a back-off.
+    QCoro::Task<> _check(QString key, quint64 serial, std::size_t tries);
+
+    VelmoraApi &_api;
+    QHash<QString, Entry> _held;
+    QHash<QString, int> _revisions;
+    Ticket _clock = 0;
+    quint64 _serial = 0;
+    bool _closed = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,132 @@
+#include "core/velmora_api.h"
+#include "core/writes.h"
+#include "local_service.h"
+#include "support/await.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+using velmora::local::LocalService;
+using velmora::local::Reply;
+using velmora::test::keep;
+
+Q_DECLARE_METATYPE(Reply)
+
+class TestWrites : public QObject {
+    Q_OBJECT
+
+    LocalService _service;
+    std::unique_ptr<VelmoraApi> _api;
+    std::unique_ptr<Writes> _writes;
+
+    QCoro::Task<std::optional<ApiResult>> _create()
+    {
+        std::function<QCoro::Task<ApiResult>()> send = [this] { return _api->post(QStringLiteral("invoices/create")); };
+        return _writes->send(QStringLiteral("invoices/create"), QStringLiteral("invoices/create"), std::move(send));
+    }
+    int sent(const char *method, const char *target) const
+    {
+        return int(_service.requests(method, std::string("/api/app/") + target).size());
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(_service.start()); }
+    void init()
+    {
+        _service.clearScripts();
+        _service.clearRequests();
+        _api = std::make_unique<VelmoraApi>(QUrl(QString::fromStdString(_service.baseUrl())));
+        _writes = std::make_unique<Writes>(*_api);
+        _writes->backOff = {20ms, 40ms};
+    }
+    void cleanup()
+    {
+        _writes.reset();
+        _api.reset();
+        QTRY_VERIFY(!_service.busy());
+    }
+
+    // An answer settles the write at once, without a load.
+    void anAnswerSettlesIt_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::newRow("success") << Reply::json(R"({"success":true})");
+        QTest::newRow("refusal") << Reply::json(R"({"success":false,"message":"No"})", 422);
+    }
+    void anAnswerSettlesIt()
+    {
+        QFETCH(Reply, reply);
+        _service.script("POST", "/api/app/invoices/create", reply);
+        std::optional<std::optional<ApiResult>> done;
+        keep(_create(), &done);
+        QCOMPARE(_writes->phase(QStringLiteral("invoices/create")), Writes::Phase::sending);
+        QTRY_VERIFY(done);
+        QVERIFY(*done);
+        QCOMPARE(_writes->phase(QStringLiteral("invoices/create")), Writes::Phase::none);
+        QCOMPARE(sent("GET", "invoices?status=all"), 0);
+    }
+
+    // Without an answer, a load sent before the write ended does not settle
+    // it; its own load, tried again after a back-off while the service cannot
+    // be reached, does once it answers. Meanwhile the same write sends nothing.
+    void noAnswerIsSettledOnlyByALaterLoad()
+    {
+        Reply held = Reply::unanswered();
+        held.held = true;
+        _service.script("POST", "/api/app/invoices/create", held);
+        // Two loads that fail (each tried twice), then one that answers.
+        _service.script("GET", "/api/app/invoices?status=all",
+                        std::vector<Reply>{Reply::unanswered(), Reply::unanswered(), Reply::unanswered(),
+                                           Reply::unanswered(), Reply::json(R"({"success":true,"items":[]})")});
+        QSignalSpy checked(_writes.get(), &Writes::checked);
+        std::optional<std::optional<ApiResult>> done;
+        keep(_create(), &done);
+        QTRY_COMPARE(sent("POST", "invoices/create"), 1);
+        const Writes::Ticket early = _writes->loadSent();
+        _service.release();
+        QTRY_VERIFY(done);
+        QVERIFY(*done && !(*done)->ok() && (*done)->error().transport);
+        QCOMPARE(_writes->phase(QStringLiteral("invoices/create")), Writes::Phase::checking);
+
+        _writes->loadAnswered(QStringLiteral("invoices"), early);
+        QCOMPARE(_writes->phase(QStringLiteral("invoices/create")), Writes::Phase::checking);
+        std::optional<std::optional<ApiResult>> again;
+        keep(_create(), &again);
+        QVERIFY(again && !*again);
+
+        QTRY_COMPARE(_writes->phase(QStringLiteral("invoices/create")), Writes::Phase::none);
+        QCOMPARE(sent("GET", "invoices?status=all"), 5);
+        QCOMPARE(sent("POST", "invoices/create"), 1);
+        QCOMPARE(checked.size(), 3);
+        QCOMPARE(checked.at(0).at(1).toBool(), false);
+        QCOMPARE(checked.at(1).at(1).toBool(), false);
+        QCOMPARE(checked.at(2).at(1).toBool(), true);
+        QCOMPARE(_writes->revision(QStringLiteral("invoices")), 1);
+    }
+
+    // A load of the same kind that the app sent after the write ended and
+    // that answered settles it too; one of another kind does not.
+    void aLoadOfTheAppSentAfterSettlesIt()
+    {
+        _service.script("POST", "/api/app/invoices/create", Reply::unanswered());
+        Reply slow = Reply::json(R"({"success":true,"items":[]})");
+        slow.held = true;
+        _service.script("GET", "/api/app/invoices?status=all", slow);
+        std::optional<std::optional<ApiResult>> done;
+        keep(_create(), &done);
+        QTRY_VERIFY(done);
+        QCOMPARE(_writes->phase(QStringLiteral("invoices/create")), Writes::Phase::checking);
+        const Writes::Ticket later = _writes->loadSent();
+        _writes->loadAnswered(QStringLiteral("parts"), later);
+        QCOMPARE(_writes->phase(QStringLiteral("invoices/create")), Writes::Phase::checking);
+        _writes->loadAnswered(QStringLiteral("invoices"), later);
+        QCOMPARE(_writes->phase(QStringLiteral("invoices/create")), Writes::Phase::none);
+        QCOMPARE(_writes->revision(QStringLiteral("invoices")), 1);
+        _service.release();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWrites)
+#include "tst_writes.moc"

@@ -130,7 +130,9 @@ QCoro::Task<> ComplaintScreen::_send()
     JsonBody body;
     body.emplace_back(QStringLiteral("id"), _id);
     body.emplace_back(QStringLiteral("text"), text);
-    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("complaints/reply"), _id), std::move(body));
+    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
+    const WriteOf kept(QStringLiteral("complaints/reply"), _id);
+    const auto reply = co_await postWrite(this, kept, std::move(body));
     if (!reply)
         co_return;
     if (reply->ok())

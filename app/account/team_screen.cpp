@@ -477,6 +477,7 @@ QCoro::Task<> TeamScreen::_act(QString action, JsonBody fields, bool password)
     QWidget *context = page ? static_cast<QWidget *>(page.data()) : window.data();
     if (!context)
         co_return;
+    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
     const WriteOf kept(QStringLiteral("team/action"), record);
     const auto reply = co_await postWrite(context, kept, std::move(body));
     if (!reply)

@@ -199,7 +199,9 @@ QCoro::Task<> UploadSheet::_send()
         return AppState::instance()->api.upload(QStringLiteral("documents/upload"), std::move(fields), std::move(files));
     };
     const QPointer<UploadSheet> self(this);
-    co_await saveForm(this, _busy, _errorLine, WriteOf(QStringLiteral("documents/upload"), type), std::move(send),
+    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
+    const WriteOf kept(QStringLiteral("documents/upload"), type);
+    co_await saveForm(this, _busy, _errorLine, kept, std::move(send),
                       closeOnSave(_handle));
     // The refusal shown stays through a change of language.
     if (self && !_errorLine->text().isEmpty())

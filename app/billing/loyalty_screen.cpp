@@ -299,7 +299,9 @@ QCoro::Task<> LoyaltyScreen::_redeem()
     JsonBody body{{QStringLiteral("phone"), phone},
                   {QStringLiteral("amount"), _discount->text().trimmed()},
                   {QStringLiteral("note"), QString()}};
-    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("loyalty/redeem"), phone), std::move(body));
+    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
+    const WriteOf kept(QStringLiteral("loyalty/redeem"), phone);
+    const auto reply = co_await postWrite(this, kept, std::move(body));
     if (!reply)
         co_return;
     if (!toastWrite(this, *reply))

@@ -223,7 +223,9 @@ private:
             return postRefund(request, std::move(body));
         };
         const QPointer<RefundSheet> self(this);
-        co_await saveForm(this, _busy, _errorLabel, WriteOf(QStringLiteral("refunds/request"), fieldId(_payment, "id")),
+        // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
+        const WriteOf kept(QStringLiteral("refunds/request"), fieldId(_payment, "id"));
+        co_await saveForm(this, _busy, _errorLabel, kept,
                           std::move(send), closeOnSave(_handle));
         // The refusal shown stays through a change of language.
         if (self && !_errorLabel->text().isEmpty())

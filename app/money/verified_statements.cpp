@@ -277,7 +277,9 @@ QCoro::Task<> VerifiedStatementsScreen::_make()
     if (!state || !hold)
         co_return;
     const JsonBody body = verifyBody(*_from, *_to, _note->text());
-    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("statements/verify")), body);
+    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
+    const WriteOf kept(QStringLiteral("statements/verify"));
+    const auto reply = co_await postWrite(this, kept, body);
     if (!reply)
         co_return;
     if (outcomeUnknown(*reply)) {
@@ -310,7 +312,9 @@ QCoro::Task<> VerifiedStatementsScreen::_stop(QJsonObject check)
     if (!confirmed || !*confirmed)
         co_return;
     const JsonBody body = revokeBody(check);
-    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("statements/revoke"), fieldId(check, "code")), body);
+    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
+    const WriteOf kept(QStringLiteral("statements/revoke"), fieldId(check, "code"));
+    const auto reply = co_await postWrite(this, kept, body);
     if (!reply)
         co_return;
     if (outcomeUnknown(*reply)) {

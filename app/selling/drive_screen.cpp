@@ -295,7 +295,9 @@ QCoro::Task<> DriveScreen::_act(QString action, JsonBody extra)
     JsonBody body{{QStringLiteral("id"), _id}, {QStringLiteral("action"), action}};
     for (auto &field : extra)
         body.push_back(std::move(field));
-    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("michango/action"), action + QLatin1Char(' ') + _id), std::move(body));
+    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
+    const WriteOf kept(QStringLiteral("michango/action"), action + QLatin1Char(' ') + _id);
+    const auto reply = co_await postWrite(this, kept, std::move(body));
     if (!reply)
         co_return;
     if (toastWrite(this, *reply))

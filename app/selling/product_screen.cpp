@@ -299,7 +299,9 @@ QCoro::Task<> ProductScreen::_save()
         return AppState::instance()->api.upload(QStringLiteral("shop/product"), std::move(fields), std::move(files));
     };
     // A refusal shows as a red toast: the editor has no error line.
-    co_await saveForm(this, _busy, nullptr, WriteOf(QStringLiteral("shop/product"), _editing ? fieldId(_product, "id") : QString()), std::move(send), closeOnSave(this));
+    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
+    const WriteOf kept(QStringLiteral("shop/product"), _editing ? fieldId(_product, "id") : QString());
+    co_await saveForm(this, _busy, nullptr, kept, std::move(send), closeOnSave(this));
 }
 
 void ProductScreen::_render()

@@ -353,7 +353,9 @@ QCoro::Task<> ShopScreen::_order(QJsonObject order, QString action)
     }
     // The id goes back as the service sent it, a number or a text.
     JsonBody body{{QStringLiteral("id"), order.value(QStringLiteral("id"))}, {QStringLiteral("action"), action}};
-    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("shop/order"), action + QLatin1Char(' ') + fieldId(order, "id")), std::move(body));
+    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
+    const WriteOf kept(QStringLiteral("shop/order"), action + QLatin1Char(' ') + fieldId(order, "id"));
+    const auto reply = co_await postWrite(this, kept, std::move(body));
     if (!reply)
         co_return;
     if (toastWrite(this, *reply))
@@ -386,8 +388,9 @@ QCoro::Task<> ShopScreen::_deleteProduct(QJsonObject product)
     if (!sure || !*sure)
         co_return;
     JsonBody body{{QStringLiteral("id"), product.value(QStringLiteral("id"))}};
-    const auto reply =
-        co_await postWrite(this, WriteOf(QStringLiteral("shop/product_delete"), fieldId(product, "id")), std::move(body));
+    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
+    const WriteOf kept(QStringLiteral("shop/product_delete"), fieldId(product, "id"));
+    const auto reply = co_await postWrite(this, kept, std::move(body));
     if (!reply)
         co_return;
     if (toastWrite(this, *reply))

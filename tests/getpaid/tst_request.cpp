@@ -254,7 +254,7 @@ private slots:
         enter(find<QLineEdit>("requestPhone"), QStringLiteral("0712345678"));
         QTest::mouseClick(send, Qt::LeftButton);
         QTRY_COMPARE(find<QLabel>("requestPromptError")->text(),
-                     QStringLiteral("No answer came from Velmora. It may have been done: what Velmora has is shown now."));
+                     QStringLiteral("No answer came from Velmora. It may have been done: what Velmora has shows here once it has been checked."));
         _f.release();
         QTRY_COMPARE(int(_f.sent("GET", status7).size()), 2);
         QVERIFY(!send->isEnabled());

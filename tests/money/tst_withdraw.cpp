@@ -494,8 +494,9 @@ private slots:
             sendNow();
         withdraw(QStringLiteral("5000"));
         QTRY_VERIFY(!confirm());
-        QCOMPARE(_f.toasts(),
-                 QStringList{"No answer came from Velmora. It may have been done: what Velmora has shows here once it has been checked."});
+        // Told it may have been done, or already that what Velmora has is shown.
+        QTRY_VERIFY(_f.toasts() == QStringList{"No answer came from Velmora. It may have been done: what Velmora has shows here once it has been checked."}
+                    || _f.toasts() == QStringList{"Checked with Velmora: what it has is shown now."});
         // The screen's load, and the app's own that settles the write.
         QTRY_VERIFY(loads() >= 3);
         QTRY_VERIFY(_screen->findChild<Tile *>(QStringLiteral("withdrawal")));

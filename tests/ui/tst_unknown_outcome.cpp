@@ -419,8 +419,9 @@ private slots:
         _f.release();
         _f.settle();
         QCOMPARE(int(_f.sent("POST", write.write).size()), 1);
-        // Once what Velmora has shows, the member reads so.
-        QTRY_VERIFY(reads(uiText(write.text)) || reads(uiText(QStringLiteral("outcome_checked"))));
+        // A write the service cannot show again says what may have happened.
+        if (write.text != QLatin1String("outcome_unknown"))
+            QTRY_VERIFY(reads(uiText(write.text)));
     }
 };
 

@@ -154,7 +154,9 @@ QCoro::Task<> DetailPage::post(QString path, JsonBody body)
     AppState *state = AppState::instance();
     if (!state || !hold)
         co_return;
-    const auto reply = co_await postWrite(this, WriteOf(path, _id), std::move(body));
+    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
+    const WriteOf kept(path, _id);
+    const auto reply = co_await postWrite(this, kept, std::move(body));
     if (!reply)
         co_return;
     // Held through the reload, so the buttons come back on the object as it now is.

@@ -121,8 +121,10 @@ private:
 
 } // namespace
 
-QCoro::Task<std::optional<ApiResult>> sendWrite(QWidget *context, WriteOf write,
-                                                std::function<QCoro::Task<ApiResult>()> send)
+// The coroutines take the key and the path as texts: GCC 12 was seen
+// destroying a WriteOf parameter of a coroutine twice.
+static QCoro::Task<std::optional<ApiResult>> sendKept(QWidget *context, QString key, QString path,
+                                               std::function<QCoro::Task<ApiResult>()> send)
 {
     Writes *writes = Writes::instance();
     if (!writes || !context)
@@ -130,8 +132,7 @@ QCoro::Task<std::optional<ApiResult>> sendWrite(QWidget *context, WriteOf write,
     const QPointer<QWidget> alive(context);
     const QPointer<QWidget> window(context->window());
     const QPointer<Writes> writesAlive(writes);
-    const QString key = write.key();
-    const std::optional<ApiResult> reply = co_await writes->send(key, write.path, std::move(send));
+    const std::optional<ApiResult> reply = co_await writes->send(key, path, std::move(send));
     if (!reply || !writesAlive)
         co_return std::nullopt;
     if (outcomeUnknown(*reply) && writes->phase(key) == Writes::Phase::checking)
@@ -141,7 +142,7 @@ QCoro::Task<std::optional<ApiResult>> sendWrite(QWidget *context, WriteOf write,
     // The screen that sent it went meanwhile: the member still learns how it
     // ended, and the lists of what it changed load again.
     if (reply->ok()) {
-        writes->revise(Writes::routeOf(write.path).kind);
+        writes->revise(Writes::routeOf(path).kind);
         if (QWidget *over = outcomeWindow(window))
             toast(over, fieldText(reply->value(), "message"));
     } else if (outcomeUnknown(*reply)) {
@@ -155,14 +156,36 @@ QCoro::Task<std::optional<ApiResult>> sendWrite(QWidget *context, WriteOf write,
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<ApiResult>> postWrite(QWidget *context, WriteOf write, JsonBody body)
+static std::function<QCoro::Task<ApiResult>()> postOf(QString path, JsonBody body)
 {
-    // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.
-    std::function<QCoro::Task<ApiResult>()> send = [path = write.path, body = std::move(body)]() mutable {
+    return [path = std::move(path), body = std::move(body)]() mutable {
         AppState *state = AppState::instance();
         return state->api.post(std::move(path), std::move(body));
     };
-    co_return co_await sendWrite(context, std::move(write), std::move(send));
+}
+
+// A WriteOf made in the caller's co_await expression may be destroyed twice
+// by GCC 12: its texts move out here, so that a second destruction finds
+// nothing to free.
+static std::pair<QString, QString> takeWrite(WriteOf &write)
+{
+    QString key = write.key();
+    write.record = QString();
+    return {std::move(key), std::move(write.path)};
+}
+
+QCoro::Task<std::optional<ApiResult>> sendWrite(QWidget *context, WriteOf write,
+                                                std::function<QCoro::Task<ApiResult>()> send)
+{
+    auto [key, path] = takeWrite(write);
+    return sendKept(context, std::move(key), std::move(path), std::move(send));
+}
+
+QCoro::Task<std::optional<ApiResult>> postWrite(QWidget *context, WriteOf write, JsonBody body)
+{
+    auto [key, path] = takeWrite(write);
+    std::function<QCoro::Task<ApiResult>()> send = postOf(path, std::move(body));
+    return sendKept(context, std::move(key), std::move(path), std::move(send));
 }
 
 QLabel *writeNote(QWidget *below)
@@ -312,7 +335,7 @@ QString kindOfLoad(const QString &path)
     return path.left(end);
 }
 
-QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write,
+static QCoro::Task<> saveKept(QWidget *form, Busy *busy, QLabel *error, QString key, QString path,
                        std::function<QCoro::Task<ApiResult>()> send, SaveSteps steps)
 {
     if (focusFieldInError(form))
@@ -321,13 +344,13 @@ QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write,
     // Before the button is disabled, which would hand the focus on and scroll to it.
     if (QWidget *focused = QApplication::focusWidget(); focused && form->isAncestorOf(focused))
         focused->clearFocus();
-    followWrite(busy, write.key());
+    followWrite(busy, key);
     Busy::Hold hold = busy->take();
     if (!state || !hold)
         co_return;
     if (error)
         showError(error, std::nullopt);
-    const auto reply = co_await sendWrite(form, std::move(write), std::move(send));
+    const auto reply = co_await sendKept(form, std::move(key), std::move(path), std::move(send));
     if (!reply)
         co_return;
     if (reply->ok()) {
@@ -352,14 +375,18 @@ QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write,
         toast(form, *text, true);
 }
 
+QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write,
+                       std::function<QCoro::Task<ApiResult>()> send, SaveSteps steps)
+{
+    auto [key, path] = takeWrite(write);
+    return saveKept(form, busy, error, std::move(key), std::move(path), std::move(send), std::move(steps));
+}
+
 QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write, JsonBody body, SaveSteps steps)
 {
-    // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.
-    std::function<QCoro::Task<ApiResult>()> send = [path = write.path, body = std::move(body)]() mutable {
-        AppState *state = AppState::instance();
-        return state->api.post(std::move(path), std::move(body));
-    };
-    co_await saveForm(form, busy, error, std::move(write), std::move(send), std::move(steps));
+    auto [key, path] = takeWrite(write);
+    std::function<QCoro::Task<ApiResult>()> send = postOf(path, std::move(body));
+    return saveKept(form, busy, error, std::move(key), std::move(path), std::move(send), std::move(steps));
 }
 
 QCoro::Task<bool> writeOutcome(QWidget *context, ApiResult reply, std::function<QCoro::Task<>()> reload)

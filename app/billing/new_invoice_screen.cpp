@@ -280,7 +280,7 @@ NewInvoiceScreen::NewInvoiceScreen(double minimum, QWidget *parent)
 
     _errorLabel = addFormEnd(column, _busy, QStringLiteral("save_invoice"), [this] { _save(); });
     // A new invoice still on its way, or being checked, holds this form opened again.
-    followWrite(_busy, WriteOf(QStringLiteral("invoices/create")), findChild<QPushButton *>(QStringLiteral("save_invoice")));
+    followWrite(_busy, WriteOf(QStringLiteral("invoices/create")), content->findChild<QPushButton *>(QStringLiteral("save_invoice")));
 
     scroll->setWidget(content);
     page->addWidget(deskNarrow(scroll), 1);

@@ -133,7 +133,7 @@ NewRecurringPlanScreen::NewRecurringPlanScreen(QList<QJsonObject> frequencies, d
 
     _errorLabel = addFormEnd(column, _busy, QStringLiteral("save_plan"), [this] { _save(); });
     // A new plan still on its way, or being checked, holds this form opened again.
-    followWrite(_busy, WriteOf(QStringLiteral("recurring/create")), findChild<QPushButton *>(QStringLiteral("save_plan")));
+    followWrite(_busy, WriteOf(QStringLiteral("recurring/create")), content->findChild<QPushButton *>(QStringLiteral("save_plan")));
 
     scroll->setWidget(content);
     page->addWidget(deskNarrow(scroll), 1);

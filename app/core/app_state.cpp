@@ -32,7 +32,7 @@ AppState::AppState(const platform::PlatformServices &services, const QUrl &base,
     api.tokenSource = this;
     current = this;
     // The process's writes, for as long as this client serves them.
-    new Writes(api);
+    new Writes(api, this);
     setSignedOutHandler(this);
 }
 
@@ -41,7 +41,7 @@ AppState::~AppState()
     // Calls still waiting end now, while every member is still whole for the
     // steps that resume from them. The writes stop first: nothing of theirs
     // is sent or told any more.
-    Writes *writes = Writes::instance();
+    Writes *writes = findChild<Writes *>(QString(), Qt::FindDirectChildrenOnly);
     if (writes)
         writes->close();
     api.close();

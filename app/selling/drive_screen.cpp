@@ -292,11 +292,15 @@ QCoro::Task<> DriveScreen::_act(QString action, JsonBody extra)
         co_return;
     // None while another action runs: the menus' actions go all the same.
     Busy::Hold hold = _busy->take();
+    // Known by its action, the drive and what it acts on there (a pledge).
+    QString record = action + QLatin1Char(' ') + _id;
+    for (const auto &field : extra)
+        record += QLatin1Char(':') + textForm(field.second.value());
     JsonBody body{{QStringLiteral("id"), _id}, {QStringLiteral("action"), action}};
     for (auto &field : extra)
         body.push_back(std::move(field));
     // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(QStringLiteral("michango/action"), action + QLatin1Char(' ') + _id);
+    const WriteOf kept(QStringLiteral("michango/action"), record);
     const auto reply = co_await postWrite(this, kept, std::move(body));
     if (!reply)
         co_return;

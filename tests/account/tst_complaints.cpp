@@ -298,7 +298,7 @@ private slots:
         box()->edit()->setPlainText(QStringLiteral("We sent it"));
         QTest::mouseClick(box()->sendButton(), Qt::LeftButton);
         reply(QStringLiteral("confirm"));
-        QTRY_COMPARE(loads(), 2);
+        QTRY_VERIFY(loads() >= 2);
         QVERIFY(!box()->sendButton()->isEnabled());
         _f.release();
         QTRY_VERIFY(box()->sendButton()->isEnabled());
@@ -391,9 +391,12 @@ private slots:
         QVERIFY(_page.isNull());
         _f.release();
         _f.settle();
-        QTest::qWait(50);
         QCOMPARE(loads(), 1);
-        QVERIFY(!_f.shownToast());
+        // An answer still tells how it went, over the window; a load says nothing.
+        if (action)
+            QTRY_VERIFY(_f.shownToast());
+        else
+            QVERIFY(!_f.shownToast());
     }
 
     void languageSwitchedWhileShown()

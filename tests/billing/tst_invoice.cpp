@@ -414,9 +414,12 @@ private slots:
         QVERIFY(_screen.isNull());
         _f.release();
         _f.settle();
-        QTest::qWait(50);
         QCOMPARE(loads(), 1);
-        QVERIFY(!_f.shownToast());
+        // An action still tells how it went, over the window; a load says nothing.
+        if (action)
+            QTRY_VERIFY(_f.shownToast());
+        else
+            QVERIFY(!_f.shownToast());
     }
 
     void languageSwitchedWhileShown()

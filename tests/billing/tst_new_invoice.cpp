@@ -255,9 +255,8 @@ private slots:
         _f.closeTop();
         QVERIFY(!_form);
         _f.release();
-        _f.settle();
-        QTest::qWait(50);
-        QVERIFY(!_f.shownToast());
+        // The member still learns how it went, over the window.
+        QTRY_COMPARE(_f.toasts(), QStringList{"Saved"});
     }
 
     void languageSwitchedWhileShown()

@@ -161,9 +161,9 @@ private slots:
         _f.closeTop();
         QVERIFY(_form.isNull());
         _f.release();
-        _f.settle();
-        QTest::qWait(50);
-        QVERIFY(!_f.shownToast());
+        // The member still learns how it went, over the window.
+        QTRY_VERIFY(_f.shownToast());
+        QCOMPARE(_f.shownToast()->message(), QStringLiteral("Started."));
     }
 
     void languageSwitchedWhileShown()

@@ -311,7 +311,11 @@ private slots:
         QVERIFY(!_qr);
         _f.release();
         _f.settle();
-        QVERIFY(!_f.shownToast());
+        // A save still tells how it went, over the window; a load says nothing.
+        if (saving)
+            QTRY_VERIFY(_f.shownToast());
+        else
+            QVERIFY(!_f.shownToast());
     }
 
     void languageSwitchedWhileShown()

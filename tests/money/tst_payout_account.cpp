@@ -229,7 +229,7 @@ private slots:
         QVERIFY(sheet->findChild<QPushButton *>(QStringLiteral("save"))->isEnabled());
     }
 
-    // A reply after the sheet was closed is dropped: no message, no reload.
+    // A reply after the sheet was closed still tells how it went.
     void closedDuringTheSave()
     {
         open();
@@ -240,9 +240,8 @@ private slots:
         QTRY_COMPARE(int(_f.sent("POST", "payout/account").size()), 1);
         Sheet::closeAll(_f.window());
         _f.release();
-        _f.settle();
-        QVERIFY(!_f.shownToast());
-        QCOMPARE(loads(), 1);
+        QTRY_VERIFY(_f.shownToast());
+        QCOMPARE(_f.shownToast()->message(), QStringLiteral("Account saved."));
     }
 
     void passwordEye()

@@ -415,7 +415,8 @@ private slots:
         QCOMPARE(bodies(), QStringList());
     }
 
-    // Only the floating button, "record_gift" and "remind_all" wait; a pledge's menu still acts meanwhile.
+    // Only the floating button, "record_gift" and "remind_all" wait; a pledge's
+    // menu still opens meanwhile, but the same reminder on its way is not sent again.
     void anActionHoldsOnlyItsThreeButtons()
     {
         _f.reply("GET", view, reply());
@@ -431,7 +432,8 @@ private slots:
         QVERIFY(menuButton()->isEnabled());
         pledgeMenu();
         choose("remind_sms");
-        QTRY_COMPARE(int(bodies().size()), 2);
+        _f.settle();
+        QCOMPARE(int(bodies().size()), 1);
         _f.release();
         QTRY_VERIFY(button("record_gift")->isEnabled());
     }
@@ -501,9 +503,9 @@ private slots:
         QVERIFY(_screen.isNull());
         _f.release();
         _f.settle();
-        QTest::qWait(50);
         QCOMPARE(int(_f.sent("GET", view).size()), 1);
-        QVERIFY(!_f.shownToast());
+        // The member still learns how it went, over the window.
+        QTRY_VERIFY(_f.shownToast());
     }
 
     void languageSwitchedWhileShown()

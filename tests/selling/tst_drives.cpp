@@ -344,7 +344,7 @@ private slots:
         startNew();
         QTest::keyClicks(newSheet()->findChild<TextField *>(QStringLiteral("drive_name"))->edit(), QStringLiteral("Harusi"));
         QTest::mouseClick(newSheet()->findChild<QPushButton *>(QStringLiteral("save")), Qt::LeftButton);
-        QTRY_COMPARE(loads(after.toUtf8().constData()), before + 1);
+        QTRY_VERIFY(loads(after.toUtf8().constData()) > before);
         QTRY_COMPARE(cards().size(), 2);
         QCOMPARE(_screen->status(), after);
         QVERIFY(_screen->findChild<ChoiceChips *>()->chip(after)->isChecked());

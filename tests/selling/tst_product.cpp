@@ -357,8 +357,8 @@ private slots:
                                                       std::chrono::milliseconds(300)});
         click("save");
         _f.closeTop();
-        _f.settle(); // the late answer touches nothing
-        QVERIFY(_f.toasts().isEmpty());
+        // The late answer is still told, over the window.
+        QTRY_COMPARE(_f.toasts(), QStringList{"x"});
     }
 
     void languageSwitchedWhileShown()

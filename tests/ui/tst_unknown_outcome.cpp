@@ -392,8 +392,11 @@ private slots:
         const QPointer<QAbstractButton> button = write.reach(_f, screen);
         QVERIFY(button);
         const int loads = int(_f.sent("GET", write.reload).size());
-        // What the write changed shows once this answer is let go.
-        _f.reply("GET", write.reload, write.reloaded, 200, ScreenFixture::untilReleased);
+        // What the write changed shows once this answer is let go; the loads
+        // after it (the lists of what it changed load again) answer at once.
+        local::Reply held = local::Reply::json(write.reloaded.toStdString());
+        held.held = true;
+        _f.replies("GET", write.reload, {held, local::Reply::json(write.reloaded.toStdString())});
 
         QTest::mouseClick(button, Qt::LeftButton);
         if (!write.confirm.isEmpty()) {

@@ -35,8 +35,14 @@ public:
 
     static TurnBook *of(Busy *busy)
     {
-        auto *book = busy->findChild<TurnBook *>(QString(), Qt::FindDirectChildrenOnly);
-        return book ? book : new TurnBook(busy);
+        // By its name: without a meta-object of its own, findChild would take
+        // any child of the Busy (what follows its writes) for it.
+        static const QString name = QStringLiteral("turnBook");
+        if (QObject *found = busy->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+            return static_cast<TurnBook *>(found);
+        auto *book = new TurnBook(busy);
+        book->setObjectName(name);
+        return book;
     }
 
     // A lasting Busy whose screen has gone ends once nothing holds or waits,

@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace velmora {
@@ -143,8 +144,10 @@ static QCoro::Task<std::optional<ApiResult>> sendKept(QWidget *context, QString 
     // ended, and the lists of what it changed load again.
     if (reply->ok()) {
         writes->revise(Writes::routeOf(path).kind);
-        if (QWidget *over = outcomeWindow(window))
-            toast(over, fieldText(reply->value(), "message"));
+        if (QWidget *over = outcomeWindow(window)) {
+            const QString message = fieldText(reply->value(), "message");
+            toast(over, message.isEmpty() ? uiText(QStringLiteral("saved")) : message);
+        }
     } else if (outcomeUnknown(*reply)) {
         if (QWidget *over = outcomeWindow(window))
             toastUnknown(over);
@@ -188,18 +191,41 @@ QCoro::Task<std::optional<ApiResult>> postWrite(QWidget *context, WriteOf write,
     return sendKept(context, std::move(key), std::move(path), std::move(send));
 }
 
+namespace {
+
+// Puts `note` under `below` in the layout that holds it, once `below` has a
+// parent widget.
+void placeNote(QLabel *note, QWidget *below)
+{
+    QWidget *parent = below->parentWidget();
+    if (!parent || note->parentWidget() == parent)
+        return;
+    const bool shown = !note->isHidden();
+    note->setParent(parent);
+    if (parent->layout())
+        if (auto [layout, index] = layoutPlace(parent->layout(), below); layout)
+            layout->insertWidget(index + 1, note);
+    note->setVisible(shown);
+}
+
+} // namespace
+
 QLabel *writeNote(QWidget *below)
 {
-    QWidget *parent = below ? below->parentWidget() : nullptr;
-    auto *note = new QLabel(parent);
+    if (!below)
+        return nullptr;
+    // Held by `below` until it is placed: a form's button is often put in
+    // its layout before that layout is set on a widget.
+    auto *note = new QLabel(below);
     note->setObjectName(QStringLiteral("writeNote"));
     note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
     setMuted(note);
     note->hide();
-    if (parent && parent->layout())
-        if (auto [layout, index] = layoutPlace(parent->layout(), below); layout)
-            layout->insertWidget(index + 1, note);
+    if (below->parentWidget())
+        placeNote(note, below);
+    else
+        QTimer::singleShot(0, note, [note, below] { placeNote(note, below); });
     return note;
 }
 
@@ -265,9 +291,13 @@ private:
 
 WriteFollow *followOf(Busy *busy)
 {
-    if (auto *follow = busy->findChild<WriteFollow *>(QString(), Qt::FindDirectChildrenOnly))
-        return follow;
-    return new WriteFollow(busy);
+    // By its name: without a meta-object of its own, findChild would take any child for it.
+    static const QString name = QStringLiteral("writeFollow");
+    if (QObject *found = busy->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return static_cast<WriteFollow *>(found);
+    auto *follow = new WriteFollow(busy);
+    follow->setObjectName(name);
+    return follow;
 }
 
 // Runs a reload of a page that was hidden when what it shows was written.

@@ -293,7 +293,10 @@ private slots:
         QJsonArray notes{QJsonObject{{"who", "payer"}, {"who_label", "Payer"}, {"text", "Never came"}}};
         if (arrived)
             notes.append(QJsonObject{{"who", "business"}, {"text", "We sent it"}});
-        _f.reply("GET", view, complaint({{"notes", notes}}), 200, ScreenFixture::untilReleased);
+        // The reload after the answer waits for the test; the loads after it answer at once.
+        local::Reply held = local::Reply::json(complaint({{"notes", notes}}).toStdString());
+        held.held = true;
+        _f.replies("GET", view, {held, local::Reply::json(complaint({{"notes", notes}}).toStdString())});
         _f.reply("POST", "complaints/reply", local::Reply::unanswered());
         box()->edit()->setPlainText(QStringLiteral("We sent it"));
         QTest::mouseClick(box()->sendButton(), Qt::LeftButton);

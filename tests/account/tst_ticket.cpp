@@ -203,7 +203,10 @@ private slots:
         };
         _f.reply("GET", view, thread(before));
         open();
-        _f.reply("GET", view, thread(after), 200, ScreenFixture::untilReleased);
+        // The reload after the reply waits for the test; the loads after it answer at once.
+        local::Reply held = local::Reply::json(thread(after).toStdString());
+        held.held = true;
+        _f.replies("GET", view, {held, local::Reply::json(thread(after).toStdString())});
         _f.reply("POST", "support/action", local::Reply::unanswered());
         box()->edit()->setPlainText(QStringLiteral("It came now "));
         QTest::mouseClick(box()->sendButton(), Qt::LeftButton);

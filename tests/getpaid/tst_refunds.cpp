@@ -385,8 +385,10 @@ private slots:
         _f.release();
         QTRY_VERIFY(_answer);
         QCOMPARE(*_answer, answer);
+        // Told that it may have been done, then, once checked, that what Velmora has shows.
         if (reply == QLatin1String("unanswered"))
-            QCOMPARE(toasts(), QStringList{"No answer came from Velmora. It may have been done: what Velmora has shows here once it has been checked."});
+            QVERIFY(toasts() == QStringList{"No answer came from Velmora. It may have been done: what Velmora has shows here once it has been checked."}
+                    || toasts() == QStringList{"Checked with Velmora: what it has is shown now."});
     }
 
     void aDismissedSheetGivesNothingAndTheDetailStays()

@@ -99,22 +99,9 @@ TicketScreen::TicketScreen(QString id, QWidget *parent) : QWidget(parent), _id(s
     scroll->setWidget(content);
     new PullRefresh(scroll, [this] { _load(); });
     _body = new LoadView(scroll, [this] { _load(); });
-    onWritten(this, {QStringLiteral("support")}, [this] {
-        // Not while a write of this page reloads it itself: a newer load would
-        // leave that reload's look at whether the text arrived unread.
-        if (!_busy->isBusy()) {
-            _load();
-            return;
-        }
-        auto *once = new QObject(this);
-        connect(_busy, &Busy::changed, once, [this, once](bool busy) {
-            if (busy || once->property("fired").toBool())
-                return;
-            once->setProperty("fired", true);
-            once->deleteLater();
-            _load();
-        });
-    });
+    // Not while a write of this page reloads it itself: a newer load would
+    // leave that reload's look at whether the text arrived unread.
+    onWritten(this, {QStringLiteral("support")}, [this] { _load(); }, _busy);
 
     // Under the thread, outside its scrolling: the closing note or the reply box.
     _bottom = new QWidget;

@@ -121,7 +121,8 @@ void DetailPage::start()
 
     // Every action on this record, also from this page opened before.
     followWrite(_busy, kindOfLoad(_look.query) + QStringLiteral("/*#") + _id);
-    onWritten(this, {kindOfLoad(_look.query)}, [this] { load(); });
+    // Not while an action of this page reloads it itself.
+    onWritten(this, {kindOfLoad(_look.query)}, [this] { load(); }, _busy);
     _render();
     load();
 }

@@ -303,32 +303,44 @@ WriteFollow *followOf(Busy *busy)
 // Runs a reload of a page that was hidden when what it shows was written.
 class WrittenReload : public QObject {
 public:
-    WrittenReload(QWidget *owner, QStringList kinds, std::function<void()> reload)
-        : QObject(owner), _owner(owner), _kinds(std::move(kinds)), _reload(std::move(reload))
+    WrittenReload(QWidget *owner, QStringList kinds, std::function<void()> reload, Busy *busy)
+        : QObject(owner), _owner(owner), _kinds(std::move(kinds)), _reload(std::move(reload)), _busy(busy)
     {
         owner->installEventFilter(this);
         connect(Writes::instance(), &Writes::revised, this, [this](const QString &kind) {
             if (!_kinds.isEmpty() && !_kinds.contains(kind))
                 return;
-            if (_owner->isVisible())
-                _reload();
-            else
-                _stale = true;
+            _stale = true;
+            _reloadIfDue();
         });
+        if (busy)
+            connect(busy, &Busy::changed, this, [this](bool held) {
+                if (!held)
+                    _reloadIfDue();
+            });
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == _owner && event->type() == QEvent::Show && std::exchange(_stale, false))
-            _reload();
+        if (watched == _owner && event->type() == QEvent::Show)
+            _reloadIfDue();
         return false;
     }
 
 private:
+    void _reloadIfDue()
+    {
+        if (!_stale || !_owner->isVisible() || (_busy && _busy->isBusy()))
+            return;
+        _stale = false;
+        _reload();
+    }
+
     QWidget *_owner;
     QStringList _kinds;
     std::function<void()> _reload;
+    QPointer<Busy> _busy;
     bool _stale = false;
 };
 
@@ -349,11 +361,11 @@ void followWrite(Busy *busy, const WriteOf &write, QWidget *below)
     followWrite(busy, write.key(), writeNote(below));
 }
 
-void onWritten(QWidget *owner, QStringList kinds, std::function<void()> reload)
+void onWritten(QWidget *owner, QStringList kinds, std::function<void()> reload, Busy *busy)
 {
     if (!owner || !Writes::instance() || !reload)
         return;
-    new WrittenReload(owner, std::move(kinds), std::move(reload));
+    new WrittenReload(owner, std::move(kinds), std::move(reload), busy);
 }
 
 QString kindOfLoad(const QString &path)

@@ -61,7 +61,9 @@ void followWrite(Busy *busy, const WriteOf &write, QWidget *below);
 // Runs `reload` each time a write of one of `kinds` is known done or its
 // unknown outcome was settled, while `owner` lives: at once while it shows,
 // else once when it shows again.
-void onWritten(QWidget *owner, QStringList kinds, std::function<void()> reload);
+// With `busy`, not while it is held (a write of the owner's own reloads it
+// itself, and a newer load would replace that one): once it is free.
+void onWritten(QWidget *owner, QStringList kinds, std::function<void()> reload, Busy *busy = nullptr);
 // The kind of what a load of `path` shows: its first part ("invoices" of
 // "invoices?status=open", "support" of "support/view?id=7").
 QString kindOfLoad(const QString &path);

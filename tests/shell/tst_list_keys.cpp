@@ -10,6 +10,7 @@
 #include "getpaid/payments_table.h"
 #include "support/await.h"
 #include "support/focus_marks.h"
+#include "support/sample_screen.h"
 #include "support/screen_fixture.h"
 #include "ui/common/desk.h"
 #include "ui/common/model_rows.h"
@@ -203,31 +204,6 @@ class TestListKeys : public QObject {
         return out;
     }
 
-    // The screen of `id` opened against the sample business in a window of
-    // `size`, loaded and in place.
-    QWidget *openWithSample(const QString &id, QSize size)
-    {
-        _f.setUp();
-        _f.service.setFallback(local::sampleBusiness(std::chrono::hours(24)));
-        // The pay address is chosen, so that the shop and the events show.
-        test::await(_f.state->api.post(QStringLiteral("qr/save"), {{QStringLiteral("handle"), QStringLiteral("mama.neema")}}));
-        const ApiResult home = test::await(_f.state->api.get(QStringLiteral("home")));
-        if (!home.ok())
-            return nullptr;
-        _f.state->signedInAs(home.value().value(QStringLiteral("user")).toObject());
-        _f.window()->resize(size);
-        _f.root->replaceAll(newTabs(*_f.state));
-        QTest::qWait(0);
-
-        QWidget *screen = newScreen(id);
-        Navigator *navigator = Desk::wide && Desk::navigator() ? Desk::navigator() : _f.root;
-        navigator->push(screen);
-        _f.waitLoaded(screen);
-        if (!QTest::qWaitFor([screen] { return screen->pos() == QPoint(0, 0); }, 10000))
-            return nullptr;
-        _f.settle();
-        return screen;
-    }
 
 private slots:
     void initTestCase() { QVERIFY(_f.startService()); }
@@ -250,7 +226,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(QString, id);
 
-        QWidget *screen = openWithSample(id, QSize(width, 800));
+        QWidget *screen = test::openWithSample(_f, id, QSize(width, 800), {}, true);
         QVERIFY(screen);
 
         const std::optional<List> list = listOf(screen);
@@ -300,7 +276,7 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(QString, id);
-        QWidget *screen = openWithSample(id, size);
+        QWidget *screen = test::openWithSample(_f, id, size, {}, true);
         QVERIFY(screen);
         const std::optional<List> list = listOf(screen);
         QVERIFY(list);

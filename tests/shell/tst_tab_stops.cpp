@@ -9,6 +9,7 @@
 #include "sample_business.h"
 #include "support/await.h"
 #include "support/focus_marks.h"
+#include "support/sample_screen.h"
 #include "support/screen_fixture.h"
 #include "ui/common/desk.h"
 #include "ui/common/model_rows.h"
@@ -46,28 +47,6 @@ class TestTabStops : public QObject {
 
     ScreenFixture _f;
 
-    QWidget *openWithSample(const QString &id, QSize size, const QString &lang)
-    {
-        _f.setUp();
-        _f.service.setFallback(local::sampleBusiness(std::chrono::hours(24)));
-        const ApiResult home = test::await(_f.state->api.get(QStringLiteral("home")));
-        if (!home.ok())
-            return nullptr;
-        _f.state->signedInAs(home.value().value(QStringLiteral("user")).toObject());
-        if (lang != _f.state->api.lang)
-            _f.switchLanguage(lang);
-        _f.window()->resize(size);
-        _f.root->replaceAll(newTabs(*_f.state));
-        QTest::qWait(0);
-        QWidget *screen = newScreen(id);
-        Navigator *navigator = Desk::wide && Desk::navigator() ? Desk::navigator() : _f.root;
-        navigator->push(screen);
-        _f.waitLoaded(screen);
-        if (!QTest::qWaitFor([screen] { return screen->pos() == QPoint(0, 0); }, 10000))
-            return nullptr;
-        _f.settle();
-        return screen;
-    }
 
 private slots:
     void initTestCase() { QVERIFY(_f.startService()); }
@@ -91,7 +70,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(QString, lang);
         QFETCH(QString, id);
-        QWidget *screen = openWithSample(id, size, lang);
+        QWidget *screen = test::openWithSample(_f, id, size, lang);
         QVERIFY(screen);
         _f.window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(_f.window()));

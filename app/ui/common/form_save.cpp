@@ -194,18 +194,23 @@ QCoro::Task<std::optional<ApiResult>> postWrite(QWidget *context, WriteOf write,
 namespace {
 
 // Puts `note` under `below` in the layout that holds it, once `below` has a
-// parent widget.
-void placeNote(QLabel *note, QWidget *below)
+// parent widget and is in its layout; false while it is not yet.
+bool placeNote(QLabel *note, QWidget *below)
 {
     QWidget *parent = below->parentWidget();
-    if (!parent || note->parentWidget() == parent)
-        return;
+    if (!parent)
+        return false;
+    if (note->parentWidget() == parent)
+        return true;
+    auto [layout, index] = parent->layout() ? layoutPlace(parent->layout(), below) : std::pair<QBoxLayout *, int>{nullptr, -1};
+    if (parent->layout() && !layout)
+        return false;
     const bool shown = !note->isHidden();
     note->setParent(parent);
-    if (parent->layout())
-        if (auto [layout, index] = layoutPlace(parent->layout(), below); layout)
-            layout->insertWidget(index + 1, note);
+    if (layout)
+        layout->insertWidget(index + 1, note);
     note->setVisible(shown);
+    return true;
 }
 
 } // namespace
@@ -222,9 +227,7 @@ QLabel *writeNote(QWidget *below)
     note->setWordWrap(true);
     setMuted(note);
     note->hide();
-    if (below->parentWidget())
-        placeNote(note, below);
-    else
+    if (!placeNote(note, below))
         QTimer::singleShot(0, note, [note, below] { placeNote(note, below); });
     return note;
 }

@@ -1,0 +1,541 @@
+// Every write of the app, as a member who leaves its form while it is sent
+// (Back, a click beside, Esc, ✕, another page) and whose write gets no
+// answer, while the load that would show what Velmora has fails twice
+// before it answers: the same press at each step sends nothing, the
+// controls that would send it stay held until the outcome is known, the
+// service gets one request and the member ends up looking at the record.
+
+#include "account/documents_screen.h"
+#include "account/reply_box.h"
+#include "account/support_screen.h"
+#include "account/ticket_screen.h"
+#include "account/upload_sheet.h"
+#include "billing/invoices_screen.h"
+#include "billing/new_invoice_screen.h"
+#include "billing/new_parts_plan.h"
+#include "billing/new_recurring_plan.h"
+#include "billing/parts_screen.h"
+#include "billing/recurring_screen.h"
+#include "core/writes.h"
+#include "money/verified_statements.h"
+#include "money/withdraw_screen.h"
+#include "selling/drives_screen.h"
+#include "selling/links_screen.h"
+#include "support/screen_fixture.h"
+#include "ui/common/floating_button.h"
+#include "ui/common/pill.h"
+#include "ui/common/sheet.h"
+#include "ui/common/text_field.h"
+#include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+using velmora::test::ScreenFixture;
+
+namespace {
+
+// How the member leaves the form while its write is on its way (or stays,
+// on a screen whose button sends it).
+enum class Leave { back, beside, escape, cross, elsewhere, stay };
+
+// One write of the app along a member's path: the screen it starts from
+// (its loads scripted), the button that sends it (its form opened and
+// filled), how the member leaves, the write, the load that settles it, the
+// load of the screen that shows the record with that reply, and a text of
+// the record there.
+struct KeptCase {
+    std::function<QWidget *(ScreenFixture &)> open;
+    std::function<QAbstractButton *(ScreenFixture &, QWidget *screen)> reach;
+    Leave leave = Leave::back;
+    bool wide = false;
+    std::string write;
+    std::string check;
+    std::string list;
+    QString listed;
+    QString record;
+};
+
+QString ok(const QString &fields)
+{
+    return QStringLiteral(R"({"success":true,%1})").arg(fields);
+}
+
+template <typename T = QAbstractButton>
+T *named(QWidget *parent, const char *name)
+{
+    return ScreenFixture::child<T>(parent, name);
+}
+
+// The open sheet's content named `name`, once it shows.
+QWidget *sheetContent(ScreenFixture &f, const char *name)
+{
+    QWidget *content = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (Sheet *open : f.window()->findChildren<Sheet *>())
+                if (!open->isFinished() && (content = open->findChild<QWidget *>(QLatin1String(name))))
+                    return true;
+            return false;
+        },
+        5000);
+    return content;
+}
+
+template <typename Page>
+Page *topPage(ScreenFixture &f)
+{
+    (void)QTest::qWaitFor([&] { return qobject_cast<Page *>(f.navigator()->top()) != nullptr; }, 5000);
+    return qobject_cast<Page *>(f.navigator()->top());
+}
+
+Sheet *sheetOf(QWidget *widget)
+{
+    for (QWidget *up = widget; up; up = up->parentWidget())
+        if (auto *sheet = qobject_cast<Sheet *>(up))
+            return sheet;
+    return nullptr;
+}
+
+// A list screen whose floating button opens a form page with `save`.
+template <typename Screen, typename Form>
+KeptCase pageForm(std::string list, QString empty, const char *save, std::string write, std::string check,
+                  QString listed, QString record)
+{
+    KeptCase c;
+    // Its first load is scripted once: the screen opened again loads what the service has then.
+    c.open = [list, empty, first = std::make_shared<bool>(true)](ScreenFixture &f) -> QWidget * {
+        if (std::exchange(*first, false))
+            f.reply("GET", list, empty);
+        return f.open(new Screen);
+    };
+    c.reach = [save](ScreenFixture &f, QWidget *screen) -> QAbstractButton * {
+        QTest::mouseClick(screen->findChild<FloatingButton *>(), Qt::LeftButton);
+        Form *form = topPage<Form>(f);
+        return form ? named(form, save) : nullptr;
+    };
+    c.write = std::move(write);
+    c.check = std::move(check);
+    c.list = std::move(list);
+    c.listed = std::move(listed);
+    c.record = std::move(record);
+    return c;
+}
+
+// A list screen whose button `opener` (the floating one without) opens a sheet `sheet` with `save`.
+template <typename Screen>
+KeptCase sheetForm(std::string list, QString empty, const char *opener, const char *sheet, const char *save,
+                   std::function<void(ScreenFixture &, QWidget *)> fill, std::string write, std::string check,
+                   QString listed, QString record)
+{
+    KeptCase c;
+    c.open = [list, empty](ScreenFixture &f) -> QWidget * {
+        f.reply("GET", list, empty);
+        return f.open(new Screen);
+    };
+    c.reach = [opener, sheet, save, fill](ScreenFixture &f, QWidget *screen) -> QAbstractButton * {
+        QAbstractButton *open = nullptr;
+        if (!opener)
+            open = screen->findChild<FloatingButton *>();
+        else
+            for (QAbstractButton *button : screen->findChildren<QAbstractButton *>(QLatin1String(opener)))
+                if (button->isVisible())
+                    open = button;
+        if (!open)
+            return nullptr;
+        QTest::mouseClick(open, Qt::LeftButton);
+        QWidget *content = sheetContent(f, sheet);
+        if (!content)
+            return nullptr;
+        if (fill)
+            fill(f, content);
+        return named(content, save);
+    };
+    c.write = std::move(write);
+    c.check = std::move(check);
+    c.list = std::move(list);
+    c.listed = std::move(listed);
+    c.record = std::move(record);
+    return c;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(KeptCase)
+
+class TestKeptWrites : public QObject {
+    Q_OBJECT
+
+    ScreenFixture _f;
+    QTemporaryDir _dir;
+    QString _pdf;
+
+    bool reads(const QString &key) const
+    {
+        const QString text = uiText(key);
+        if (_f.toasts().contains(text))
+            return true;
+        for (QLabel *label : _f.window()->findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    }
+    // Whether `text` shows on `screen`: a line, a pill or a row of a list.
+    static bool shows(QWidget *screen, const QString &text)
+    {
+        if (!screen)
+            return false;
+        for (QLabel *label : screen->findChildren<QLabel *>())
+            if (label->isVisible() && label->text().contains(text))
+                return true;
+        for (Pill *pill : screen->findChildren<Pill *>())
+            if (pill->isVisible() && pill->label().contains(text))
+                return true;
+        // The rows of a list, whether a view or a painted card shows them.
+        QList<const QAbstractItemModel *> models;
+        for (QAbstractItemView *view : screen->findChildren<QAbstractItemView *>())
+            models << view->model();
+        for (const QAbstractItemModel *model : screen->findChildren<QAbstractItemModel *>())
+            models << model;
+        for (const QAbstractItemModel *model : std::as_const(models)) {
+            for (int row = 0; model && row < model->rowCount(); ++row)
+                for (int column = 0; column < model->columnCount(); ++column)
+                    for (int role = Qt::UserRole; role <= Qt::UserRole + 16; ++role)
+                        if (model->index(row, column).data(role == Qt::UserRole ? Qt::DisplayRole : role).toString().contains(text))
+                            return true;
+        }
+        for (QWidget *widget : screen->findChildren<QWidget *>())
+            if (widget->isVisible() && widget->accessibleName().contains(text))
+                return true;
+        return false;
+    }
+    // The press of a member: only on a button that shows and works.
+    static void pressAgain(QAbstractButton *button)
+    {
+        if (button && button->isVisible() && button->isEnabled())
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // The note beside a held button, when it shows.
+    static QString noteOf(QAbstractButton *button)
+    {
+        for (QWidget *up = button ? button->parentWidget() : nullptr; up; up = up->parentWidget())
+            for (QLabel *note : up->findChildren<QLabel *>(QStringLiteral("writeNote")))
+                if (note->isVisible())
+                    return note->text();
+        return {};
+    }
+    void leave(const KeptCase &c, QAbstractButton *button)
+    {
+        Sheet *sheet = sheetOf(button);
+        // A button on the screen itself (the withdrawal form's): nothing to leave.
+        if (!sheet && c.leave != Leave::back && c.leave != Leave::elsewhere && c.leave != Leave::stay)
+            return;
+        switch (c.leave) {
+        case Leave::back: {
+            QWidget *page = _f.navigator()->top();
+            QToolButton *back = nullptr;
+            for (QToolButton *found : page->findChildren<QToolButton *>(QStringLiteral("back")))
+                if (found->isVisible())
+                    back = found;
+            QVERIFY(back);
+            QTest::mouseClick(back, Qt::LeftButton);
+            QTRY_VERIFY(_f.navigator()->top() != page);
+            return;
+        }
+        case Leave::beside:
+            QVERIFY(sheet);
+            QTRY_VERIFY(!sheet->opening());
+            QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(4, 4));
+            break;
+        case Leave::escape:
+            QVERIFY(sheet);
+            QTRY_VERIFY(!sheet->opening());
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            break;
+        case Leave::cross:
+            QVERIFY(sheet);
+            QTRY_VERIFY(!sheet->opening());
+            QTest::mouseClick(named(sheet, "sheetClose"), Qt::LeftButton);
+            break;
+        case Leave::elsewhere:
+            _f.navigator()->replaceAll(new QWidget);
+            return;
+        case Leave::stay:
+            return;
+        }
+        QTRY_VERIFY(sheet->isFinished());
+    }
+
+    // The same press again, from the form opened again (or the button that
+    // stayed): it is held and says why, and nothing is sent.
+    void sameAgain(const KeptCase &c, QPointer<QWidget> &screen, const QStringList &notes)
+    {
+        // A page left with Back goes a moment later: the member opens it again.
+        if (!screen || !screen->isVisible() || c.leave == Leave::elsewhere) {
+            screen = c.open(_f);
+            QVERIFY(screen);
+        }
+        QPointer<QAbstractButton> again = c.reach(_f, screen);
+        QVERIFY(again);
+        QVERIFY(!again->isEnabled());
+        QTRY_VERIFY2(notes.contains(noteOf(again)), qPrintable(noteOf(again)));
+        pressAgain(again);
+        QCoreApplication::processEvents();
+        QCOMPARE(int(_f.sent("POST", c.write).size()), 1);
+        leave(c, again);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_f.startService());
+        _pdf = _dir.filePath(QStringLiteral("Licence.pdf"));
+        QFile pdf(_pdf);
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4\n%%EOF\n");
+    }
+    void cleanup() { _f.tearDown(); }
+
+    void aWriteOutlivesItsForm_data()
+    {
+        QTest::addColumn<KeptCase>("write");
+        const QString none = ok(QStringLiteral(R"("items":[],"can_manage":true)"));
+
+        QTest::newRow("new invoice, Back") << pageForm<InvoicesScreen, NewInvoiceScreen>(
+            "invoices?status=open", none, "save_invoice", "invoices/create", "invoices?status=all",
+            ok(QStringLiteral(R"("items":[{"id":"9","number":"INV-9","customer_name":"Asha Said","total":15000,)"
+                              R"("state":"sent","state_label":"Sent"}],"can_manage":true)")),
+            QStringLiteral("Asha Said"));
+
+        KeptCase parts = pageForm<PartsScreen, NewPlanScreen>(
+            "parts?show=open&q=", none, "start_plan", "parts/create", "parts?show=all&q=",
+            ok(QStringLiteral(R"("plans":[{"id":9,"item":"TV","name":"Juma Mwakyusa","code":"LP-0009",)"
+                              R"("status":"active","status_label":"Paying","open":true,"total":300000,)"
+                              R"("paid":50000,"left":250000}],"can_manage":true)")),
+            QStringLiteral("Juma Mwakyusa"));
+        parts.leave = Leave::elsewhere;
+        QTest::newRow("pay-in-parts plan, another page") << parts;
+
+        const QString plans = ok(QStringLiteral(
+            R"("items":[],"can_manage":true,"minimum":2500,"frequencies":[{"key":"week","label":"Weekly"}])"));
+        KeptCase recurring = pageForm<RecurringScreen, NewRecurringPlanScreen>(
+            "recurring?show=active", plans, "save_plan", "recurring/create", "recurring?show=all",
+            ok(QStringLiteral(R"("items":[{"id":"r9","name":"Baraka","customer_name":"Baraka","amount":20000,)"
+                              R"("status":"active","status_label":"Active"}],"can_manage":true,"minimum":2500,)"
+                              R"("frequencies":[{"key":"week","label":"Weekly"}])")),
+            QStringLiteral("Baraka"));
+        recurring.wide = true;
+        QTest::newRow("recurring plan, Back (wide)") << recurring;
+
+        KeptCase ticket = sheetForm<SupportScreen>(
+            "support", ok(QStringLiteral(R"("items":[],"categories":["Technical"])")), nullptr, "newTicketSheet",
+            "send",
+            [](ScreenFixture &, QWidget *sheet) {
+                QTest::keyClicks(named<TextField>(sheet, "subject")->edit(), "Help");
+                named<QPlainTextEdit>(sheet, "description")->setPlainText("Paid at 10");
+            },
+            "support/action", "support",
+            ok(QStringLiteral(R"("items":[{"id":"t9","code":"TK-9","subject":"Help","status":"open",)"
+                              R"("status_label":"Open"}],"categories":["Technical"])")),
+            QStringLiteral("Help"));
+        ticket.leave = Leave::beside;
+        QTest::newRow("support ticket, a click beside") << ticket;
+
+        const QString documents = ok(QStringLiteral(
+            R"("items":[{"type":"licence","label":"Business licence","can_upload":true}],"kyc_status":"pending")"));
+        KeptCase document = sheetForm<DocumentsScreen>(
+            "documents", documents, "upload", "uploadSheet", "send",
+            [pdf = _pdf](ScreenFixture &f, QWidget *sheet) {
+                f.platform->files.answer = pdf;
+                QTest::mouseClick(named(sheet, "pdf"), Qt::LeftButton);
+                (void)QTest::qWaitFor([sheet] { return !static_cast<UploadSheet *>(sheet)->files().isEmpty(); }, 5000);
+            },
+            "documents/upload", "documents",
+            ok(QStringLiteral(R"("items":[{"type":"licence","label":"Business licence","status":"pending",)"
+                              R"("status_label":"Being checked","can_upload":true}],"kyc_status":"pending")")),
+            QStringLiteral("Being checked"));
+        document.leave = Leave::cross;
+        document.wide = true;
+        QTest::newRow("document upload, ✕ (wide)") << document;
+
+        KeptCase drive = sheetForm<MichangoScreen>(
+            "michango?status=open", none, "new_drive", "newDriveSheet", "save",
+            [](ScreenFixture &, QWidget *sheet) {
+                QTest::keyClicks(named<TextField>(sheet, "drive_name")->edit(), "Harusi");
+            },
+            "michango/create", "michango?status=all",
+            ok(QStringLiteral(R"("items":[{"id":"d9","title":"Harusi","state_label":"Open","open":true,)"
+                              R"("raised":0}],"can_manage":true)")),
+            QStringLiteral("Harusi"));
+        drive.leave = Leave::escape;
+        QTest::newRow("new drive, Esc") << drive;
+
+        KeptCase link = sheetForm<LinksScreen>(
+            "links", ok(QStringLiteral(R"("items":[],"can_create":true,"can_delete":true)")), "new_link",
+            "newLinkSheet", "make_link", {}, "links/create", "links",
+            ok(QStringLiteral(R"("items":[{"id":"l9","description":"Sadaka","code":"SADAKA9",)"
+                              R"("status":"active"}],"can_create":true,"can_delete":true)")),
+            QStringLiteral("Sadaka"));
+        link.leave = Leave::beside;
+        QTest::newRow("payment link, a click beside") << link;
+
+        const QString withdraw = QStringLiteral(
+            R"({"success":true,"balance":{"available":432500,"current":432500,"on_hold":0},)"
+            R"("saved":{"type":"mobile","label":"M-Pesa · 0754 *** 387"},"banks":[],"mobile_methods":[{"name":"M-Pesa"}],)"
+            R"("minimum":1000,"maximum":432500,"fee":{"fixed":0,"percent":0},"history":[]})");
+        KeptCase money;
+        money.open = [withdraw](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", "withdraw", withdraw);
+            return f.open(new WithdrawScreen);
+        };
+        money.reach = [](ScreenFixture &f, QWidget *screen) -> QAbstractButton * {
+            auto *submit = named<QPushButton>(screen, "submit");
+            if (!submit->isEnabled())
+                return submit;
+            named<QLineEdit>(screen, "amount")->setText(QStringLiteral("9000"));
+            QTest::mouseClick(submit, Qt::LeftButton);
+            QWidget *confirm = sheetContent(f, "confirmWithdrawal");
+            if (!confirm)
+                return nullptr;
+            QTest::keyClicks(confirm->findChild<QLineEdit *>(), QStringLiteral("siri"));
+            return named(confirm, "confirm");
+        };
+        money.leave = Leave::beside;
+        money.write = "withdraw/request";
+        money.check = "withdraw";
+        money.list = "withdraw";
+        money.listed = QStringLiteral(
+            R"({"success":true,"balance":{"available":423500,"current":432500,"on_hold":9000},)"
+            R"("saved":{"type":"mobile","label":"M-Pesa · 0754 *** 387"},"banks":[],"mobile_methods":[{"name":"M-Pesa"}],)"
+            R"("minimum":1000,"maximum":423500,"fee":{"fixed":0,"percent":0},)"
+            R"("history":[{"amount":9000,"status":"pending","method":"M-Pesa","created_at":"2026-03-05T10:00:00+03:00"}]})");
+        money.record = QStringLiteral("423,500");
+        QTest::newRow("withdrawal, a click beside its sheet") << money;
+
+        KeptCase verified;
+        const QString months = ok(QStringLiteral(R"("months":[{"month":"m1","label":"Month 1"}])"));
+        verified.open = [months](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", "statements", months);
+            f.reply("GET", "statements/checks", ok(QStringLiteral(R"("checks":[])")));
+            return f.open(new VerifiedStatementsScreen);
+        };
+        verified.reach = [](ScreenFixture &, QWidget *screen) -> QAbstractButton * {
+            QTest::keyClicks(named<TextField>(screen, "note")->edit(), "CRDB loan");
+            return named(screen, "make");
+        };
+        verified.leave = Leave::stay;
+        verified.write = "statements/verify";
+        verified.check = "statements/checks";
+        verified.list = "statements/checks";
+        verified.listed = ok(QStringLiteral(R"("checks":[{"code":"c9","code_show":"VS-C9","period":"Month 1",)"
+                                            R"("note":"CRDB loan","state":"active"}])"));
+        verified.record = QStringLiteral("VS-C9");
+        QTest::newRow("verified statement, Make again") << verified;
+
+        KeptCase reply;
+        const std::string view = "support/view?id=t1";
+        reply.open = [view, first = std::make_shared<bool>(true)](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", view,
+                        ok(QStringLiteral(R"("ticket":{"code":"TK-1","subject":"No money yet","status":"open",)"
+                                          R"("status_label":"Open","messages":[]})")));
+            auto *screen = new TicketScreen(QStringLiteral("t1"));
+            f.navigator()->push(screen);
+            f.waitLoaded(screen);
+            return screen;
+        };
+        reply.reach = [](ScreenFixture &, QWidget *screen) -> QAbstractButton * {
+            auto *box = screen->findChild<ReplyBox *>();
+            if (box->edit()->toPlainText().isEmpty())
+                QTest::keyClicks(box->edit(), "Still nothing");
+            return box->sendButton();
+        };
+        reply.leave = Leave::back;
+        reply.write = "support/action";
+        reply.check = "support";
+        reply.list = view;
+        reply.listed = ok(QStringLiteral(R"("ticket":{"code":"TK-1","subject":"No money yet","status":"open",)"
+                                         R"("status_label":"Open","messages":[{"from":"merchant","text":"Still nothing"}]})"));
+        reply.record = QStringLiteral("Still nothing");
+        QTest::newRow("ticket reply, Back") << reply;
+    }
+    void aWriteOutlivesItsForm()
+    {
+        QFETCH(KeptCase, write);
+        _f.setUp(write.wide ? ScreenFixture::Layout::wide : ScreenFixture::Layout::narrow);
+        _f.signIn({QStringLiteral("invoices.view"), QStringLiteral("parts.view"), QStringLiteral("recurring.view"),
+                   QStringLiteral("links.view"), QStringLiteral("contributions.view"), QStringLiteral("support"),
+                   QStringLiteral("reports"), QStringLiteral("documents"), QStringLiteral("withdraw")},
+                  QJsonObject{{"kyc_status", "approved"}});
+        Writes::instance()->backOff = {30ms};
+        // The write is taken and never answered; the load that settles it
+        // fails twice (each tried twice; the screen's own load of it, when
+        // it has one, takes its share), then waits for the test.
+        local::Reply held = local::Reply::unanswered();
+        held.held = true;
+        _f.reply("POST", write.write, held);
+        const int failures = write.check == write.list ? 6 : 4;
+        local::Reply answer = local::Reply::json(write.listed.toStdString());
+        answer.held = true;
+        std::vector<local::Reply> checks(failures, local::Reply::unanswered());
+        checks.push_back(answer);
+        checks.push_back(local::Reply::json(write.listed.toStdString()));
+
+        QPointer<QWidget> screen = write.open(_f);
+        QVERIFY(screen);
+        _f.settle();
+        // The screen's own loads so far are not among the failing ones.
+        const std::size_t loaded = _f.sent("GET", write.check).size();
+        QPointer<QAbstractButton> button = write.reach(_f, screen);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(int(_f.sent("POST", write.write).size()), 1);
+        leave(write, button);
+        if (QTest::currentTestFailed())
+            return;
+
+        // On its way.
+        sameAgain(write, screen, {uiText(QStringLiteral("write_sending"))});
+        if (QTest::currentTestFailed())
+            return;
+
+        // No answer; the load that would show what Velmora has fails.
+        _f.replies("GET", write.check, checks);
+        _f.release();
+        QTRY_VERIFY(reads(QStringLiteral("outcome_unreachable")));
+        sameAgain(write, screen, {uiText(QStringLiteral("outcome_unreachable")), uiText(QStringLiteral("write_checking"))});
+        if (QTest::currentTestFailed())
+            return;
+
+        // It answers at last: what Velmora has shows where the member is,
+        // on the screen still open or on the one opened again.
+        if (write.list != write.check)
+            _f.reply("GET", write.list, write.listed);
+        QTRY_VERIFY(_f.sent("GET", write.check).size() > loaded + std::size_t(failures));
+        _f.release();
+        QTRY_VERIFY(reads(QStringLiteral("outcome_checked")));
+        if (write.leave == Leave::elsewhere || !screen || !screen->isVisible())
+            screen = write.open(_f);
+        QTRY_VERIFY2(shows(screen, write.record), qPrintable(write.record));
+        _f.settle();
+        QCOMPARE(int(_f.sent("POST", write.write).size()), 1);
+    }
+};
+
+QTEST_MAIN(TestKeptWrites)
+#include "tst_kept_writes.moc"

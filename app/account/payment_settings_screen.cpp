@@ -10,6 +10,7 @@
 #include "ui/common/choice_chips.h"
 #include "ui/common/desk.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/load_view.h"
 #include "ui/common/pages.h"
@@ -29,6 +30,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -218,6 +220,8 @@ QPushButton *PaymentSettingsScreen::_saveButton(const QString &part, const QStri
     connect(busy, &Busy::changed, this, [this] { _renderSaving(); });
     _busy.insert(part, busy);
     _saveButtons.insert(part, button);
+    // A save of this part on its way or being checked, also from this page opened before.
+    followWrite(busy, WriteOf(QStringLiteral("paysettings/save"), part), button);
     connect(button, &QPushButton::clicked, this, [this, part] { _save(part); });
     return button;
 }
@@ -369,8 +373,9 @@ void PaymentSettingsScreen::_renderFee(const QJsonObject &fee)
 void PaymentSettingsScreen::_renderSaving()
 {
     // The pressed button's Busy has taken its focus away before it turns off.
+    // A part whose save is still held by the app's writes stays off.
     for (auto it = _saveButtons.cbegin(); it != _saveButtons.cend(); ++it)
-        it.value()->setEnabled(_saving.isEmpty());
+        it.value()->setEnabled(_saving.isEmpty() && !_busy.value(it.key())->isBusy());
 }
 
 QCoro::Task<> PaymentSettingsScreen::_save(QString part)
@@ -398,9 +403,19 @@ QCoro::Task<> PaymentSettingsScreen::_save(QString part)
         body.emplace_back(QStringLiteral("daily_summary_email"), _dailyEmail);
         body.emplace_back(QStringLiteral("daily_summary_sms"), _dailySms);
     }
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("paysettings/save"), std::move(body)));
-    if (!reply)
+    // Through the app's writes: the outcome reaches the member also after
+    // the page was left, and the part stays held until it is known.
+    const QPointer<PaymentSettingsScreen> self(this);
+    const WriteOf kept(QStringLiteral("paysettings/save"), part);
+    const auto reply = co_await postWrite(this, kept, std::move(body));
+    if (!self)
         co_return;
+    if (!reply) {
+        _saving.clear();
+        hold.release();
+        _renderSaving();
+        co_return;
+    }
     if (reply->ok()) {
         _data = reply->value();
         const QString bearer = fieldText(objectOf(*_data, "fee"), "bearer");

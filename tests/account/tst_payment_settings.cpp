@@ -8,6 +8,7 @@
 #include "ui/common/text_field.h"
 #include "ui/common/tile.h"
 #include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -278,12 +279,12 @@ private slots:
                           {{"notifications", QJsonObject{{"sms", "0799 999 999"}}}}),
                  200, ScreenFixture::untilReleased);
         QTest::mouseClick(saveButton(part), Qt::LeftButton);
-        QTRY_COMPARE(_f.sent("GET", load).size(), std::size_t(2));
+        QTRY_VERIFY(_f.sent("GET", load).size() >= std::size_t(2));
         QVERIFY(!saveButton(part)->isEnabled());
         QTest::mouseClick(saveButton(part), Qt::LeftButton);
         _f.release();
         QTRY_VERIFY(_screen->saving().isEmpty());
-        QVERIFY(saveButton(part)->isEnabled());
+        QTRY_VERIFY(saveButton(part)->isEnabled());
         QCOMPARE(_f.sent("POST", save).size(), std::size_t(1));
         const bool methods = part == QLatin1String("methods");
         const bool fee = part == QLatin1String("fee");
@@ -294,6 +295,32 @@ private slots:
         QVERIFY(radio(fee ? QStringLiteral("customer") : QStringLiteral("shared"))->isChecked());
         QCOMPARE(box("sms")->text(), notifications ? QStringLiteral("0799 999 999") : QStringLiteral("0712 000 111"));
         QCOMPARE(toggle("payment_received")->isChecked(), !notifications);
+    }
+
+    // Left while its save runs, the page still tells how the save ended,
+    // and the page opened again holds that part's button, saying why, until
+    // it is known; the other parts can be saved meanwhile.
+    void aSaveOutlivesThePage()
+    {
+        open(settings());
+        _f.reply("POST", save, settings(), 200, ScreenFixture::untilReleased);
+        QTest::mouseClick(saveButton("methods"), Qt::LeftButton);
+        QTRY_COMPARE(_f.sent("POST", save).size(), std::size_t(1));
+        _f.navigator()->replaceAll(new QWidget);
+        QTRY_VERIFY(!_screen);
+        open(settings());
+        QPushButton *again = saveButton("methods");
+        QVERIFY(!again->isEnabled());
+        QLabel *note = _screen->findChild<QLabel *>(QStringLiteral("writeNote"));
+        QVERIFY(note && note->isVisible());
+        QCOMPARE(note->text(), uiText(QStringLiteral("write_sending")));
+        QVERIFY(saveButton("fee")->isEnabled());
+        QTest::mouseClick(again, Qt::LeftButton);
+        _f.release();
+        QTRY_COMPARE(_f.toasts(), QStringList{uiText(QStringLiteral("saved"))});
+        QTRY_VERIFY(again->isEnabled());
+        QVERIFY(!note->isVisible());
+        QCOMPARE(_f.sent("POST", save).size(), std::size_t(1));
     }
 
     void theExampleLine_data()

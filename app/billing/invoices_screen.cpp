@@ -174,7 +174,12 @@ QCoro::Task<> InvoicesScreen::_create()
     // Back from the form gives nothing: no message, no reload.
     if (!closed || !savedReply(this, *closed))
         co_return;
-    load();
+    // A new invoice is open: the list shows it under a chip that holds it,
+    // also when no answer came and the member looks for it there.
+    if (filter() != QLatin1String("open") && filter() != QLatin1String("all"))
+        showFilter(QStringLiteral("open"));
+    else
+        load();
 }
 
 QWidget *InvoicesScreen::_detail(int row)

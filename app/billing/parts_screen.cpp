@@ -285,7 +285,12 @@ QCoro::Task<> PartsScreen::_create()
     // Back from the form gives nothing: no message, no reload.
     if (!closed || !savedReply(this, *closed))
         co_return;
-    _load();
+    // A new plan is open, or ready when it was paid in full at once: the
+    // list shows it under a chip that holds it, also when no answer came.
+    if (_filter != QLatin1String("open") && _filter != QLatin1String("all"))
+        _choose(QStringLiteral("all"));
+    else
+        _load();
 }
 
 QCoro::Task<> PartsScreen::_open(QJsonObject plan)

@@ -230,6 +230,41 @@ private slots:
             QCOMPARE(shown->message(), QStringLiteral("Invoice INV-0009 saved."));
     }
 
+    // A new invoice is open: saved, or sent without an answer, it shows
+    // under a chip that holds it; a chip that holds it stays.
+    void aNewInvoiceShowsUnderItsChip_data()
+    {
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("paid, saved") << "paid" << true << "open";
+        QTest::newRow("cancelled, no answer") << "cancelled" << false << "open";
+        QTest::newRow("all, no answer") << "all" << false << "all";
+    }
+    void aNewInvoiceShowsUnderItsChip()
+    {
+        QFETCH(QString, chip);
+        QFETCH(bool, answered);
+        QFETCH(QString, after);
+        const std::string chosen = "invoices?status=" + chip.toStdString();
+        _f.reply("GET", openList, listReply({item("1", "Juma")}));
+        _f.reply("GET", chosen, listReply({}));
+        _f.reply("POST", "invoices/create",
+                 answered ? local::Reply::json(R"({"success":true,"message":"Invoice INV-0009 saved."})")
+                          : local::Reply::unanswered());
+        open();
+        QTest::mouseClick(_screen->findChild<ChoiceChips *>()->chip(chip), Qt::LeftButton);
+        QTRY_COMPARE(loads(chosen), 1);
+        const int before = loads("invoices?status=" + after.toStdString());
+        newButton()->click();
+        QTRY_VERIFY(qobject_cast<NewInvoiceScreen *>(_f.navigator()->top()));
+        QTest::mouseClick(_f.navigator()->top()->findChild<QPushButton *>(QStringLiteral("save_invoice")), Qt::LeftButton);
+        QTRY_COMPARE(_f.navigator()->top(), _screen.data());
+        QTRY_COMPARE(_screen->filter(), after);
+        QVERIFY(_screen->findChild<ChoiceChips *>()->chip(after)->isChecked());
+        QTRY_VERIFY(loads("invoices?status=" + after.toStdString()) > before);
+    }
+
     void theFormGetsTheSmallestPart_data()
     {
         QTest::addColumn<QString>("more");

@@ -553,6 +553,44 @@ private slots:
         QVERIFY(!_f.shownToast());
     }
 
+    // A new plan shows under a chip that holds it, saved or sent without an
+    // answer: "open" and "all" stay, another chip gives way to "all".
+    void aNewPlanShowsUnderItsChip_data()
+    {
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("collected, saved") << "collected" << true << "all";
+        QTest::newRow("overdue, no answer") << "overdue" << false << "all";
+        QTest::newRow("open, no answer") << "open" << false << "open";
+    }
+    void aNewPlanShowsUnderItsChip()
+    {
+        QFETCH(QString, chip);
+        QFETCH(bool, answered);
+        QFETCH(QString, after);
+        const auto target = [](const QString &show) { return "parts?show=" + show.toStdString() + "&q="; };
+        _f.reply("GET", openList, list({plan()}));
+        _f.reply("GET", target(chip), list({}));
+        _f.reply("GET", target(QStringLiteral("all")), list({plan()}));
+        _f.reply("POST", "parts/create",
+                 answered ? local::Reply::json(R"({"success":true,"message":"The plan started."})")
+                          : local::Reply::unanswered());
+        open();
+        if (chip != QLatin1String("open")) {
+            QTest::mouseClick(_screen->findChild<ChoiceChips *>()->chip(chip), Qt::LeftButton);
+            QTRY_COMPARE(int(_f.sent("GET", target(chip)).size()), 1);
+        }
+        const int before = int(_f.sent("GET", target(after)).size());
+        _screen->findChild<FloatingButton *>()->click();
+        QTRY_VERIFY(qobject_cast<NewPlanScreen *>(_f.navigator()->top()));
+        QTest::mouseClick(_f.navigator()->top()->findChild<QPushButton *>(QStringLiteral("start_plan")), Qt::LeftButton);
+        QTRY_COMPARE(_f.navigator()->top(), _screen.data());
+        QTRY_COMPARE(_screen->filter(), after);
+        QVERIFY(_screen->findChild<ChoiceChips *>()->chip(after)->isChecked());
+        QTRY_VERIFY(int(_f.sent("GET", target(after)).size()) > before);
+    }
+
     void aFailedFirstLoadOffersARetry()
     {
         _f.reply("GET", openList, serverDown, 500);

@@ -46,8 +46,6 @@ ComplaintScreen::ComplaintScreen(QString id, QWidget *parent) : QWidget(parent),
 {
     setObjectName(QStringLiteral("complaintScreen"));
     _busy = new Busy(this);
-    // An answer still on its way, or being checked, also from this page opened before.
-    followWrite(_busy, WriteOf(QStringLiteral("complaints/reply"), _id).key());
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -79,6 +77,8 @@ ComplaintScreen::ComplaintScreen(QString id, QWidget *parent) : QWidget(parent),
 
     _answer = new ReplyBox(QStringLiteral("write_answer"), kLongestAnswer, [this] { _send(); });
     _busy->add(_answer->sendButton());
+    // An answer still on its way, or being checked, also from this page opened before.
+    followWrite(_busy, WriteOf(QStringLiteral("complaints/reply"), _id), _answer);
 
     auto *body = new QWidget;
     auto *bodyColumn = new QVBoxLayout(body);

@@ -151,25 +151,32 @@ QWidget *memberSheet(const QJsonObject &member, SheetHandle handle)
     column->addSpacing(10);
 
     const bool suspended = fieldText(member, "status") == QLatin1String("suspended");
-    const auto entry = [&](const QString &key, const QString &glyph, const QColor &colour, const QString &subtitleKey = {}) {
+    // Each entry sends `action` on this member: while that change is on its
+    // way or being checked (also from the page opened before) it is held,
+    // with a note that says why.
+    const QString memberId = textForm(member.value(QStringLiteral("id")));
+    const auto entry = [&](const QString &key, const char *action, const QString &glyph, const QColor &colour,
+                           const QString &subtitleKey = {}) {
         auto *tile = new Tile(key, subtitleKey, sheet);
         tile->setObjectName(key);
         tile->setLeading(new GlyphView(glyph, 22, colour));
         tile->setAction([handle, key] { handle.close(key); });
         column->addWidget(tile);
+        auto *held = new Busy(tile, {tile});
+        followWrite(held, WriteOf(QStringLiteral("team/action"), QLatin1String(action) + QLatin1Char(' ') + memberId), tile);
         return tile;
     };
     const QColor primary = currentColors().primary;
     if (!suspended)
-        entry(QStringLiteral("change_role"), QStringLiteral("swap_horiz"), primary);
+        entry(QStringLiteral("change_role"), "role", QStringLiteral("swap_horiz"), primary);
     if (!suspended && fieldTrue(member, "must_change_password"))
-        entry(QStringLiteral("send_new_password"), QStringLiteral("key"), primary,
+        entry(QStringLiteral("send_new_password"), "resend", QStringLiteral("key"), primary,
               QStringLiteral("send_new_password_text"));
     if (suspended)
-        entry(QStringLiteral("reactivate"), QStringLiteral("play_arrow"), QColor::fromRgb(StatusColors::done));
+        entry(QStringLiteral("reactivate"), "reactivate", QStringLiteral("play_arrow"), QColor::fromRgb(StatusColors::done));
     else
-        entry(QStringLiteral("pause_member"), QStringLiteral("pause"), QColor::fromRgb(StatusColors::waiting));
-    Tile *remove = entry(QStringLiteral("remove_member"), QStringLiteral("person_remove"),
+        entry(QStringLiteral("pause_member"), "suspend", QStringLiteral("pause"), QColor::fromRgb(StatusColors::waiting));
+    Tile *remove = entry(QStringLiteral("remove_member"), "remove", QStringLiteral("person_remove"),
                          QColor::fromRgb(StatusColors::failed));
     setTextTone(remove->titleLabel(), TextTone::failed);
     column->addStretch(1);

@@ -5,9 +5,11 @@
 // controls that would send it stay held until the outcome is known, the
 // service gets one request and the member ends up looking at the record.
 
+#include "account/complaint_screen.h"
 #include "account/documents_screen.h"
 #include "account/reply_box.h"
 #include "account/support_screen.h"
+#include "account/team_screen.h"
 #include "account/ticket_screen.h"
 #include "account/upload_sheet.h"
 #include "billing/invoices_screen.h"
@@ -26,12 +28,14 @@
 #include "ui/common/pill.h"
 #include "ui/common/sheet.h"
 #include "ui/common/text_field.h"
+#include "ui/common/tile.h"
 #include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,13 +59,14 @@ namespace {
 enum class Leave { back, beside, escape, cross, elsewhere, stay };
 
 // One write of the app along a member's path: the screen it starts from
-// (its loads scripted), the button that sends it (its form opened and
-// filled), how the member leaves, the write, the load that settles it, the
-// load of the screen that shows the record with that reply, and a text of
-// the record there.
+// (its loads scripted), the control that sends it (its form opened and
+// filled, its questions answered; the control itself when it is held), how
+// the member leaves, the write, the load that settles it, the load of the
+// screen that shows the record with that reply, and a text of the record
+// there (or of one that the write took away, which shows no more).
 struct KeptCase {
     std::function<QWidget *(ScreenFixture &)> open;
-    std::function<QAbstractButton *(ScreenFixture &, QWidget *screen)> reach;
+    std::function<QWidget *(ScreenFixture &, QWidget *screen)> reach;
     Leave leave = Leave::back;
     bool wide = false;
     std::string write;
@@ -69,6 +74,7 @@ struct KeptCase {
     std::string list;
     QString listed;
     QString record;
+    QString gone;
 };
 
 QString ok(const QString &fields)
@@ -104,6 +110,17 @@ Page *topPage(ScreenFixture &f)
     return qobject_cast<Page *>(f.navigator()->top());
 }
 
+// The dialog named `name` once it shows, or null.
+QDialog *dialogNamed(ScreenFixture &f, const char *name)
+{
+    (void)QTest::qWaitFor(
+        [&] { return f.dialog() && f.dialog()->objectName() == QLatin1String(name) && f.dialog()->isVisible(); }, 5000);
+    QDialog *open = f.dialog();
+    if (!open || open->objectName() != QLatin1String(name) || !QTest::qWaitForWindowExposed(open))
+        return nullptr;
+    return open;
+}
+
 Sheet *sheetOf(QWidget *widget)
 {
     for (QWidget *up = widget; up; up = up->parentWidget())
@@ -124,7 +141,7 @@ KeptCase pageForm(std::string list, QString empty, const char *save, std::string
             f.reply("GET", list, empty);
         return f.open(new Screen);
     };
-    c.reach = [save](ScreenFixture &f, QWidget *screen) -> QAbstractButton * {
+    c.reach = [save](ScreenFixture &f, QWidget *screen) -> QWidget * {
         QTest::mouseClick(screen->findChild<FloatingButton *>(), Qt::LeftButton);
         Form *form = topPage<Form>(f);
         return form ? named(form, save) : nullptr;
@@ -148,7 +165,7 @@ KeptCase sheetForm(std::string list, QString empty, const char *opener, const ch
         f.reply("GET", list, empty);
         return f.open(new Screen);
     };
-    c.reach = [opener, sheet, save, fill](ScreenFixture &f, QWidget *screen) -> QAbstractButton * {
+    c.reach = [opener, sheet, save, fill](ScreenFixture &f, QWidget *screen) -> QWidget * {
         QAbstractButton *open = nullptr;
         if (!opener)
             open = screen->findChild<FloatingButton *>();
@@ -225,13 +242,13 @@ class TestKeptWrites : public QObject {
         return false;
     }
     // The press of a member: only on a button that shows and works.
-    static void pressAgain(QAbstractButton *button)
+    static void pressAgain(QWidget *button)
     {
         if (button && button->isVisible() && button->isEnabled())
             QTest::mouseClick(button, Qt::LeftButton);
     }
     // The note beside a held button, when it shows.
-    static QString noteOf(QAbstractButton *button)
+    static QString noteOf(QWidget *button)
     {
         for (QWidget *up = button ? button->parentWidget() : nullptr; up; up = up->parentWidget())
             for (QLabel *note : up->findChildren<QLabel *>(QStringLiteral("writeNote")))
@@ -239,7 +256,7 @@ class TestKeptWrites : public QObject {
                     return note->text();
         return {};
     }
-    void leave(const KeptCase &c, QAbstractButton *button)
+    void leave(const KeptCase &c, QWidget *button)
     {
         Sheet *sheet = sheetOf(button);
         // A button on the screen itself (the withdrawal form's): nothing to leave.
@@ -276,7 +293,12 @@ class TestKeptWrites : public QObject {
             _f.navigator()->replaceAll(new QWidget);
             return;
         case Leave::stay:
-            return;
+            // A sheet whose control was held: the member closes it.
+            if (!sheet)
+                return;
+            QTRY_VERIFY(!sheet->opening());
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            break;
         }
         QTRY_VERIFY(sheet->isFinished());
     }
@@ -290,7 +312,7 @@ class TestKeptWrites : public QObject {
             screen = c.open(_f);
             QVERIFY(screen);
         }
-        QPointer<QAbstractButton> again = c.reach(_f, screen);
+        QPointer<QWidget> again = c.reach(_f, screen);
         QVERIFY(again);
         QVERIFY(!again->isEnabled());
         QTRY_VERIFY2(notes.contains(noteOf(again)), qPrintable(noteOf(again)));
@@ -403,7 +425,7 @@ private slots:
             f.reply("GET", "withdraw", withdraw);
             return f.open(new WithdrawScreen);
         };
-        money.reach = [](ScreenFixture &f, QWidget *screen) -> QAbstractButton * {
+        money.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
             auto *submit = named<QPushButton>(screen, "submit");
             if (!submit->isEnabled())
                 return submit;
@@ -434,7 +456,7 @@ private slots:
             f.reply("GET", "statements/checks", ok(QStringLiteral(R"("checks":[])")));
             return f.open(new VerifiedStatementsScreen);
         };
-        verified.reach = [](ScreenFixture &, QWidget *screen) -> QAbstractButton * {
+        verified.reach = [](ScreenFixture &, QWidget *screen) -> QWidget * {
             QTest::keyClicks(named<TextField>(screen, "note")->edit(), "CRDB loan");
             return named(screen, "make");
         };
@@ -459,7 +481,7 @@ private slots:
             f.waitLoaded(screen);
             return screen;
         };
-        reply.reach = [](ScreenFixture &, QWidget *screen) -> QAbstractButton * {
+        reply.reach = [](ScreenFixture &, QWidget *screen) -> QWidget * {
             auto *box = screen->findChild<ReplyBox *>();
             if (box->edit()->toPlainText().isEmpty())
                 QTest::keyClicks(box->edit(), "Still nothing");
@@ -473,6 +495,88 @@ private slots:
                                          R"("status_label":"Open","messages":[{"from":"merchant","text":"Still nothing"}]})"));
         reply.record = QStringLiteral("Still nothing");
         QTest::newRow("ticket reply, Back") << reply;
+
+        // A removal behind its question and the password; the member stays
+        // on the team, whose list loads what the service has.
+        const QString rehema = QStringLiteral(R"({"id":301,"name":"Rehema Kweka","role":"cashier","role_label":"Cashier",)"
+                                              R"("status":"active","status_label":"Active"})");
+        const QString daudi = QStringLiteral(R"({"id":302,"name":"Daudi Mrema","role":"cashier","role_label":"Cashier",)"
+                                             R"("status":"active","status_label":"Active"})");
+        const auto members = [](const QStringList &items) {
+            return ok(QStringLiteral(R"("items":[%1],"roles":[{"key":"cashier","label":"Cashier"}],"max":5)")
+                          .arg(items.join(QLatin1Char(','))));
+        };
+        KeptCase team;
+        team.open = [first = std::make_shared<bool>(true), both = members({rehema, daudi})](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", "team", both);
+            return f.open(new TeamScreen);
+        };
+        team.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            Tile *row = nullptr;
+            for (Tile *found : screen->findChildren<Tile *>(QStringLiteral("memberRow")))
+                if (found->isVisible() && found->titleLabel()->text() == QLatin1String("Rehema Kweka"))
+                    row = found;
+            if (!row)
+                return nullptr;
+            QTest::mouseClick(row, Qt::LeftButton);
+            QWidget *sheet = sheetContent(f, "memberSheet");
+            if (!sheet)
+                return nullptr;
+            auto *remove = named<QWidget>(sheet, "remove_member");
+            if (!remove->isEnabled())
+                return remove;
+            QTest::mouseClick(remove, Qt::LeftButton);
+            if (!dialogNamed(f, "confirmDialog") || !f.clickInDialog(QStringLiteral("confirm")))
+                return nullptr;
+            QDialog *password = dialogNamed(f, "passwordDialog");
+            if (!password)
+                return nullptr;
+            QTest::keyClicks(named<TextField>(password, "password")->edit(), "pw");
+            return named(password, "continue");
+        };
+        team.leave = Leave::stay;
+        team.write = "team/action";
+        team.check = "team";
+        team.list = "team";
+        team.listed = members({daudi});
+        team.record = QStringLiteral("Daudi Mrema");
+        team.gone = QStringLiteral("Rehema Kweka");
+        QTest::newRow("team removal, its password") << team;
+
+        KeptCase answer;
+        const std::string complaint = "complaints/view?id=c1";
+        const auto complaintWith = [](const QString &notes) {
+            return ok(QStringLiteral(R"("complaint":{"code":"LL-1","reason":"No goods","status_label":"Being checked",)"
+                                     R"("amount":5000,"can_answer":true,"open":true,"notes":[%1]})")
+                          .arg(notes));
+        };
+        answer.open = [complaint, first = std::make_shared<bool>(true), none = complaintWith({})](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", complaint, none);
+            auto *screen = new ComplaintScreen(QStringLiteral("c1"));
+            f.navigator()->push(screen);
+            f.waitLoaded(screen);
+            return screen;
+        };
+        answer.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            auto *box = screen->findChild<ReplyBox *>();
+            if (box->edit()->toPlainText().isEmpty())
+                QTest::keyClicks(box->edit(), "Goods sent today");
+            if (!box->sendButton()->isEnabled())
+                return box->sendButton();
+            QTest::mouseClick(box->sendButton(), Qt::LeftButton);
+            QDialog *confirm = dialogNamed(f, "confirmDialog");
+            return confirm ? named(confirm, "confirm") : nullptr;
+        };
+        answer.leave = Leave::back;
+        answer.write = "complaints/reply";
+        answer.check = "complaints";
+        answer.list = complaint;
+        answer.listed = complaintWith(
+            QStringLiteral(R"({"who":"business","who_label":"You","text":"Goods sent today"})"));
+        answer.record = QStringLiteral("Goods sent today");
+        QTest::newRow("complaint answer, Back") << answer;
     }
     void aWriteOutlivesItsForm()
     {
@@ -480,7 +584,8 @@ private slots:
         _f.setUp(write.wide ? ScreenFixture::Layout::wide : ScreenFixture::Layout::narrow);
         _f.signIn({QStringLiteral("invoices.view"), QStringLiteral("parts.view"), QStringLiteral("recurring.view"),
                    QStringLiteral("links.view"), QStringLiteral("contributions.view"), QStringLiteral("support"),
-                   QStringLiteral("reports"), QStringLiteral("documents"), QStringLiteral("withdraw")},
+                   QStringLiteral("reports"), QStringLiteral("documents"), QStringLiteral("withdraw"),
+                   QStringLiteral("team"), QStringLiteral("refunds.view")},
                   QJsonObject{{"kyc_status", "approved"}});
         Writes::instance()->backOff = {30ms};
         // The write is taken and never answered; the load that settles it
@@ -501,7 +606,7 @@ private slots:
         _f.settle();
         // The screen's own loads so far are not among the failing ones.
         const std::size_t loaded = _f.sent("GET", write.check).size();
-        QPointer<QAbstractButton> button = write.reach(_f, screen);
+        QPointer<QWidget> button = write.reach(_f, screen);
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_COMPARE(int(_f.sent("POST", write.write).size()), 1);
@@ -532,6 +637,8 @@ private slots:
         if (write.leave == Leave::elsewhere || !screen || !screen->isVisible())
             screen = write.open(_f);
         QTRY_VERIFY2(shows(screen, write.record), qPrintable(write.record));
+        if (!write.gone.isEmpty())
+            QTRY_VERIFY2(!shows(screen, write.gone), qPrintable(write.gone));
         _f.settle();
         QCOMPARE(int(_f.sent("POST", write.write).size()), 1);
     }

@@ -6,6 +6,7 @@
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "core/translations.h"
+#include "core/writes.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/desk_model_table.h"
@@ -137,11 +138,45 @@ QCoro::Task<> RecurringScreen::_create()
     const double minimum = fieldNumber(*reply(), "minimum", kDefaultMinimum);
     const auto closed =
         co_await whileAlive(this, pushForValue(this, new NewRecurringPlanScreen(frequencies, minimum)));
-    // Back from the form gives nothing: no message, no reload.
-    if (!closed || !savedReply(this, *closed))
+    if (!closed)
         co_return;
+    // Back from the form gives nothing: no message, no reload. But when the
+    // member left while the plan was being saved, it may still be made.
+    if (!savedReply(this, *closed)) {
+        _showPendingOnceMade();
+        co_return;
+    }
     // A new plan waits for its customer to agree.
     showFilter(QStringLiteral("pending"));
+}
+
+void RecurringScreen::_showPendingOnceMade()
+{
+    Writes *writes = Writes::instance();
+    const QString key = WriteOf(QStringLiteral("recurring/create")).key();
+    if (!writes || writes->phase(key) != Writes::Phase::sending)
+        return;
+    // Made when the plans' revision moves as the write lets go of its
+    // answer; a refusal or a sign-out leaves it.
+    const int before = writes->revision(QStringLiteral("recurring"));
+    auto *watch = new QObject(this);
+    connect(writes, &Writes::phaseChanged, watch, [this, watch, key, before](const QString &changed) {
+        Writes *writes = Writes::instance();
+        if (changed != key || !writes || writes->phase(key) == Writes::Phase::sending)
+            return;
+        QObject::disconnect(writes, nullptr, watch, nullptr);
+        watch->deleteLater();
+        if (writes->phase(key) != Writes::Phase::none)
+            return; // no answer: the list that loads once it is checked shows it
+        // Once the sender has moved the revision, after the write let go.
+        QMetaObject::invokeMethod(
+            this,
+            [this, before] {
+                if (Writes *writes = Writes::instance(); writes && writes->revision(QStringLiteral("recurring")) != before)
+                    showFilter(QStringLiteral("pending"));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QWidget *RecurringScreen::_detail(int row)

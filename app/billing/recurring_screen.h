@@ -12,7 +12,8 @@ class RecurringRows;
 // figures: running plans, what is still due and what came in, and the
 // payments missed. A row opens the plan, and the list reloads whenever its
 // page closes; the floating button, for members who may manage plans, sets
-// up a new one, after which the "pending" plans show.
+// up a new one, after which the "pending" plans show (also when the member
+// left its form while it was being saved and the answer came).
 class RecurringScreen : public ChipListPage {
     Q_OBJECT
 
@@ -26,6 +27,9 @@ private:
     void _showFigures(const QJsonObject &stats) override;
     QWidget *_detail(int row) override;
     QCoro::Task<> _create() override;
+    // After the member left the new plan's form while it was being saved:
+    // the "pending" plans show once its answer says it was made.
+    void _showPendingOnceMade();
 
     RecurringRows *_rows = nullptr;
     QWidget *_stats = nullptr;

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 
 #include <chrono>
@@ -277,6 +278,60 @@ private slots:
         QCOMPARE(shown != nullptr, save);
         if (shown)
             QCOMPARE(shown->message(), QStringLiteral("Plan saved."));
+    }
+
+    // The member goes Back while the new plan is on its way: once its answer
+    // says it was made the pending plans show with it; a refusal leaves the
+    // list where it was.
+    void leftWhileSaving_data()
+    {
+        QTest::addColumn<bool>("made");
+        QTest::newRow("saved") << true;
+        QTest::newRow("refused") << false;
+    }
+    void leftWhileSaving()
+    {
+        QFETCH(bool, made);
+        _f.reply("GET", activeList,
+                 listReply({plan("p1", "Juma")},
+                           QStringLiteral(R"("can_manage":true,"frequencies":[{"key":"month","label":"Monthly"}])")));
+        _f.reply("GET", "recurring?show=pending", listReply({plan("p9", "Neema", "pending")}));
+        local::Reply save = made ? local::Reply::json(R"({"success":true,"message":"Plan saved."})")
+                                 : local::Reply::json(R"({"success":false,"message":"Not now."})", 422);
+        save.held = true;
+        _f.reply("POST", "recurring/create", save);
+        open();
+        newButton()->click();
+        QTRY_VERIFY(qobject_cast<NewRecurringPlanScreen *>(_f.navigator()->top()));
+        QWidget *form = _f.navigator()->top();
+        QTest::keyClicks(form->findChild<TextField *>(QStringLiteral("customer_name"))->edit(), QStringLiteral("Neema"));
+        QTest::keyClicks(form->findChild<TextField *>(QStringLiteral("phone"))->edit(), QStringLiteral("0712345678"));
+        QTest::keyClicks(form->findChild<TextField *>(QStringLiteral("amount_each_time"))->edit(), QStringLiteral("5000"));
+        QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("save_plan")), Qt::LeftButton);
+        QTRY_COMPARE(_f.sent("POST", "recurring/create").size(), std::size_t(1));
+        auto *back = form->findChild<QToolButton *>(QStringLiteral("back"));
+        QVERIFY(back && back->isVisible());
+        const QPointer<QWidget> left(form);
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_COMPARE(_f.navigator()->top(), _screen.data());
+        QTRY_VERIFY(!left); // the form is gone before the answer comes
+        QCOMPARE(_screen->filter(), QStringLiteral("active"));
+        _f.release();
+        if (made) {
+            QTRY_COMPARE(_screen->filter(), QStringLiteral("pending"));
+            QTRY_COMPARE(customers(), QStringList{"Neema"});
+            QVERIFY(chips()->chip(QStringLiteral("pending"))->isChecked());
+        } else {
+            QTRY_VERIFY(_f.toasts().contains(QStringLiteral("Not now.")));
+            _f.settle();
+            QCOMPARE(_screen->filter(), QStringLiteral("active"));
+            QCOMPARE(customers(), QStringList{"Juma"});
+        }
+        _f.settle();
+        QCOMPARE(_f.sent("POST", "recurring/create").size(), std::size_t(1));
+        QCOMPARE(loads("recurring?show=pending") > 0, made);
+        if (made)
+            QVERIFY(_f.toasts().contains(QStringLiteral("Plan saved.")));
     }
 
     // The filter word goes through the same encoding; the fixed words are sent as they are.

@@ -101,7 +101,11 @@ TicketScreen::TicketScreen(QString id, QWidget *parent) : QWidget(parent), _id(s
     _body = new LoadView(scroll, [this] { _load(); });
     // Not while a write of this page reloads it itself: a newer load would
     // leave that reload's look at whether the text arrived unread.
-    onWritten(this, {QStringLiteral("support")}, [this] { _load(); }, _busy);
+    // A reply whose answer was lost leaves the box once such a load shows it
+    // in the thread, also when the reload right after it failed.
+    onWritten(
+        this, {QStringLiteral("support")},
+        [this] { _reloadWritten(); }, _busy);
 
     // Under the thread, outside its scrolling: the closing note or the reply box.
     _bottom = new QWidget;
@@ -118,9 +122,10 @@ TicketScreen::TicketScreen(QString id, QWidget *parent) : QWidget(parent), _id(s
     bottom->addWidget(_closedNote);
     _reply = new ReplyBox(QStringLiteral("write_reply"), 0, [this] { _send(); }, _bottom);
     _busy->add(_reply->sendButton());
-    // A reply or a closing still on its way, or being checked, also from this page opened before.
-    followWrite(_busy, QStringLiteral("support/action#* ") + _id, writeNote(_reply));
     bottom->addWidget(_reply);
+    // A reply or a closing still on its way, or being checked, also from this
+    // page opened before; its note goes under the box, once the box is placed.
+    followWrite(_busy, QStringLiteral("support/action#* ") + _id, writeNote(_reply));
 
     auto *body = new QWidget;
     auto *bodyColumn = new QVBoxLayout(body);
@@ -172,11 +177,16 @@ QCoro::Task<> TicketScreen::_post(QString action, JsonBody extra)
         body.push_back(std::move(field));
     // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
     const WriteOf kept(QStringLiteral("support/action"), action + QLatin1Char(' ') + _id);
+    _unsettled.clear();
     const auto result = co_await postWrite(this, kept, std::move(body));
     if (!result)
         co_return;
     if (reply && result->ok())
         _reply->clear();
+    if (reply && outcomeUnknown(*result)) {
+        _unsettled = sent;
+        _unsettledBefore = before;
+    }
     // Held through the reload, so the controls come back on the ticket as it
     // now is; without an answer the thread shows whether the reply arrived.
     std::function<QCoro::Task<>()> reload = [this, sent, before] { return _reloadAfter(sent, before); };
@@ -188,7 +198,21 @@ QCoro::Task<> TicketScreen::_reloadAfter(QString sent, int before)
     const bool alive = co_await whileAlive(this, _load());
     if (!alive)
         co_return;
-    _reply->clearIfArrived(sent, before, _ownTexts(sent));
+    const int after = _ownTexts(sent);
+    _reply->clearIfArrived(sent, before, after);
+    if (after > before && _unsettled == sent)
+        _unsettled.clear();
+}
+
+QCoro::Task<> TicketScreen::_reloadWritten()
+{
+    if (_unsettled.isEmpty()) {
+        _load();
+        co_return;
+    }
+    // Send stays held until the thread shows whether the reply arrived.
+    Busy::Hold hold = _busy->take();
+    co_await whileAlive(this, _reloadAfter(_unsettled, _unsettledBefore));
 }
 
 int TicketScreen::_ownTexts(const QString &text) const

@@ -53,6 +53,9 @@ private:
     // The load after a post; a reply `sent` that the thread now holds more
     // often than `before` leaves the box.
     QCoro::Task<> _reloadAfter(QString sent, int before);
+    // The load after a write of the ticket's kind was known done or settled;
+    // with a reply whose answer was lost, held as the load after a post.
+    QCoro::Task<> _reloadWritten();
     // How often the thread shown holds `text` as the member's own message.
     int _ownTexts(const QString &text) const;
     void _send();
@@ -75,6 +78,10 @@ private:
     QWidget *_bottom = nullptr;
     QLabel *_closedNote = nullptr;
     ReplyBox *_reply = nullptr;
+    // A reply sent without an answer, until a load shows it in the thread,
+    // and how often the thread held its text when it was sent.
+    QString _unsettled;
+    int _unsettledBefore = 0;
 };
 
 } // namespace velmora

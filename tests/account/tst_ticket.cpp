@@ -1,6 +1,7 @@
 #include "account/bubble.h"
 #include "account/reply_box.h"
 #include "account/ticket_screen.h"
+#include "core/writes.h"
 #include "support/layout_faults.h"
 #include "support/screen_fixture.h"
 #include "ui/common/load_error.h"
@@ -9,8 +10,10 @@
 #include "ui/common/pill.h"
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
 
 #include <QDialog>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -220,6 +223,49 @@ private slots:
         QTest::mouseClick(box()->sendButton(), Qt::LeftButton);
         _f.settle();
         QCOMPARE(int(posts().size()), arrived ? 1 : 2);
+    }
+
+    // A reply whose answer was lost while Velmora cannot be reached: the
+    // reload after it and the check of the write fail twice. Send stays held
+    // with the note under the box saying so; once the check answers, the
+    // thread shows the reply and the box is cleared, so the next press sends
+    // nothing.
+    void aLostReplyWhileTheReloadFails()
+    {
+        const QString shown = reply(
+            QStringLiteral(R"("status":"open","status_label":"Open","messages":[{"from":"merchant","text":"It came now"}])"));
+        _f.reply("GET", view, reply());
+        open();
+        Writes *writes = Writes::instance();
+        writes->backOff = {20ms};
+        int failedChecks = 0;
+        QObject::connect(writes, &Writes::checked, _screen, [&failedChecks](const QString &, bool reached) {
+            failedChecks += reached ? 0 : 1;
+        });
+        const local::Reply lost = local::Reply::unanswered();
+        _f.reply("GET", view, lost);
+        _f.reply("GET", "support", lost);
+        _f.reply("POST", "support/action", lost);
+        box()->edit()->setPlainText(QStringLiteral("It came now"));
+        QTest::mouseClick(box()->sendButton(), Qt::LeftButton);
+        QTRY_VERIFY(failedChecks >= 2);
+        auto *note = ScreenFixture::child<QLabel>(_screen, "writeNote");
+        QCOMPARE(note->text(), uiText(QStringLiteral("outcome_unreachable")));
+        QVERIFY(!box()->sendButton()->isEnabled());
+        QCOMPARE(box()->edit()->toPlainText(), QStringLiteral("It came now"));
+        QTRY_VERIFY(note->isVisible() && note->parentWidget() == box()->parentWidget()
+                    && note->geometry().top() >= box()->geometry().bottom());
+        QTest::mouseClick(box()->sendButton(), Qt::LeftButton);
+
+        // Velmora answers again: the next check settles the write.
+        _f.reply("GET", view, shown);
+        _f.reply("GET", "support", QStringLiteral(R"({"success":true,"items":[]})"));
+        QTRY_COMPARE(box()->edit()->toPlainText(), QString());
+        QTRY_VERIFY(!note->isVisible());
+        QTest::mouseClick(box()->sendButton(), Qt::LeftButton);
+        _f.settle();
+        QCOMPARE(int(posts().size()), 1);
+        QCOMPARE(_screen->ticket()->value(QStringLiteral("messages")).toArray().size(), 1);
     }
 
     void aFailedReplyKeepsTheText()

@@ -219,6 +219,13 @@ QWidget *DocumentsScreen::_itemCard(const QJsonObject &item, bool personal)
         connect(upload, &QPushButton::clicked, this, [this, item] { _upload(item); });
         card->layout()->addWidget(upload);
         card->layout()->setAlignment(upload, Qt::AlignRight);
+        // While an upload of it is on its way or being checked, also from a
+        // sheet closed since, Velmora may have it already: the card says so
+        // in place of its state (the sheet it opens holds its own button).
+        auto *busy = new Busy(card);
+        followWrite(busy, WriteOf(QStringLiteral("documents/upload"), fieldText(item, "type")), upload);
+        chip->setVisible(!busy->isBusy());
+        connect(busy, &Busy::changed, chip, [chip](bool held) { chip->setVisible(!held); });
     }
     return card;
 }

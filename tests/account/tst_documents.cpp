@@ -5,8 +5,10 @@
 #include "ui/common/overlays.h"
 #include "ui/common/pages.h"
 #include "ui/common/pill.h"
+#include "ui/common/sheet.h"
 #include "ui/common/text_field.h"
 #include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -397,6 +399,49 @@ private slots:
         QTRY_COMPARE(_f.sent("GET", list).size(), std::size_t(2));
         QTRY_COMPARE(_f.sent("GET", "app/me").size(), std::size_t(1));
         QCOMPARE(_f.toasts(), QStringList{QStringLiteral("Received.")});
+    }
+
+    // The sheet closed by a click beside while its upload is on its way: the
+    // card does not read "Not sent" but that the upload is on its way, and
+    // its sheet opened again is held, until the answer came; then the card
+    // shows the document as Velmora has it.
+    void aCardWhileItsUploadIsOnItsWay()
+    {
+        QJsonObject missing = single;
+        missing.insert("status", "missing");
+        missing.insert("status_label", "Not sent");
+        open(documents({missing}));
+        UploadSheet *sheet = sheetOf(QStringLiteral("licence"));
+        pickPdf(sheet);
+        _f.reply("POST", upload, R"({"success":true,"message":"Received."})", 200, ScreenFixture::untilReleased);
+        QJsonObject pending = single;
+        pending.insert("status", "pending");
+        pending.insert("status_label", "Under review");
+        _f.reply("GET", list, documents({pending}));
+        sent(sheet);
+        auto *panel = _f.window()->findChild<Sheet *>();
+        QTRY_VERIFY(!panel->opening());
+        QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(4, 4));
+        QTRY_VERIFY(!_f.window()->findChild<UploadSheet *>());
+
+        QWidget *shown = card(QStringLiteral("licence"));
+        QVERIFY(!_f.child<Pill>(shown, "status")->isVisible());
+        QTRY_VERIFY(_f.child<QLabel>(shown, "writeNote")->isVisible());
+        QCOMPARE(_f.child<QLabel>(shown, "writeNote")->text(), uiText(QStringLiteral("write_sending")));
+        // Opened again, its sheet holds the upload.
+        sheet = sheetOf(QStringLiteral("licence"));
+        QVERIFY(!_f.child<QPushButton>(sheet, "send")->isEnabled());
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!_f.window()->findChild<UploadSheet *>());
+
+        _f.release();
+        QTRY_COMPARE(_f.toasts(), QStringList{QStringLiteral("Received.")});
+        QTRY_VERIFY(card(QStringLiteral("licence")) != shown);
+        shown = card(QStringLiteral("licence"));
+        QTRY_VERIFY(_f.child<Pill>(shown, "status")->isVisible());
+        QCOMPARE(_f.child<Pill>(shown, "status")->label(), QStringLiteral("Under review"));
+        QVERIFY(!shown->findChild<QPushButton *>(QStringLiteral("upload")));
+        QCOMPARE(_f.sent("POST", upload).size(), std::size_t(1));
     }
 
     void theSizeInTheHelp_data()

@@ -116,33 +116,49 @@ QWidget *planSheet(SheetHandle handle, const QJsonObject &plan, bool manager)
 
     const QString status = fieldText(plan, "status");
     const bool open = fieldTrue(plan, "open");
-    const auto closing = [handle](QPushButton *button, const char *action) {
+    // Each action on this plan is held while it is on its way or being
+    // checked (also when sent from the sheet opened before), with a note
+    // under it that says why: the same cash is never recorded twice.
+    const QString planId = fieldId(plan, "id");
+    const auto closing = [handle, planId](QPushButton *button, const char *action) {
         QObject::connect(button, &QPushButton::clicked, button,
                          [handle, action] { handle.close(QString::fromLatin1(action)); });
+        followWrite(new Busy(button, {button}),
+                    WriteOf(QStringLiteral("parts/action"), QLatin1String(action) + QLatin1Char(' ') + planId), button);
     };
     if (manager && open) {
         QPushButton *cash = sheetButton(QStringLiteral("record_cash"), QStringLiteral("record_cash"), ButtonKind::filled,
                                         QStringLiteral("payments"), content);
-        closing(cash, "cash");
         column->addWidget(cash);
+        closing(cash, "cash");
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
+        // Side by side, each with its note under it.
+        const auto half = [content, row](QPushButton *button) {
+            auto *box = new QWidget(content);
+            auto *stack = new QVBoxLayout(box);
+            stack->setContentsMargins(0, 0, 0, 0);
+            stack->setSpacing(4);
+            stack->addWidget(button);
+            stack->addStretch(1);
+            row->addWidget(box, 1);
+        };
         QPushButton *remind = sheetButton(QStringLiteral("remind_sms"), QStringLiteral("remind_sms"),
                                           ButtonKind::outlined, QStringLiteral("sms"), content);
+        half(remind);
         closing(remind, "remind");
         QPushButton *more = sheetButton(QStringLiteral("more_time"), QStringLiteral("more_time"), ButtonKind::outlined,
                                         QStringLiteral("calendar_today"), content);
+        half(more);
         closing(more, "extend");
-        row->addWidget(remind, 1);
-        row->addWidget(more, 1);
         column->addLayout(row);
     }
     if (manager && status == QLatin1String("completed")) {
         QPushButton *collected = sheetButton(QStringLiteral("mark_collected"), QStringLiteral("mark_collected"),
                                              ButtonKind::filled, QStringLiteral("inventory_2"), content);
         setLook(collected, QStringLiteral("green"));
-        closing(collected, "collected");
         column->addWidget(collected);
+        closing(collected, "collected");
     }
 
     auto *links = new QHBoxLayout;
@@ -170,8 +186,8 @@ QWidget *planSheet(SheetHandle handle, const QJsonObject &plan, bool manager)
         QPushButton *cancel =
             sheetButton(QStringLiteral("cancel_plan"), QStringLiteral("cancel_plan_button"), ButtonKind::text, {}, content);
         setTextTone(cancel, TextTone::failed);
-        closing(cancel, "cancel");
         column->addWidget(cancel, 0, Qt::AlignHCenter);
+        closing(cancel, "cancel");
     }
     return content;
 }
@@ -324,6 +340,8 @@ QCoro::Task<> PartsScreen::_act(QJsonObject plan, QString action, JsonBody extra
         body.push_back(std::move(field));
     // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
     const WriteOf kept(QStringLiteral("parts/action"), action + QLatin1Char(' ') + fieldId(plan, "id"));
+    // The sheet it was chosen in has closed: the member sees at once that it goes.
+    toast(this, uiText(QStringLiteral("write_sending")));
     const auto reply = co_await postWrite(
         this, kept, std::move(body));
     if (!reply)

@@ -309,18 +309,17 @@ private slots:
         QVERIFY(!_f.shownToast()->isError());
     }
 
-    // While one plan's action is on its way, the same action on the same
-    // plan again (its cash recorded twice) is not queued: the member reads
-    // that it is on its way already; another action waits its turn, says
-    // so, and goes once the first has answered.
+    // A plan's action shows at once that it is on its way. While it is, the
+    // same action on the same plan (its cash recorded twice) is held in the
+    // plan's sheet opened again, with a note that says why; another action
+    // waits its turn, says so, and goes once the first has answered.
     void anActionWhileAnotherIsOnItsWay_data()
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("toast");
+        QTest::addColumn<QString>("toast"); // "" for the button held in the sheet
         QTest::addColumn<QString>("second"); // the second body sent; "" for none
-        QTest::newRow("the same plan's cash again") << 0 << "record_cash" << "This is on its way already: wait for its answer."
-                                                    << "";
+        QTest::newRow("the same plan's cash again") << 0 << "record_cash" << "" << "";
         QTest::newRow("another plan's cash") << 1 << "record_cash"
                                              << "This waits for the action before it to end, then it is sent."
                                              << R"({"id":8,"action":"cash","amount":"5000"})";
@@ -349,12 +348,30 @@ private slots:
         };
         cash(0);
         QTRY_COMPARE(int(posts().size()), 1);
-        if (button == QLatin1String("record_cash"))
+        QVERIFY(_f.shownToast());
+        QCOMPARE(_f.shownToast()->message(), QStringLiteral("On its way to Velmora…"));
+        if (toast.isEmpty()) {
+            QWidget *sheet = openSheet(row);
+            auto *held = sheet->findChild<QPushButton *>(button);
+            QVERIFY(!held->isEnabled());
+            QLabel *note = nullptr;
+            for (QLabel *each : sheet->findChildren<QLabel *>(QStringLiteral("writeNote")))
+                if (each->isVisible())
+                    note = each;
+            QVERIFY(note);
+            QCOMPARE(note->text(), QStringLiteral("On its way to Velmora…"));
+            QTest::mouseClick(held, Qt::LeftButton);
+            QVERIFY(!_f.dialog());
+            QVERIFY(sheet->findChild<QPushButton *>(QStringLiteral("remind_sms"))->isEnabled());
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            QTRY_VERIFY(!_f.window()->findChild<QWidget *>(QStringLiteral("planSheet")));
+        } else if (button == QLatin1String("record_cash")) {
             cash(row);
-        else
+        } else {
             press(openSheet(row), button.toLatin1());
-        QTRY_VERIFY(_f.shownToast());
-        QCOMPARE(_f.shownToast()->message(), toast);
+        }
+        if (!toast.isEmpty())
+            QTRY_VERIFY2(_f.toasts().contains(toast), qPrintable(_f.toasts().join(QLatin1Char('|'))));
         _f.release();
         QTRY_VERIFY(loads() >= 2);
         _f.settle();
@@ -363,6 +380,8 @@ private slots:
             QCOMPARE(QString::fromStdString(posts().back().body), second);
             QTRY_COMPARE(loads(), 3);
         }
+        // Once it answered, the plan's cash can be recorded again.
+        QTRY_VERIFY(openSheet(0)->findChild<QPushButton *>(QStringLiteral("record_cash"))->isEnabled());
     }
 
     void aRefusedActionToastsRedAndDoesNotReload()
@@ -371,8 +390,7 @@ private slots:
         _f.reply("POST", action, QStringLiteral(R"({"success":false,"message":"This plan takes no more payments."})"), 422);
         open();
         press(openSheet(), "remind_sms");
-        QTRY_VERIFY(_f.shownToast());
-        QCOMPARE(_f.shownToast()->message(), QStringLiteral("This plan takes no more payments."));
+        QTRY_VERIFY(_f.toasts().contains(QStringLiteral("This plan takes no more payments.")));
         QVERIFY(_f.shownToast()->isError());
         _f.settle();
         QCOMPARE(loads(), 1);
@@ -639,7 +657,8 @@ private slots:
             press(openSheet(), "record_cash");
             QTest::keyClicks(waitDialog()->findChild<TextField *>(QStringLiteral("amount"))->edit(), QLatin1String(amount));
             QVERIFY(_f.clickInDialog(QStringLiteral("save")));
-            QTRY_VERIFY(_f.shownToast());
+            // Its answer, after the note that it is on its way.
+            QTRY_VERIFY(_f.shownToast() && _f.shownToast()->message() != QStringLiteral("On its way to Velmora…"));
             QTRY_VERIFY(!_f.dialog());
         }
         QTRY_COMPARE(rows()->rowCount(), 0); // no longer paying

@@ -9,6 +9,7 @@
 #include "ui/common/bind_text.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
 #include "ui/common/pages.h"
@@ -115,6 +116,9 @@ InvoiceScreen::InvoiceScreen(QString id, QWidget *parent)
     _items = addSection(QStringLiteral("items"), QMargins(0, 4, 0, 4), QStringLiteral("itemsTitle"));
     _payments = addSection(QStringLiteral("payments_received"), QMargins(0, 4, 0, 4));
     start();
+    // Under the actions, held while one of them on this invoice is on its way
+    // or being checked: why they are held.
+    followWrite(busy(), QStringLiteral("invoices/*#") + this->id(), writeNote(_actions));
 }
 
 InvoiceScreen::~InvoiceScreen() = default;

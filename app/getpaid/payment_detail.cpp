@@ -10,6 +10,7 @@
 #include "ui/common/desk.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/icons.h"
 #include "ui/common/info_line.h"
 #include "ui/common/links.h"
@@ -244,6 +245,9 @@ private:
             _refunding->add(button);
             connect(button, &QPushButton::clicked, this, [this] { _refund(this); });
             column->addWidget(button, 0, Qt::AlignHCenter);
+            // Held while a refund of this payment is on its way or being
+            // checked, also after this detail was closed and opened again.
+            followWrite(_refunding, WriteOf(QStringLiteral("refunds/request"), fieldId(payment, "id")), button);
         }
         return view;
     }

@@ -153,6 +153,9 @@ public:
         button->setObjectName(QStringLiteral("send"));
         connect(button, &QPushButton::clicked, this, [this] { _send(); });
         column->addWidget(button);
+        // A refund of this payment still on its way or being checked, also
+        // from a sheet closed since: Send is held and says why.
+        followWrite(_busy, WriteOf(QStringLiteral("refunds/request"), fieldId(_payment, "id")), button);
         _render();
     }
 

@@ -12,6 +12,7 @@
 #include "account/team_screen.h"
 #include "account/ticket_screen.h"
 #include "account/upload_sheet.h"
+#include "billing/invoice_screen.h"
 #include "billing/invoices_screen.h"
 #include "billing/new_invoice_screen.h"
 #include "billing/new_parts_plan.h"
@@ -19,12 +20,15 @@
 #include "billing/parts_screen.h"
 #include "billing/recurring_screen.h"
 #include "core/writes.h"
+#include "getpaid/payments_screen.h"
+#include "getpaid/refunds_screen.h"
 #include "money/verified_statements.h"
 #include "money/withdraw_screen.h"
 #include "selling/drives_screen.h"
 #include "selling/links_screen.h"
 #include "support/screen_fixture.h"
 #include "ui/common/floating_button.h"
+#include "ui/common/model_rows.h"
 #include "ui/common/pill.h"
 #include "ui/common/sheet.h"
 #include "ui/common/text_field.h"
@@ -63,7 +67,9 @@ enum class Leave { back, beside, escape, cross, elsewhere, stay };
 // filled, its questions answered; the control itself when it is held), how
 // the member leaves, the write, the load that settles it, the load of the
 // screen that shows the record with that reply, and a text of the record
-// there (or of one that the write took away, which shows no more).
+// there (or of one that the write took away, which shows no more). The
+// record shows on the screen the write starts from, or on `view`, where the
+// member goes to see it.
 struct KeptCase {
     std::function<QWidget *(ScreenFixture &)> open;
     std::function<QWidget *(ScreenFixture &, QWidget *screen)> reach;
@@ -75,6 +81,7 @@ struct KeptCase {
     QString listed;
     QString record;
     QString gone;
+    std::function<QWidget *(ScreenFixture &)> view;
 };
 
 QString ok(const QString &fields)
@@ -264,6 +271,12 @@ class TestKeptWrites : public QObject {
             return;
         switch (c.leave) {
         case Leave::back: {
+            // A sheet whose control was held closes first.
+            if (sheet) {
+                QTRY_VERIFY(!sheet->opening());
+                QTest::keyClick(sheet, Qt::Key_Escape);
+                QTRY_VERIFY(sheet->isFinished());
+            }
             QWidget *page = _f.navigator()->top();
             QToolButton *back = nullptr;
             for (QToolButton *found : page->findChildren<QToolButton *>(QStringLiteral("back")))
@@ -577,6 +590,124 @@ private slots:
             QStringLiteral(R"({"who":"business","who_label":"You","text":"Goods sent today"})"));
         answer.record = QStringLiteral("Goods sent today");
         QTest::newRow("complaint answer, Back") << answer;
+
+        // From a payment's detail, its refund sheet left with a click beside;
+        // the refund shows among the refunds.
+        KeptCase refund;
+        const std::string payments = "payments?status=all&range=all&offset=0";
+        refund.open = [payments](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", payments,
+                    ok(QStringLiteral(R"("items":[{"id":"p1","status":"completed","status_label":"Paid",)"
+                                      R"("customer_name":"Amina Juma","amount":1000}])")));
+            f.reply("GET", "payments/view?id=p1",
+                    ok(QStringLiteral(R"("payment":{"id":"p1","status":"completed","customer_name":"Amina Juma",)"
+                                      R"("amount":1000,"refund":{"refundable":1000}})")));
+            return f.open(new PaymentsScreen);
+        };
+        refund.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            // The payment's detail, still open or opened again.
+            QWidget *detail = nullptr;
+            for (Sheet *open : f.window()->findChildren<Sheet *>())
+                if (!open->isFinished())
+                    if (QWidget *found = open->findChild<QWidget *>(QStringLiteral("paymentSheet")))
+                        detail = found;
+            if (!detail) {
+                auto *view = screen->findChild<QAbstractItemView *>();
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                  view->visualRect(view->model()->index(0, 0)).center());
+                detail = sheetContent(f, "paymentSheet");
+            }
+            QPushButton *ask = nullptr;
+            (void)QTest::qWaitFor([&] { return detail && (ask = detail->findChild<QPushButton *>(QStringLiteral("requestRefund"))); }, 5000);
+            if (!ask || !ask->isEnabled())
+                return ask;
+            QTest::mouseClick(ask, Qt::LeftButton);
+            QWidget *sheet = sheetContent(f, "refundSheet");
+            if (!sheet)
+                return nullptr;
+            QTest::keyClicks(named<QLineEdit>(sheet, "password"), "siri");
+            return named(sheet, "send");
+        };
+        refund.leave = Leave::beside;
+        refund.write = "refunds/request";
+        refund.check = "refunds";
+        refund.list = "refunds";
+        refund.listed = QStringLiteral(R"({"success":true,"enabled":true,"items":[{"id":"rf-9","status":"pending",)"
+                                       R"("status_label":"Pending","amount":1000,"customer_name":"Amina Juma",)"
+                                       R"("created_at":"2026-03-05T10:00:00+03:00","payment_reference":"VM9",)"
+                                       R"("payment_amount":1000,"reason":"Returned"}]})");
+        refund.record = QStringLiteral("Amina Juma");
+        refund.view = [](ScreenFixture &f) -> QWidget * { return f.open(new RefundsScreen); };
+        QTest::newRow("refund request, a click beside") << refund;
+
+        // Cash on a plan, from the plan's sheet and its amount; the member
+        // goes Back, and the plans show what is still to come.
+        const auto planList = [](int paid, int to_come) {
+            return ok(QStringLiteral(R"("plans":[{"id":9,"item":"TV","name":"Juma Mwakyusa","code":"LP-0009",)"
+                                     R"("status":"active","status_label":"Paying","open":true,"total":300000,)"
+                                     R"("paid":%1,"left":%2}],"can_manage":true,"counts":{"open":1,"to_come":%2})")
+                          .arg(paid)
+                          .arg(to_come));
+        };
+        KeptCase cash;
+        cash.open = [first = std::make_shared<bool>(true), before = planList(50000, 250000)](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", "parts?show=open&q=", before);
+            return f.open(new PartsScreen);
+        };
+        cash.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            auto *cards = screen->findChild<ModelRows *>();
+            QTest::mouseClick(cards, Qt::LeftButton, {}, cards->rowRect(0).center());
+            QWidget *sheet = sheetContent(f, "planSheet");
+            if (!sheet)
+                return nullptr;
+            auto *record = named<QPushButton>(sheet, "record_cash");
+            if (!record->isEnabled())
+                return record;
+            QTest::mouseClick(record, Qt::LeftButton);
+            QDialog *dialog = dialogNamed(f, "cashDialog");
+            if (!dialog)
+                return nullptr;
+            QTest::keyClicks(named<TextField>(dialog, "amount")->edit(), "50000");
+            return named(dialog, "save");
+        };
+        cash.leave = Leave::back;
+        cash.write = "parts/action";
+        cash.check = "parts?show=all&q=";
+        cash.list = "parts?show=open&q=";
+        cash.listed = planList(100000, 200000);
+        cash.record = QStringLiteral("200,000");
+        QTest::newRow("cash on a plan, Back") << cash;
+
+        // An invoice's action on its page, behind its question.
+        const auto invoiceAs = [](const char *state, const char *label) {
+            return ok(QStringLiteral(R"("invoice":{"id":"i9","number":"INV-9","customer_name":"Asha Said",)"
+                                     R"("customer_phone":"255754000387","total":15000,"balance":15000,"state":"%1",)"
+                                     R"("state_label":"%2","can_manage":true,"items":[],"payments":[]})")
+                          .arg(QLatin1String(state), QLatin1String(label)));
+        };
+        KeptCase cancel;
+        const std::string invoice = "invoices/view?id=i9";
+        cancel.open = [invoice, first = std::make_shared<bool>(true), sent = invoiceAs("sent", "Sent")](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", invoice, sent);
+            return f.open(new InvoiceScreen(QStringLiteral("i9")));
+        };
+        cancel.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            auto *button = named<QPushButton>(screen, "cancel_invoice");
+            if (!button->isEnabled())
+                return button;
+            QTest::mouseClick(button, Qt::LeftButton);
+            QDialog *confirm = dialogNamed(f, "confirmDialog");
+            return confirm ? named(confirm, "confirm") : nullptr;
+        };
+        cancel.leave = Leave::back;
+        cancel.write = "invoices/cancel";
+        cancel.check = "invoices?status=all";
+        cancel.list = invoice;
+        cancel.listed = invoiceAs("cancelled", "Cancelled");
+        cancel.record = QStringLiteral("Cancelled");
+        QTest::newRow("invoice cancelled on its page, Back") << cancel;
     }
     void aWriteOutlivesItsForm()
     {
@@ -585,7 +716,7 @@ private slots:
         _f.signIn({QStringLiteral("invoices.view"), QStringLiteral("parts.view"), QStringLiteral("recurring.view"),
                    QStringLiteral("links.view"), QStringLiteral("contributions.view"), QStringLiteral("support"),
                    QStringLiteral("reports"), QStringLiteral("documents"), QStringLiteral("withdraw"),
-                   QStringLiteral("team"), QStringLiteral("refunds.view")},
+                   QStringLiteral("team"), QStringLiteral("refunds.view"), QStringLiteral("payments.view")},
                   QJsonObject{{"kyc_status", "approved"}});
         Writes::instance()->backOff = {30ms};
         // The write is taken and never answered; the load that settles it
@@ -594,7 +725,7 @@ private slots:
         local::Reply held = local::Reply::unanswered();
         held.held = true;
         _f.reply("POST", write.write, held);
-        const int failures = write.check == write.list ? 6 : 4;
+        const int failures = write.check == write.list && !write.view ? 6 : 4;
         local::Reply answer = local::Reply::json(write.listed.toStdString());
         answer.held = true;
         std::vector<local::Reply> checks(failures, local::Reply::unanswered());
@@ -634,7 +765,9 @@ private slots:
         QTRY_VERIFY(_f.sent("GET", write.check).size() > loaded + std::size_t(failures));
         _f.release();
         QTRY_VERIFY(reads(QStringLiteral("outcome_checked")));
-        if (write.leave == Leave::elsewhere || !screen || !screen->isVisible())
+        if (write.view)
+            screen = write.view(_f);
+        else if (write.leave == Leave::elsewhere || !screen || !screen->isVisible())
             screen = write.open(_f);
         QTRY_VERIFY2(shows(screen, write.record), qPrintable(write.record));
         if (!write.gone.isEmpty())

@@ -213,7 +213,7 @@ VerifiedStatementsScreen::VerifiedStatementsScreen(QWidget *parent) : QWidget(pa
     page->setSpacing(0);
     page->addWidget(pageBar(QStringLiteral("verified_title")));
     _body = new LoadView(scroll, [this] { _load(); });
-    onWritten(this, {QStringLiteral("statements")}, [this] { _load(); });
+    onWritten(this, {QStringLiteral("statements")}, [this] { _reloadWritten(); });
     page->addWidget(deskNarrow(_body), 1);
 
     _render();
@@ -266,6 +266,14 @@ QCoro::Task<> VerifiedStatementsScreen::_load()
         _from = monthKey(_months.at(std::min<qsizetype>(_months.size() - 1, 5)));
     _error.reset();
     _render();
+}
+
+QCoro::Task<> VerifiedStatementsScreen::_reloadWritten()
+{
+    // Make stays held until the codes Velmora has show: the code a write
+    // without an answer may have made among them.
+    Busy::Hold hold = _making->take();
+    co_await whileAlive(this, _load());
 }
 
 QCoro::Task<> VerifiedStatementsScreen::_make()

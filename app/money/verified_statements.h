@@ -45,6 +45,9 @@ protected:
 private:
     // Of loads that overlap, the newest one's answer is shown; stops run unguarded.
     QCoro::Task<> _load();
+    // The load after a code was known made or a write's outcome settled,
+    // Make held until it answered.
+    QCoro::Task<> _reloadWritten();
     QCoro::Task<> _make();
     QCoro::Task<> _stop(QJsonObject check);
     void _showCheck(const QJsonObject &check);

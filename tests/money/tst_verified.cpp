@@ -3,6 +3,7 @@
 // stopping a code, and the code sheet's link, copy and share.
 
 #include "core/translations.h"
+#include "core/writes.h"
 #include "money/verified_statements.h"
 #include "support/screen_fixture.h"
 #include "ui/common/drop_down.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -184,6 +186,44 @@ private slots:
         QCOMPARE(qr->text(), QStringLiteral("https://velmora.co.tz/v/VS-c-9"));
         QCOMPARE(qr->sizeHint(), QSize(190, 190));
         QCOMPARE(qr->dark(), QColor::fromRgb(0xFF082433));
+    }
+
+    // A code made without an answer while Velmora cannot be reached: the
+    // check fails twice, then answers. Make stays held until the codes the
+    // screen loads after it show the new one; a press meanwhile sends nothing.
+    void madeWithoutAnAnswerWhileTheLoadsFail()
+    {
+        open(3);
+        Writes *writes = Writes::instance();
+        writes->backOff = {20ms};
+        int failedChecks = 0;
+        QObject::connect(writes, &Writes::checked, _screen, [&failedChecks](const QString &, bool reached) {
+            failedChecks += reached ? 0 : 1;
+        });
+        const local::Reply lost = local::Reply::unanswered();
+        _f.reply("POST", "statements/verify", lost);
+        _f.reply("GET", "statements", lost);
+        _f.reply("GET", "statements/checks", lost);
+        QTest::mouseClick(make(), Qt::LeftButton);
+        QTRY_VERIFY(failedChecks >= 2);
+        QVERIFY(!make()->isEnabled());
+
+        // Velmora answers again; the screen's own load of the months waits for the test.
+        const auto letGo = qScopeGuard([this] { _f.release(); });
+        const std::size_t loads = _f.sent("GET", "statements").size();
+        local::Reply held = local::Reply::json(months(3).toStdString());
+        held.held = true;
+        _f.replies("GET", "statements", {held, local::Reply::json(months(3).toStdString())});
+        _f.reply("GET", "statements/checks", checks({check("c-9", "valid")}));
+        QTRY_VERIFY(_f.sent("GET", "statements").size() > loads);
+        QVERIFY(!make()->isEnabled());
+        QTest::mouseClick(make(), Qt::LeftButton);
+        QCOMPARE(cards().size(), 0);
+
+        _f.release();
+        QTRY_COMPARE(cards().size(), 1);
+        QTRY_VERIFY(make()->isEnabled());
+        QCOMPARE(_f.sent("POST", "statements/verify").size(), std::size_t(1));
     }
 
     // A refusal shows the service's words in red and keeps the note.

@@ -352,6 +352,8 @@ private slots:
         _f.reply("POST", "links/create", QStringLiteral(R"({"success":false,"message":"Say what the link is for."})"), 422,
                  150ms);
         open();
+        // Counted from here: a load of the case before may reach the service late on a busy machine.
+        const int loads = int(_f.sent("GET", "links").size());
         newLink();
         QTest::keyClicks(field("amount"), QStringLiteral("2500"));
         sheetButton("make_link")->click();
@@ -364,7 +366,8 @@ private slots:
         QCOMPARE(field("amount")->text(), QStringLiteral("2500"));
         QVERIFY(sheetButton("make_link")->isEnabled());
         QVERIFY(!_f.shownToast());
-        QCOMPARE(int(_f.sent("GET", "links").size()), 1);
+        _f.settle();
+        QCOMPARE(int(_f.sent("GET", "links").size()), loads);
     }
 
     // The new link is found by its "id" as the same JSON value: 7 is not "7".

@@ -30,14 +30,18 @@
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -321,6 +325,37 @@ private:
 
 } // namespace
 
+namespace {
+
+// Tells a change's answer over `context` once no dialog covers its window: a
+// change confirmed meanwhile asks for its password over the window, and an
+// answer shown under that prompt would be gone by the time it closes.
+void tellUncovered(QWidget *context, const ApiResult &reply)
+{
+    QWidget *window = context->window();
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal == window || !modal->parentWidget() || modal->parentWidget()->window() != window) {
+        toastWrite(context, reply);
+        return;
+    }
+    const QPointer<QWidget> target(context);
+    auto told = std::make_shared<bool>(false);
+    // After the dialog let go: a next one (the password after a question) may open at once.
+    const auto tell = [target, reply, told] {
+        if (std::exchange(*told, true) || !target)
+            return;
+        QTimer::singleShot(0, target, [target, reply] {
+            if (target)
+                tellUncovered(target, reply);
+        });
+    };
+    QObject::connect(modal, &QObject::destroyed, target, tell);
+    if (auto *dialog = qobject_cast<QDialog *>(modal))
+        QObject::connect(dialog, &QDialog::finished, target, tell);
+}
+
+} // namespace
+
 TeamScreen::TeamScreen(QWidget *parent) : QWidget(parent)
 {
     _acting = lastingBusy(this);
@@ -489,11 +524,15 @@ QCoro::Task<> TeamScreen::_act(QString action, JsonBody fields, bool password)
     const auto reply = co_await postWrite(context, kept, std::move(body));
     if (!reply)
         co_return;
+    // What the change did shows at once; its answer is read once no prompt
+    // of a change confirmed meanwhile covers it.
+    const bool again = reply->ok() || outcomeUnknown(*reply);
     if (page) {
-        if (toastWrite(page, *reply))
+        tellUncovered(page, *reply);
+        if (again)
             page->_load();
     } else if (window) {
-        toastWrite(window, *reply);
+        tellUncovered(window, *reply);
     }
 }
 

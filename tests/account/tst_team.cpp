@@ -438,6 +438,36 @@ private slots:
         QCOMPARE(loads(), leave ? 1 : 3);
     }
 
+    // The answer of a change that comes while the password of one confirmed
+    // after it is being asked is not lost under that prompt: it is said once
+    // the prompt has closed.
+    void anAnswerUnderAPromptIsToldAfterIt()
+    {
+        local::Reply first = local::Reply::json(R"({"success":true,"message":"New password sent."})");
+        first.held = true;
+        local::Reply second = local::Reply::json(R"({"success":true,"message":"Removed."})");
+        second.held = true;
+        _f.replies("POST", "team/action", {first, second});
+        _f.reply("GET", "team", team());
+        open();
+        openMember(1);
+        choose("send_new_password");
+        QTRY_COMPARE(int(actions().size()), 1);
+        openMember(0);
+        choose("remove_member");
+        QStringList prompts;
+        answerPrompts({QStringLiteral("confirm")}, &prompts);
+        QTRY_VERIFY(_f.dialog() && _f.dialog()->objectName() == QLatin1String("passwordDialog"));
+        _f.release(); // the first answers while the password is asked
+        QTRY_VERIFY(loads() >= 2);
+        QVERIFY(!_f.toasts().contains(QStringLiteral("New password sent.")));
+        answerPrompts({QStringLiteral("password:pw")}, &prompts);
+        QTRY_COMPARE(_f.toasts(), QStringList{QStringLiteral("New password sent.")});
+        QTRY_COMPARE(int(actions().size()), 2);
+        _f.release();
+        QTRY_COMPARE(_f.toasts(), QStringList{QStringLiteral("Removed.")});
+    }
+
     void aRefusalIsRedAndReloadsNothing()
     {
         _f.reply("GET", "team", team());

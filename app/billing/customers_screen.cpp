@@ -135,6 +135,9 @@ private:
                                   [handle, status] { handle.close(status); }, this);
             setTextTone(row->titleLabel(), inactive ? TextTone::done : TextTone::failed);
             _column->addWidget(row);
+            // Held while a change of this customer's status is on its way or
+            // being checked, also from a sheet opened before, saying why.
+            followWrite(new Busy(row, {row}), WriteOf(QStringLiteral("customers/status"), fieldText(c, "key")), row);
         }
         _column->addStretch(1);
     }

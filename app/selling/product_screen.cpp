@@ -242,6 +242,9 @@ ProductScreen::ProductScreen(QJsonObject product, QWidget *parent)
     save->setObjectName(QStringLiteral("save"));
     connect(save, &QPushButton::clicked, this, [this] { _save(); });
     column->addWidget(save);
+    // The same product still on its way or being checked (a new one: any
+    // new product), also from the editor opened again: held, saying why.
+    followWrite(_busy, WriteOf(QStringLiteral("shop/product"), _editing ? fieldId(_product, "id") : QString()), save);
     column->addStretch(1);
 
     scroll->setWidget(content);

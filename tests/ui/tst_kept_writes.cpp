@@ -12,6 +12,7 @@
 #include "account/team_screen.h"
 #include "account/ticket_screen.h"
 #include "account/upload_sheet.h"
+#include "billing/customers_screen.h"
 #include "billing/invoice_screen.h"
 #include "billing/invoices_screen.h"
 #include "billing/new_invoice_screen.h"
@@ -26,10 +27,13 @@
 #include "money/withdraw_screen.h"
 #include "selling/drives_screen.h"
 #include "selling/links_screen.h"
+#include "selling/product_screen.h"
+#include "selling/shop_screen.h"
 #include "support/screen_fixture.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/model_rows.h"
 #include "ui/common/pill.h"
+#include "ui/common/segmented.h"
 #include "ui/common/sheet.h"
 #include "ui/common/text_field.h"
 #include "ui/common/tile.h"
@@ -708,6 +712,64 @@ private slots:
         cancel.listed = invoiceAs("cancelled", "Cancelled");
         cancel.record = QStringLiteral("Cancelled");
         QTest::newRow("invoice cancelled on its page, Back") << cancel;
+
+        // A customer's status from the customer's sheet; the member stays on
+        // the customers, which load what the service has.
+        const auto customers = [](const char *status) {
+            return ok(QStringLiteral(R"("items":[{"key":"k-1","name":"Asha Said","phone":"255754000387",)"
+                                     R"("total_orders":2,"status":"%1"}],"total_revenue":30000,"can_manage":true)")
+                          .arg(QLatin1String(status)));
+        };
+        KeptCase customer;
+        customer.open = [first = std::make_shared<bool>(true), active = customers("active")](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", "customers", active);
+            return f.open(new CustomersScreen);
+        };
+        customer.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            auto *rows = screen->findChild<ModelRows *>();
+            QTest::mouseClick(rows, Qt::LeftButton, {}, rows->rowRect(0).center());
+            QWidget *sheet = sheetContent(f, "customerSheet");
+            return sheet ? named<QWidget>(sheet, "setStatus") : nullptr;
+        };
+        customer.leave = Leave::stay;
+        customer.write = "customers/status";
+        customer.check = "customers";
+        customer.list = "customers";
+        customer.listed = customers("inactive");
+        customer.record = QStringLiteral("Inactive");
+        QTest::newRow("customer's status, from its sheet") << customer;
+
+        // A new product from the shop's products; the member goes Back.
+        const auto shopWith = [](const QString &products) {
+            return ok(QStringLiteral(R"("can_manage":true,"link":"https://pay.velmora.co.tz/@mama/shop",)"
+                                     R"("settings":{"enabled":true},"counts":{"paid":0,"all":0},"products":[%1],"orders":[])")
+                          .arg(products));
+        };
+        KeptCase product;
+        product.open = [first = std::make_shared<bool>(true), none = shopWith({})](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", "shop?show=paid", none);
+            QWidget *shop = f.open(new ShopScreen);
+            QTest::mouseClick(shop->findChild<SegmentedBar *>()->button(QStringLiteral("1")), Qt::LeftButton);
+            return shop;
+        };
+        product.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            QTest::mouseClick(named(screen, "add_product"), Qt::LeftButton);
+            auto *editor = topPage<ProductScreen>(f);
+            if (!editor)
+                return nullptr;
+            QTest::keyClicks(named<TextField>(editor, "name")->edit(), "Sukari");
+            QTest::keyClicks(named<TextField>(editor, "price")->edit(), "3200");
+            return named(editor, "save");
+        };
+        product.leave = Leave::back;
+        product.write = "shop/product";
+        product.check = "shop?show=all";
+        product.list = "shop?show=paid";
+        product.listed = shopWith(QStringLiteral(R"({"id":"p9","name":"Sukari","price":3200,"status":"active"})"));
+        product.record = QStringLiteral("Sukari");
+        QTest::newRow("new product, Back") << product;
     }
     void aWriteOutlivesItsForm()
     {
@@ -716,7 +778,8 @@ private slots:
         _f.signIn({QStringLiteral("invoices.view"), QStringLiteral("parts.view"), QStringLiteral("recurring.view"),
                    QStringLiteral("links.view"), QStringLiteral("contributions.view"), QStringLiteral("support"),
                    QStringLiteral("reports"), QStringLiteral("documents"), QStringLiteral("withdraw"),
-                   QStringLiteral("team"), QStringLiteral("refunds.view"), QStringLiteral("payments.view")},
+                   QStringLiteral("team"), QStringLiteral("refunds.view"), QStringLiteral("payments.view"),
+                   QStringLiteral("customers.view")},
                   QJsonObject{{"kyc_status", "approved"}});
         Writes::instance()->backOff = {30ms};
         // The write is taken and never answered; the load that settles it

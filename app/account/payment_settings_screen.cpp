@@ -5,6 +5,7 @@
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "core/translations.h"
+#include "core/writes.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/choice_chips.h"
@@ -38,6 +39,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -144,8 +147,39 @@ PaymentSettingsScreen::PaymentSettingsScreen(QWidget *parent) : QWidget(parent)
     _view = new LoadView(scroll, [this] { _load(); });
     page->addWidget(deskNarrow(_view), 1);
 
+    // The parts whose save the app's writes hold, also one sent from this
+    // page opened before: once its outcome is known they load again, and
+    // only they, so what the member set in the other parts stays.
+    if (Writes *writes = Writes::instance()) {
+        const auto noteHeld = [this, writes] {
+            for (auto it = _busy.cbegin(); it != _busy.cend(); ++it)
+                if (writes->phase(WriteOf(QStringLiteral("paysettings/save"), it.key()).key()) != Writes::Phase::none
+                    && !_unsettled.contains(it.key()))
+                    _unsettled << it.key();
+        };
+        noteHeld();
+        connect(writes, &Writes::phaseChanged, this, noteHeld);
+    }
+    onWritten(this, {QStringLiteral("paysettings")}, [this] { _reloadWritten(); });
+
     _render();
     _load();
+}
+
+QCoro::Task<> PaymentSettingsScreen::_reloadWritten()
+{
+    // A part still saving here loads again by itself, after its write ended.
+    QStringList parts;
+    for (const QString &part : std::exchange(_unsettled, {}))
+        if (part != _saving)
+            parts << part;
+    if (parts.isEmpty())
+        co_return;
+    // Their buttons stay held until what Velmora has for them shows.
+    std::vector<Busy::Hold> holds;
+    for (const QString &part : parts)
+        holds.push_back(_busy.value(part)->take());
+    co_await whileAlive(this, _load(parts));
 }
 
 void PaymentSettingsScreen::changeEvent(QEvent *event)
@@ -165,7 +199,7 @@ QString PaymentSettingsScreen::example(const std::optional<QJsonObject> &sample)
                  {QStringLiteral("b"), money(std::round(fieldNumber(*sample, "net")))}});
 }
 
-QCoro::Task<> PaymentSettingsScreen::_load(QString part)
+QCoro::Task<> PaymentSettingsScreen::_load(QStringList parts)
 {
     AppState *state = AppState::instance();
     if (!state)
@@ -176,17 +210,17 @@ QCoro::Task<> PaymentSettingsScreen::_load(QString part)
         co_return;
     _loading = false;
     if (reply->ok())
-        _take(reply->value(), part);
+        _take(reply->value(), parts);
     else
         _error = handleApiError(reply->error()).value_or(QString());
     _render();
 }
 
-void PaymentSettingsScreen::_take(const QJsonObject &reply, const QString &part)
+void PaymentSettingsScreen::_take(const QJsonObject &reply, const QStringList &parts)
 {
     const QJsonObject fee = objectOf(reply, "fee");
     const QJsonObject notifications = objectOf(reply, "notifications");
-    const auto taken = [&part](const char *name) { return part.isEmpty() || part == QLatin1String(name); };
+    const auto taken = [&parts](const char *name) { return parts.isEmpty() || parts.contains(QLatin1String(name)); };
     _data = reply;
     _error.reset();
     if (taken("methods")) {
@@ -426,7 +460,11 @@ QCoro::Task<> PaymentSettingsScreen::_save(QString part)
     toastWrite(this, *reply);
     // Without an answer the part saved loads again, its button held until
     // then; what the member set in the other parts stays.
-    if (unknown && !co_await whileAlive(this, _load(part)))
+    if (!unknown)
+        _unsettled.removeAll(part);
+    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
+    const QStringList saved{part};
+    if (unknown && !co_await whileAlive(this, _load(saved)))
         co_return;
     _saving.clear();
     hold.release();

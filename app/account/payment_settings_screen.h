@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -47,12 +48,15 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // Loads the settings; after a save without an answer, `part` names the
-    // part saved, and only that part's values are taken from the reply.
-    QCoro::Task<> _load(QString part = {});
-    // Copies the reply into the page: every part's values, or only `part`'s,
-    // so what the member set in the other parts stays.
-    void _take(const QJsonObject &reply, const QString &part = {});
+    // Loads the settings; after a save without an answer, `parts` names the
+    // parts saved, and only their values are taken from the reply.
+    QCoro::Task<> _load(QStringList parts = {});
+    // Copies the reply into the page: every part's values, or only those of
+    // `parts`, so what the member set in the other parts stays.
+    void _take(const QJsonObject &reply, const QStringList &parts = {});
+    // The load of the parts in `_unsettled` once their outcome is known,
+    // their buttons held until it has answered.
+    QCoro::Task<> _reloadWritten();
     QCoro::Task<> _save(QString part);
     QPushButton *_saveButton(const QString &part, const QString &labelKey);
     QWidget *_feeCard();
@@ -67,6 +71,8 @@ private:
     LoadOrder _order;
     bool _loading = true;
     QString _saving;
+    // The parts whose save the app's writes held while this page showed them.
+    QStringList _unsettled;
     bool _acceptMobileMoney = false;
     bool _acceptPaymentLinks = false;
     bool _notifyReceived = false;

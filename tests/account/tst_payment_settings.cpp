@@ -1,4 +1,5 @@
 #include "account/payment_settings_screen.h"
+#include "core/writes.h"
 #include "support/screen_fixture.h"
 #include "ui/common/choice_chips.h"
 #include "ui/common/load_error.h"
@@ -274,10 +275,15 @@ private slots:
         chips()->chip("20")->click();
         box("sms")->setText(QStringLiteral("0712 000 111"));
         _f.reply("POST", save, local::Reply::unanswered());
-        _f.reply("GET", load,
-                 settings({{"bearer", "customer"}, {"share", 75}, {"customer_on", true}, {"shared_on", true}},
-                          {{"notifications", QJsonObject{{"sms", "0799 999 999"}}}}),
-                 200, ScreenFixture::untilReleased);
+        // The loads after a save without an answer wait for the test; those
+        // after it (once its outcome is known) answer at once.
+        const std::string after =
+            settings({{"bearer", "customer"}, {"share", 75}, {"customer_on", true}, {"shared_on", true}},
+                     {{"notifications", QJsonObject{{"sms", "0799 999 999"}}}})
+                .toStdString();
+        local::Reply held = local::Reply::json(after);
+        held.held = true;
+        _f.replies("GET", load, {held, held, local::Reply::json(after)});
         QTest::mouseClick(saveButton(part), Qt::LeftButton);
         QTRY_VERIFY(_f.sent("GET", load).size() >= std::size_t(2));
         QVERIFY(!saveButton(part)->isEnabled());
@@ -295,6 +301,44 @@ private slots:
         QVERIFY(radio(fee ? QStringLiteral("customer") : QStringLiteral("shared"))->isChecked());
         QCOMPARE(box("sms")->text(), notifications ? QStringLiteral("0799 999 999") : QStringLiteral("0712 000 111"));
         QCOMPARE(toggle("payment_received")->isChecked(), !notifications);
+    }
+
+    // A save without an answer while Velmora cannot be reached: the load
+    // after it and the check fail twice, the part's button held and saying
+    // so. Once Velmora answers, that part shows what Velmora has, and an SMS
+    // number typed in another part but not saved stays.
+    void aSaveWithoutAnAnswerWhileTheLoadsFail()
+    {
+        open(settings(sharedFee, {{"notifications", QJsonObject{{"sms", "0754 210 387"}}}}));
+        Writes *writes = Writes::instance();
+        writes->backOff = {20ms};
+        int failedChecks = 0;
+        QObject::connect(writes, &Writes::checked, _screen, [&failedChecks](const QString &, bool reached) {
+            failedChecks += reached ? 0 : 1;
+        });
+        box("sms")->setText(QStringLiteral("0712 000 111"));
+        chips()->chip("20")->click();
+        const local::Reply lost = local::Reply::unanswered();
+        _f.reply("POST", save, lost);
+        _f.reply("GET", load, lost);
+        QTest::mouseClick(saveButton("fee"), Qt::LeftButton);
+        QTRY_VERIFY(failedChecks >= 2);
+        QVERIFY(!saveButton("fee")->isEnabled());
+        QLabel *note = saveButton("fee")->parentWidget()->findChild<QLabel *>(QStringLiteral("writeNote"));
+        QVERIFY(note && note->isVisible());
+        QCOMPARE(note->text(), uiText(QStringLiteral("outcome_unreachable")));
+        QTest::mouseClick(saveButton("fee"), Qt::LeftButton);
+
+        // Velmora answers again; it has another share than the one sent.
+        _f.reply("GET", load,
+                 settings({{"bearer", "customer"}, {"share", 75}, {"customer_on", true}, {"shared_on", true}},
+                          {{"notifications", QJsonObject{{"sms", "0799 999 999"}}}}));
+        QTRY_COMPARE(_screen->customerShare(), 75);
+        QTRY_VERIFY(saveButton("fee")->isEnabled());
+        QCOMPARE(_screen->bearer(), QStringLiteral("customer"));
+        QVERIFY(radio(QStringLiteral("customer"))->isChecked());
+        QCOMPARE(box("sms")->text(), QStringLiteral("0712 000 111"));
+        QCOMPARE(_f.sent("POST", save).size(), std::size_t(1));
     }
 
     // Left while its save runs, the page still tells how the save ended,

@@ -130,6 +130,9 @@ public:
         save->setAutoDefault(false);
         connect(save, &QPushButton::clicked, this, [this] { _save(); });
         column->addWidget(save);
+        // A change of the schedule still on its way or being checked, also
+        // from a sheet closed since: held, saying why.
+        followWrite(_busy, WriteOf(QStringLiteral("payout/schedule")), save);
         column->addStretch(1);
         _render();
     }

@@ -72,6 +72,9 @@ public:
         _password = end.password;
         _errorLine = end.error;
         end.button->setObjectName(QStringLiteral("save"));
+        // A change of the account still on its way or being checked, also
+        // from a sheet closed since: held, saying why.
+        followWrite(_busy, WriteOf(QStringLiteral("payout/account")), end.button);
         if (remove) {
             end.button->setProperty("danger", true);
             end.button->style()->unpolish(end.button);

@@ -770,6 +770,73 @@ private slots:
         product.listed = shopWith(QStringLiteral(R"({"id":"p9","name":"Sukari","price":3200,"status":"active"})"));
         product.record = QStringLiteral("Sukari");
         QTest::newRow("new product, Back") << product;
+
+        // The payout account changed in its sheet on the withdrawal screen, left with Esc.
+        const auto payoutAs = [](const char *saved) {
+            return QStringLiteral(R"({"success":true,"saved":%1,"balance":{"available":50000},)"
+                                  R"("banks":[{"code":"CRDB","name":"CRDB Bank"}],"bank_method":"bank_transfer",)"
+                                  R"("mobile_methods":[{"name":"M-Pesa"}],"maximum":50000,"history":[]})")
+                .arg(QLatin1String(saved));
+        };
+        KeptCase payout;
+        payout.open = [first = std::make_shared<bool>(true),
+                       bank = payoutAs(R"({"type":"bank","label":"CRDB Bank · ****4410"})")](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", "withdraw", bank);
+            return f.open(new WithdrawScreen);
+        };
+        payout.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            auto *card = named<QLabel>(screen, "payoutLabel")->parentWidget();
+            QTest::mouseClick(named(card, "change"), Qt::LeftButton);
+            QWidget *sheet = sheetContent(f, "payoutSheet");
+            if (!sheet)
+                return nullptr;
+            auto *save = named(sheet, "save");
+            if (!save->isEnabled())
+                return save;
+            QTest::keyClicks(named<QWidget>(sheet, "phone")->findChild<QLineEdit *>(), "0713 605 447");
+            QTest::keyClicks(named<QWidget>(sheet, "password")->findChild<QLineEdit *>(), "siri");
+            return save;
+        };
+        payout.leave = Leave::escape;
+        payout.write = "payout/account";
+        payout.check = "withdraw";
+        payout.list = "withdraw";
+        payout.listed = payoutAs(R"({"type":"mobile","label":"M-Pesa · 0713 *** 447"})");
+        payout.record = QStringLiteral("0713 *** 447");
+        QTest::newRow("payout account, Esc") << payout;
+
+        // Automatic payouts from their tile on the withdrawal screen, the sheet left with a click beside.
+        const auto scheduled = [](const char *autoPayouts) {
+            return QStringLiteral(R"({"success":true,"saved":{"type":"bank","label":"CRDB Bank · ****4410"},)"
+                                  R"("auto":%1,"balance":{"available":50000},"banks":[],"bank_method":"bank_transfer",)"
+                                  R"("mobile_methods":[{"name":"M-Pesa"}],"maximum":50000,"history":[]})")
+                .arg(QLatin1String(autoPayouts));
+        };
+        KeptCase automatic;
+        automatic.open = [first = std::make_shared<bool>(true),
+                          off = scheduled(R"({"available":true,"schedule":"off","text":"Off","minimum":10000})")](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", "withdraw", off);
+            return f.open(new WithdrawScreen);
+        };
+        automatic.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            QTest::mouseClick(named<QWidget>(screen, "autoPayouts"), Qt::LeftButton);
+            QWidget *sheet = sheetContent(f, "autoSheet");
+            if (!sheet)
+                return nullptr;
+            auto *save = named(sheet, "save");
+            if (save->isEnabled())
+                QTest::mouseClick(named(sheet, "chip_daily"), Qt::LeftButton);
+            return save;
+        };
+        automatic.leave = Leave::beside;
+        automatic.write = "payout/schedule";
+        automatic.check = "withdraw";
+        automatic.list = "withdraw";
+        automatic.listed = scheduled(R"({"available":true,"schedule":"daily","text":"Every day at 18:00","minimum":10000})");
+        automatic.record = QStringLiteral("Every day at 18:00");
+        QTest::newRow("automatic payouts, a click beside") << automatic;
     }
     void aWriteOutlivesItsForm()
     {

@@ -9,11 +9,13 @@
 #include "ui/common/busy_turn.h"
 #include "ui/common/desk.h"
 #include "ui/common/floating_button.h"
+#include "ui/common/form_save.h"
 #include "ui/common/language_switch.h"
 #include "ui/common/list_page.h"
 #include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
 #include "ui/common/pages.h"
+#include "ui/common/released.h"
 #include "ui/common/spinner.h"
 #include "ui/common/toast.h"
 #include "ui/common/wait.h"
@@ -128,6 +130,12 @@ Toast *shownToast(QWidget *window)
     return nullptr;
 }
 
+// Sends a write from `page` and keeps what it yields.
+QCoro::Task<> keepWrite(QWidget *page, std::shared_ptr<std::optional<std::optional<ApiResult>>> got)
+{
+    *got = co_await postWrite(page, WriteOf("kit/save"), JsonBody{});
+}
+
 } // namespace
 
 class KitTest : public QObject {
@@ -172,6 +180,25 @@ private slots:
         _f.settle();
         QTest::qWait(50);
         QCOMPARE(Probe::applied, 0);
+    }
+
+    // A page let go of (Back) lives until its deferred delete: a write's
+    // answer that comes meanwhile is told over the window, as after the
+    // page went, and not handed to the page.
+    void aWriteOfAPageLetGoIsToldOverTheWindow()
+    {
+        _f.reply("POST", "kit/save", QStringLiteral(R"({"success":true,"message":"Saved"})"), 200,
+                 ScreenFixture::untilReleased);
+        auto *page = new QWidget;
+        _f.navigator()->push(page);
+        auto got = std::make_shared<std::optional<std::optional<ApiResult>>>();
+        keepWrite(page, got);
+        QTRY_COMPARE(int(_f.sent("POST", "kit/save").size()), 1);
+        markReleased(page);
+        _f.release();
+        QTRY_VERIFY(got->has_value());
+        QVERIFY(!got->value());
+        QCOMPARE(_f.toasts(), QStringList{QStringLiteral("Saved")});
     }
 
     // The action runs once however often it is asked while it is busy.

@@ -7,6 +7,7 @@
 #include "ui/common/error_line.h"
 #include "ui/common/line_input.h"
 #include "ui/common/page_value.h"
+#include "ui/common/released.h"
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
@@ -138,7 +139,8 @@ static QCoro::Task<std::optional<ApiResult>> sendKept(QWidget *context, QString 
         co_return std::nullopt;
     if (outcomeUnknown(*reply) && writes->phase(key) == Writes::Phase::checking)
         new CheckReport(writes, key, window);
-    if (alive)
+    // A page left with Back lives on until its deferred delete: it is gone for this.
+    if (alive && !isReleased(alive))
         co_return reply;
     // The screen that sent it went meanwhile: the member still learns how it
     // ended, and the lists of what it changed load again.

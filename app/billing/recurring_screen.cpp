@@ -154,21 +154,20 @@ void RecurringScreen::_showPendingOnceMade()
 {
     Writes *writes = Writes::instance();
     const QString key = WriteOf(QStringLiteral("recurring/create")).key();
-    if (!writes || writes->phase(key) != Writes::Phase::sending)
+    if (!writes || writes->phase(key) == Writes::Phase::none)
         return;
-    // Made when the plans' revision moves as the write lets go of its
-    // answer; a refusal or a sign-out leaves it.
+    // Made, or perhaps made, when the plans' revision moves as the write
+    // lets go: after its answer, or once a write without one was checked.
+    // A refusal or a sign-out leaves it.
     const int before = writes->revision(QStringLiteral("recurring"));
     auto *watch = new QObject(this);
     connect(writes, &Writes::phaseChanged, watch, [this, watch, key, before](const QString &changed) {
         Writes *writes = Writes::instance();
-        if (changed != key || !writes || writes->phase(key) == Writes::Phase::sending)
+        if (changed != key || !writes || writes->phase(key) != Writes::Phase::none)
             return;
         QObject::disconnect(writes, nullptr, watch, nullptr);
         watch->deleteLater();
-        if (writes->phase(key) != Writes::Phase::none)
-            return; // no answer: the list that loads once it is checked shows it
-        // Once the sender has moved the revision, after the write let go.
+        // Once the sender or the check has moved the revision, after the write let go.
         QMetaObject::invokeMethod(
             this,
             [this, before] {

@@ -281,23 +281,27 @@ private slots:
     }
 
     // The member goes Back while the new plan is on its way: once its answer
-    // says it was made the pending plans show with it; a refusal leaves the
-    // list where it was.
+    // says it was made, or once a save without an answer was checked, the
+    // pending plans show with it; a refusal leaves the list where it was.
     void leftWhileSaving_data()
     {
         QTest::addColumn<bool>("made");
-        QTest::newRow("saved") << true;
-        QTest::newRow("refused") << false;
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("saved") << true << true;
+        QTest::newRow("no answer, then checked") << true << false;
+        QTest::newRow("refused") << false << true;
     }
     void leftWhileSaving()
     {
         QFETCH(bool, made);
+        QFETCH(bool, answered);
         _f.reply("GET", activeList,
                  listReply({plan("p1", "Juma")},
                            QStringLiteral(R"("can_manage":true,"frequencies":[{"key":"month","label":"Monthly"}])")));
         _f.reply("GET", "recurring?show=pending", listReply({plan("p9", "Neema", "pending")}));
-        local::Reply save = made ? local::Reply::json(R"({"success":true,"message":"Plan saved."})")
-                                 : local::Reply::json(R"({"success":false,"message":"Not now."})", 422);
+        local::Reply save = !answered ? local::Reply::unanswered()
+                            : made    ? local::Reply::json(R"({"success":true,"message":"Plan saved."})")
+                                      : local::Reply::json(R"({"success":false,"message":"Not now."})", 422);
         save.held = true;
         _f.reply("POST", "recurring/create", save);
         open();
@@ -330,7 +334,7 @@ private slots:
         _f.settle();
         QCOMPARE(_f.sent("POST", "recurring/create").size(), std::size_t(1));
         QCOMPARE(loads("recurring?show=pending") > 0, made);
-        if (made)
+        if (made && answered)
             QVERIFY(_f.toasts().contains(QStringLiteral("Plan saved.")));
     }
 

@@ -372,12 +372,17 @@ private slots:
 
         const QString plans = ok(QStringLiteral(
             R"("items":[],"can_manage":true,"minimum":2500,"frequencies":[{"key":"week","label":"Weekly"}])"));
+        // A new plan waits for its customer: the list ends on the pending ones.
         KeptCase recurring = pageForm<RecurringScreen, NewRecurringPlanScreen>(
-            "recurring?show=active", plans, "save_plan", "recurring/create", "recurring?show=all",
+            "recurring?show=pending", plans, "save_plan", "recurring/create", "recurring?show=all",
             ok(QStringLiteral(R"("items":[{"id":"r9","name":"Baraka","customer_name":"Baraka","amount":20000,)"
-                              R"("status":"active","status_label":"Active"}],"can_manage":true,"minimum":2500,)"
+                              R"("status":"pending","status_label":"Waiting"}],"can_manage":true,"minimum":2500,)"
                               R"("frequencies":[{"key":"week","label":"Weekly"}])")),
             QStringLiteral("Baraka"));
+        recurring.open = [open = recurring.open, plans](ScreenFixture &f) {
+            f.reply("GET", "recurring?show=active", plans);
+            return open(f);
+        };
         recurring.wide = true;
         QTest::newRow("recurring plan, Back (wide)") << recurring;
 

@@ -119,6 +119,8 @@ public:
     void setReply(const QJsonObject &reply);
     // After an accepted withdrawal: the amount and the note are emptied.
     void clearAmountAndNote();
+    // Held while a withdrawal runs, or is on its way or being checked.
+    Busy *busy() const { return _busy; }
 
     // The amount's digits 0 to 9 read as a number; 0 without any. A digit
     // string too long for a number reads as the largest one, never less.

@@ -145,7 +145,7 @@ WithdrawScreen::WithdrawScreen(QWidget *parent) : QWidget(parent)
     column->addStretch(1);
     _body = setUpListPage(this, tabBar(QStringLiteral("withdraw")), QStringLiteral("withdrawList"), content,
                           [this] { _load(); });
-    onWritten(this, {QStringLiteral("withdraw")}, [this] { _load(); });
+    onWritten(this, {QStringLiteral("withdraw")}, [this] { _reloadWritten(); });
 
     if (AppState *state = AppState::instance()) {
         _version = state->version;
@@ -185,6 +185,16 @@ QCoro::Task<> WithdrawScreen::_load()
     if (!reply || !_loaded.take(ticket, *reply))
         co_return;
     _render();
+}
+
+QCoro::Task<> WithdrawScreen::_reloadWritten()
+{
+    // Withdraw stays held until the balance and the history Velmora has
+    // show: a withdrawal without an answer among them.
+    Busy::Hold hold;
+    if (_form)
+        hold = _form->busy()->take();
+    co_await whileAlive(this, _load());
 }
 
 void WithdrawScreen::_afterWithdrawal(QPointer<WithdrawScreen> screen)

@@ -42,6 +42,9 @@ protected:
 
 private:
     QCoro::Task<> _load();
+    // The load after a withdrawal was known done or its unknown outcome was
+    // settled, Withdraw held until it has answered.
+    QCoro::Task<> _reloadWritten();
     // The state's listener: a moved data-change counter loads again.
     void _changed();
     void _render();

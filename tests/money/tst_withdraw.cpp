@@ -3,6 +3,7 @@
 // notice and the history.
 
 #include "core/translations.h"
+#include "core/writes.h"
 #include "money/withdraw_parts.h"
 #include "money/withdraw_screen.h"
 #include "sample_business.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <chrono>
@@ -505,6 +507,46 @@ private slots:
         _f.settle();
         QCOMPARE(int(_f.sent("POST", path).size()), 1);
         QTRY_VERIFY(formButton("submit")->isEnabled());
+    }
+
+    // A withdrawal without an answer while Velmora cannot be reached: the
+    // check fails twice, then answers. Withdraw stays held until the page's
+    // load after it shows the new row and the lower balance.
+    void noAnswerWhileTheLoadsFail()
+    {
+        open();
+        Writes *writes = Writes::instance();
+        writes->backOff = {20ms};
+        int failedChecks = 0;
+        QObject::connect(writes, &Writes::checked, _screen, [&failedChecks](const QString &, bool reached) {
+            failedChecks += reached ? 0 : 1;
+        });
+        const local::Reply lost = local::Reply::unanswered();
+        _f.reply("POST", "withdraw/request", lost);
+        _f.reply("GET", "withdraw", lost);
+        withdraw(QStringLiteral("5000"));
+        QTRY_VERIFY(failedChecks >= 2);
+        QVERIFY(!formButton("submit")->isEnabled());
+
+        // Velmora answers the check; the page's load after it waits for the test.
+        const auto letGo = qScopeGuard([this] { _f.release(); });
+        const std::string taken =
+            text(merged(reply(R"({"balance":{"available":45000},"maximum":45000})"),
+                        QJsonObject{{"history", QJsonArray{parsed(R"({"amount":5000,"status":"pending",)"
+                                                                  R"("method":"M-Pesa"})")}}}))
+                .toStdString();
+        local::Reply held = local::Reply::json(taken);
+        held.held = true;
+        const int before = loads();
+        _f.replies("GET", "withdraw", {local::Reply::json(taken), held, local::Reply::json(taken)});
+        QTRY_VERIFY(loads() >= before + 2);
+        QVERIFY(!formButton("submit")->isEnabled());
+        QVERIFY(!_screen->findChild<Tile *>(QStringLiteral("withdrawal")));
+
+        _f.release();
+        QTRY_VERIFY(_screen->findChild<Tile *>(QStringLiteral("withdrawal")));
+        QTRY_VERIFY(formButton("submit")->isEnabled());
+        QCOMPARE(int(_f.sent("POST", "withdraw/request").size()), 1);
     }
 
     void refusalKeepsTheSheet()

@@ -95,6 +95,9 @@ ShopSettings::ShopSettings(const QJsonObject &settings, bool mayManage, std::fun
     saveRow->setContentsMargins(12, 8, 12, 0);
     saveRow->addWidget(_saveButton);
     column->addLayout(saveRow);
+    // A save still on its way or being checked, also from the card made
+    // again (another segment, the page opened again): held, saying why.
+    followWrite(_busy, WriteOf(QStringLiteral("shop/settings")), _saveButton);
 
     for (SwitchTile *tile : {_open, _pickup, _delivery})
         connect(tile->toggle(), &SwitchButton::toggled, this, [this] { _render(); });

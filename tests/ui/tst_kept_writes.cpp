@@ -29,12 +29,14 @@
 #include "selling/links_screen.h"
 #include "selling/product_screen.h"
 #include "selling/shop_screen.h"
+#include "selling/shop_settings.h"
 #include "support/screen_fixture.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/model_rows.h"
 #include "ui/common/pill.h"
 #include "ui/common/segmented.h"
 #include "ui/common/sheet.h"
+#include "ui/common/switch_button.h"
 #include "ui/common/text_field.h"
 #include "ui/common/tile.h"
 #include "ui/common/toast.h"
@@ -842,6 +844,43 @@ private slots:
         automatic.listed = scheduled(R"({"available":true,"schedule":"daily","text":"Every day at 18:00","minimum":10000})");
         automatic.record = QStringLiteral("Every day at 18:00");
         QTest::newRow("automatic payouts, a click beside") << automatic;
+
+        // The shop opened from its settings; the member goes to another page.
+        const auto shopOpen = [](bool open) {
+            return ok(QStringLiteral(R"("can_manage":true,"link":"https://pay.velmora.co.tz/@mama/shop",)"
+                                     R"("settings":{"enabled":%1},"counts":{"paid":0,"all":0},"products":[],"orders":[])")
+                          .arg(open ? QStringLiteral("true") : QStringLiteral("false")));
+        };
+        KeptCase settings;
+        settings.open = [first = std::make_shared<bool>(true), closed = shopOpen(false)](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", "shop?show=paid", closed);
+            QWidget *shop = f.open(new ShopScreen);
+            QTest::mouseClick(shop->findChild<SegmentedBar *>()->button(QString::number(ShopScreen::settings)),
+                              Qt::LeftButton);
+            return shop;
+        };
+        settings.reach = [](ScreenFixture &, QWidget *screen) -> QWidget * {
+            ShopSettings *card = nullptr;
+            (void)QTest::qWaitFor([&] { return (card = screen->findChild<ShopSettings *>()) && card->isVisible(); }, 5000);
+            if (!card)
+                return nullptr;
+            auto *save = named(card, "save_settings");
+            auto *open = named<SwitchTile>(card, "shop_open")->toggle();
+            if (save->isEnabled() && !open->isChecked())
+                QTest::mouseClick(open, Qt::LeftButton);
+            return save;
+        };
+        settings.leave = Leave::elsewhere;
+        settings.write = "shop/settings";
+        settings.check = "shop?show=all";
+        settings.list = "shop?show=paid";
+        settings.listed = shopOpen(true);
+        settings.record = QStringLiteral("Open");
+        settings.gone = QStringLiteral("Closed");
+        // The shop's head, on its first segment, says whether it is open.
+        settings.view = [](ScreenFixture &f) -> QWidget * { return f.open(new ShopScreen); };
+        QTest::newRow("shop settings, another page") << settings;
     }
     void aWriteOutlivesItsForm()
     {

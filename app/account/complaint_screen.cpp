@@ -73,7 +73,9 @@ ComplaintScreen::ComplaintScreen(QString id, QWidget *parent) : QWidget(parent),
     _body = new LoadView(scroll, [this] { _load(); });
     // Not while a write of this page reloads it itself: a newer load would
     // leave that reload's look at whether the text arrived unread.
-    onWritten(this, {QStringLiteral("complaints")}, [this] { _load(); }, _busy);
+    // An answer whose reply was lost leaves the box once such a load shows it
+    // in the notes, also when the reload right after it failed.
+    onWritten(this, {QStringLiteral("complaints")}, [this] { _reloadWritten(); }, _busy);
 
     _answer = new ReplyBox(QStringLiteral("write_answer"), kLongestAnswer, [this] { _send(); });
     _busy->add(_answer->sendButton());
@@ -134,11 +136,16 @@ QCoro::Task<> ComplaintScreen::_send()
     body.emplace_back(QStringLiteral("text"), text);
     // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
     const WriteOf kept(QStringLiteral("complaints/reply"), _id);
+    _unsettled.clear();
     const auto reply = co_await postWrite(this, kept, std::move(body));
     if (!reply)
         co_return;
     if (reply->ok())
         _answer->clear();
+    if (outcomeUnknown(*reply)) {
+        _unsettled = text;
+        _unsettledBefore = before;
+    }
     // Held through the reload, so the answer area comes back on the complaint
     // as it now is; without an answer it shows whether the answer arrived.
     std::function<QCoro::Task<>()> reload = [this, text, before] { return _reloadAfter(text, before); };
@@ -150,7 +157,21 @@ QCoro::Task<> ComplaintScreen::_reloadAfter(QString sent, int before)
     const bool alive = co_await whileAlive(this, _load());
     if (!alive)
         co_return;
-    _answer->clearIfArrived(sent, before, _ownTexts(sent));
+    const int after = _ownTexts(sent);
+    _answer->clearIfArrived(sent, before, after);
+    if (after > before && _unsettled == sent)
+        _unsettled.clear();
+}
+
+QCoro::Task<> ComplaintScreen::_reloadWritten()
+{
+    if (_unsettled.isEmpty()) {
+        _load();
+        co_return;
+    }
+    // Send stays held until the notes show whether the answer arrived.
+    Busy::Hold hold = _busy->take();
+    co_await whileAlive(this, _reloadAfter(_unsettled, _unsettledBefore));
 }
 
 int ComplaintScreen::_ownTexts(const QString &text) const

@@ -42,6 +42,9 @@ private:
     // The load after an answer; an answer `sent` that the notes now hold
     // more often than `before` leaves the box.
     QCoro::Task<> _reloadAfter(QString sent, int before);
+    // The load after a write of complaints was known done or settled; with
+    // an answer whose reply was lost, held as the load after a post.
+    QCoro::Task<> _reloadWritten();
     // How often the notes shown hold `text` as the business's own answer.
     int _ownTexts(const QString &text) const;
     void _render();
@@ -54,6 +57,10 @@ private:
     QVBoxLayout *_details = nullptr;
     QVBoxLayout *_notes = nullptr;
     ReplyBox *_answer = nullptr;
+    // An answer sent without a reply, until a load shows it in the notes,
+    // and how often the notes held its text when it was sent.
+    QString _unsettled;
+    int _unsettledBefore = 0;
 };
 
 } // namespace velmora

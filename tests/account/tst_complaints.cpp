@@ -3,6 +3,7 @@
 #include "account/complaints_screen.h"
 #include "account/reply_box.h"
 #include "sample_business.h"
+#include "core/writes.h"
 #include "support/screen_fixture.h"
 #include "ui/common/info_line.h"
 #include "ui/common/load_error.h"
@@ -306,6 +307,41 @@ private slots:
         _f.release();
         QTRY_VERIFY(box()->sendButton()->isEnabled());
         QCOMPARE(box()->edit()->toPlainText(), arrived ? QString() : QStringLiteral("We sent it"));
+        QCOMPARE(int(answers().size()), 1);
+    }
+
+    // No reply, and the reload and the checks fail too: once Velmora answers
+    // again and the notes hold the answer, the box is cleared and Send sends
+    // nothing more.
+    void anAnswerWithoutAReplyWhileTheLoadsFail()
+    {
+        _f.reply("GET", view, complaint());
+        openPage();
+        Writes *writes = Writes::instance();
+        writes->backOff = {20ms};
+        int failedChecks = 0;
+        QObject::connect(writes, &Writes::checked, _page, [&failedChecks](const QString &, bool reached) {
+            failedChecks += reached ? 0 : 1;
+        });
+        const local::Reply lost = local::Reply::unanswered();
+        _f.reply("GET", view, lost);
+        _f.reply("GET", "complaints", lost);
+        _f.reply("POST", "complaints/reply", lost);
+        box()->edit()->setPlainText(QStringLiteral("We sent it"));
+        QTest::mouseClick(box()->sendButton(), Qt::LeftButton);
+        reply(QStringLiteral("confirm"));
+        QTRY_VERIFY(failedChecks >= 2);
+        QVERIFY(!box()->sendButton()->isEnabled());
+        QCOMPARE(box()->edit()->toPlainText(), QStringLiteral("We sent it"));
+
+        const QJsonArray notes{QJsonObject{{"who", "payer"}, {"who_label", "Payer"}, {"text", "Never came"}},
+                               QJsonObject{{"who", "business"}, {"text", "We sent it"}}};
+        _f.reply("GET", view, complaint({{"notes", notes}}));
+        _f.reply("GET", "complaints", list(QString()));
+        QTRY_COMPARE(box()->edit()->toPlainText(), QString());
+        QTest::mouseClick(box()->sendButton(), Qt::LeftButton);
+        _f.settle();
+        QVERIFY(!_f.dialog());
         QCOMPARE(int(answers().size()), 1);
     }
 

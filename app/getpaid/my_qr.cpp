@@ -231,6 +231,10 @@ MyQr::MyQr(QWidget *parent) : QWidget(parent)
     _views->addWidget(_chooser);
     _body = new LoadView(_views, [this] { _load(); });
     page->addWidget(_body);
+    // A new address whose outcome was only known later (its answer lost, or
+    // sent from this page opened before) shows as Velmora has it; not while
+    // a save of this page reloads it itself.
+    onWritten(this, {QStringLiteral("qr")}, [this] { _load(); }, _saving);
     _render();
     _load();
 }
@@ -323,6 +327,9 @@ QWidget *MyQr::_chooserView()
     _saveButton->setObjectName(QStringLiteral("saveHandle"));
     connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
     column->addWidget(_saveButton);
+    // A new address still on its way or being checked, also from this page
+    // opened before: held, saying why.
+    followWrite(_saving, WriteOf(QStringLiteral("qr/save")), _saveButton);
     _cancelButton = keyButton(QStringLiteral("cancel"), ButtonKind::text, QString(), content);
     _cancelButton->setObjectName(QStringLiteral("cancelHandle"));
     connect(_cancelButton, &QPushButton::clicked, this, [this] { _cancel(); });

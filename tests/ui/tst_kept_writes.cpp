@@ -21,6 +21,7 @@
 #include "billing/parts_screen.h"
 #include "billing/recurring_screen.h"
 #include "core/writes.h"
+#include "getpaid/my_qr.h"
 #include "getpaid/payments_screen.h"
 #include "getpaid/refunds_screen.h"
 #include "money/verified_statements.h"
@@ -88,6 +89,8 @@ struct KeptCase {
     QString record;
     QString gone;
     std::function<QWidget *(ScreenFixture &)> view;
+    // What a member who stays does after pressing the held control (gives up the edit it opened).
+    std::function<void(QWidget *control)> putBack;
 };
 
 QString ok(const QString &fields)
@@ -312,6 +315,8 @@ class TestKeptWrites : public QObject {
             _f.navigator()->replaceAll(new QWidget);
             return;
         case Leave::stay:
+            if (c.putBack && button)
+                c.putBack(button);
             // A sheet whose control was held: the member closes it.
             if (!sheet)
                 return;
@@ -881,6 +886,48 @@ private slots:
         // The shop's head, on its first segment, says whether it is open.
         settings.view = [](ScreenFixture &f) -> QWidget * { return f.open(new ShopScreen); };
         QTest::newRow("shop settings, another page") << settings;
+
+        // A new name for the QR's address; the member stays on the page.
+        const auto address = [](const char *handle) {
+            const QString url = QStringLiteral("https://velmora.co.tz/@") + QLatin1String(handle);
+            return QStringLiteral(R"({"success":true,"business_name":"Duka la Mama Neema","url":"%1",)"
+                                  R"("handle":"%2","can_edit":true})")
+                .arg(url, QLatin1String(handle));
+        };
+        KeptCase qr;
+        qr.open = [first = std::make_shared<bool>(true), mama = address("mama")](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", "qr", mama);
+            return f.open(new MyQr);
+        };
+        qr.reach = [](ScreenFixture &, QWidget *screen) -> QWidget * {
+            auto *save = named(screen, "saveHandle");
+            if (!save->isVisible())
+                QTest::mouseClick(named(screen, "changeName"), Qt::LeftButton);
+            if (!save->isVisible() || !save->isEnabled())
+                return save;
+            QLineEdit *field = nullptr;
+            for (QLineEdit *edit : screen->findChildren<QLineEdit *>())
+                if (edit->isVisible())
+                    field = edit;
+            if (!field)
+                return nullptr;
+            field->selectAll();
+            QTest::keyClicks(field, "neema");
+            return save;
+        };
+        qr.leave = Leave::stay;
+        qr.putBack = [](QWidget *save) {
+            auto *cancel = named(save->parentWidget(), "cancelHandle");
+            if (cancel->isVisible())
+                QTest::mouseClick(cancel, Qt::LeftButton);
+        };
+        qr.write = "qr/save";
+        qr.check = "qr";
+        qr.list = "qr";
+        qr.listed = address("neema");
+        qr.record = QStringLiteral("@neema");
+        QTest::newRow("the QR's address, Save again") << qr;
     }
     void aWriteOutlivesItsForm()
     {

@@ -3,7 +3,6 @@
 #include "account/complaints_screen.h"
 #include "account/reply_box.h"
 #include "sample_business.h"
-#include "core/writes.h"
 #include "support/screen_fixture.h"
 #include "ui/common/info_line.h"
 #include "ui/common/load_error.h"
@@ -317,12 +316,7 @@ private slots:
     {
         _f.reply("GET", view, complaint());
         openPage();
-        Writes *writes = Writes::instance();
-        writes->backOff = {20ms};
-        int failedChecks = 0;
-        QObject::connect(writes, &Writes::checked, _page, [&failedChecks](const QString &, bool reached) {
-            failedChecks += reached ? 0 : 1;
-        });
+        const std::shared_ptr<int> failedChecks = _f.countFailedChecks(_page);
         const local::Reply lost = local::Reply::unanswered();
         _f.reply("GET", view, lost);
         _f.reply("GET", "complaints", lost);
@@ -330,7 +324,7 @@ private slots:
         box()->edit()->setPlainText(QStringLiteral("We sent it"));
         QTest::mouseClick(box()->sendButton(), Qt::LeftButton);
         reply(QStringLiteral("confirm"));
-        QTRY_VERIFY(failedChecks >= 2);
+        QTRY_VERIFY(*failedChecks >= 2);
         QVERIFY(!box()->sendButton()->isEnabled());
         QCOMPARE(box()->edit()->toPlainText(), QStringLiteral("We sent it"));
 

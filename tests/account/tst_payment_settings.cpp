@@ -1,5 +1,4 @@
 #include "account/payment_settings_screen.h"
-#include "core/writes.h"
 #include "support/screen_fixture.h"
 #include "ui/common/choice_chips.h"
 #include "ui/common/load_error.h"
@@ -310,19 +309,14 @@ private slots:
     void aSaveWithoutAnAnswerWhileTheLoadsFail()
     {
         open(settings(sharedFee, {{"notifications", QJsonObject{{"sms", "0754 210 387"}}}}));
-        Writes *writes = Writes::instance();
-        writes->backOff = {20ms};
-        int failedChecks = 0;
-        QObject::connect(writes, &Writes::checked, _screen, [&failedChecks](const QString &, bool reached) {
-            failedChecks += reached ? 0 : 1;
-        });
+        const std::shared_ptr<int> failedChecks = _f.countFailedChecks(_screen);
         box("sms")->setText(QStringLiteral("0712 000 111"));
         chips()->chip("20")->click();
         const local::Reply lost = local::Reply::unanswered();
         _f.reply("POST", save, lost);
         _f.reply("GET", load, lost);
         QTest::mouseClick(saveButton("fee"), Qt::LeftButton);
-        QTRY_VERIFY(failedChecks >= 2);
+        QTRY_VERIFY(*failedChecks >= 2);
         QVERIFY(!saveButton("fee")->isEnabled());
         QLabel *note = saveButton("fee")->parentWidget()->findChild<QLabel *>(QStringLiteral("writeNote"));
         QVERIFY(note && note->isVisible());

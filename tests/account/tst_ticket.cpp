@@ -1,7 +1,6 @@
 #include "account/bubble.h"
 #include "account/reply_box.h"
 #include "account/ticket_screen.h"
-#include "core/writes.h"
 #include "support/layout_faults.h"
 #include "support/screen_fixture.h"
 #include "ui/common/load_error.h"
@@ -236,19 +235,14 @@ private slots:
             QStringLiteral(R"("status":"open","status_label":"Open","messages":[{"from":"merchant","text":"It came now"}])"));
         _f.reply("GET", view, reply());
         open();
-        Writes *writes = Writes::instance();
-        writes->backOff = {20ms};
-        int failedChecks = 0;
-        QObject::connect(writes, &Writes::checked, _screen, [&failedChecks](const QString &, bool reached) {
-            failedChecks += reached ? 0 : 1;
-        });
+        const std::shared_ptr<int> failedChecks = _f.countFailedChecks(_screen);
         const local::Reply lost = local::Reply::unanswered();
         _f.reply("GET", view, lost);
         _f.reply("GET", "support", lost);
         _f.reply("POST", "support/action", lost);
         box()->edit()->setPlainText(QStringLiteral("It came now"));
         QTest::mouseClick(box()->sendButton(), Qt::LeftButton);
-        QTRY_VERIFY(failedChecks >= 2);
+        QTRY_VERIFY(*failedChecks >= 2);
         auto *note = ScreenFixture::child<QLabel>(_screen, "writeNote");
         QCOMPARE(note->text(), uiText(QStringLiteral("outcome_unreachable")));
         QVERIFY(!box()->sendButton()->isEnabled());

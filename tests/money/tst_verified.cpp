@@ -3,7 +3,6 @@
 // stopping a code, and the code sheet's link, copy and share.
 
 #include "core/translations.h"
-#include "core/writes.h"
 #include "money/verified_statements.h"
 #include "support/screen_fixture.h"
 #include "ui/common/drop_down.h"
@@ -194,18 +193,13 @@ private slots:
     void madeWithoutAnAnswerWhileTheLoadsFail()
     {
         open(3);
-        Writes *writes = Writes::instance();
-        writes->backOff = {20ms};
-        int failedChecks = 0;
-        QObject::connect(writes, &Writes::checked, _screen, [&failedChecks](const QString &, bool reached) {
-            failedChecks += reached ? 0 : 1;
-        });
+        const std::shared_ptr<int> failedChecks = _f.countFailedChecks(_screen);
         const local::Reply lost = local::Reply::unanswered();
         _f.reply("POST", "statements/verify", lost);
         _f.reply("GET", "statements", lost);
         _f.reply("GET", "statements/checks", lost);
         QTest::mouseClick(make(), Qt::LeftButton);
-        QTRY_VERIFY(failedChecks >= 2);
+        QTRY_VERIFY(*failedChecks >= 2);
         QVERIFY(!make()->isEnabled());
 
         // Velmora answers again; the screen's own load of the months waits for the test.

@@ -3,7 +3,6 @@
 // notice and the history.
 
 #include "core/translations.h"
-#include "core/writes.h"
 #include "money/withdraw_parts.h"
 #include "money/withdraw_screen.h"
 #include "sample_business.h"
@@ -515,17 +514,12 @@ private slots:
     void noAnswerWhileTheLoadsFail()
     {
         open();
-        Writes *writes = Writes::instance();
-        writes->backOff = {20ms};
-        int failedChecks = 0;
-        QObject::connect(writes, &Writes::checked, _screen, [&failedChecks](const QString &, bool reached) {
-            failedChecks += reached ? 0 : 1;
-        });
+        const std::shared_ptr<int> failedChecks = _f.countFailedChecks(_screen);
         const local::Reply lost = local::Reply::unanswered();
         _f.reply("POST", "withdraw/request", lost);
         _f.reply("GET", "withdraw", lost);
         withdraw(QStringLiteral("5000"));
-        QTRY_VERIFY(failedChecks >= 2);
+        QTRY_VERIFY(*failedChecks >= 2);
         QVERIFY(!formButton("submit")->isEnabled());
 
         // Velmora answers the check; the page's load after it waits for the test.

@@ -1,8 +1,10 @@
 #include "support/screen_fixture.h"
 
+#include "core/writes.h"
 #include "support/await.h"
 #include "ui/common/desk.h"
 #include "ui/common/services.h"
+#include "ui/common/sheet.h"
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
 
@@ -201,6 +203,35 @@ QStringList ScreenFixture::toasts() const
 Toast *ScreenFixture::shownToast() const
 {
     return shownChild<Toast>(window());
+}
+
+QWidget *ScreenFixture::sheetContent(const char *name) const
+{
+    QWidget *content = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (Sheet *open : window()->findChildren<Sheet *>())
+                if (!open->isFinished() && (content = open->findChild<QWidget *>(QLatin1String(name))))
+                    return true;
+            return false;
+        },
+        5000);
+    return content;
+}
+
+std::shared_ptr<int> ScreenFixture::countFailedChecks(QObject *within) const
+{
+    using namespace std::chrono_literals;
+    auto failed = std::make_shared<int>(0);
+    Writes *writes = Writes::instance();
+    if (!writes)
+        return failed;
+    writes->backOff = {20ms};
+    QObject::connect(writes, &Writes::checked, within, [failed](const QString &, bool reached) {
+        if (!reached)
+            ++*failed;
+    });
+    return failed;
 }
 
 QDialog *ScreenFixture::dialog() const

@@ -107,6 +107,20 @@ public:
     // system, as a member does (window modality applies); false without one.
     bool clickInDialog(const QString &name) const;
 
+    // The content named `name` of the open sheet, once it shows (null after
+    // five seconds without it).
+    QWidget *sheetContent(const char *name) const;
+    // The page on top once it is a `Page` (null after five seconds).
+    template <typename Page>
+    Page *topPage() const
+    {
+        (void)QTest::qWaitFor([this] { return qobject_cast<Page *>(navigator()->top()) != nullptr; }, 5000);
+        return qobject_cast<Page *>(navigator()->top());
+    }
+    // The app's writes try their settling load again at once, and the count
+    // that goes up each time it could not reach Velmora, while `within` lives.
+    std::shared_ptr<int> countFailedChecks(QObject *within) const;
+
     // Where the layout opens screens: the shell's content navigator when wide.
     Navigator *navigator() const;
     QWidget *window() const;

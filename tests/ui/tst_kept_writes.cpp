@@ -104,28 +104,6 @@ T *named(QWidget *parent, const char *name)
     return ScreenFixture::child<T>(parent, name);
 }
 
-// The open sheet's content named `name`, once it shows.
-QWidget *sheetContent(ScreenFixture &f, const char *name)
-{
-    QWidget *content = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-            for (Sheet *open : f.window()->findChildren<Sheet *>())
-                if (!open->isFinished() && (content = open->findChild<QWidget *>(QLatin1String(name))))
-                    return true;
-            return false;
-        },
-        5000);
-    return content;
-}
-
-template <typename Page>
-Page *topPage(ScreenFixture &f)
-{
-    (void)QTest::qWaitFor([&] { return qobject_cast<Page *>(f.navigator()->top()) != nullptr; }, 5000);
-    return qobject_cast<Page *>(f.navigator()->top());
-}
-
 // The dialog named `name` once it shows, or null.
 QDialog *dialogNamed(ScreenFixture &f, const char *name)
 {
@@ -159,7 +137,7 @@ KeptCase pageForm(std::string list, QString empty, const char *save, std::string
     };
     c.reach = [save](ScreenFixture &f, QWidget *screen) -> QWidget * {
         QTest::mouseClick(screen->findChild<FloatingButton *>(), Qt::LeftButton);
-        Form *form = topPage<Form>(f);
+        Form *form = f.topPage<Form>();
         return form ? named(form, save) : nullptr;
     };
     c.write = std::move(write);
@@ -192,7 +170,7 @@ KeptCase sheetForm(std::string list, QString empty, const char *opener, const ch
         if (!open)
             return nullptr;
         QTest::mouseClick(open, Qt::LeftButton);
-        QWidget *content = sheetContent(f, sheet);
+        QWidget *content = f.sheetContent(sheet);
         if (!content)
             return nullptr;
         if (fill)
@@ -460,7 +438,7 @@ private slots:
                 return submit;
             named<QLineEdit>(screen, "amount")->setText(QStringLiteral("9000"));
             QTest::mouseClick(submit, Qt::LeftButton);
-            QWidget *confirm = sheetContent(f, "confirmWithdrawal");
+            QWidget *confirm = f.sheetContent("confirmWithdrawal");
             if (!confirm)
                 return nullptr;
             QTest::keyClicks(confirm->findChild<QLineEdit *>(), QStringLiteral("siri"));
@@ -549,7 +527,7 @@ private slots:
             if (!row)
                 return nullptr;
             QTest::mouseClick(row, Qt::LeftButton);
-            QWidget *sheet = sheetContent(f, "memberSheet");
+            QWidget *sheet = f.sheetContent("memberSheet");
             if (!sheet)
                 return nullptr;
             auto *remove = named<QWidget>(sheet, "remove_member");
@@ -631,14 +609,14 @@ private slots:
                 auto *view = screen->findChild<QAbstractItemView *>();
                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                                   view->visualRect(view->model()->index(0, 0)).center());
-                detail = sheetContent(f, "paymentSheet");
+                detail = f.sheetContent("paymentSheet");
             }
             QPushButton *ask = nullptr;
             (void)QTest::qWaitFor([&] { return detail && (ask = detail->findChild<QPushButton *>(QStringLiteral("requestRefund"))); }, 5000);
             if (!ask || !ask->isEnabled())
                 return ask;
             QTest::mouseClick(ask, Qt::LeftButton);
-            QWidget *sheet = sheetContent(f, "refundSheet");
+            QWidget *sheet = f.sheetContent("refundSheet");
             if (!sheet)
                 return nullptr;
             QTest::keyClicks(named<QLineEdit>(sheet, "password"), "siri");
@@ -674,7 +652,7 @@ private slots:
         cash.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
             auto *cards = screen->findChild<ModelRows *>();
             QTest::mouseClick(cards, Qt::LeftButton, {}, cards->rowRect(0).center());
-            QWidget *sheet = sheetContent(f, "planSheet");
+            QWidget *sheet = f.sheetContent("planSheet");
             if (!sheet)
                 return nullptr;
             auto *record = named<QPushButton>(sheet, "record_cash");
@@ -741,7 +719,7 @@ private slots:
         customer.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
             auto *rows = screen->findChild<ModelRows *>();
             QTest::mouseClick(rows, Qt::LeftButton, {}, rows->rowRect(0).center());
-            QWidget *sheet = sheetContent(f, "customerSheet");
+            QWidget *sheet = f.sheetContent("customerSheet");
             return sheet ? named<QWidget>(sheet, "setStatus") : nullptr;
         };
         customer.leave = Leave::stay;
@@ -768,7 +746,7 @@ private slots:
         };
         product.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
             QTest::mouseClick(named(screen, "add_product"), Qt::LeftButton);
-            auto *editor = topPage<ProductScreen>(f);
+            auto *editor = f.topPage<ProductScreen>();
             if (!editor)
                 return nullptr;
             QTest::keyClicks(named<TextField>(editor, "name")->edit(), "Sukari");
@@ -800,7 +778,7 @@ private slots:
         payout.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
             auto *card = named<QLabel>(screen, "payoutLabel")->parentWidget();
             QTest::mouseClick(named(card, "change"), Qt::LeftButton);
-            QWidget *sheet = sheetContent(f, "payoutSheet");
+            QWidget *sheet = f.sheetContent("payoutSheet");
             if (!sheet)
                 return nullptr;
             auto *save = named(sheet, "save");
@@ -834,7 +812,7 @@ private slots:
         };
         automatic.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
             QTest::mouseClick(named<QWidget>(screen, "autoPayouts"), Qt::LeftButton);
-            QWidget *sheet = sheetContent(f, "autoSheet");
+            QWidget *sheet = f.sheetContent("autoSheet");
             if (!sheet)
                 return nullptr;
             auto *save = named(sheet, "save");

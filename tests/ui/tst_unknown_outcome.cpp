@@ -71,29 +71,6 @@ QString ok(const QString &fields)
     return QStringLiteral(R"({"success":true,%1})").arg(fields);
 }
 
-// The open sheet's content named `name`, once it shows.
-QWidget *sheetContent(ScreenFixture &f, const char *name)
-{
-    QWidget *content = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-            for (Sheet *open : f.window()->findChildren<Sheet *>())
-                if (!open->isFinished() && (content = open->findChild<QWidget *>(QLatin1String(name))))
-                    return true;
-            return false;
-        },
-        5000);
-    return content;
-}
-
-// The page on top once it is a `Page`.
-template <typename Page>
-Page *topPage(ScreenFixture &f)
-{
-    (void)QTest::qWaitFor([&] { return qobject_cast<Page *>(f.navigator()->top()) != nullptr; }, 5000);
-    return qobject_cast<Page *>(f.navigator()->top());
-}
-
 template <typename T = QAbstractButton>
 T *named(QWidget *parent, const char *name)
 {
@@ -112,7 +89,7 @@ WriteCase listForm(std::string list, QString listReply, const char *save, std::s
     };
     c.reach = [save](ScreenFixture &f, QWidget *screen) -> QAbstractButton * {
         screen->findChild<FloatingButton *>()->click();
-        Form *form = topPage<Form>(f);
+        Form *form = f.topPage<Form>();
         return form ? named(form, save) : nullptr;
     };
     c.write = std::move(write);
@@ -135,7 +112,7 @@ WriteCase listSheet(std::string list, QString listReply, const char *opener, con
     c.reach = [opener, sheet, save, fill](ScreenFixture &f, QWidget *screen) -> QAbstractButton * {
         QAbstractButton *open = opener ? named(screen, opener) : screen->findChild<FloatingButton *>();
         QTest::mouseClick(open, Qt::LeftButton);
-        QWidget *content = sheetContent(f, sheet);
+        QWidget *content = f.sheetContent(sheet);
         if (!content)
             return nullptr;
         if (fill)
@@ -259,7 +236,7 @@ private slots:
             if (!row)
                 return nullptr;
             QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 12));
-            ProductScreen *editor = topPage<ProductScreen>(f);
+            ProductScreen *editor = f.topPage<ProductScreen>();
             return editor ? named(editor, "save") : nullptr;
         };
         product.write = "shop/product";
@@ -331,7 +308,7 @@ private slots:
             if (!open)
                 return nullptr;
             open->click();
-            QWidget *sheet = sheetContent(f, "refundSheet");
+            QWidget *sheet = f.sheetContent("refundSheet");
             if (!sheet)
                 return nullptr;
             QTest::keyClicks(named<QLineEdit>(sheet, "password"), QStringLiteral("siri"));
@@ -355,7 +332,7 @@ private slots:
             for (QWidget *card : screen->findChildren<QWidget *>())
                 if (card->property("docType").toString() == QLatin1String("licence"))
                     named(card, "upload")->click();
-            QWidget *sheet = sheetContent(f, "uploadSheet");
+            QWidget *sheet = f.sheetContent("uploadSheet");
             if (!sheet)
                 return nullptr;
             f.platform->files.answer = pdf;

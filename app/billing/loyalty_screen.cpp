@@ -186,6 +186,7 @@ LoyaltyScreen::LoyaltyScreen(QWidget *parent) : QWidget(parent)
                           static_cast<QWidget *>(_progress), static_cast<QWidget *>(_discount),
                           static_cast<QWidget *>(_redeemButton)})
         cardColumn->addWidget(part);
+    _redeemNote = writeNote(_redeemButton);
     column->addWidget(_card);
     // The reward's button follows the busy flag by its own rules.
     connect(_busy, &Busy::changed, this, [this] { _cardView(); });
@@ -215,7 +216,9 @@ LoyaltyScreen::LoyaltyScreen(QWidget *parent) : QWidget(parent)
 
     _body = setUpListPage(this, pageBar(QStringLiteral("loyalty")), QStringLiteral("loyaltyList"), content,
                           [this] { _load(); });
-    onWritten(this, {QStringLiteral("loyalty")}, [this] { _load(); });
+    // A reward whose outcome was known later (its answer lost, or given from
+    // this page opened before): the figures and the card as Velmora has them.
+    onWritten(this, {QStringLiteral("loyalty")}, [this] { _reloadWritten(); }, _busy);
     _render();
     _load();
 }
@@ -264,7 +267,7 @@ QCoro::Task<> LoyaltyScreen::_lookup(std::optional<QString> phone)
     co_await whileAlive(this, _find(typed));
 }
 
-QCoro::Task<> LoyaltyScreen::_find(QString phone)
+QCoro::Task<> LoyaltyScreen::_find(QString phone, bool afterWrite)
 {
     AppState *state = AppState::instance();
     if (!state)
@@ -276,11 +279,16 @@ QCoro::Task<> LoyaltyScreen::_find(QString phone)
     if (!reply || !_finds.newest(ticket))
         co_return;
     if (!reply->ok()) {
+        if (afterWrite && _found && _foundPhone == phone) {
+            _found.reset();
+            _cardView();
+        }
         toastResult(this, *reply);
         co_return;
     }
     _found = reply->value();
     _foundPhone = phone;
+    _follow(phone);
     const QJsonValue points = _found->value(QStringLiteral("member")).toObject().value(QStringLiteral("points"));
     if (points.isDouble())
         _discount->edit()->setText(QString::number(whole(points.toDouble() / 100) * 100));
@@ -292,6 +300,8 @@ QCoro::Task<> LoyaltyScreen::_redeem()
     if (focusFieldInError(this))
         co_return;
     AppState *state = AppState::instance();
+    if (_redeeming && _redeeming->isBusy())
+        co_return;
     Busy::Hold hold = _busy->take();
     if (!state || !hold || !_found)
         co_return;
@@ -304,13 +314,41 @@ QCoro::Task<> LoyaltyScreen::_redeem()
     const auto reply = co_await postWrite(this, kept, std::move(body));
     if (!reply)
         co_return;
+    // Without an answer the reward may have been given: the card stays held
+    // until Velmora answers with what it has, then loads again (a look-up
+    // now, failing as the reward did, would read as its outcome).
+    if (outcomeUnknown(*reply)) {
+        toastUnknown(this);
+        co_return;
+    }
     if (!toastWrite(this, *reply))
         co_return;
     // The card's new state first, then the figures and the list.
-    const auto alive = co_await whileAlive(this, _find(phone));
+    const auto alive = co_await whileAlive(this, _find(phone, true));
     if (!alive)
         co_return;
     _load();
+}
+
+void LoyaltyScreen::_follow(const QString &phone)
+{
+    if (_redeeming && phone == _followed)
+        return;
+    delete _redeeming;
+    _followed = phone;
+    _redeeming = new Busy(this);
+    connect(_redeeming, &Busy::changed, this, [this] { _cardView(); });
+    followWrite(_redeeming, WriteOf(QStringLiteral("loyalty/redeem"), phone).key(), _redeemNote);
+}
+
+QCoro::Task<> LoyaltyScreen::_reloadWritten()
+{
+    _load();
+    if (!_found || _foundPhone.isEmpty())
+        co_return;
+    const QString phone = _foundPhone;
+    Busy::Hold hold = _redeeming ? _redeeming->take() : Busy::Hold();
+    co_await whileAlive(this, _find(phone, true));
 }
 
 bool LoyaltyScreen::_stamps() const
@@ -368,7 +406,8 @@ void LoyaltyScreen::_cardView()
     _discount->setVisible(mayRedeem && !stamps);
     _redeemButton->setVisible(mayRedeem);
     bindText(_redeemButton, stamps ? QStringLiteral("give_reward") : QStringLiteral("give_discount"));
-    _redeemButton->setEnabled(!_busy->isBusy() && (!stamps || fieldTrue(member, "ready")));
+    _redeemButton->setEnabled(!_busy->isBusy() && !(_redeeming && _redeeming->isBusy()) &&
+                              (!stamps || fieldTrue(member, "ready")));
 }
 
 } // namespace velmora

@@ -51,9 +51,17 @@ private:
     QCoro::Task<> _load();
     // Looks up the phone field's number, set to `phone` first when given.
     QCoro::Task<> _lookup(std::optional<QString> phone = std::nullopt);
-    // The lookup itself, under a busy hold the caller has.
-    QCoro::Task<> _find(QString phone);
+    // The lookup itself, under a busy hold the caller has. After a reward
+    // (`afterWrite`), a card that could not be loaded again goes: the one
+    // from before would offer the reward already given.
+    QCoro::Task<> _find(QString phone, bool afterWrite = false);
     QCoro::Task<> _redeem();
+    // The card of `phone` follows the app's writes: its reward held while
+    // one given on it is on its way or being checked.
+    void _follow(const QString &phone);
+    // Once a reward's outcome is known: the figures, and the card on screen
+    // loaded again, its reward held until it has answered.
+    QCoro::Task<> _reloadWritten();
     void _sortBy(const QString &sort);
     bool _stamps() const;
     void _render();
@@ -65,6 +73,9 @@ private:
     std::optional<QJsonObject> _found;
     QString _foundPhone; // the trimmed number the card on screen was looked up with
     Busy *_busy = nullptr;
+    Busy *_redeeming = nullptr; // follows the rewards given on the card of _followed
+    QString _followed;
+    QLabel *_redeemNote = nullptr;
 
     MemberRows *_rows = nullptr;
     LoadView *_body = nullptr;

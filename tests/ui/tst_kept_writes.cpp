@@ -15,6 +15,7 @@
 #include "billing/customers_screen.h"
 #include "billing/invoice_screen.h"
 #include "billing/invoices_screen.h"
+#include "billing/loyalty_screen.h"
 #include "billing/new_invoice_screen.h"
 #include "billing/new_parts_plan.h"
 #include "billing/new_recurring_plan.h"
@@ -906,6 +907,43 @@ private slots:
         qr.listed = address("neema");
         qr.record = QStringLiteral("@neema");
         QTest::newRow("the QR's address, Save again") << qr;
+
+        // A reward at the counter, from the card looked up; the member stays,
+        // and the card loaded again shows it given.
+        const auto loyaltyCard = [](int stamps, const char *progress) {
+            return ok(QStringLiteral(R"("member":{"name":"Juma Mwakyusa","phone":"0754318062","stamps":%1,)"
+                                     R"("ready":%2,"progress":"%3"},"settings":{"type":"stamps","needed":8},)"
+                                     R"("can_redeem":true)")
+                          .arg(stamps)
+                          .arg(stamps >= 8 ? QStringLiteral("true") : QStringLiteral("false"), QLatin1String(progress)));
+        };
+        KeptCase reward;
+        const std::string lookup = "loyalty/member?phone=0754318062";
+        reward.open = [lookup, first = std::make_shared<bool>(true), ready = loyaltyCard(8, "8 of 8 stamps")](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false)) {
+                f.reply("GET", "loyalty?sort=recent",
+                        ok(QStringLiteral(R"("settings":{"type":"stamps","enabled":true,"needed":8},"members":[])")));
+                f.reply("GET", lookup, ready);
+            }
+            return f.open(new LoyaltyScreen);
+        };
+        reward.reach = [](ScreenFixture &, QWidget *screen) -> QWidget * {
+            auto *redeem = named<QPushButton>(screen, "redeem");
+            if (!redeem->isVisible()) {
+                named<TextField>(screen, "phone")->edit()->setText(QStringLiteral("0754318062"));
+                QTest::mouseClick(named(screen, "lookup"), Qt::LeftButton);
+                (void)QTest::qWaitFor([redeem] { return redeem->isVisible(); }, 5000);
+            }
+            return redeem;
+        };
+        reward.leave = Leave::stay;
+        reward.write = "loyalty/redeem";
+        reward.check = "loyalty?sort=points";
+        reward.list = lookup;
+        reward.listed = loyaltyCard(0, "0 of 8 stamps");
+        reward.record = QStringLiteral("0 of 8 stamps");
+        reward.gone = QStringLiteral("8 of 8 stamps");
+        QTest::newRow("loyalty reward, Redeem again") << reward;
     }
     void aWriteOutlivesItsForm()
     {

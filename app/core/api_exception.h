@@ -22,6 +22,14 @@ struct ApiException {
     // No answer came (no connection, a broken exchange, the deadline): the
     // service may or may not have acted on the request.
     bool transport = false;
+    // A reply came, but not the service's JSON: a gateway's HTML page (a
+    // 502 or 504 of a proxy in front of the service, which may have passed
+    // the request on), an empty or unreadable body. For a write this is no
+    // answer either: the service may have acted on it.
+    bool foreign = false;
+
+    // Whether nothing the service said came back: its outcome is unknown.
+    bool noAnswer() const { return transport || foreign; }
 };
 
 // Either the value of a call or the ApiException that ended it.

@@ -494,7 +494,9 @@ ApiException VelmoraApi::unreadable(const QString &language)
 
 ApiResult VelmoraApi::_read(int status, const QByteArray &body) const
 {
-    const ApiException cannotRead = unreadable(lang);
+    // Not the service's own answer (a gateway's page among them), whatever its status.
+    ApiException cannotRead = unreadable(lang);
+    cannotRead.foreign = true;
     // Stateless: a sequence cut off at the end of the body is an error too.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(body);

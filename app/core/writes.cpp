@@ -13,10 +13,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A write without an answer came from the connection, not the service.
+// A write without an answer of the service's own: no connection, or a reply
+// that is not its JSON (a gateway's page after it may have acted).
 bool noAnswer(const ApiResult &reply)
 {
-    return !reply.ok() && reply.error().transport;
+    return !reply.ok() && reply.error().noAnswer();
 }
 
 Writes *current = nullptr;
@@ -155,7 +156,9 @@ QCoro::Task<> Writes::_check(QString key, quint64 serial, std::size_t tries)
     const ApiResult reply = co_await _api.get(route.check);
     if (!self || _closed)
         co_return;
-    if (!noAnswer(reply)) {
+    // Only what the service has settles it: a refusal, a gateway's page or
+    // no answer all leave Velmora unreached, tried again after a back-off.
+    if (reply.ok()) {
         loadAnswered(route.kind, sent);
         co_return;
     }

@@ -101,6 +101,8 @@ private slots:
             << false << "x" << true << true << true << 1;
         QTest::newRow("proxy html page") << "GET" << std::vector{html} << false << unreadable << false << false
                                          << false << 1;
+        QTest::newRow("gateway page to a post") << "POST" << std::vector{html} << false << unreadable << false
+                                                << false << false << 1;
         QTest::newRow("empty body") << "GET" << std::vector{Reply::json("", 200)} << false << unreadable
                                     << false << false << false << 1;
         QTest::newRow("not utf-8") << "GET" << std::vector{nonUtf8} << false << unreadable << false << false
@@ -132,6 +134,7 @@ private slots:
         QFETCH(bool, newToken);
         QFETCH(bool, dataKept);
         QFETCH(int, attempts);
+        const QString unreadable = "The server gave an answer that could not be read.";
 
         _service.script(method.toStdString(), "/api/app/thing", replies);
         VelmoraApi api(urlOf(_service));
@@ -151,6 +154,8 @@ private slots:
         QCOMPARE(result.error().newToken, newToken);
         QCOMPARE(!result.error().data.isEmpty(), dataKept);
         QCOMPARE(result.error().transport, message == QStringLiteral("No connection. Check your internet."));
+        // Only what is not the service's JSON is foreign; a refusal is its answer.
+        QCOMPARE(result.error().foreign, message == unreadable);
     }
 
     // Every post and upload the app sends, under each way a connection can

@@ -13,6 +13,7 @@ using velmora::local::Reply;
 using velmora::test::keep;
 
 Q_DECLARE_METATYPE(Reply)
+Q_DECLARE_METATYPE(std::vector<Reply>)
 
 class TestWrites : public QObject {
     Q_OBJECT
@@ -68,18 +69,42 @@ private slots:
         QCOMPARE(sent("GET", "invoices?status=all"), 0);
     }
 
-    // Without an answer, a load sent before the write ended does not settle
-    // it; its own load, tried again after a back-off while the service cannot
-    // be reached, does once it answers. Meanwhile the same write sends nothing.
+    // Without an answer of the service's own (none at all, or a gateway's
+    // page after the service acted), a load sent before the write ended does
+    // not settle it; its own load, tried again after a back-off while it
+    // does not bring what the service has (no answer, a gateway's page, a
+    // refusal), does once it answers. Meanwhile the same write sends nothing.
+    void noAnswerIsSettledOnlyByALaterLoad_data()
+    {
+        QTest::addColumn<Reply>("write");
+        QTest::addColumn<std::vector<Reply>>("checks");
+        QTest::addColumn<int>("loads");
+        Reply page = Reply::json("<html><body><h1>504 Gateway Time-out</h1></body></html>", 504);
+        page.contentType = "text/html";
+        // Each load that gets no answer is tried twice by the client.
+        QTest::newRow("no answer")
+            << Reply::unanswered()
+            << std::vector<Reply>{Reply::unanswered(), Reply::unanswered(), Reply::unanswered(),
+                                  Reply::unanswered(), Reply::json(R"({"success":true,"items":[]})")}
+            << 5;
+        QTest::newRow("a gateway's page, then a refused check")
+            << page
+            << std::vector<Reply>{page, Reply::json(R"({"success":false,"message":"Busy"})", 503),
+                                  Reply::json(R"({"success":true,"items":[]})")}
+            << 3;
+        Reply empty = Reply::json("", 502);
+        QTest::newRow("an empty body") << empty << std::vector<Reply>{empty, Reply::json("[]"),
+                                                                     Reply::json(R"({"success":true})")}
+                                       << 3;
+    }
     void noAnswerIsSettledOnlyByALaterLoad()
     {
-        Reply held = Reply::unanswered();
-        held.held = true;
-        _service.script("POST", "/api/app/invoices/create", held);
-        // Two loads that fail (each tried twice), then one that answers.
-        _service.script("GET", "/api/app/invoices?status=all",
-                        std::vector<Reply>{Reply::unanswered(), Reply::unanswered(), Reply::unanswered(),
-                                           Reply::unanswered(), Reply::json(R"({"success":true,"items":[]})")});
+        QFETCH(Reply, write);
+        QFETCH(std::vector<Reply>, checks);
+        QFETCH(int, loads);
+        write.held = true;
+        _service.script("POST", "/api/app/invoices/create", write);
+        _service.script("GET", "/api/app/invoices?status=all", checks);
         QSignalSpy checked(_writes.get(), &Writes::checked);
         std::optional<std::optional<ApiResult>> done;
         keep(_create(), &done);
@@ -87,7 +112,7 @@ private slots:
         const Writes::Ticket early = _writes->loadSent();
         _service.release();
         QTRY_VERIFY(done);
-        QVERIFY(*done && !(*done)->ok() && (*done)->error().transport);
+        QVERIFY(*done && !(*done)->ok() && (*done)->error().noAnswer());
         QCOMPARE(_writes->phase(QStringLiteral("invoices/create")), Writes::Phase::checking);
 
         _writes->loadAnswered(QStringLiteral("invoices"), early);
@@ -97,7 +122,7 @@ private slots:
         QVERIFY(again && !*again);
 
         QTRY_COMPARE(_writes->phase(QStringLiteral("invoices/create")), Writes::Phase::none);
-        QCOMPARE(sent("GET", "invoices?status=all"), 5);
+        QCOMPARE(sent("GET", "invoices?status=all"), loads);
         QCOMPARE(sent("POST", "invoices/create"), 1);
         QCOMPARE(checked.size(), 3);
         QCOMPARE(checked.at(0).at(1).toBool(), false);

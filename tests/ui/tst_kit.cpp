@@ -460,8 +460,10 @@ private slots:
                                  << true << true;
         QTest::newRow("signed out") << R"({"success":false,"message":"Sign in","sign_in":true})" << 401 << false
                                     << false << "-" << false << false;
-        QTest::newRow("unreadable answer") << "<html>" << 200 << false << false
-                                           << "The server gave an answer that could not be read." << true << true;
+        // A gateway's page is no answer of the service's: it may have acted.
+        QTest::newRow("a gateway's page") << "<html>" << 504 << false << true
+                                          << "No answer came from Velmora. It may have been done: what Velmora has shows here once it has been checked."
+                                          << true << true;
         QTest::newRow("no answer") << "drop" << 200 << false << true
                                    << "No answer came from Velmora. It may have been done: what Velmora has shows here once it has been checked."
                                    << true << true;

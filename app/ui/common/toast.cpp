@@ -176,7 +176,7 @@ bool toastResult(QWidget *context, const ApiResult &reply)
 
 bool outcomeUnknown(const ApiResult &reply)
 {
-    return !reply.ok() && reply.error().transport;
+    return !reply.ok() && reply.error().noAnswer();
 }
 
 void toastUnknown(QWidget *context)

@@ -65,8 +65,9 @@ void toast(QWidget *context, const QString &message, bool error = false);
 // the member out. True when the call succeeded.
 bool toastResult(QWidget *context, const ApiResult &reply);
 
-// Whether a write ended without an answer (no connection, a broken
-// exchange, the deadline): the service may have acted on it all the same, so
+// Whether a write ended without an answer of the service's own (no
+// connection, a broken exchange, the deadline, or a reply that is not its
+// JSON, as a gateway's page): the service may have acted on it all the same, so
 // the screen loads again at once what the write changes, and the member sees
 // what the service took before trying again.
 bool outcomeUnknown(const ApiResult &reply);

@@ -9,6 +9,7 @@
 #include "selling/drive_card.h"
 #include "ui/common/form_save.h"
 #include "ui/common/basic_views.h"
+#include "ui/common/busy_turn.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/floating_button.h"
@@ -45,6 +46,13 @@
 namespace velmora {
 
 namespace {
+
+// Every action on the drive `id`: while one is on its way or being checked,
+// the controls that would send one again are held.
+QString actionsOn(const QString &id)
+{
+    return WriteOf(QStringLiteral("michango/action"), id + QLatin1Char(' ')).key() + QLatin1Char('*');
+}
 
 QString t(const char *key)
 {
@@ -134,7 +142,7 @@ public:
 // name; the screen then acts on it.
 class PledgeMenu : public QWidget {
 public:
-    PledgeMenu(SheetHandle handle, const QJsonObject &pledge, bool canManage, bool open)
+    PledgeMenu(SheetHandle handle, const QString &drive, const QJsonObject &pledge, bool canManage, bool open)
     {
         setObjectName(QStringLiteral("pledgeMenu"));
         auto *column = new QVBoxLayout(this);
@@ -156,6 +164,10 @@ public:
         line->setObjectName(QStringLiteral("divider"));
         line->setFixedHeight(1);
         column->addWidget(line);
+        // The entries that send an action, held while one on this drive is
+        // on its way or being checked, saying why under the head.
+        auto *held = new Busy(this);
+        QLabel *note = writeNote(line);
 
         const bool owes = fieldNumber(pledge, "balance") > 0;
         const QColor primary = toneColor(Tone::primary);
@@ -169,15 +181,18 @@ public:
             return tile;
         };
         if (canManage && owes)
-            entry("record_payment", "payments", primary);
+            held->add(entry("record_payment", "payments", primary));
         if (canManage && open && owes)
-            entry("remind_sms", "sms", primary, "remind_sms_text");
+            held->add(entry("remind_sms", "sms", primary, "remind_sms_text"));
         if (!fieldText(pledge, "whatsapp").isEmpty())
             entry("remind_whatsapp", "chat", QColor::fromRgb(StatusColors::done));
         entry("share_their_link", "share", primary);
-        if (canManage && fieldNumber(pledge, "paid") == 0)
-            setTextTone(entry("remove_pledge", "delete", QColor::fromRgb(StatusColors::failed))->titleLabel(),
-                        TextTone::failed);
+        if (canManage && fieldNumber(pledge, "paid") == 0) {
+            Tile *remove = entry("remove_pledge", "delete", QColor::fromRgb(StatusColors::failed));
+            setTextTone(remove->titleLabel(), TextTone::failed);
+            held->add(remove);
+        }
+        followWrite(held, actionsOn(drive), note);
     }
 };
 
@@ -241,7 +256,8 @@ DriveScreen::DriveScreen(QString id, QWidget *parent) : QWidget(parent), _id(std
     column->addStretch(1);
 
     _body = setUpListPage(this, _bar, QStringLiteral("driveDetail"), content, [this] { _load(); });
-    onWritten(this, {QStringLiteral("michango")}, [this] { _load(); });
+    // Not while an action of this page reloads it itself.
+    onWritten(this, {QStringLiteral("michango")}, [this] { _load(); }, _busy);
 
     _addButton = new FloatingButton(QStringLiteral("person_add"), QStringLiteral("add_pledge"), this);
     _addButton->setObjectName(QStringLiteral("add_pledge"));
@@ -250,6 +266,9 @@ DriveScreen::DriveScreen(QString id, QWidget *parent) : QWidget(parent), _id(std
     for (QWidget *control : {static_cast<QWidget *>(_addButton), static_cast<QWidget *>(_recordButton),
                              static_cast<QWidget *>(_remindAllButton)})
         _busy->add(control);
+    // Every action on this drive, also from this page opened before: held
+    // while one is on its way or being checked, saying why under the buttons.
+    followWrite(_busy, actionsOn(_id), writeNote(_manage));
 
     _render();
     _load();
@@ -287,23 +306,27 @@ QJsonObject DriveScreen::_drive() const
 
 QCoro::Task<> DriveScreen::_act(QString action, JsonBody extra)
 {
-    AppState *state = AppState::instance();
-    if (!state)
-        co_return;
-    // None while another action runs: the menus' actions go all the same.
-    Busy::Hold hold = _busy->take();
-    // Known by its action, the drive and what it acts on there (a pledge).
-    QString record = action + QLatin1Char(' ') + _id;
+    // Known by its action on this drive and, on a pledge, the pledge: a gift
+    // or a new pledge by the drive it is made on, never by what was typed.
+    QString record = _id + QLatin1Char(' ') + action;
     for (const auto &field : extra)
-        record += QLatin1Char(':') + textForm(field.second.value());
+        if (field.first == QLatin1String("pledge"))
+            record += QLatin1Char(' ') + textForm(field.second.value());
+    const WriteOf kept(QStringLiteral("michango/action"), record);
+    // Confirmed already: it waits for the action that runs, or is being
+    // checked; the same one again is not sent twice.
+    const QString key = kept.key();
+    Busy::Hold hold = co_await takeTurn(_busy, this, key);
+    AppState *state = AppState::instance();
+    if (!state || !hold)
+        co_return;
     JsonBody body{{QStringLiteral("id"), _id}, {QStringLiteral("action"), action}};
     for (auto &field : extra)
         body.push_back(std::move(field));
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(QStringLiteral("michango/action"), record);
     const auto reply = co_await postWrite(this, kept, std::move(body));
     if (!reply)
         co_return;
+    // Held through the reload, so the buttons come back on the drive as it now is.
     if (toastWrite(this, *reply))
         co_await whileAlive(this, _load());
 }
@@ -348,8 +371,8 @@ QCoro::Task<> DriveScreen::_pledgeMenu(QJsonObject pledge)
     const QJsonObject drive = _drive();
     const bool canManage = fieldTrue(drive, "can_manage");
     const bool open = fieldTrue(drive, "open");
-    const SheetBuilder builder = [pledge, canManage, open](SheetHandle handle) -> QWidget * {
-        return new PledgeMenu(handle, pledge, canManage, open);
+    const SheetBuilder builder = [id = _id, pledge, canManage, open](SheetHandle handle) -> QWidget * {
+        return new PledgeMenu(handle, id, pledge, canManage, open);
     };
     const auto chosen = co_await whileAlive(this, showSheet(builder, this));
     if (!chosen || !*chosen)

@@ -9,6 +9,7 @@
 #include "ui/common/text_field.h"
 #include "ui/common/tile.h"
 #include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -416,7 +417,8 @@ private slots:
     }
 
     // Only the floating button, "record_gift" and "remind_all" wait; a pledge's
-    // menu still opens meanwhile, but the same reminder on its way is not sent again.
+    // menu still opens meanwhile, its actions held and saying why: the same
+    // reminder on its way is not sent again.
     void anActionHoldsOnlyItsThreeButtons()
     {
         _f.reply("GET", view, reply());
@@ -431,8 +433,16 @@ private slots:
         QVERIFY(_screen->findChild<QToolButton *>(QStringLiteral("copy_link"))->isEnabled());
         QVERIFY(menuButton()->isEnabled());
         pledgeMenu();
-        choose("remind_sms");
-        _f.settle();
+        auto *again = sheet("pledgeMenu")->findChild<Tile *>(QStringLiteral("remind_sms"));
+        QVERIFY(!again->isEnabled());
+        QCOMPARE(sheet("pledgeMenu")->findChild<QLabel *>(QStringLiteral("writeNote"))->text(),
+                 uiText(QStringLiteral("write_sending")));
+        QTest::mouseClick(again, Qt::LeftButton);
+        QVERIFY(sheet("pledgeMenu")->findChild<Tile *>(QStringLiteral("share_their_link"))->isEnabled());
+        QTest::keyClick(_f.window()->findChild<Sheet *>(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet("pledgeMenu"));
+        // Not settle(): it would wait for the reminder held on its way.
+        QCoreApplication::processEvents();
         QCOMPARE(int(bodies().size()), 1);
         _f.release();
         QTRY_VERIFY(button("record_gift")->isEnabled());

@@ -27,6 +27,7 @@
 #include "getpaid/refunds_screen.h"
 #include "money/verified_statements.h"
 #include "money/withdraw_screen.h"
+#include "selling/drive_screen.h"
 #include "selling/drives_screen.h"
 #include "selling/links_screen.h"
 #include "selling/product_screen.h"
@@ -253,14 +254,15 @@ class TestKeptWrites : public QObject {
     }
     void leave(const KeptCase &c, QWidget *button)
     {
-        Sheet *sheet = sheetOf(button);
+        const QPointer<Sheet> sheet = sheetOf(button);
         // A button on the screen itself (the withdrawal form's): nothing to leave.
         if (!sheet && c.leave != Leave::back && c.leave != Leave::elsewhere && c.leave != Leave::stay)
             return;
         switch (c.leave) {
         case Leave::back: {
-            // A sheet whose control was held closes first.
-            if (sheet) {
+            // A sheet whose control was held closes first (one that closed
+            // with what was typed, as it sent it, is gone already).
+            if (sheet && !sheet->isFinished()) {
                 QTRY_VERIFY(!sheet->opening());
                 QTest::keyClick(sheet, Qt::Key_Escape);
                 QTRY_VERIFY(sheet->isFinished());
@@ -944,6 +946,64 @@ private slots:
         reward.record = QStringLiteral("0 of 8 stamps");
         reward.gone = QStringLiteral("8 of 8 stamps");
         QTest::newRow("loyalty reward, Redeem again") << reward;
+
+        // A drive's gift and a new pledge, each from its sheet, which closes
+        // with what was typed as the write leaves: the same drive's actions
+        // stay held, and the drive opened again shows it.
+        const auto driveWith = [](const QString &pledges, const QString &gifts) {
+            return ok(QStringLiteral(R"("drive":{"id":"d9","title":"Harusi","state_label":"Open","open":true,)"
+                                     R"("status":"open","raised":0,"can_manage":true,"pledge_list":[%1],)"
+                                     R"("gifts_list":[%2]})")
+                          .arg(pledges, gifts));
+        };
+        const auto driveCase = [driveWith](const char *opener, const char *sheetName,
+                                           std::function<void(QWidget *)> fill) {
+            KeptCase c;
+            const std::string page = "michango/view?id=d9";
+            c.open = [page, first = std::make_shared<bool>(true), none = driveWith({}, {})](ScreenFixture &f) -> QWidget * {
+                if (std::exchange(*first, false))
+                    f.reply("GET", page, none);
+                auto *screen = new DriveScreen(QStringLiteral("d9"));
+                f.navigator()->push(screen);
+                f.waitLoaded(screen);
+                return screen;
+            };
+            c.reach = [opener, sheetName, fill](ScreenFixture &f, QWidget *screen) -> QWidget * {
+                auto *open = named<QWidget>(screen, opener);
+                if (!open->isEnabled())
+                    return open;
+                QTest::mouseClick(open, Qt::LeftButton);
+                QWidget *sheet = f.sheetContent(sheetName);
+                if (!sheet)
+                    return nullptr;
+                fill(sheet);
+                return named(sheet, "save");
+            };
+            c.write = "michango/action";
+            c.check = "michango?status=all";
+            c.list = page;
+            return c;
+        };
+        KeptCase gift = driveCase("record_gift", "recordMoneySheet", [](QWidget *sheet) {
+            QTest::keyClicks(named<TextField>(sheet, "name")->edit(), "Mzee Juma");
+            QTest::keyClicks(named<TextField>(sheet, "amount")->edit(), "6000");
+        });
+        gift.leave = Leave::back;
+        gift.listed = driveWith({}, QStringLiteral(R"({"name":"Mzee Juma","amount":6000,"method":"Cash",)"
+                                                   R"("state_label":"Recorded","at":"2026-03-05T10:00:00+03:00"})"));
+        gift.record = QStringLiteral("Mzee Juma");
+        QTest::newRow("drive gift, Back") << gift;
+        KeptCase pledge = driveCase("add_pledge", "pledgeSheet", [](QWidget *sheet) {
+            QTest::keyClicks(named<TextField>(sheet, "name")->edit(), "Bi Rehema");
+            QTest::keyClicks(named<TextField>(sheet, "phone")->edit(), "0786220194");
+            QTest::keyClicks(named<TextField>(sheet, "pledged_amount")->edit(), "50000");
+        });
+        pledge.leave = Leave::elsewhere;
+        pledge.listed = driveWith(QStringLiteral(R"({"id":7,"name":"Bi Rehema","phone":"0786220194","amount":50000,)"
+                                                 R"("paid":0,"balance":50000,"state":"pledged","state_label":"Pledged"})"),
+                                  {});
+        pledge.record = QStringLiteral("Bi Rehema");
+        QTest::newRow("drive pledge, another page") << pledge;
     }
     void aWriteOutlivesItsForm()
     {

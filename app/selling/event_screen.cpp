@@ -151,6 +151,9 @@ EventScreen::EventScreen(QString id, QWidget *parent) : QWidget(parent), _id(std
         _salesTile->toggle()->setChecked(!open);
         _sales(open);
     });
+    // A change of the sales on its way or being checked, also from this page
+    // opened before: the switch held, saying why.
+    followWrite(_switching, WriteOf(QStringLiteral("events/sales"), _id), _salesTile);
     column->addWidget(salesCard);
 
     auto *typesTitle = new SectionTitle(QString(), nullptr, content);
@@ -200,6 +203,9 @@ EventScreen::EventScreen(QString id, QWidget *parent) : QWidget(parent), _id(std
     _gate->setObjectName(QStringLiteral("scanTickets"));
     connect(_gate, &QPushButton::clicked, this, [this] { _openGate(); });
 
+    // A change of the sales whose outcome was known later (its answer lost,
+    // or made from this page opened before): the event as Velmora has it.
+    onWritten(this, {QStringLiteral("events")}, [this] { _load(); }, _switching);
     _render();
     _load();
 }
@@ -242,8 +248,9 @@ QCoro::Task<> EventScreen::_sales(bool open)
     // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
     const WriteOf kept(QStringLiteral("events/sales"), _id);
     const auto reply = co_await postWrite(this, kept, std::move(body));
+    // Held through the reload: the switch comes back as the service has it.
     if (reply && toastWrite(this, *reply))
-        _load();
+        co_await whileAlive(this, _load());
 }
 
 QCoro::Task<> EventScreen::_openGate()

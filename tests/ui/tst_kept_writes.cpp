@@ -17,6 +17,7 @@
 #include "billing/invoices_screen.h"
 #include "billing/loyalty_screen.h"
 #include "billing/new_invoice_screen.h"
+#include "billing/record_money_sheet.h"
 #include "billing/new_parts_plan.h"
 #include "billing/new_recurring_plan.h"
 #include "billing/parts_screen.h"
@@ -29,6 +30,7 @@
 #include "money/withdraw_screen.h"
 #include "selling/drive_screen.h"
 #include "selling/drives_screen.h"
+#include "selling/event_screen.h"
 #include "selling/links_screen.h"
 #include "selling/product_screen.h"
 #include "selling/shop_screen.h"
@@ -1004,6 +1006,75 @@ private slots:
                                   {});
         pledge.record = QStringLiteral("Bi Rehema");
         QTest::newRow("drive pledge, another page") << pledge;
+
+        // An event's ticket sales opened from its switch; the member stays,
+        // and the event loaded again says that they are open.
+        const auto eventAs = [](bool open) {
+            return ok(QStringLiteral(R"("event":{"id":"e9","title":"Usiku wa Taarab","state":"%1","state_label":"%2",)"
+                                     R"("sales_open":%3},"types":[],"orders":[],"can_manage":true)")
+                          .arg(open ? QStringLiteral("on_sale") : QStringLiteral("paused"),
+                               open ? QStringLiteral("On sale") : QStringLiteral("Sales paused"),
+                               open ? QStringLiteral("true") : QStringLiteral("false")));
+        };
+        KeptCase sales;
+        const std::string event = "events/view?id=e9&q=";
+        sales.open = [event, first = std::make_shared<bool>(true), paused = eventAs(false)](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", event, paused);
+            auto *screen = new EventScreen(QStringLiteral("e9"));
+            f.navigator()->push(screen);
+            f.waitLoaded(screen);
+            return screen;
+        };
+        sales.reach = [](ScreenFixture &, QWidget *screen) -> QWidget * {
+            return screen->findChild<SwitchTile *>()->toggle();
+        };
+        sales.leave = Leave::stay;
+        sales.write = "events/sales";
+        sales.check = "events";
+        sales.list = event;
+        sales.listed = eventAs(true);
+        sales.record = QStringLiteral("On sale");
+        sales.gone = QStringLiteral("Sales paused");
+        QTest::newRow("event's ticket sales, the switch again") << sales;
+
+        // An invoice sent to its customer, and money recorded on it, from its
+        // page: the member goes Back, and the invoice opened again shows it.
+        const auto invoiceCase = [invoiceAs](const char *action, std::string write, const char *after,
+                                             const char *label, std::function<QWidget *(ScreenFixture &)> answer) {
+            KeptCase c;
+            const std::string page = "invoices/view?id=i9";
+            c.open = [page, first = std::make_shared<bool>(true), sent = invoiceAs("sent", "Sent")](ScreenFixture &f) -> QWidget * {
+                if (std::exchange(*first, false))
+                    f.reply("GET", page, sent);
+                return f.open(new InvoiceScreen(QStringLiteral("i9")));
+            };
+            c.reach = [action, answer](ScreenFixture &f, QWidget *screen) -> QWidget * {
+                auto *button = named<QPushButton>(screen, action);
+                if (!button->isEnabled())
+                    return button;
+                QTest::mouseClick(button, Qt::LeftButton);
+                return answer(f);
+            };
+            c.leave = Leave::back;
+            c.write = std::move(write);
+            c.check = "invoices?status=all";
+            c.list = page;
+            c.listed = invoiceAs(after, label);
+            c.record = QLatin1String(label);
+            return c;
+        };
+        QTest::newRow("invoice sent on its page, Back")
+            << invoiceCase("send", "invoices/send", "viewed", "Viewed", [](ScreenFixture &f) -> QWidget * {
+                   QDialog *confirm = dialogNamed(f, "confirmDialog");
+                   return confirm ? named(confirm, "confirm") : nullptr;
+               });
+        // The amount as the sheet proposes it: what is left to pay.
+        QTest::newRow("money recorded on an invoice, Back")
+            << invoiceCase("record_payment", "invoices/record", "paid", "Paid", [](ScreenFixture &f) -> QWidget * {
+                   QWidget *sheet = f.sheetContent("recordMoneySheet");
+                   return sheet ? named(sheet, "save") : nullptr;
+               });
     }
     void aWriteOutlivesItsForm()
     {

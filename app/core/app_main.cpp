@@ -10,6 +10,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/off_thread.h"
 #include "ui/common/services.h"
+#include "ui/common/wheel_rule.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -66,6 +67,8 @@ void showRoot(AppRun &made)
         layout->setSpacing(0);
         made.hostLayout = layout;
     }
+    // Before any screen is made: the wheel turns a value only once it has the focus.
+    holdWheelForFocus();
     made.root = new VelmoraApp(*made.state, host);
     host->layout()->addWidget(made.root);
     made.root->show();

@@ -1,6 +1,7 @@
 #include "ui/common/drop_down.h"
 
 #include "ui/common/icons.h"
+#include "ui/common/wheel_rule.h"
 
 #include <QPainter>
 
@@ -9,6 +10,10 @@ namespace velmora {
 DropDown::DropDown(QWidget *parent) : QComboBox(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    // Focused by a click or Tab, never by the wheel passing over it; the
+    // wheel changes the choice only once it is focused.
+    setFocusPolicy(Qt::StrongFocus);
+    holdWheelForFocus();
 }
 
 void DropDown::paintEvent(QPaintEvent *event)

@@ -1,0 +1,35 @@
+#include "support/member_input.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
+
+namespace velmora::test {
+
+void turnWheel(QWidget *over, int notches, QPoint at)
+{
+    QWidget *top = over->window();
+    QWindow *handle = top->windowHandle();
+    if (!handle)
+        qFatal("turnWheel: %s is in no shown window", over->metaObject()->className());
+    const QPoint local = at.x() < 0 ? over->rect().center() : at;
+    QWheelEvent wheel(QPointF(over->mapTo(top, local)), QPointF(over->mapToGlobal(local)), QPoint(),
+                      QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    // As the window system's own: spontaneous, so that it travels up the
+    // widgets (sendEvent would make it the app's own, which stays where sent).
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QCoreApplication::instance()->notify(handle, &wheel);
+}
+
+void clickThrough(QWidget *widget)
+{
+    QWidget *top = widget->window();
+    if (!top->windowHandle())
+        qFatal("clickThrough: %s is in no shown window", widget->metaObject()->className());
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, widget->rect().center()));
+}
+
+} // namespace velmora::test

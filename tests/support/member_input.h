@@ -1,0 +1,20 @@
+#pragma once
+
+// Input as a member gives it: through the window, which finds the widget
+// under the pointer and lets the event travel up from it (a turn of the
+// wheel no widget takes goes on to the page that scrolls).
+
+#include <QPoint>
+
+class QWidget;
+
+namespace velmora::test {
+
+// Turns the wheel `notches` notches toward the member (down the page; up
+// when negative) with the pointer over `over`, at `at` (its middle when none).
+void turnWheel(QWidget *over, int notches, QPoint at = QPoint(-1, -1));
+
+// A left click on `widget`, at its middle, through its window.
+void clickThrough(QWidget *widget);
+
+} // namespace velmora::test

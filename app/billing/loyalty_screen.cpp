@@ -6,6 +6,7 @@
 #include "core/json_fields.h"
 #include "core/translations.h"
 #include "core/url_value.h"
+#include "core/writes.h"
 #include "ui/common/form_save.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
@@ -218,7 +219,8 @@ LoyaltyScreen::LoyaltyScreen(QWidget *parent) : QWidget(parent)
                           [this] { _load(); });
     // A reward whose outcome was known later (its answer lost, or given from
     // this page opened before): the figures and the card as Velmora has them.
-    onWritten(this, {QStringLiteral("loyalty")}, [this] { _reloadWritten(); }, _busy);
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, QStringLiteral("loyalty"), QString(), [this] { return _shown(); });
     _render();
     _load();
 }
@@ -232,18 +234,21 @@ void LoyaltyScreen::changeEvent(QEvent *event)
         _render();
 }
 
-QCoro::Task<> LoyaltyScreen::_load()
+QCoro::Task<bool> LoyaltyScreen::_load()
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("loyalty?sort=") + urlValue(_sort)));
-    if (!reply || !_loaded.take(ticket, *reply))
-        co_return;
+    if (!reply)
+        co_return true;
+    if (!_loaded.take(ticket, *reply))
+        co_return reply->ok();
     if (reply->ok())
         _rows->setMembers(fieldObjects(*_loaded.data, "members"));
     _render();
+    co_return reply->ok();
 }
 
 void LoyaltyScreen::_sortBy(const QString &sort)
@@ -267,24 +272,24 @@ QCoro::Task<> LoyaltyScreen::_lookup(std::optional<QString> phone)
     co_await whileAlive(this, _find(typed));
 }
 
-QCoro::Task<> LoyaltyScreen::_find(QString phone, bool afterWrite)
+QCoro::Task<bool> LoyaltyScreen::_find(QString phone, bool afterWrite)
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     // Only the number looked up last shows its card.
     const LoadOrder::Ticket ticket = _finds.next();
     const auto reply =
         co_await whileAlive(this, state->api.get(QStringLiteral("loyalty/member?phone=") + urlValue(phone)));
     if (!reply || !_finds.newest(ticket))
-        co_return;
+        co_return true;
     if (!reply->ok()) {
         if (afterWrite && _found && _foundPhone == phone) {
             _found.reset();
             _cardView();
         }
         toastResult(this, *reply);
-        co_return;
+        co_return false;
     }
     _found = reply->value();
     _foundPhone = phone;
@@ -293,6 +298,7 @@ QCoro::Task<> LoyaltyScreen::_find(QString phone, bool afterWrite)
     if (points.isDouble())
         _discount->edit()->setText(QString::number(whole(points.toDouble() / 100) * 100));
     _cardView();
+    co_return true;
 }
 
 QCoro::Task<> LoyaltyScreen::_redeem()
@@ -321,13 +327,8 @@ QCoro::Task<> LoyaltyScreen::_redeem()
         toastUnknown(this);
         co_return;
     }
-    if (!toastWrite(this, *reply))
-        co_return;
-    // The card's new state first, then the figures and the list.
-    const auto alive = co_await whileAlive(this, _find(phone, true));
-    if (!alive)
-        co_return;
-    _load();
+    // The writes look the card up again, then the figures and the list.
+    toastWrite(this, *reply);
 }
 
 void LoyaltyScreen::_follow(const QString &phone)
@@ -341,14 +342,22 @@ void LoyaltyScreen::_follow(const QString &phone)
     followWrite(_redeeming, WriteOf(QStringLiteral("loyalty/redeem"), phone).key(), _redeemNote);
 }
 
-QCoro::Task<> LoyaltyScreen::_reloadWritten()
+QCoro::Task<bool> LoyaltyScreen::_shown()
 {
-    _load();
-    if (!_found || _foundPhone.isEmpty())
-        co_return;
-    const QString phone = _foundPhone;
-    Busy::Hold hold = _redeeming ? _redeeming->take() : Busy::Hold();
-    co_await whileAlive(this, _find(phone, true));
+    QCoro::Task<bool> listed = _load();
+    bool answered = true;
+    const QString phone = _found ? _foundPhone : _followed;
+    if (!phone.isEmpty()) {
+        Busy::Hold hold = _redeeming ? _redeeming->take() : Busy::Hold();
+        const auto found = co_await whileAlive(this, _find(phone, true));
+        if (!found)
+            co_return true;
+        answered = *found;
+    }
+    const auto list = co_await whileAlive(this, std::move(listed));
+    if (!list)
+        co_return true;
+    co_return answered && *list;
 }
 
 bool LoyaltyScreen::_stamps() const

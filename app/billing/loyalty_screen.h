@@ -48,20 +48,22 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QCoro::Task<> _load();
+    // Whether it answered (also when the screen went meanwhile), as each load below.
+    QCoro::Task<bool> _load();
     // Looks up the phone field's number, set to `phone` first when given.
     QCoro::Task<> _lookup(std::optional<QString> phone = std::nullopt);
     // The lookup itself, under a busy hold the caller has. After a reward
     // (`afterWrite`), a card that could not be loaded again goes: the one
     // from before would offer the reward already given.
-    QCoro::Task<> _find(QString phone, bool afterWrite = false);
+    QCoro::Task<bool> _find(QString phone, bool afterWrite = false);
     QCoro::Task<> _redeem();
     // The card of `phone` follows the app's writes: its reward held while
     // one given on it is on its way or being checked.
     void _follow(const QString &phone);
-    // Once a reward's outcome is known: the figures, and the card on screen
-    // loaded again, its reward held until it has answered.
-    QCoro::Task<> _reloadWritten();
+    // Once a write of the programme ended (the app's writes run it and hold
+    // the write until it answered): the figures, and the card on screen (or
+    // the one that went for want of a load) loaded again, its reward held.
+    QCoro::Task<bool> _shown();
     void _sortBy(const QString &sort);
     bool _stamps() const;
     void _render();

@@ -134,7 +134,14 @@ QCoro::Task<std::optional<ApiResult>> Writes::send(QString key, QString path,
         held->phase = Phase::checking;
         held->ended = ++_clock;
         emit phaseChanged(key);
-        _check(key, serial, 0);
+        _check(key, serial, ++held->attempt);
+        co_return reply;
+    }
+    // Done, and shown by a view: held until every such view has loaded it.
+    if (reply.ok() && !_closed && _hasViews(key, kind)) {
+        held->answered = true;
+        held->ended = ++_clock;
+        _check(key, serial, ++held->attempt);
         co_return reply;
     }
     _held.erase(held);
@@ -145,33 +152,114 @@ QCoro::Task<std::optional<ApiResult>> Writes::send(QString key, QString path,
     co_return reply;
 }
 
-QCoro::Task<> Writes::_check(QString key, quint64 serial, std::size_t tries)
+QCoro::Task<> Writes::_check(QString key, quint64 serial, quint64 attempt)
 {
     const auto held = _held.constFind(key);
-    if (_closed || held == _held.constEnd() || held->serial != serial || held->phase != Phase::checking)
+    if (_closed || held == _held.constEnd() || held->serial != serial || held->attempt != attempt)
         co_return;
     const Route route = held->route;
-    const Ticket sent = loadSent();
     const QPointer<Writes> self(this);
-    const ApiResult reply = co_await _api.get(route.check);
-    if (!self || _closed)
-        co_return;
-    // Only what the service has settles it: a refusal, a gateway's page or
-    // no answer all leave Velmora unreached, tried again after a back-off.
-    if (reply.ok()) {
-        loadAnswered(route.kind, sent);
-        co_return;
+    // All sent at once, each after the write ended: the kind's own load when
+    // no answer came, and every view of the record.
+    std::optional<QCoro::Task<ApiResult>> check;
+    if (!held->answered)
+        check.emplace(_api.get(route.check));
+    std::vector<std::pair<QPointer<QObject>, QCoro::Task<bool>>> loads;
+    // A copy: a view made by a reload says so meanwhile.
+    const std::vector<View> views = _views;
+    for (const View &view : views)
+        if (_shows(view, key, route.kind))
+            loads.emplace_back(QPointer<QObject>(view.view), view.reload());
+    bool reached = true;
+    if (check) {
+        const ApiResult reply = co_await std::move(*check);
+        if (!self || _closed)
+            co_return;
+        // Only what the service has settles it: a refusal, a gateway's page
+        // or no answer all leave Velmora unreached, tried again after a back-off.
+        reached = reply.ok();
+    }
+    for (auto &[view, load] : loads) {
+        const bool shown = co_await std::move(load);
+        if (!self || _closed)
+            co_return;
+        // A view that went shows nothing stale.
+        reached = reached && (shown || !view);
     }
     const auto still = _held.find(key);
-    if (still == _held.end() || still->serial != serial)
+    if (still == _held.end() || still->serial != serial || still->attempt != attempt)
         co_return;
+    if (reached) {
+        _settle(key);
+        co_return;
+    }
+    still->phase = Phase::checking;
     still->unreachable = true;
+    const std::size_t tries = still->tries++;
     emit checked(key, false);
     emit phaseChanged(key);
     // A timer of this object, not a suspended wait: nothing is left waiting
     // when the writes end first.
     const std::chrono::milliseconds wait = backOff.empty() ? 1s : backOff[std::min(tries, backOff.size() - 1)];
-    QTimer::singleShot(wait, this, [this, key, serial, tries] { _check(key, serial, tries + 1); });
+    QTimer::singleShot(wait, this, [this, key, serial, attempt] {
+        const auto entry = _held.find(key);
+        if (entry != _held.end() && entry->serial == serial && entry->attempt == attempt)
+            _check(key, serial, ++entry->attempt);
+    });
+}
+
+void Writes::checkAgain(const QString &key)
+{
+    const auto held = _held.find(key);
+    if (_closed || held == _held.end() || held->phase != Phase::checking)
+        return;
+    _check(key, held->serial, ++held->attempt);
+}
+
+void Writes::_settle(const QString &key)
+{
+    const auto held = _held.find(key);
+    if (held == _held.end())
+        return;
+    const QString kind = held->route.kind;
+    const bool answered = held->answered;
+    _held.erase(held);
+    if (!answered)
+        emit checked(key, true);
+    emit phaseChanged(key);
+    if (!answered)
+        revise(kind);
+}
+
+namespace {
+
+// The record a write's key names: the last word after its "#".
+QString recordOf(const QString &key)
+{
+    const qsizetype mark = key.indexOf(QLatin1Char('#'));
+    return mark < 0 ? QString() : key.mid(mark + 1).section(QLatin1Char(' '), -1);
+}
+
+} // namespace
+
+bool Writes::_shows(const View &view, const QString &key, const QString &kind) const
+{
+    return !kind.isEmpty() && view.kind == kind && (view.record.isEmpty() || view.record == recordOf(key));
+}
+
+bool Writes::_hasViews(const QString &key, const QString &kind) const
+{
+    return std::any_of(_views.begin(), _views.end(), [&](const View &view) { return _shows(view, key, kind); });
+}
+
+void Writes::showsRecord(QObject *view, QString kind, QString record, std::function<QCoro::Task<bool>()> reload)
+{
+    if (!view || kind.isEmpty() || !reload)
+        return;
+    _views.push_back({view, std::move(kind), std::move(record), std::move(reload)});
+    connect(view, &QObject::destroyed, this, [this, view] {
+        std::erase_if(_views, [view](const View &shown) { return shown.view == view; });
+    });
 }
 
 Writes::Ticket Writes::loadSent()
@@ -185,7 +273,9 @@ void Writes::loadAnswered(const QString &kind, Ticket sent)
         return;
     QStringList settled;
     for (auto it = _held.begin(); it != _held.end();) {
-        if (it->phase == Phase::checking && it->route.kind == kind && it->ended < sent) {
+        // A write whose record a view shows waits for that view's load.
+        if (it->phase == Phase::checking && !it->answered && it->route.kind == kind && it->ended < sent &&
+            !_hasViews(it.key(), kind)) {
             settled.append(it.key());
             it = _held.erase(it);
         } else {

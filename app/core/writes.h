@@ -29,6 +29,14 @@ class VelmoraApi;
 // the write ended settles it too. After such a load the kind's revision
 // moves, so that every list of it loads again; the sender moves it after a
 // success that its screen, closed meanwhile, can no longer show.
+//
+// A view that shows a record (a page, a card, a sheet opened again) says so
+// once (showsRecord): when a write of that record ends, done or without an
+// answer, the writes load every such view again and hold the write until
+// all of them have answered, so that what the member looks at shows what
+// the service has before the write is free again or said to be checked.
+// While one of those loads fails, the write stays held as one whose check
+// could not reach the service, and they are tried again after a back-off.
 class Writes : public QObject {
     Q_OBJECT
 
@@ -79,6 +87,16 @@ public:
     Ticket loadSent();
     void loadAnswered(const QString &kind, Ticket sent);
 
+    // `view` shows `record` of `kind` (every record of it, or its one
+    // record, with an empty `record`) until it is destroyed: each write of
+    // it that ends runs `reload`, a new load of the view, whose value says
+    // whether it answered (true too when it was overtaken or the view went).
+    // A write's record is the last word after the "#" of its key.
+    void showsRecord(QObject *view, QString kind, QString record, std::function<QCoro::Task<bool>()> reload);
+    // Sends at once the loads that settle the held write of `key` again (the
+    // member asked to try again), in place of the next try after a back-off.
+    void checkAgain(const QString &key);
+
     // Forgets every held write (the member signed out).
     void clear();
     // Ends for good: nothing is sent or loaded any more.
@@ -102,10 +120,28 @@ private:
         Ticket ended = 0;
         quint64 serial = 0;
         bool unreachable = false;
+        // An answer came (a success): only the views of the record load again.
+        bool answered = false;
+        // The try of its check that runs now: a later one replaces it.
+        quint64 attempt = 0;
+        std::size_t tries = 0;
+    };
+    struct View {
+        QObject *view = nullptr;
+        QString kind;
+        QString record;
+        std::function<QCoro::Task<bool>()> reload;
     };
     const Entry *_find(const QString &key) const;
-    // One try of the load that settles the write of `key`; the next after a back-off.
-    QCoro::Task<> _check(QString key, quint64 serial, std::size_t tries);
+    // Whether a view shows what the write `key` of `kind` changes.
+    bool _shows(const View &view, const QString &key, const QString &kind) const;
+    bool _hasViews(const QString &key, const QString &kind) const;
+    // One try of the loads that settle the write of `key`; the next after a back-off.
+    QCoro::Task<> _check(QString key, quint64 serial, quint64 attempt);
+    // Lets go of the write `key`, known done or settled: the lists of its kind load again.
+    void _settle(const QString &key);
+
+    std::vector<View> _views;
 
     VelmoraApi &_api;
     QHash<QString, Entry> _held;

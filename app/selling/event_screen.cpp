@@ -4,6 +4,7 @@
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "core/url_value.h"
+#include "core/writes.h"
 #include "selling/event_buyers.h"
 #include "selling/event_parts.h"
 #include "selling/gate_screen.h"
@@ -203,9 +204,11 @@ EventScreen::EventScreen(QString id, QWidget *parent) : QWidget(parent), _id(std
     _gate->setObjectName(QStringLiteral("scanTickets"));
     connect(_gate, &QPushButton::clicked, this, [this] { _openGate(); });
 
-    // A change of the sales whose outcome was known later (its answer lost,
-    // or made from this page opened before): the event as Velmora has it.
-    onWritten(this, {QStringLiteral("events")}, [this] { _load(); }, _switching);
+    // Loaded again by the writes when a change of its sales ends, done or
+    // without an answer, which stays held (the switch too) until this load
+    // has answered: the switch comes back as the service has it.
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, QStringLiteral("events"), _id, [this] { return _load(); });
     _render();
     _load();
 }
@@ -221,19 +224,21 @@ void EventScreen::changeEvent(QEvent *event)
     }
 }
 
-QCoro::Task<> EventScreen::_load()
+QCoro::Task<bool> EventScreen::_load()
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     // The id through the shared helper; the search form-encoded, sent as built.
     const QString path = QStringLiteral("events/view?id=") + urlValue(_id) + QStringLiteral("&q=") +
                          queryValue(_search->text().trimmed());
     const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(path));
-    if (!reply || !_loaded.take(ticket, *reply))
-        co_return;
-    _render();
+    if (!reply)
+        co_return true;
+    if (_loaded.take(ticket, *reply))
+        _render();
+    co_return reply->ok();
 }
 
 QCoro::Task<> EventScreen::_sales(bool open)
@@ -248,9 +253,9 @@ QCoro::Task<> EventScreen::_sales(bool open)
     // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
     const WriteOf kept(QStringLiteral("events/sales"), _id);
     const auto reply = co_await postWrite(this, kept, std::move(body));
-    // Held through the reload: the switch comes back as the service has it.
-    if (reply && toastWrite(this, *reply))
-        co_await whileAlive(this, _load());
+    // The writes load the page again.
+    if (reply)
+        toastWrite(this, *reply);
 }
 
 QCoro::Task<> EventScreen::_openGate()

@@ -48,7 +48,8 @@ protected:
 
 private:
     // With the search field's text; of loads that overlap, the newest one's answer is shown.
-    QCoro::Task<> _load();
+    // Whether it answered (also when the page went meanwhile).
+    QCoro::Task<bool> _load();
     // Asks the service to open or close ticket sales; the switch follows the reload.
     QCoro::Task<> _sales(bool open);
     QCoro::Task<> _openGate();

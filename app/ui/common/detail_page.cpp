@@ -17,6 +17,7 @@
 #include "ui/common/ui_text.h"
 #include "ui/common/form_save.h"
 #include "ui/common/wait.h"
+#include "core/writes.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -121,8 +122,10 @@ void DetailPage::start()
 
     // Every action on this record, also from this page opened before.
     followWrite(_busy, kindOfLoad(_look.query) + QStringLiteral("/*#") + _id);
-    // Not while an action of this page reloads it itself.
-    onWritten(this, {kindOfLoad(_look.query)}, [this] { load(); }, _busy);
+    // Loaded again by the writes when one of this record ends, which stays
+    // held until this load has answered.
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, kindOfLoad(_look.query), _id, [this] { return load(); });
     _render();
     load();
 }
@@ -134,17 +137,20 @@ void DetailPage::changeEvent(QEvent *event)
         _render();
 }
 
-QCoro::Task<> DetailPage::load()
+QCoro::Task<bool> DetailPage::load()
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     const LoadOrder::Ticket ticket = _loaded.begin();
     // The id is a value of the query: it can add no field of its own nor cut the query.
     const auto reply = co_await whileAlive(this, state->api.get(_look.query + urlValue(_id)));
-    if (!reply || !_loaded.take(ticket, reply->ok() ? ApiResult(reply->value().value(QLatin1String(_look.key)).toObject()) : *reply))
-        co_return;
-    _render();
+    if (!reply)
+        co_return true;
+    const bool answered = reply->ok();
+    if (_loaded.take(ticket, answered ? ApiResult(reply->value().value(QLatin1String(_look.key)).toObject()) : *reply))
+        _render();
+    co_return answered;
 }
 
 QCoro::Task<> DetailPage::post(QString path, JsonBody body)
@@ -160,9 +166,9 @@ QCoro::Task<> DetailPage::post(QString path, JsonBody body)
     const auto reply = co_await postWrite(this, kept, std::move(body));
     if (!reply)
         co_return;
-    // Held through the reload, so the buttons come back on the object as it now is.
-    if (toastWrite(this, *reply))
-        co_await whileAlive(this, load());
+    // The writes load the page again (a success, or no answer) and hold the
+    // write until it has answered: the buttons come back on the object as it now is.
+    toastWrite(this, *reply);
 }
 
 void DetailPage::_render()

@@ -61,9 +61,11 @@ protected:
     QVBoxLayout *addHead();
     // Ends the column and loads.
     void start();
-    QCoro::Task<> load();
+    // Whether it answered (also when the page went meanwhile).
+    QCoro::Task<bool> load();
     // Posts `body` to `path` under the page's Busy (after the post that
-    // holds it, if one runs), says the outcome and reloads after a success, still holding it.
+    // holds it, if one runs) and says the outcome; the page is loaded again
+    // by the writes, still holding the write.
     QCoro::Task<> post(QString path, JsonBody body);
 
     void changeEvent(QEvent *event) override;

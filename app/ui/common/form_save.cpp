@@ -70,15 +70,25 @@ QWidget *outcomeWindow(const QPointer<QWidget> &window)
     return shownWindow(window);
 }
 
-void tell(const QPointer<QWidget> &window, const QString &key, bool error)
+// Over a dialog that covers the window, once it closed: an outcome that
+// came meanwhile is never lost under it.
+void tell(const QPointer<QWidget> &window, const QString &key, bool error, Toast::Options options = {})
 {
     QWidget *over = outcomeWindow(window);
     if (!over)
         return;
-    Toast::Options options;
     options.error = error;
     options.duration = 8000; // a longer sentence, and the member should read it
-    Toast::open(over, uiText(key), std::move(options));
+    openUncovered(over, uiText(key), std::move(options));
+}
+
+void tellLate(QWidget *over, const QString &message, bool error)
+{
+    Toast::Options options;
+    options.error = error;
+    if (error)
+        options.duration = 8000;
+    openUncovered(over, message, std::move(options));
 }
 
 // Tells the member what the app's writes learn of the write `key` after no
@@ -103,7 +113,17 @@ public:
                     },
                     Qt::QueuedConnection);
             } else if (!std::exchange(_told, true)) {
-                tell(_window, QStringLiteral("outcome_unreachable"), true);
+                // What the member looks at could not be loaded: never "checked", and a way to try again.
+                Toast::Options options;
+                options.actionLabel = uiText(QStringLiteral("try_again"));
+                options.action = [report = QPointer<CheckReport>(this), writes = QPointer<Writes>(_writes), key = _key] {
+                    // A try that fails again is said again.
+                    if (report)
+                        report->_told = false;
+                    if (writes)
+                        writes->checkAgain(key);
+                };
+                tell(_window, QStringLiteral("outcome_unreachable"), true, std::move(options));
             }
         });
         connect(writes, &Writes::phaseChanged, this, [this](const QString &key) {
@@ -148,15 +168,15 @@ static QCoro::Task<std::optional<ApiResult>> sendKept(QWidget *context, QString 
         writes->revise(Writes::routeOf(path).kind);
         if (QWidget *over = outcomeWindow(window)) {
             const QString message = fieldText(reply->value(), "message");
-            toast(over, message.isEmpty() ? uiText(QStringLiteral("saved")) : message);
+            tellLate(over, message.isEmpty() ? uiText(QStringLiteral("saved")) : message, false);
         }
     } else if (outcomeUnknown(*reply)) {
         if (QWidget *over = outcomeWindow(window))
-            toastUnknown(over);
+            tellLate(over, uiText(QStringLiteral("outcome_unknown")), true);
     } else {
         const std::optional<QString> text = handleApiError(reply->error());
         if (QWidget *over = outcomeWindow(window); over && text)
-            toast(over, *text, true);
+            tellLate(over, *text, true);
     }
     co_return std::nullopt;
 }

@@ -4,13 +4,17 @@
 #include "ui/common/ui_text.h"
 #include "ui/common/wrap_label.h"
 
+#include <QApplication>
 #include <QChildEvent>
+#include <QDialog>
 #include <QEvent>
 #include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVariant>
+
+#include <memory>
 
 namespace velmora {
 
@@ -151,6 +155,32 @@ void Toast::_dismiss()
     _timer.stop();
     hide();
     deleteLater();
+}
+
+void openUncovered(QWidget *context, const QString &message, Toast::Options options)
+{
+    QWidget *window = context ? context->window() : nullptr;
+    if (!window)
+        return;
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal == window || !modal->parentWidget() || modal->parentWidget()->window() != window) {
+        Toast::open(window, message, std::move(options));
+        return;
+    }
+    const QPointer<QWidget> target(window);
+    auto told = std::make_shared<bool>(false);
+    // After the dialog let go: a next one may open at once.
+    const auto tell = [target, message, options, told] {
+        if (std::exchange(*told, true) || !target)
+            return;
+        QTimer::singleShot(0, target, [target, message, options] {
+            if (target)
+                openUncovered(target, message, options);
+        });
+    };
+    QObject::connect(modal, &QObject::destroyed, target, tell);
+    if (auto *dialog = qobject_cast<QDialog *>(modal))
+        QObject::connect(dialog, &QDialog::finished, target, tell);
 }
 
 void toast(QWidget *context, const QString &message, bool error)

@@ -57,6 +57,12 @@ private:
 // A bar without an action lets presses through in any case.
 void keepToastsAbove(QWidget *widget);
 
+// Opens a bar over the window of `context` once no modal dialog covers it:
+// at once when none does, else once the dialog (and one opened right after
+// it, a password after a question) has gone. For an outcome that comes late,
+// which would be hidden under the dialog and gone by the time it closes.
+void openUncovered(QWidget *context, const QString &message, Toast::Options options);
+
 // A short floating message at the bottom of the context's window; red with `error`.
 void toast(QWidget *context, const QString &message, bool error = false);
 

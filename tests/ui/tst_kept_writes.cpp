@@ -21,6 +21,7 @@
 #include "billing/new_parts_plan.h"
 #include "billing/new_recurring_plan.h"
 #include "billing/parts_screen.h"
+#include "billing/plan_screen.h"
 #include "billing/recurring_screen.h"
 #include "core/writes.h"
 #include "getpaid/my_qr.h"
@@ -189,9 +190,28 @@ KeptCase sheetForm(std::string list, QString empty, const char *opener, const ch
     return c;
 }
 
+// A write without an answer from the page or sheet that shows its record,
+// whose list answers the check at once while the view's own load fails: the
+// page opens (its first load `before`), `act` sends the write and yields the
+// control that would send it again (`again` finds it anew, a sheet opened
+// again), the view's load `load` then shows `record` in place of `old`.
+struct ShownCase {
+    std::function<QWidget *(ScreenFixture &)> open;
+    std::function<QWidget *(ScreenFixture &, QWidget *screen)> act;
+    std::function<QWidget *(ScreenFixture &, QWidget *screen)> again;
+    std::string write;
+    std::string check;
+    QString listed;
+    std::string load;
+    QString after;
+    QString record;
+    QString old;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(KeptCase)
+Q_DECLARE_METATYPE(ShownCase)
 
 class TestKeptWrites : public QObject {
     Q_OBJECT
@@ -340,6 +360,175 @@ private slots:
     }
     void cleanup() { _f.tearDown(); }
 
+    void checkedOnlyOnceTheViewShowsIt_data()
+    {
+        QTest::addColumn<ShownCase>("write");
+
+        // A payment recorded on the invoice's page, through its sheet.
+        const auto invoiceWith = [](int paid, const char *state, const char *label) {
+            return ok(QStringLiteral(R"("invoice":{"id":"i9","number":"INV-9","customer_name":"Asha Said",)"
+                                     R"("total":31000,"paid":%1,"balance":%2,"state":"%3","state_label":"%4",)"
+                                     R"("can_manage":true,"items":[],"payments":[]})")
+                          .arg(paid)
+                          .arg(31000 - paid)
+                          .arg(QLatin1String(state), QLatin1String(label)));
+        };
+        ShownCase payment;
+        payment.load = "invoices/view?id=i9";
+        payment.open = [load = payment.load, before = invoiceWith(28000, "part_paid", "Part paid")](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", load, before);
+            return f.open(new InvoiceScreen(QStringLiteral("i9")));
+        };
+        payment.act = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            auto *record = named(screen, "record_payment");
+            QTest::mouseClick(record, Qt::LeftButton);
+            QWidget *sheet = f.sheetContent("recordMoneySheet");
+            if (!sheet)
+                return nullptr;
+            QTest::keyClicks(named<TextField>(sheet, "amount")->edit(), "3000");
+            QTest::mouseClick(named(sheet, "save"), Qt::LeftButton);
+            return record;
+        };
+        payment.write = "invoices/record";
+        payment.check = "invoices?status=all";
+        payment.listed = ok(QStringLiteral(R"("items":[],"can_manage":true)"));
+        payment.after = invoiceWith(31000, "paid", "Paid");
+        payment.record = QStringLiteral("31,000");
+        payment.old = QStringLiteral("28,000");
+        QTest::newRow("payment on the invoice page") << payment;
+
+        // A recurring plan paused on its page, behind its question.
+        const auto planAs = [](const char *status, const char *label) {
+            return ok(QStringLiteral(R"("plan":{"customer_name":"Juma Ali","description":"School fees",)"
+                                     R"("amount":150000,"frequency_label":"Every month","url":"https://velmora.co.tz/r/p1",)"
+                                     R"("status":"%1","status_label":"%2","can_manage":true})")
+                          .arg(QLatin1String(status), QLatin1String(label)));
+        };
+        ShownCase pause;
+        pause.load = "recurring/view?id=p1";
+        pause.open = [load = pause.load, before = planAs("active", "Active")](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", load, before);
+            return f.open(new PlanScreen(QStringLiteral("p1")));
+        };
+        pause.act = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            auto *button = named(screen, "pause");
+            QTest::mouseClick(button, Qt::LeftButton);
+            if (!dialogNamed(f, "confirmDialog") || !f.clickInDialog(QStringLiteral("confirm")))
+                return nullptr;
+            return button;
+        };
+        pause.write = "recurring/action";
+        pause.check = "recurring?show=all";
+        pause.listed = ok(QStringLiteral(R"("items":[],"can_manage":true)"));
+        pause.after = planAs("paused", "Paused");
+        pause.record = QStringLiteral("Paused");
+        pause.old = QStringLiteral("Active");
+        QTest::newRow("plan paused on its page") << pause;
+
+        // Ticket sales turned off on the event's page.
+        const auto eventAs = [](bool open, const char *state, const char *label) {
+            return ok(QStringLiteral(R"("event":{"id":"ev1","title":"Usiku wa Taarab","state":"%1","state_label":"%2",)"
+                                     R"("sales_open":%3,"sold":120,"capacity":200},"types":[],"orders":[],"can_manage":true)")
+                          .arg(QLatin1String(state), QLatin1String(label), open ? QStringLiteral("true") : QStringLiteral("false")));
+        };
+        ShownCase sales;
+        sales.load = "events/view?id=ev1&q=";
+        sales.open = [load = sales.load, before = eventAs(true, "on_sale", "On sale")](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", load, before);
+            return f.open(new EventScreen(QStringLiteral("ev1")));
+        };
+        sales.act = [](ScreenFixture &, QWidget *screen) -> QWidget * {
+            auto *toggle = screen->findChild<SwitchTile *>()->toggle();
+            QTest::mouseClick(toggle, Qt::LeftButton);
+            return toggle;
+        };
+        sales.write = "events/sales";
+        sales.check = "events";
+        sales.listed = ok(QStringLiteral(R"("items":[])"));
+        sales.after = eventAs(false, "closed", "Sales closed");
+        sales.record = QStringLiteral("Sales closed");
+        sales.old = QStringLiteral("On sale");
+        QTest::newRow("ticket sales off on the event page") << sales;
+
+        // A reward given from a member's card, looked up first.
+        const auto cardWith = [](int stamps, bool ready) {
+            return ok(QStringLiteral(R"("member":{"name":"Juma Mwakyusa","phone":"0754318062","progress":"%1 of 8 stamps",)"
+                                     R"("stamps":%1,"ready":%2},"can_redeem":true,)"
+                                     R"("settings":{"type":"stamps","enabled":true,"needed":8,"reward":"A free soda"})")
+                          .arg(stamps)
+                          .arg(ready ? QStringLiteral("true") : QStringLiteral("false")));
+        };
+        ShownCase reward;
+        reward.load = "loyalty/member?phone=0754318062";
+        reward.open = [load = reward.load, before = cardWith(8, true)](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", "loyalty?sort=recent",
+                    ok(QStringLiteral(R"("settings":{"type":"stamps","enabled":true,"needed":8},"members":[])")));
+            f.reply("GET", load, before);
+            QWidget *screen = f.open(new LoyaltyScreen);
+            QTest::keyClicks(named<TextField>(screen, "phone")->edit(), "0754318062");
+            QTest::keyClick(named<TextField>(screen, "phone")->edit(), Qt::Key_Return);
+            (void)QTest::qWaitFor([screen] { return named(screen, "redeem")->isVisible(); }, 5000);
+            return screen;
+        };
+        reward.act = [](ScreenFixture &, QWidget *screen) -> QWidget * {
+            auto *redeem = named(screen, "redeem");
+            QTest::mouseClick(redeem, Qt::LeftButton);
+            return redeem;
+        };
+        reward.write = "loyalty/redeem";
+        reward.check = "loyalty?sort=points";
+        reward.listed = ok(QStringLiteral(R"("settings":{"type":"stamps","enabled":true,"needed":8},"members":[])"));
+        reward.after = cardWith(0, false);
+        reward.record = QStringLiteral("0 of 8 stamps");
+        reward.old = QStringLiteral("8 of 8 stamps");
+        QTest::newRow("reward on the loyalty card") << reward;
+    }
+    void checkedOnlyOnceTheViewShowsIt()
+    {
+        QFETCH(ShownCase, write);
+        _f.setUp();
+        _f.signIn({QStringLiteral("invoices.view"), QStringLiteral("recurring.view"), QStringLiteral("loyalty.view"),
+                   QStringLiteral("events.view"), QStringLiteral("withdraw"), QStringLiteral("parts.view"),
+                   QStringLiteral("payments.view"), QStringLiteral("refunds.view")},
+                  QJsonObject{{"kyc_status", "approved"}});
+        Writes::instance()->backOff = {30ms};
+        _f.reply("POST", write.write, local::Reply::unanswered());
+        // The list answers every check; the view's own load fails twice
+        // (each tried twice), then holds its answer.
+        _f.reply("GET", write.check, write.listed);
+        QPointer<QWidget> screen = write.open(_f);
+        QVERIFY(screen);
+        _f.settle();
+        QVERIFY2(shows(screen, write.old), qPrintable(write.old));
+        local::Reply answer = local::Reply::json(write.after.toStdString());
+        answer.held = true;
+        _f.replies("GET", write.load,
+                   {local::Reply::unanswered(), local::Reply::unanswered(), local::Reply::unanswered(),
+                    local::Reply::unanswered(), answer, local::Reply::json(write.after.toStdString())});
+        const std::size_t loaded = _f.sent("GET", write.load).size();
+
+        QPointer<QWidget> control = write.act(_f, screen);
+        QVERIFY(control);
+        QTRY_COMPARE(int(_f.sent("POST", write.write).size()), 1);
+        // The list answered, the view did not: never "checked", and a way to try again.
+        QTRY_VERIFY(reads(QStringLiteral("outcome_unreachable")));
+        QVERIFY(!_f.sent("GET", write.check).empty());
+        QTRY_VERIFY(_f.sent("GET", write.load).size() >= loaded + 5);
+        const auto held = [&] { return write.again ? write.again(_f, screen) : control.data(); };
+        QVERIFY(!reads(QStringLiteral("outcome_checked")));
+        QVERIFY2(shows(screen, write.old), qPrintable(write.old));
+        QPointer<QWidget> again = held();
+        QVERIFY(again && !again->isEnabled());
+        pressAgain(again);
+
+        // The view answers: what Velmora has shows before the word "checked".
+        _f.release();
+        QTRY_VERIFY(reads(QStringLiteral("outcome_checked")));
+        QVERIFY2(shows(screen, write.record), qPrintable(write.record));
+        QVERIFY(!shows(screen, write.old));
+        _f.settle();
+        QCOMPARE(int(_f.sent("POST", write.write).size()), 1);
+    }
     void aWriteOutlivesItsForm_data()
     {
         QTest::addColumn<KeptCase>("write");

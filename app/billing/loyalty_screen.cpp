@@ -344,7 +344,7 @@ void LoyaltyScreen::_follow(const QString &phone)
 
 QCoro::Task<bool> LoyaltyScreen::_shown()
 {
-    QCoro::Task<bool> listed = _load();
+    // The card's new state first, then the figures and the list.
     bool answered = true;
     const QString phone = _found ? _foundPhone : _followed;
     if (!phone.isEmpty()) {
@@ -354,10 +354,10 @@ QCoro::Task<bool> LoyaltyScreen::_shown()
             co_return true;
         answered = *found;
     }
-    const auto list = co_await whileAlive(this, std::move(listed));
-    if (!list)
+    const auto listed = co_await whileAlive(this, _load());
+    if (!listed)
         co_return true;
-    co_return answered && *list;
+    co_return answered && *listed;
 }
 
 bool LoyaltyScreen::_stamps() const

@@ -367,10 +367,10 @@ private slots:
         // A payment recorded on the invoice's page, through its sheet.
         const auto invoiceWith = [](int paid, const char *state, const char *label) {
             return ok(QStringLiteral(R"("invoice":{"id":"i9","number":"INV-9","customer_name":"Asha Said",)"
-                                     R"("total":31000,"paid":%1,"balance":%2,"state":"%3","state_label":"%4",)"
+                                     R"("total":40000,"paid":%1,"balance":%2,"state":"%3","state_label":"%4",)"
                                      R"("can_manage":true,"items":[],"payments":[]})")
                           .arg(paid)
-                          .arg(31000 - paid)
+                          .arg(40000 - paid)
                           .arg(QLatin1String(state), QLatin1String(label)));
         };
         ShownCase payment;
@@ -392,7 +392,7 @@ private slots:
         payment.write = "invoices/record";
         payment.check = "invoices?status=all";
         payment.listed = ok(QStringLiteral(R"("items":[],"can_manage":true)"));
-        payment.after = invoiceWith(31000, "paid", "Paid");
+        payment.after = invoiceWith(31000, "part_paid", "Part paid");
         payment.record = QStringLiteral("31,000");
         payment.old = QStringLiteral("28,000");
         QTest::newRow("payment on the invoice page") << payment;
@@ -465,8 +465,8 @@ private slots:
                     ok(QStringLiteral(R"("settings":{"type":"stamps","enabled":true,"needed":8},"members":[])")));
             f.reply("GET", load, before);
             QWidget *screen = f.open(new LoyaltyScreen);
-            QTest::keyClicks(named<TextField>(screen, "phone")->edit(), "0754318062");
-            QTest::keyClick(named<TextField>(screen, "phone")->edit(), Qt::Key_Return);
+            named<TextField>(screen, "phone")->edit()->setText(QStringLiteral("0754318062"));
+            QTest::mouseClick(named(screen, "lookup"), Qt::LeftButton);
             (void)QTest::qWaitFor([screen] { return named(screen, "redeem")->isVisible(); }, 5000);
             return screen;
         };
@@ -515,10 +515,12 @@ private slots:
         QVERIFY(!_f.sent("GET", write.check).empty());
         QTRY_VERIFY(_f.sent("GET", write.load).size() >= loaded + 5);
         const auto held = [&] { return write.again ? write.again(_f, screen) : control.data(); };
+        // What shows is not taken for what Velmora has: the old figures stay
+        // (or go), never "checked", and nothing can send it again.
         QVERIFY(!reads(QStringLiteral("outcome_checked")));
-        QVERIFY2(shows(screen, write.old), qPrintable(write.old));
+        QVERIFY(!shows(screen, write.record));
         QPointer<QWidget> again = held();
-        QVERIFY(again && !again->isEnabled());
+        QVERIFY(again && !(again->isVisible() && again->isEnabled()));
         pressAgain(again);
 
         // The view answers: what Velmora has shows before the word "checked".

@@ -299,6 +299,8 @@ private slots:
                  listReply({plan("p1", "Juma")},
                            QStringLiteral(R"("can_manage":true,"frequencies":[{"key":"month","label":"Monthly"}])")));
         _f.reply("GET", "recurring?show=pending", listReply({plan("p9", "Neema", "pending")}));
+        // The load that checks a plan made without an answer.
+        _f.reply("GET", "recurring?show=all", listReply({plan("p1", "Juma"), plan("p9", "Neema", "pending")}));
         local::Reply save = !answered ? local::Reply::unanswered()
                             : made    ? local::Reply::json(R"({"success":true,"message":"Plan saved."})")
                                       : local::Reply::json(R"({"success":false,"message":"Not now."})", 422);

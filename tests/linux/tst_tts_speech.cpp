@@ -1,10 +1,10 @@
 // TtsSpeech through its engine seam: the rate mapping, the choice of locale
-// and the queue, with a scripted engine. The real speech-dispatcher is not
-// used here: it needs a sound device to ever report an utterance as
-// finished, and the suite must not depend on audio hardware. The cases
-// realServiceEndedBetweenTwoTexts and realEngineLocales run against it only
-// when VELMORA_TEST_REAL_SPEECH=1, on a service of their own that speaks
-// into libao's null device.
+// and the queue, with a scripted engine, which needs no speech service or
+// audio. The rows named real... run against speech-dispatcher itself when
+// VELMORA_TEST_REAL_SPEECH=1 (scripts/test sets it): on a service of the
+// test's own (its own runtime folder and socket, never the session's), which
+// speaks into libao's null device and which the rows stop, end, start and
+// fake in every way the app must live through.
 
 #include "linux_test_support.h"
 #include "platform/linux/speechd_engine.h"
@@ -14,18 +14,26 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QMutex>
 #include <QSemaphore>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
 
 #include <array>
+#include <atomic>
+#include <cstring>
 #include <map>
 
 #include <cmath>
 #include <csignal>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace velmora;
 using velmora::platform_linux::SpeechdEngine;
@@ -229,7 +237,8 @@ private:
 // a member's is: its runtime folder (socket, process id), its settings
 // (espeak-ng, sound through libao) and a home whose libao plays into its
 // null device, so that every text is spoken to its end without a sound card.
-// Kept for the rest of the run: the library reads the runtime folder once.
+// The folder is kept for the rest of the run; the service is ended by
+// endAll(), at the latest when the test ends.
 class OwnSpeechService {
 public:
     bool start()
@@ -255,13 +264,33 @@ public:
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_RUNTIME_DIR", _run.toUtf8());
         qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+        qunsetenv("SPEECHD_ADDRESS"); // never the session's service
         return true;
     }
-    // The process id the running service wrote down; 0 when none.
+    QString socketPath() const { return _run + QStringLiteral("/speech-dispatcher/speechd.sock"); }
+    // The process id of the service on this folder's socket; 0 while none
+    // runs, or while one is still making itself a daemon (two processes).
+    // Found by its command line: the file it writes its id to may name the
+    // process that made the daemon, for a while.
     int pid() const
     {
-        QFile file(_run + QStringLiteral("/speech-dispatcher/pid/speech-dispatcher.pid"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+        const QList<int> running = pids();
+        return running.size() == 1 ? running.first() : 0;
+    }
+    QList<int> pids() const
+    {
+        const QByteArray wanted = QByteArray("--socket-path") + '\0' + QFile::encodeName(socketPath()) + '\0';
+        QList<int> found;
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const int pid = entry.toInt(&number);
+            if (!number)
+                continue;
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (command.open(QIODevice::ReadOnly) && command.readAll().contains(wanted) && !ended(pid))
+                found.append(pid);
+        }
+        return found;
     }
     // Ended: gone, or a zombie nobody has reaped yet.
     static bool ended(int pid)
@@ -273,10 +302,124 @@ public:
         const qsizetype close = line.lastIndexOf(')');
         return close < 0 || line.mid(close + 2, 1) == "Z";
     }
+    // Ends the running service (a stopped one too) and waits for its end,
+    // without turning the event loop.
+    bool end(int signal = SIGTERM)
+    {
+        const QDeadlineTimer deadline(10000);
+        for (QList<int> running = pids(); !running.isEmpty(); running = pids()) {
+            if (deadline.hasExpired()) {
+                for (const int pid : running)
+                    ::kill(pid, SIGKILL);
+                ::poll(nullptr, 0, 100);
+                return pids().isEmpty();
+            }
+            for (const int pid : running) {
+                ::kill(pid, signal);
+                ::kill(pid, SIGCONT);
+            }
+            ::poll(nullptr, 0, 10);
+        }
+        return true;
+    }
+    // Whatever service of this folder still runs, and a fake socket, go.
+    void endAll()
+    {
+        end();
+        QFile::remove(socketPath());
+    }
+    // Starts the service as the client does; `wait`: until it answers.
+    void launch(bool wait)
+    {
+        const QStringList arguments{QStringLiteral("--spawn"), QStringLiteral("--communication-method"),
+                                    QStringLiteral("unix_socket"), QStringLiteral("--socket-path"), socketPath()};
+        QProcess process;
+        process.setProgram(QStringLiteral("speech-dispatcher"));
+        process.setArguments(arguments);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        if (!wait) {
+            process.startDetached();
+            return;
+        }
+        process.start();
+        process.waitForFinished(10000);
+    }
 
 private:
     QString _run;
 };
+
+// A socket at the service's place that takes connections and never says a
+// word (the kernel takes them; nobody reads).
+class MuteSocket {
+public:
+    explicit MuteSocket(const QString &path) : _path(QFile::encodeName(path))
+    {
+        QFile::remove(path);
+        _socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, _path.constData(), size_t(_path.size()));
+        _listening = _socket >= 0 && ::bind(_socket, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0
+                     && ::listen(_socket, 16) == 0;
+    }
+    ~MuteSocket()
+    {
+        if (_socket >= 0)
+            ::close(_socket);
+        ::unlink(_path.constData());
+    }
+    bool listening() const { return _listening; }
+
+private:
+    QByteArray _path;
+    int _socket = -1;
+    bool _listening = false;
+};
+
+// The real engine, watched: the test sees when a connect or a hand-over is
+// under way, to end the service right then.
+struct EngineWatch {
+    std::atomic<int> connecting{0};
+    std::atomic<int> saying{0};
+};
+
+class WatchedEngine final : public SpeechEngine {
+public:
+    explicit WatchedEngine(EngineWatch &watch) : _watch(watch), _engine(connect(watch)) {}
+
+    bool isUsable() const override { return _engine->isUsable(); }
+    bool lost() const override { return _engine->lost(); }
+    bool notAnswering() const override { return _engine->notAnswering(); }
+    State state() const override { return _engine->state(); }
+    QString errorString() const override { return _engine->errorString(); }
+    std::function<QList<QLocale>()> localeLister() const override { return _engine->localeLister(); }
+    bool setLanguage(const QString &language) override { return _engine->setLanguage(language); }
+    void setRate(double rate) override { _engine->setRate(rate); }
+    void setVolume(double volume) override { _engine->setVolume(volume); }
+    void say(const QString &text) override
+    {
+        ++_watch.saying;
+        _engine->say(text);
+    }
+    void stop() override { _engine->stop(); }
+    void setStateListener(std::function<void(State)> onState) override { _engine->setStateListener(std::move(onState)); }
+    void cutOff() override { _engine->cutOff(); }
+
+private:
+    static std::unique_ptr<SpeechdEngine> connect(EngineWatch &watch)
+    {
+        ++watch.connecting;
+        return std::make_unique<SpeechdEngine>();
+    }
+    EngineWatch &_watch;
+    std::unique_ptr<SpeechdEngine> _engine;
+};
+
+// What speech-dispatcher does to the app in a real row.
+enum class Service { Stopped, EndedWhileWaiting, EndedDuringConnect, EndingAtConnect, StartedDuringConnect,
+                     Restarted, Mute };
 
 TtsSpeech::EngineFactory factoryFor(EngineScript &script)
 {
@@ -321,6 +464,10 @@ private:
     QElapsedTimer _sinceLast;
     qint64 _longest = 0;
 };
+
+#define REAL_SPEECH_ONLY()                                                                                   \
+    if (qEnvironmentVariable("VELMORA_TEST_REAL_SPEECH") != QLatin1String("1"))                                  \
+    QSKIP("Set VELMORA_TEST_REAL_SPEECH=1 to run against a speech-dispatcher of the test's own.")
 
 class TestTtsSpeech : public QObject {
     Q_OBJECT
@@ -987,10 +1134,10 @@ private slots:
     // second text starts it again, as the first did, and is spoken.
     void realServiceEndedBetweenTwoTexts()
     {
-        if (qEnvironmentVariable("VELMORA_TEST_REAL_SPEECH") != QLatin1String("1"))
-            QSKIP("Set VELMORA_TEST_REAL_SPEECH=1 to end a speech-dispatcher of the test's own between two texts.");
+        REAL_SPEECH_ONLY();
         OwnSpeechService service;
         QVERIFY(service.start());
+        const auto ends = qScopeGuard([&service] { service.endAll(); });
         int before = 0;
         int after = 0;
         {
@@ -999,27 +1146,159 @@ private slots:
             const auto first = awaitWithin(speech.speak(QStringLiteral("Velmora. Umepokea shilingi elfu moja.")), 30000);
             QVERIFY(first);
             QVERIFY2(first->ok, qPrintable(first->error));
-            before = service.pid();
-            QVERIFY(before > 0);
+            QTRY_VERIFY_WITH_TIMEOUT((before = service.pid()) > 0, 10000);
             QCOMPARE(::kill(before, SIGTERM), 0);
             QTRY_VERIFY_WITH_TIMEOUT(OwnSpeechService::ended(before), 10000);
 
             const auto second = awaitWithin(speech.speak(QStringLiteral("Velmora. Umepokea shilingi elfu mbili.")), 30000);
             QVERIFY(second);
             QVERIFY2(second->ok, qPrintable(second->error));
-            after = service.pid();
+            QTRY_VERIFY_WITH_TIMEOUT((after = service.pid()) > 0, 10000);
         }
         QVERIFY(after > 0 && after != before);
-        ::kill(after, SIGTERM);
+    }
+
+    void realServiceMisbehaves_data()
+    {
+        QTest::addColumn<int>("service");
+        QTest::newRow("stopped while a text waits") << int(Service::Stopped);
+        QTest::newRow("ended while a text waits") << int(Service::EndedWhileWaiting);
+        QTest::newRow("ended during a connect") << int(Service::EndedDuringConnect);
+        QTest::newRow("still ending at a connect") << int(Service::EndingAtConnect);
+        QTest::newRow("started during a connect") << int(Service::StartedDuringConnect);
+        QTest::newRow("restarted by someone else") << int(Service::Restarted);
+        QTest::newRow("a socket that takes the connection and says nothing") << int(Service::Mute);
+    }
+    // Whatever speech-dispatcher does, the app goes on: the text that meets
+    // it is spoken or fails in time, the test's thread (the app's UI) never
+    // waits for it, and the next text is spoken once the service is back.
+    void realServiceMisbehaves()
+    {
+        REAL_SPEECH_ONLY();
+        QFETCH(int, service);
+        OwnSpeechService own;
+        QVERIFY(own.start());
+        const auto ends = qScopeGuard([&own] { own.endAll(); });
+        EngineWatch watch;
+        std::unique_ptr<TtsSpeech> speech;
+        const auto fresh = [&speech, &watch] {
+            speech = std::make_unique<TtsSpeech>([&watch] { return std::make_unique<WatchedEngine>(watch); });
+            speech->setTimeLimits(5000ms, 30000ms);
+            (void)speech->setLanguage(QStringLiteral("sw-TZ"));
+        };
+        const auto say = [&speech](const char *amount) {
+            return speech->speak(QStringLiteral("Velmora. Umepokea shilingi elfu %1.").arg(QLatin1String(amount)));
+        };
+        fresh();
+        int before = 0;
+        if (Service(service) != Service::StartedDuringConnect) {
+            const auto first = awaitWithin(say("moja"), 30000);
+            QVERIFY(first);
+            QVERIFY2(first->ok, qPrintable(first->error));
+            QTRY_VERIFY_WITH_TIMEOUT((before = own.pid()) > 0, 10000);
+        }
+        const Heartbeat heartbeat;
+        std::optional<platform::Status> met; // of the text that met the service's misdeed
+        switch (Service(service)) {
+        case Service::Stopped: {
+            QCOMPARE(::kill(before, SIGSTOP), 0);
+            met = awaitWithin(say("mbili"), 30000);
+            QVERIFY(met);
+            QVERIFY(!met->ok);
+            QCOMPARE(::kill(before, SIGCONT), 0);
+            break;
+        }
+        case Service::EndedWhileWaiting: {
+            QCOMPARE(::kill(before, SIGSTOP), 0);
+            Running<platform::Status> waiting(say("mbili"));
+            QTRY_VERIFY_WITH_TIMEOUT(watch.saying.load() >= 2, 10000);
+            QCOMPARE(::kill(before, SIGKILL), 0);
+            QVERIFY(waiting.wait(30000));
+            met = waiting.value();
+            break;
+        }
+        case Service::EndedDuringConnect: {
+            QCOMPARE(::kill(before, SIGSTOP), 0);
+            fresh();
+            Running<platform::Status> waiting(say("mbili"));
+            QTRY_VERIFY_WITH_TIMEOUT(watch.connecting.load() >= 2, 10000);
+            QCOMPARE(::kill(before, SIGKILL), 0);
+            QVERIFY(waiting.wait(30000));
+            met = waiting.value();
+            break;
+        }
+        case Service::EndingAtConnect: {
+            fresh();
+            QCOMPARE(::kill(before, SIGTERM), 0);
+            met = awaitWithin(say("mbili"), 30000);
+            QVERIFY(met);
+            break;
+        }
+        case Service::StartedDuringConnect: {
+            own.launch(false);
+            met = awaitWithin(say("mbili"), 30000);
+            QVERIFY(met);
+            // Whichever start won, the service came up and took the text.
+            QVERIFY2(met->ok, qPrintable(met->error));
+            break;
+        }
+        case Service::Restarted: {
+            QVERIFY(own.end());
+            own.launch(true);
+            int again = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((again = own.pid()) > 0 && again != before, 10000);
+            met = awaitWithin(say("mbili"), 30000);
+            QVERIFY(met);
+            QVERIFY2(met->ok, qPrintable(met->error));
+            QCOMPARE(own.pid(), again); // spoken by the service someone else started
+            break;
+        }
+        case Service::Mute: {
+            QVERIFY(own.end());
+            const MuteSocket mute(own.socketPath());
+            QVERIFY(mute.listening());
+            met = awaitWithin(say("mbili"), 30000);
+            QVERIFY(met);
+            QVERIFY(!met->ok);
+            break;
+        }
+        }
+        // A thread held by the service would stop the ticks for seconds (the
+        // engine waits up to 3 s for a reply); a loaded machine may delay one
+        // now and then, so the bound is loose.
+        QVERIFY2(heartbeat.longestGap() < 2500, qPrintable(QString::number(heartbeat.longestGap())));
+        const auto next = awaitWithin(say("tatu"), 30000);
+        QVERIFY(next);
+        QVERIFY2(next->ok, qPrintable(QStringLiteral("%1 (the text before: %2)")
+                                          .arg(next->error, met && met->ok ? QStringLiteral("spoken") : met ? met->error : QString())));
+        speech.reset();
+    }
+
+    // A write to a service that has ended fails quietly, also on a thread
+    // that does not hold SIGPIPE back (this one).
+    void realWriteToAnEndedService()
+    {
+        REAL_SPEECH_ONLY();
+        OwnSpeechService own;
+        QVERIFY(own.start());
+        const auto ends = qScopeGuard([&own] { own.endAll(); });
+        sigset_t held;
+        QCOMPARE(pthread_sigmask(SIG_SETMASK, nullptr, &held), 0);
+        QVERIFY(!sigismember(&held, SIGPIPE));
+        SpeechdEngine engine; // its news is read from the event loop, which does not turn until the end
+        QVERIFY2(engine.isUsable(), qPrintable(engine.errorString()));
+        QVERIFY(own.end(SIGKILL));
+        engine.say(QStringLiteral("Velmora."));
+        QVERIFY(engine.lost());
+        QCOMPARE(engine.state(), SpeechEngine::State::Error);
     }
 
     void realEngineLocales()
     {
-        if (qEnvironmentVariable("VELMORA_TEST_REAL_SPEECH") != QLatin1String("1"))
-            QSKIP("Set VELMORA_TEST_REAL_SPEECH=1 to ask the installed speech-dispatcher for its voices "
-                  "(it spawns the speech-dispatcher daemon; nothing is spoken).");
+        REAL_SPEECH_ONLY();
         OwnSpeechService service;
         QVERIFY(service.start());
+        const auto ends = qScopeGuard([&service] { service.endAll(); });
         QList<QLocale> locales;
         {
             SpeechdEngine engine;

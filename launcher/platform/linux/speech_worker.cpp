@@ -64,8 +64,11 @@ SpeechEngine *SpeechWorker::engine()
         _byTake = false;
         const quint64 number = ++_made;
         _engine->setStateListener([this, number](SpeechEngine::State state) {
-            // The news may come from another thread: it is read on this one.
-            QMetaObject::invokeMethod(this, [this, number, state] { report(number, state); }, Qt::QueuedConnection);
+            // The news may come from another thread: it is read on this one,
+            // named by the text it was told of.
+            const quint64 text = _text.load();
+            QMetaObject::invokeMethod(
+                this, [this, number, text, state] { report(number, text, state); }, Qt::QueuedConnection);
         });
         if (_engine->isUsable())
             startListing();
@@ -111,7 +114,7 @@ void SpeechWorker::answerWaiting()
             available = _engine->setLanguage(waiting.language);
             _applied.language.clear(); // the next text sets its own
         }
-        emit answered(waiting.question, true, QString(), available);
+        emit answered(waiting.question, true, QString(), available, true);
     }
 }
 
@@ -122,7 +125,7 @@ void SpeechWorker::dropEngine()
     _listWait->stop();
     const QString why = _engine->errorString();
     for (const Waiting &waiting : std::exchange(_waiting, {}))
-        emit answered(waiting.question, false, why, false);
+        emit answered(waiting.question, false, why, false, true);
     _engine->setStateListener({});
     std::unique_ptr<SpeechEngine> gone;
     {
@@ -146,8 +149,9 @@ void SpeechWorker::ask(quint64 question, const QString &language)
         SpeechEngine *speech = engine();
         if (!speech->isUsable()) {
             const QString why = speech->errorString();
+            const bool waitToRetry = !speech->notAnswering();
             dropEngine();
-            emit answered(question, false, why, false);
+            emit answered(question, false, why, false, waitToRetry);
         } else {
             _waiting.push_back(Waiting{question, language});
             if (_locales || _byTake)
@@ -159,38 +163,51 @@ void SpeechWorker::ask(quint64 question, const QString &language)
     emit returned();
 }
 
-void SpeechWorker::say(const QString &text, const SpeechSettings &settings)
+void SpeechWorker::say(quint64 number, const QString &text, const SpeechSettings &settings)
 {
-    if (!_dropped.load()) {
+    // A text its caller has settled meanwhile (it gave up on it) is not
+    // handed over, not even once more to a fresh engine.
+    const auto wanted = [this, number] { return !_dropped.load() && _settled.load() < number; };
+    if (wanted()) {
         SpeechEngine *speech = engine();
+        _text.store(number);
         if (!speech->isUsable()) {
-            const QString why = speech->errorString();
-            dropEngine();
-            emit cannotSpeak(why);
+            unusable(number, speech);
         } else if (std::optional<QString> failure = start(speech, text, settings)) {
-            emit failed(*failure);
-        } else if (speech->lost()) {
+            emit failed(number, *failure);
+        } else if (speech->lost() && wanted()) {
             // Not taken: the service ended since the last text (or refused
             // this one). Once more on a fresh connection, which starts the
             // service again; the first engine's news is dropped with it.
             speech = engine();
             if (!speech->isUsable()) {
-                const QString why = speech->errorString();
-                dropEngine();
-                emit cannotSpeak(why);
+                unusable(number, speech);
             } else if ((failure = start(speech, text, settings))) {
-                emit failed(*failure);
+                emit failed(number, *failure);
             }
         }
     }
     emit returned();
 }
 
+void SpeechWorker::unusable(quint64 text, SpeechEngine *speech)
+{
+    const QString why = speech->errorString();
+    // A service that is there but did not answer may any moment: the next
+    // text tries again at once.
+    const bool waitToRetry = !speech->notAnswering();
+    dropEngine();
+    if (waitToRetry)
+        emit cannotSpeak(text, why);
+    else
+        emit failed(text, why);
+}
+
 std::optional<QString> SpeechWorker::start(SpeechEngine *speech, const QString &text, const SpeechSettings &settings)
 {
     if (!settings.language.isEmpty() && settings.language != _applied.language) {
         if (!speech->setLanguage(settings.language))
-            return QStringLiteral("no voice for ") + settings.language;
+            return speech->lost() ? speech->errorString() : QStringLiteral("no voice for ") + settings.language;
         _applied.language = settings.language;
     }
     if (settings.rate && settings.rate != _applied.rate) {
@@ -212,11 +229,11 @@ void SpeechWorker::stop()
     emit returned();
 }
 
-void SpeechWorker::report(quint64 made, SpeechEngine::State state)
+void SpeechWorker::report(quint64 made, quint64 text, SpeechEngine::State state)
 {
     if (made != _made || !_engine || _dropped.load())
         return;
-    emit stateChanged(static_cast<int>(state),
+    emit stateChanged(text, static_cast<int>(state),
                       state == SpeechEngine::State::Error ? _engine->errorString() : QString());
 }
 

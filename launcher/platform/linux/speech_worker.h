@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -44,35 +45,47 @@ public:
     void ask(quint64 question, const QString &language);
     // Applies the settings and starts the text, or says why it cannot: in
     // cannotSpeak() when the engine cannot speak at all, in failed() when it
-    // cannot speak this text. An engine found unable to speak is dropped
+    // cannot speak this text (also when its service, though there, did not
+    // answer: the next text tries at once). An engine found unable to speak is dropped
     // (after ask() too): the next call makes a fresh one, which finds a
     // speech module installed meanwhile. An engine that lost its service
     // (it ended, or refused a text) is dropped before the next call, and a
     // text it did not take is handed once to a fresh engine, which starts
     // the service again.
-    void say(const QString &text, const SpeechSettings &settings);
+    // `number` numbers the text: what is told of it carries the number, and
+    // a text already settled by the caller (settled()) is not handed over.
+    void say(quint64 number, const QString &text, const SpeechSettings &settings);
     void stop();
 
     // From any thread: the caller gave up on this worker, so calls still
     // queued do nothing (they only return).
     void drop() { _dropped.store(true); }
+    // From any thread: the caller is done with every text up to this one
+    // (spoken, or given up on); one still queued, or whose hand-over is to
+    // be tried again, is not handed over.
+    void settled(quint64 text) { _settled.store(std::max(_settled.load(), text)); }
     // From any thread, also while the engine is stuck inside a call: closes
     // its connection to the speech service (SpeechEngine::cutOff).
     void cutOff();
 
 signals:
-    void answered(quint64 question, bool usable, const QString &error, bool available);
-    void failed(const QString &error);
-    void cannotSpeak(const QString &error);
+    // Not usable, and not `waitToRetry`: the service is there but did not
+    // answer, and the next call may try a fresh engine at once.
+    void answered(quint64 question, bool usable, const QString &error, bool available, bool waitToRetry);
+    void failed(quint64 text, const QString &error);
+    void cannotSpeak(quint64 text, const QString &error);
     // A SpeechEngine::State, with the engine's error text for State::Error.
-    void stateChanged(int state, const QString &error);
+    // Of the text last handed to the engine when the engine told it.
+    void stateChanged(quint64 text, int state, const QString &error);
     void returned();
 
 private:
     SpeechEngine *engine();
     void dropEngine();
+    // Drops an engine that cannot speak and fails the text.
+    void unusable(quint64 text, SpeechEngine *speech);
     std::optional<QString> start(SpeechEngine *speech, const QString &text, const SpeechSettings &settings);
-    void report(quint64 made, SpeechEngine::State state);
+    void report(quint64 made, quint64 text, SpeechEngine::State state);
     void startListing();
     void listed(quint64 made, const QList<QLocale> &locales);
     void answerWaiting();
@@ -100,6 +113,8 @@ private:
     quint64 _made = 0; // engines made so far; news of an earlier one is dropped
     SpeechSettings _applied; // what the current engine was given
     std::atomic<bool> _dropped{false};
+    std::atomic<quint64> _text{0};    // the last text handed to the engine
+    std::atomic<quint64> _settled{0}; // see settled()
 };
 
 // A thread that runs one worker: the worker is moved onto it at once and

@@ -2,136 +2,106 @@
 
 #include <QByteArray>
 #include <QSet>
-
-#include <libspeechd.h>
-#include <sys/socket.h>
+#include <QSocketNotifier>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <map>
-#include <mutex>
 
 namespace velmora::platform_linux {
 
 namespace {
 
-// The library's news names a connection only by the service's id of it, so
-// the engines are found by that id. Held during a piece of news, so that an
-// engine is never destroyed while its news is delivered.
-std::mutex &registryLock()
-{
-    static std::mutex lock;
-    return lock;
-}
+using Failure = SsipConnection::Failure;
+using Reply = SsipConnection::Reply;
 
-std::map<size_t, SpeechdEngine *> &registry()
-{
-    static std::map<size_t, SpeechdEngine *> engines;
-    return engines;
-}
-
-void onNews(size_t message, size_t client, SPDNotificationType type)
-{
-    const std::lock_guard locked(registryLock());
-    const auto found = registry().find(client);
-    if (found != registry().end())
-        found->second->event(message, type);
-}
-
-SPDConnection *spd(void *connection)
-{
-    return static_cast<SPDConnection *>(connection);
-}
+// The service's news of a text.
+constexpr int kBegun = 701;
+constexpr int kEnded = 702;
+constexpr int kCancelled = 703;
 
 // A module whose list of voices holds the service too long to be read:
 // espeak-ng's lists each language with each of its variants.
-bool listTooLong(const char *module)
+bool listTooLong(const QByteArray &module)
 {
-    return std::strcmp(module, "espeak-ng") == 0;
-}
-
-QString cutOffText()
-{
-    return QStringLiteral("the connection to speech-dispatcher was closed");
+    return module == "espeak-ng";
 }
 
 } // namespace
 
 SpeechdEngine::SpeechdEngine()
 {
-    char *error = nullptr;
+    // The whole connect, the service's start and the questions below
+    // included, takes the connect limit at most.
+    const auto deadline = std::chrono::steady_clock::now() + kConnectLimit;
+    const auto left = [deadline] {
+        return std::clamp(std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+                          std::chrono::milliseconds(0), kReplyLimit);
+    };
     // Starts the service when it is not running, as its own tools do.
-    SPDConnection *connection = spd_open2("velmora", "main", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
-    _connection = connection;
-    if (!connection) {
-        _error = error ? QString::fromUtf8(error) : QStringLiteral("speech-dispatcher could not be reached");
-        std::free(error);
+    QString error;
+    _ssip = SsipConnection::open("main", true, kConnectLimit, &_openFailure, &error);
+    if (!_ssip) {
+        _error = error;
         return;
     }
-    _client = spd_get_client_id(connection);
-    {
-        const std::lock_guard locked(registryLock());
-        registry()[size_t(_client)] = this;
+    _ssip->setNewsListener([this](const SsipConnection::News &news) { this->news(news); });
+    for (const char *line : {"SET SELF NOTIFICATION BEGIN on", "SET SELF NOTIFICATION END on",
+                             "SET SELF NOTIFICATION CANCEL on", "SET SELF PRIORITY MESSAGE"}) {
+        if (_ssip->command(line, left()).code == 0)
+            break;
     }
-    connection->callback_begin = onNews;
-    connection->callback_end = onNews;
-    connection->callback_cancel = onNews;
-    spd_set_notification_on(connection, SPD_BEGIN);
-    spd_set_notification_on(connection, SPD_END);
-    spd_set_notification_on(connection, SPD_CANCEL);
-    if (char **modules = spd_list_modules(connection)) {
-        for (char **module = modules; *module; ++module)
-            _hasModule = _hasModule || std::strcmp(*module, "dummy") != 0;
-        free_spd_modules(modules);
+    const Reply modules = _ssip->command("LIST OUTPUT_MODULES", left());
+    for (const QByteArray &module : modules.lines)
+        _hasModule = _hasModule || module.trimmed() != "dummy";
+    const Reply module = _ssip->command("GET OUTPUT_MODULE", left());
+    if (module.ok() && !module.lines.isEmpty())
+        _readsList = !listTooLong(module.lines.first().trimmed());
+    if (_ssip->closed()) {
+        // It ended, or stopped answering, while we asked.
+        _openFailure = _ssip->failure();
+        _error = _ssip->failureText();
+        _ssip.reset();
+        _hasModule = false;
+        return;
     }
     if (!_hasModule)
         _error = QStringLiteral("speech-dispatcher has no speech module");
-    if (char *module = spd_get_output_module(connection)) {
-        _readsList = !listTooLong(module);
-        std::free(module);
+    // News that comes while no call is in here is read from the event loop
+    // (the engine's thread has one; a thread without one reads news only
+    // with the replies).
+    if (QThread::currentThread()->eventDispatcher()) {
+        _notifier = std::make_unique<QSocketNotifier>(_ssip->socket(), QSocketNotifier::Read);
+        QObject::connect(_notifier.get(), &QSocketNotifier::activated, _notifier.get(), [this] {
+            _ssip->readNews();
+            if (_ssip->closed()) {
+                _notifier->setEnabled(false);
+                connectionLost();
+            }
+        });
     }
 }
 
-SpeechdEngine::~SpeechdEngine()
+SpeechdEngine::~SpeechdEngine() = default;
+
+bool SpeechdEngine::isUsable() const
 {
-    {
-        const std::lock_guard locked(registryLock());
-        registry().erase(size_t(_client));
-    }
-    // A connection cut off is left as it is: a call may still be inside the
-    // library on it, and closing writes to the dead socket.
-    if (_connection && !_cut.load()) {
-        // The library closed the socket of a connection it found closed;
-        // closing its number again could close another file that has it now.
-        if (closed())
-            spd(_connection)->socket = -1;
-        spd_close(spd(_connection));
-    }
+    return _ssip && _hasModule;
 }
 
 bool SpeechdEngine::live() const
 {
-    return _connection && _hasModule && !_cut.load();
-}
-
-bool SpeechdEngine::isUsable() const
-{
-    return _connection && _hasModule;
-}
-
-bool SpeechdEngine::closed() const
-{
-    // The library's thread of news drops the stream (and closes the socket
-    // with it) when a read finds the connection closed; nothing else of the
-    // library says so.
-    return _connection && __atomic_load_n(&spd(_connection)->stream, __ATOMIC_ACQUIRE) == nullptr;
+    return isUsable() && !_ssip->closed();
 }
 
 bool SpeechdEngine::lost() const
 {
-    return isUsable() && (_refused.load() || closed());
+    return isUsable() && (_refused.load() || _ssip->closed());
+}
+
+bool SpeechdEngine::notAnswering() const
+{
+    return !_ssip && _openFailure == Failure::NotAnswering;
 }
 
 SpeechEngine::State SpeechdEngine::state() const
@@ -166,20 +136,19 @@ QList<QLocale> SpeechdEngine::languagesOf(const QByteArray &reply)
 
 QList<QLocale> SpeechdEngine::voiceLanguages()
 {
-    // The raw reply is read: the library's parsed list costs a second of CPU
-    // for espeak-ng's 13,000 voices.
-    char *error = nullptr;
-    SPDConnection *connection = spd_open2("velmora", "voices", nullptr, SPD_MODE_SINGLE, nullptr, 0, &error);
-    std::free(error);
+    Failure why = Failure::None;
+    QString error;
+    const std::unique_ptr<SsipConnection> connection =
+        SsipConnection::open("voices", false, kConnectLimit, &why, &error);
     if (!connection)
         return QList<QLocale>();
-    char *reply = nullptr;
-    QList<QLocale> languages;
-    if (spd_execute_command_with_reply(connection, "LIST SYNTHESIS_VOICES", &reply) == 0 && reply)
-        languages = languagesOf(QByteArray(reply));
-    std::free(reply);
-    spd_close(connection);
-    return languages;
+    const Reply reply = connection->command("LIST SYNTHESIS_VOICES", std::chrono::seconds(30));
+    if (!reply.ok())
+        return QList<QLocale>();
+    QByteArray lines;
+    for (const QByteArray &line : reply.lines)
+        lines.append(QByteArray::number(reply.code)).append('-').append(line).append('\n');
+    return languagesOf(lines);
 }
 
 std::function<QList<QLocale>()> SpeechdEngine::localeLister() const
@@ -199,26 +168,40 @@ bool SpeechdEngine::setLanguage(const QString &language)
         return false;
     // The service's form, "sw-tz"; espeak-ng takes the Swahili voice for it.
     const QByteArray code = language.toLower().replace(QLatin1Char('_'), QLatin1Char('-')).toUtf8();
-    return spd_set_language(spd(_connection), code.constData()) == 0;
+    if (code.isEmpty() || code.contains('\r') || code.contains('\n') || code.contains(' '))
+        return false;
+    const bool taken = _ssip->command("SET SELF LANGUAGE " + code, kReplyLimit).ok();
+    if (_ssip->closed())
+        connectionLost();
+    return taken;
 }
 
 void SpeechdEngine::setRate(double rate)
 {
-    if (live())
-        spd_set_voice_rate(spd(_connection), std::clamp(int(std::lround(rate * 100)), -100, 100));
+    if (!live())
+        return;
+    const int value = std::clamp(int(std::lround(rate * 100)), -100, 100);
+    _ssip->command("SET SELF RATE " + QByteArray::number(value), kReplyLimit);
+    if (_ssip->closed())
+        connectionLost();
 }
 
 void SpeechdEngine::setVolume(double volume)
 {
-    if (live())
-        spd_set_volume(spd(_connection), std::clamp(int(std::lround(volume * 200 - 100)), -100, 100));
+    if (!live())
+        return;
+    const int value = std::clamp(int(std::lround(volume * 200 - 100)), -100, 100);
+    _ssip->command("SET SELF VOLUME " + QByteArray::number(value), kReplyLimit);
+    if (_ssip->closed())
+        connectionLost();
 }
 
 void SpeechdEngine::say(const QString &text)
 {
     if (!live()) {
         QMutexLocker locked(&_lock);
-        _error = _cut.load() ? cutOffText() : _error;
+        if (_ssip && _ssip->closed())
+            _error = _ssip->failureText();
         _state = State::Error;
         if (_onState)
             _onState(State::Error);
@@ -231,17 +214,16 @@ void SpeechdEngine::say(const QString &text)
         _early.clear();
     }
     // The news of the text may come before its id: it waits in _early.
-    const int id = spd_say(spd(_connection), SPD_MESSAGE, text.toUtf8().constData());
-    std::vector<std::pair<size_t, int>> early;
+    const Reply reply = _ssip->speak(text, kReplyLimit);
+    const qint64 id = reply.ok() && !reply.lines.isEmpty() ? reply.lines.first().trimmed().toLongLong() : 0;
+    std::vector<SsipConnection::News> early;
     {
         QMutexLocker locked(&_lock);
         _handing = false;
         early.swap(_early);
-        if (id < 0) {
+        if (id <= 0) {
             _refused.store(true);
-            _error = _cut.load()  ? cutOffText()
-                     : closed()   ? QStringLiteral("the connection to speech-dispatcher closed")
-                                  : QStringLiteral("speech-dispatcher did not take the text");
+            _error = _ssip->closed() ? _ssip->failureText() : QStringLiteral("speech-dispatcher did not take the text");
             _state = State::Error;
             if (_onState)
                 _onState(State::Error);
@@ -249,29 +231,33 @@ void SpeechdEngine::say(const QString &text)
         }
         _message = id;
     }
-    for (const auto &[message, type] : early)
-        event(message, type);
+    for (const SsipConnection::News &news : early)
+        this->news(news);
+    if (_ssip->closed())
+        connectionLost();
 }
 
-void SpeechdEngine::event(size_t message, int type)
+void SpeechdEngine::news(const SsipConnection::News &news)
 {
     QMutexLocker locked(&_lock);
     if (_handing) {
-        _early.emplace_back(message, type);
+        _early.push_back(news);
         return;
     }
-    if (_message <= 0 || message != size_t(_message))
+    if (_message <= 0 || news.message != _message)
         return; // a text given up on earlier
-    switch (type) {
-    case SPD_EVENT_BEGIN:
+    switch (news.code) {
+    case kBegun:
         _state = State::Speaking;
         break;
-    case SPD_EVENT_END:
+    case kEnded:
         _state = State::Ready;
+        _message = 0;
         break;
-    case SPD_EVENT_CANCEL:
+    case kCancelled:
         _error = QStringLiteral("the speech was cancelled");
         _state = State::Error;
+        _message = 0;
         break;
     default:
         return;
@@ -280,11 +266,26 @@ void SpeechdEngine::event(size_t message, int type)
         _onState(_state);
 }
 
+void SpeechdEngine::connectionLost()
+{
+    QMutexLocker locked(&_lock);
+    if (_message <= 0)
+        return; // no text waits: the next call finds the engine lost
+    _message = 0;
+    _error = _ssip->failureText();
+    _state = State::Error;
+    if (_onState)
+        _onState(State::Error);
+}
+
 void SpeechdEngine::stop()
 {
     // This connection's texts only: other programs' speech goes on.
-    if (live())
-        spd_cancel(spd(_connection));
+    if (!live())
+        return;
+    _ssip->command("CANCEL SELF", kReplyLimit);
+    if (_ssip->closed())
+        connectionLost();
 }
 
 void SpeechdEngine::setStateListener(std::function<void(State)> onState)
@@ -295,15 +296,10 @@ void SpeechdEngine::setStateListener(std::function<void(State)> onState)
 
 void SpeechdEngine::cutOff()
 {
-    if (!_connection || _cut.exchange(true))
-        return;
-    // A connection found closed has its socket closed already, and the
-    // number may belong to another file by now.
-    if (closed())
-        return;
     // The service that answers again reads a closed connection: a text whose
     // hand-over it had not answered is dropped with it.
-    ::shutdown(spd(_connection)->socket, SHUT_RDWR);
+    if (_ssip)
+        _ssip->cutOff();
 }
 
 } // namespace velmora::platform_linux

@@ -1,32 +1,48 @@
 #pragma once
 
 #include "platform/linux/speech_engine.h"
+#include "platform/linux/ssip_connection.h"
 
 #include <QMutex>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <vector>
+
+class QSocketNotifier;
 
 namespace velmora::platform_linux {
 
-// SpeechEngine on speech-dispatcher's own client library: one connection,
-// which starts the service when it is not running. A language is asked of the
-// service directly (it picks its module's voice for it). The service answers
-// no client while it sends a list of every voice, and with espeak-ng as the
-// module that list runs to some 13,000 entries (each language with each of
-// its variants) and holds the service for a second or more; so with espeak-ng
-// the list is never read: espeak-ng has a voice of every language the app
-// speaks, and the service's take of a language answers a question. With
-// another module localeLister() reads the list, on a connection of its own.
-// Only this connection's texts are ever cancelled; news of a text other than
-// the last one handed over is dropped.
+// SpeechEngine on speech-dispatcher, spoken to over its socket in its own
+// protocol (SsipConnection): one connection, which starts the service when it
+// is not running. Whatever the service does (stop, end at any moment, start or
+// end during the connect, take the connection and say nothing), every call
+// here returns within its limit and nothing takes the process down; a service
+// that stopped answering, or ended, leaves the engine lost, and a fresh one
+// connects again. A language is asked of the service directly (it picks its
+// module's voice for it). The service answers no client while it sends a
+// list of every voice, and with espeak-ng as the module that list runs to
+// some 13,000 entries (each language with each of its variants) and holds the
+// service for a second or more; so with espeak-ng the list is never read:
+// espeak-ng has a voice of every language the app speaks, and the service's
+// take of a language answers a question. With another module localeLister()
+// reads the list, on a connection of its own. Only this connection's texts
+// are ever cancelled; news of a text other than the last one handed over is
+// dropped. News is read on the engine's thread (from its event loop, when it
+// has one).
 class SpeechdEngine final : public SpeechEngine {
 public:
+    // How long the connect (with starting the service) may take, and a reply.
+    static constexpr std::chrono::milliseconds kConnectLimit{6000};
+    static constexpr std::chrono::milliseconds kReplyLimit{3000};
+
     SpeechdEngine();
     ~SpeechdEngine() override;
 
     bool isUsable() const override;
     bool lost() const override;
+    bool notAnswering() const override;
     State state() const override;
     QString errorString() const override;
     std::function<QList<QLocale>()> localeLister() const override;
@@ -46,30 +62,26 @@ public:
     // take long: see above.
     static QList<QLocale> voiceLanguages();
 
-    // News of a text (an SPDNotificationType), from the service's thread of news.
-    void event(size_t message, int type);
-
 private:
-    void tell(State state);
     bool live() const;
-    // The library's thread of news has found the connection closed.
-    bool closed() const;
+    void news(const SsipConnection::News &news);
+    // The connection closed or stopped answering: a text in progress fails.
+    void connectionLost();
 
-    void *_connection = nullptr; // the library's SPDConnection, an unnamed struct
-    int _client = -1; // the service's id of this connection
-    QString _error;
+    std::unique_ptr<SsipConnection> _ssip;
+    std::unique_ptr<QSocketNotifier> _notifier;
+    SsipConnection::Failure _openFailure = SsipConnection::Failure::None;
     bool _hasModule = false;
     bool _readsList = true; // false: a language question is answered by setLanguage()
-    std::atomic<bool> _cut{false};
     std::atomic<bool> _refused{false}; // the service did not take a text
 
-    // Read by the service's thread of news as well.
     mutable QMutex _lock;
+    QString _error;
     std::function<void(State)> _onState;
     State _state = State::Ready;
-    long _message = 0;     // the last text handed over; 0 while its id is not known
-    bool _handing = false; // say() waits for the id of a text
-    std::vector<std::pair<size_t, int>> _early; // news that came before its text's id
+    qint64 _message = 0;     // the last text handed over; 0 when none waits
+    bool _handing = false;   // say() waits for the id of a text
+    std::vector<SsipConnection::News> _early; // news that came before its text's id
 };
 
 } // namespace velmora::platform_linux

@@ -172,24 +172,27 @@ bool TtsSpeech::linked()
             returned();
     });
     QObject::connect(worker, &SpeechWorker::answered, context,
-                     [this, current](quint64 question, bool usable, const QString &error, bool available) {
+                     [this, current](quint64 question, bool usable, const QString &error, bool available,
+                                     bool waitToRetry) {
                          if (current())
-                             answered(question, usable, error, available);
+                             answered(question, usable, error, available, waitToRetry);
                      });
-    QObject::connect(worker, &SpeechWorker::failed, context, [this, current](const QString &error) {
-        if (current())
+    QObject::connect(worker, &SpeechWorker::failed, context, [this, current](quint64 text, const QString &error) {
+        if (current() && isCurrent(text))
             finish(Status::failure(error));
     });
-    QObject::connect(worker, &SpeechWorker::cannotSpeak, context, [this, current](const QString &error) {
+    QObject::connect(worker, &SpeechWorker::cannotSpeak, context, [this, current](quint64 text, const QString &error) {
         if (!current())
             return;
         cannotSpeak(error);
-        finish(Status::failure(error));
+        if (isCurrent(text))
+            finish(Status::failure(error));
     });
-    QObject::connect(worker, &SpeechWorker::stateChanged, context, [this, current](int state, const QString &error) {
-        if (current())
-            engineState(static_cast<SpeechEngine::State>(state), error);
-    });
+    QObject::connect(worker, &SpeechWorker::stateChanged, context,
+                     [this, current](quint64 text, int state, const QString &error) {
+                         if (current() && isCurrent(text))
+                             engineState(static_cast<SpeechEngine::State>(state), error);
+                     });
     _link = Link{id, thread, worker};
     thread->start();
     return true;
@@ -213,12 +216,12 @@ void TtsSpeech::returned()
     _link->stuck = false; // it came back after all
 }
 
-void TtsSpeech::answered(quint64 question, bool usable, const QString &error, bool available)
+void TtsSpeech::answered(quint64 question, bool usable, const QString &error, bool available, bool waitToRetry)
 {
     if (usable) {
         _cannotSpeak.reset();
         _nextRetry = _firstRetry;
-    } else {
+    } else if (waitToRetry) {
         cannotSpeak(error);
     }
     // Questions failed meanwhile (a stuck engine) are no longer waiting.
@@ -332,7 +335,10 @@ void TtsSpeech::startNext()
     }
     _watchdog->start(_toStart);
     SpeechWorker *worker = _link->worker;
-    call([worker, text = _current->text, settings = _settings] { worker->say(text, settings); });
+    _current->number = ++_texts;
+    call([worker, number = _current->number, text = _current->text, settings = _settings] {
+        worker->say(number, text, settings);
+    });
 }
 
 void TtsSpeech::engineState(SpeechEngine::State state, const QString &error)
@@ -384,6 +390,9 @@ void TtsSpeech::finish(Status status)
     _watchdog->stop();
     const Utterance done = std::move(*_current);
     _current.reset();
+    // Given up on, it is not handed over late (once more to a fresh engine).
+    if (_link && done.number != 0)
+        _link->worker->settled(done.number);
     done.done.complete(std::move(status));
     // The next text starts from the event loop, outside the engine's news.
     QMetaObject::invokeMethod(_context.get(), [this] { startNext(); }, Qt::QueuedConnection);

@@ -40,9 +40,11 @@ namespace velmora::platform_linux {
 //   the text, and texts and questions fail at once with its reason for a
 //   while: a fresh engine, which finds a module installed meanwhile, is made
 //   at the first call after 1 minute, then after 2, 4 and 8, and then every
-//   10 minutes while none can speak. Each engine made costs the speech
-//   library time and memory (speech-dispatcher's client keeps some of it for
-//   every connection that failed), so one per text would grow all day.
+//   10 minutes while none can speak. Each engine made costs time (it may
+//   try to start the service), so one per text would be wasteful. A service
+//   that is there but did not answer in time (stopped, or hung) is not such
+//   a case: its text fails, and the next one tries a fresh engine at once, so
+//   that the voice comes back as soon as the service answers again.
 // - setLanguage(), setRate() and setVolume() answer at once: they fail only
 //   for a value that can never be taken; the engine takes the values before
 //   the next text (a fresh engine too), and a language it has no voice for,
@@ -100,6 +102,7 @@ private:
     struct Utterance {
         QString text;
         Completion<platform::Status> done;
+        quint64 number = 0; // given when it is handed to the worker
     };
     struct Question {
         quint64 id = 0;
@@ -119,7 +122,7 @@ private:
     template <typename Call>
     void call(Call call);
     void returned();
-    void answered(quint64 question, bool usable, const QString &error, bool available);
+    void answered(quint64 question, bool usable, const QString &error, bool available, bool waitToRetry);
     // The engine cannot speak at all: calls fail at once for the retry wait.
     void cannotSpeak(const QString &error);
     // The reason calls fail at once for, while the wait after an engine that
@@ -132,6 +135,9 @@ private:
     void abandonedEnded();
     void startNext();
     void engineState(SpeechEngine::State state, const QString &error);
+    // What the worker tells of a text is for the current one only: a text
+    // given up on earlier may still be spoken of.
+    bool isCurrent(quint64 text) const { return _current && _current->number == text; }
     void finish(platform::Status status);
 
     EngineFactory _factory;
@@ -146,6 +152,7 @@ private:
     std::optional<Utterance> _current;
     std::deque<Question> _questions;
     quint64 _asked = 0;
+    quint64 _texts = 0; // texts handed to workers so far
     bool _currentStarted = false;
     std::chrono::milliseconds _toStart{15000};
     std::chrono::milliseconds _toFinish{10000};

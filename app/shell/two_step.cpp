@@ -255,6 +255,11 @@ TwoStepScreen::TwoStepScreen(QWidget *parent) : QWidget(parent)
     setTextTone(_turnOffButton, TextTone::failed);
     connect(_turnOffButton, &QPushButton::clicked, this, [this] { _turnOff(); });
     column->addWidget(_turnOffButton, 0, Qt::AlignHCenter);
+    // A turn-off on its way or being checked, also from this page opened
+    // before: held, saying why; the status loads again once it is known.
+    _turnOffBusy = new Busy(this, {_turnOffButton});
+    followWrite(_turnOffBusy, WriteOf(QStringLiteral("twofactor/action"), QStringLiteral("disable")), _turnOffButton);
+    onWritten(this, {QStringLiteral("twofactor")}, [this] { _load(); });
     column->addStretch(1);
     scroll->setWidget(content);
 
@@ -337,6 +342,8 @@ QCoro::Task<> TwoStepScreen::_afterSetup(QPointer<QWidget> window, QPointer<TwoS
     if (!codes) {
         if (page)
             co_await page->_maybeReplaced();
+        else
+            tellOver(window, std::nullopt);
     } else {
         co_await showBackupCodes(window, *codes);
         if (page) {
@@ -373,6 +380,8 @@ QCoro::Task<> TwoStepScreen::_newCodes()
         // Held until the status has answered.
         if (self)
             co_await whileAlive(self.data(), self->_maybeReplaced());
+        else
+            tellOver(window, std::nullopt);
         co_return;
     }
     hold.release();
@@ -380,6 +389,8 @@ QCoro::Task<> TwoStepScreen::_newCodes()
         const std::optional<QString> text = handleApiError(reply->error());
         if (self && text)
             toast(self, *text, true);
+        else if (text)
+            tellOver(window, text);
         co_return;
     }
     const std::optional<QStringList> codes = backupCodes(reply->value());
@@ -393,6 +404,18 @@ QCoro::Task<> TwoStepScreen::_newCodes()
         self->_codesUnsure = false;
         self->_load();
     }
+}
+
+void TwoStepScreen::tellOver(const QPointer<QWidget> &window, const std::optional<QString> &refusal)
+{
+    // Not over the sign-in or the lock: the member who asked is not there.
+    const AppState *state = AppState::instance();
+    if (!window || !state || !state->user || state->locked)
+        return;
+    if (refusal)
+        toast(window, *refusal, true);
+    else
+        toastUnknown(window);
 }
 
 QCoro::Task<> TwoStepScreen::_maybeReplaced()

@@ -43,6 +43,9 @@ private:
     // have been replaced instead.
     static QCoro::Task<> _afterSetup(QPointer<QWidget> window, QPointer<TwoStepScreen> page,
                                      std::optional<QStringList> codes);
+    // The outcome of a change whose page is gone, over `window`: the
+    // refusal in red, or without one that no answer came.
+    static void tellOver(const QPointer<QWidget> &window, const std::optional<QString> &refusal);
     // A change of two-step sign-in got no answer: the status loads again,
     // and while it is on the page says the codes may have been replaced.
     QCoro::Task<> _maybeReplaced();
@@ -54,6 +57,7 @@ private:
     bool _codesUnsure = false; // the codes may have been replaced without the member seeing them
 
     Busy *_newCodesBusy = nullptr;
+    Busy *_turnOffBusy = nullptr; // follows a turn-off on its way or being checked
     LoadView *_body = nullptr;
     GlyphView *_onIcon = nullptr;
     QLabel *_offIcon = nullptr;

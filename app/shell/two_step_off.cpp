@@ -80,6 +80,9 @@ public:
         off->setProperty("danger", true);
         _busy = new Busy(this, {off});
         spinWhileBusy(off, _busy);
+        // A turn-off on its way or being checked, also from this sheet opened
+        // before: held, saying why.
+        followWrite(_busy, WriteOf(QStringLiteral("twofactor/action"), QStringLiteral("disable")), off);
         connect(off, &QPushButton::clicked, this, [this] { _off(); });
         column->addWidget(off);
         _render();
@@ -118,7 +121,11 @@ private:
         JsonBody body{{QStringLiteral("action"), QStringLiteral("disable")},
                       {QStringLiteral("password"), _password->text()},
                       {QStringLiteral("code"), _code->text().trimmed()}};
-        const auto reply = co_await whileAlive(this, twoStepAction(state, std::move(body)));
+        // Through the app's writes: a sheet left while it is on its way (Esc,
+        // a click beside) does not take the outcome with it; the member reads
+        // it over the window, and the status page loads again.
+        const WriteOf kept(QStringLiteral("twofactor/action"), QStringLiteral("disable"));
+        const auto reply = co_await postWrite(this, kept, std::move(body));
         if (!reply)
             co_return;
         if (reply->ok()) {

@@ -640,6 +640,30 @@ private slots:
         QCOMPARE(statusLoads(), loads + 1);
     }
 
+    // The sheet left with Esc while the turn-off is on its way: once the
+    // service has done it the member reads so over the window, and the
+    // status page says that it is off.
+    void turnOffLeftOnItsWay()
+    {
+        open(onStatus);
+        button("turnOff")->click();
+        QWidget *sheet = nullptr;
+        QTRY_VERIFY((sheet = named<QWidget>(_f.window(), "twoStepOff")));
+        QTest::keyClicks(field(sheet, "password"), QStringLiteral("pw"));
+        QTest::keyClicks(field(sheet, "code"), QStringLiteral("123456"));
+        _f.reply("POST", actionPath, ok({{"message", "Two-step sign-in is off."}}), 200, ScreenFixture::untilReleased);
+        named<QPushButton>(sheet, "off")->click();
+        QTRY_COMPARE(int(actionsSent().size()), 1);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!named<QWidget>(_f.window(), "twoStepOff"));
+        QVERIFY(!button("turnOff")->isEnabled());
+        _f.reply("GET", statusPath, ok(offStatus));
+        _f.release();
+        QTRY_COMPARE(shownToastText(_f.window()), QStringLiteral("Two-step sign-in is off."));
+        QTRY_COMPARE(label("heading")->text(), QStringLiteral("Two-step sign-in is off"));
+        QCOMPARE(int(actionsSent().size()), 1);
+    }
+
     void turnOffSheetClosedWithoutSuccess()
     {
         open(onStatus);

@@ -36,6 +36,7 @@
 #include "selling/product_screen.h"
 #include "selling/shop_screen.h"
 #include "selling/shop_settings.h"
+#include "shell/two_step.h"
 #include "support/screen_fixture.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/model_rows.h"
@@ -1266,6 +1267,43 @@ private slots:
                    QWidget *sheet = f.sheetContent("recordMoneySheet");
                    return sheet ? named(sheet, "save") : nullptr;
                });
+
+        // Two-step sign-in turned off from its sheet, left with Esc; the
+        // status page says that it is off.
+        const auto twoStep = [](bool on) {
+            return on ? ok(QStringLiteral(R"("active":true,"method":"sms","target":"+255 754 *** 387","backup_left":4,)"
+                                          R"("feature_on":true)"))
+                      : ok(QStringLiteral(R"("active":false,"feature_on":true,"has_phone":true,"has_email":true)"));
+        };
+        KeptCase off;
+        off.open = [first = std::make_shared<bool>(true), on = twoStep(true)](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", "twofactor", on);
+            auto *screen = new TwoStepScreen;
+            f.navigator()->push(screen);
+            f.waitLoaded(screen);
+            return screen;
+        };
+        off.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            auto *turnOff = named<QPushButton>(screen, "turnOff");
+            if (!turnOff->isEnabled())
+                return turnOff;
+            QTest::mouseClick(turnOff, Qt::LeftButton);
+            QWidget *sheet = f.sheetContent("twoStepOff");
+            if (!sheet)
+                return nullptr;
+            QTest::keyClicks(named<TextField>(sheet, "password")->edit(), "siri");
+            QTest::keyClicks(named<TextField>(sheet, "code")->edit(), "123456");
+            return named(sheet, "off");
+        };
+        off.leave = Leave::escape;
+        off.write = "twofactor/action";
+        off.check = "twofactor";
+        off.list = "twofactor";
+        off.listed = twoStep(false);
+        off.record = QStringLiteral("Two-step sign-in is off");
+        off.gone = QStringLiteral("Two-step sign-in is on");
+        QTest::newRow("two-step sign-in off, Esc") << off;
     }
     void aWriteOutlivesItsForm()
     {

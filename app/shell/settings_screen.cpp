@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "core/json_fields.h"
 #include "core/screens.h"
+#include "core/translations.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/desk_tray.h"
@@ -23,6 +24,7 @@
 #include "ui/common/tab_bar.h"
 #include "ui/common/theme.h"
 #include "ui/common/tile.h"
+#include "ui/common/form_save.h"
 #include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
@@ -351,6 +353,8 @@ public:
         spinWhileBusy(_saveButton, _busy);
         connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
         column->addWidget(_saveButton);
+        // A change on its way from this sheet opened before: held, saying why.
+        followWrite(_busy, WriteOf(QStringLiteral("settings/password")), _saveButton);
         _render();
     }
 
@@ -398,10 +402,24 @@ private:
         body.emplace_back(QStringLiteral("current"), current);
         body.emplace_back(QStringLiteral("new"), fresh);
         body.emplace_back(QStringLiteral("confirm"), confirm);
-        const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("settings/password"), std::move(body)));
+        // Through the app's writes, its answer awaited for the window: a
+        // sheet closed on its way (a click beside, Esc, the page left) does
+        // not take the outcome with it. Below, members are touched only
+        // while `self` lives.
+        const QPointer<PasswordSheet> self(this);
+        const QPointer<QWidget> window(this->window());
+        const WriteOf kept(QStringLiteral("settings/password"));
+        const auto reply = co_await postWrite(window, kept, std::move(body));
         if (!reply)
             co_return;
+        // A sheet left on its way (Esc, a click beside) is gone or going.
+        if (!self || !self->isVisible()) {
+            tellLate(window, *reply);
+            co_return;
+        }
+        // Told by the sheet, not its opener: the sheet may outlive the page.
         if (reply->ok()) {
+            tellLate(window, *reply);
             _handle.close(true);
             co_return;
         }
@@ -417,6 +435,26 @@ private:
                 _error = *_error + QLatin1Char('\n') + maybe;
         }
         _render();
+    }
+
+    // The outcome of a change over the window it was made in, once its
+    // sheet closes or is gone.
+    static void tellLate(const QPointer<QWidget> &window, const ApiResult &reply)
+    {
+        const AppState *state = AppState::instance();
+        // Not over the sign-in or the lock: the member who asked is not there.
+        if (!window || !state || !state->user || state->locked)
+            return;
+        if (reply.ok()) {
+            toast(window, uiText(QStringLiteral("password_changed")));
+        } else if (outcomeUnknown(reply)) {
+            Toast::Options options;
+            options.error = true;
+            options.duration = 8000; // a longer sentence, and the member should read it
+            Toast::open(window, uiText(QStringLiteral("password_maybe_changed_closed")), std::move(options));
+        } else if (const std::optional<QString> text = handleApiError(reply.error())) {
+            toast(window, fill(uiText(QStringLiteral("password_not_changed")), {{QStringLiteral("reason"), *text}}), true);
+        }
     }
 
     void _render()
@@ -742,8 +780,8 @@ QCoro::Task<> SettingsScreen::_changePassword()
 {
     const auto closed = co_await whileAlive(
         this, showSheet([](SheetHandle handle) -> QWidget * { return new PasswordSheet(handle); }, this, true));
-    if (closed && *closed && (*closed)->toBool())
-        toast(this, uiText(QStringLiteral("password_changed")));
+    // The sheet says how its change ended, also when this page is gone by then.
+    (void)closed;
 }
 
 Tile *signOutTile(QWidget *screen)

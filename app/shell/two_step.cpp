@@ -412,10 +412,14 @@ void TwoStepScreen::tellOver(const QPointer<QWidget> &window, const std::optiona
     const AppState *state = AppState::instance();
     if (!window || !state || !state->user || state->locked)
         return;
-    if (refusal)
+    if (refusal) {
         toast(window, *refusal, true);
-    else
-        toastUnknown(window);
+        return;
+    }
+    Toast::Options options;
+    options.error = true;
+    options.duration = 8000; // a longer sentence, and the member should read it
+    Toast::open(window, uiText(QStringLiteral("two_step_maybe_changed")), std::move(options));
 }
 
 QCoro::Task<> TwoStepScreen::_maybeReplaced()

@@ -489,16 +489,34 @@ private slots:
     }
 
     // A reply that lands after the sheet or the page went shows nothing.
+    // Left while the change is on its way (the sheet closed, or the page
+    // under it): the member still reads how it ended, over the window.
     void closedDuringThePasswordChange_data()
     {
         QTest::addColumn<bool>("pageClosed"); // else the sheet is closed
-        QTest::newRow("sheet closed") << false;
-        QTest::newRow("page closed") << true;
+        QTest::addColumn<QString>("answer"); // the service's reply; empty: none comes
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("red");
+        const QString done = QStringLiteral(R"({"success":true})");
+        const QString refused = QStringLiteral(R"({"success":false,"message":"Wrong password"})");
+        const QString maybe = QStringLiteral(
+            "No answer came from Velmora about your new password. It may have been changed: when you next sign in, "
+            "try the new one first.");
+        QTest::newRow("sheet closed, changed") << false << done << QStringLiteral("Your password was changed.") << false;
+        QTest::newRow("page closed, changed") << true << done << QStringLiteral("Your password was changed.") << false;
+        QTest::newRow("sheet closed, no answer") << false << QString() << maybe << true;
+        QTest::newRow("sheet closed, refused") << false << refused
+                                              << QStringLiteral("Your password was not changed: Wrong password") << true;
     }
     void closedDuringThePasswordChange()
     {
         QFETCH(bool, pageClosed);
-        _f.reply("POST", passwordPath, QStringLiteral(R"({"success":true})"), 200, ScreenFixture::untilReleased);
+        QFETCH(QString, answer);
+        QFETCH(QString, told);
+        local::Reply reply = answer.isEmpty() ? local::Reply::unanswered()
+                                              : local::Reply::json(answer.toStdString(), answer.contains("true") ? 200 : 422);
+        reply.held = true;
+        _f.reply("POST", passwordPath, reply);
         open();
         openPasswordSheet(QStringLiteral("neema2024"), QStringLiteral("kahawa-tamu"), QStringLiteral("kahawa-tamu"));
         QTest::mouseClick(saveButton(), Qt::LeftButton);
@@ -508,9 +526,9 @@ private slots:
         else
             QTest::keyClick(sheet(), Qt::Key_Escape);
         _f.release();
-        _f.settle();
-        QTest::qWait(50);
-        QCOMPARE(toastText(), QString());
+        QTRY_COMPARE(toastText(), told);
+        QTEST(_f.shownToast()->isError(), "red");
+        QCOMPARE(int(_f.sent("POST", passwordPath).size()), 1);
     }
 
     // Start at sign-in shows what the system reads back; a failure says "try_again".

@@ -1139,6 +1139,14 @@ private slots:
         reward.listed = loyaltyCard(0, "0 of 8 stamps");
         reward.record = QStringLiteral("0 of 8 stamps");
         reward.gone = QStringLiteral("8 of 8 stamps");
+        // The card looked up again at the counter: the one on screen loaded
+        // again as the write ended, when this service still had the stamps
+        // from before.
+        reward.view = [open = reward.open, reach = reward.reach](ScreenFixture &f) -> QWidget * {
+            QWidget *screen = open(f);
+            reach(f, screen);
+            return screen;
+        };
         QTest::newRow("loyalty reward, Redeem again") << reward;
 
         // A drive's gift and a new pledge, each from its sheet, which closes
@@ -1228,6 +1236,9 @@ private slots:
         sales.listed = eventAs(true);
         sales.record = QStringLiteral("On sale");
         sales.gone = QStringLiteral("Sales paused");
+        // The event opened again: the page on screen loaded again as the
+        // write ended, when this service still had the sales paused.
+        sales.view = sales.open;
         QTest::newRow("event's ticket sales, the switch again") << sales;
 
         // An invoice sent to its customer, and money recorded on it, from its

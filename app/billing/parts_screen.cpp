@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
+#include "core/writes.h"
 #include "core/translations.h"
 #include "core/url_value.h"
 #include "ui/common/basic_views.h"
@@ -37,6 +38,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -90,12 +92,11 @@ QPushButton *sheetButton(const QString &name, const QString &key, ButtonKind kin
     return button;
 }
 
-// The plan's sheet, as the plan was when it opened. The managing buttons
-// close it with their action word; WhatsApp and the customer's page keep it.
-QWidget *planSheet(SheetHandle handle, const QJsonObject &plan, bool manager)
+// What the plan's sheet shows of `plan`. The managing buttons close it with
+// their action word; WhatsApp and the customer's page keep it.
+QWidget *planContent(SheetHandle handle, const QJsonObject &plan, bool manager)
 {
     auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("planSheet"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(10);
@@ -191,6 +192,52 @@ QWidget *planSheet(SheetHandle handle, const QJsonObject &plan, bool manager)
     }
     return content;
 }
+
+// The plan's sheet, as the plan was when it opened; loaded again from the
+// plans when an action on it ends while it shows (it was opened again while
+// cash was on its way): the balance as Velmora has it, its buttons held until then.
+class PlanSheet : public QWidget {
+public:
+    PlanSheet(SheetHandle handle, const QJsonObject &plan, bool manager) : _handle(handle), _manager(manager)
+    {
+        setObjectName(QStringLiteral("planSheet"));
+        _id = fieldId(plan, "id");
+        auto *box = new QVBoxLayout(this);
+        box->setContentsMargins(0, 0, 0, 0);
+        _show(plan);
+        if (Writes *writes = Writes::instance())
+            writes->showsRecord(this, QStringLiteral("parts"), _id, [this] { return _reload(); });
+    }
+
+private:
+    void _show(const QJsonObject &plan)
+    {
+        delete _content;
+        _content = planContent(_handle, plan, _manager);
+        layout()->addWidget(_content);
+    }
+    // Whether it answered (also when the sheet went meanwhile).
+    QCoro::Task<bool> _reload()
+    {
+        AppState *state = AppState::instance();
+        if (!state)
+            co_return true;
+        const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("parts?show=all&q=")));
+        if (!reply)
+            co_return true;
+        if (!reply->ok())
+            co_return false;
+        for (const QJsonObject &plan : fieldObjects(reply->value(), "plans"))
+            if (fieldId(plan, "id") == _id)
+                _show(plan);
+        co_return true;
+    }
+
+    SheetHandle _handle;
+    bool _manager;
+    QString _id;
+    QPointer<QWidget> _content;
+};
 
 } // namespace
 
@@ -312,7 +359,7 @@ QCoro::Task<> PartsScreen::_create()
 QCoro::Task<> PartsScreen::_open(QJsonObject plan)
 {
     const bool manager = _loaded.data && fieldTrue(*_loaded.data, "can_manage");
-    const SheetBuilder builder = [plan, manager](SheetHandle handle) { return planSheet(handle, plan, manager); };
+    const SheetBuilder builder = [plan, manager](SheetHandle handle) -> QWidget * { return new PlanSheet(handle, plan, manager); };
     const auto chosen = co_await whileAlive(this, showSheet(builder, this, true));
     if (!chosen || !*chosen)
         co_return;

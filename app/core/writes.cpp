@@ -159,32 +159,32 @@ QCoro::Task<> Writes::_check(QString key, quint64 serial, quint64 attempt)
         co_return;
     const Route route = held->route;
     const QPointer<Writes> self(this);
-    // All sent at once, each after the write ended: the kind's own load when
-    // no answer came, and every view of the record.
-    std::optional<QCoro::Task<ApiResult>> check;
-    if (!held->answered)
-        check.emplace(_api.get(route.check));
-    std::vector<std::pair<QPointer<QObject>, QCoro::Task<bool>>> loads;
-    // A copy: a view made by a reload says so meanwhile.
-    const std::vector<View> views = _views;
-    for (const View &view : views)
-        if (_shows(view, key, route.kind))
-            loads.emplace_back(QPointer<QObject>(view.view), view.reload());
+    // The kind's own load first when no answer came, then every view of the
+    // record, all at once: each view answers with what the service had at
+    // least when the check answered.
     bool reached = true;
-    if (check) {
-        const ApiResult reply = co_await std::move(*check);
+    if (!held->answered) {
+        const ApiResult reply = co_await _api.get(route.check);
         if (!self || _closed)
             co_return;
         // Only what the service has settles it: a refusal, a gateway's page
         // or no answer all leave Velmora unreached, tried again after a back-off.
         reached = reply.ok();
     }
-    for (auto &[view, load] : loads) {
-        const bool shown = co_await std::move(load);
-        if (!self || _closed)
-            co_return;
-        // A view that went shows nothing stale.
-        reached = reached && (shown || !view);
+    if (reached) {
+        std::vector<std::pair<QPointer<QObject>, QCoro::Task<bool>>> loads;
+        // A copy: a view made by a reload says so meanwhile.
+        const std::vector<View> views = _views;
+        for (const View &view : views)
+            if (_shows(view, key, route.kind))
+                loads.emplace_back(QPointer<QObject>(view.view), view.reload());
+        for (auto &[view, load] : loads) {
+            const bool shown = co_await std::move(load);
+            if (!self || _closed)
+                co_return;
+            // A view that went shows nothing stale.
+            reached = reached && (shown || !view);
+        }
     }
     const auto still = _held.find(key);
     if (still == _held.end() || still->serial != serial || still->attempt != attempt)

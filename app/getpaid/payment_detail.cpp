@@ -4,6 +4,7 @@
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "core/url_value.h"
+#include "core/writes.h"
 #include "getpaid/receipt_picture.h"
 #include "getpaid/refund_request.h"
 #include "ui/common/bind_text.h"
@@ -108,6 +109,11 @@ public:
         box->addWidget(_body, 1);
         if (_close)
             box->addStretch(0);
+        // A refund of this payment that ends while it shows (one asked before
+        // the layout changed, from the sheet or dialog it had then): the
+        // payment as Velmora has it, what may still be refunded too.
+        if (Writes *writes = Writes::instance())
+            writes->showsRecord(this, QStringLiteral("refunds"), _id, [this] { return _load(); });
         _render();
         _load();
     }
@@ -121,27 +127,35 @@ protected:
     }
 
 private:
-    QCoro::Task<> _load()
+    // Whether it answered (also when the detail went meanwhile).
+    QCoro::Task<bool> _load()
     {
         AppState *state = AppState::instance();
         if (!state)
-            co_return;
+            co_return true;
         const auto reply =
             co_await whileAlive(this, state->api.get(QStringLiteral("payments/view?id=") + queryValue(_id)));
         if (!reply)
-            co_return;
+            co_return true;
         const QPointer<PaymentSheet> self(this);
-        if (reply->ok() && reply->value().value(QStringLiteral("payment")).isObject()) {
-            _payment = reply->value().value(QStringLiteral("payment")).toObject();
+        const bool answered = reply->ok() && reply->value().value(QStringLiteral("payment")).isObject();
+        if (answered) {
+            const QJsonObject payment = reply->value().value(QStringLiteral("payment")).toObject();
+            // The same payment again: what shows stays, the member's place and focus in it too.
+            if (_payment == payment && !_error)
+                co_return true;
+            _payment = payment;
+            _error.reset();
         } else {
             // A sign-out may take this view with it.
             const std::optional<QString> message =
                 handleApiError(reply->ok() ? VelmoraApi::unreadable(state->api.lang) : reply->error());
             if (!self)
-                co_return;
+                co_return true;
             _error = message;
         }
         _render();
+        co_return answered;
     }
 
     void _render()

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
+#include "core/writes.h"
 #include "ui/common/form_save.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/busy_button.h"
@@ -23,6 +24,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -57,26 +59,13 @@ class AutoSheet : public QWidget {
 
 public:
     AutoSheet(QJsonObject autoPayouts, bool hasSaved, SheetHandle handle)
-        : _auto(std::move(autoPayouts)), _handle(handle)
+        : _handle(handle)
     {
         setObjectName(QStringLiteral("autoSheet"));
-        _schedule = fieldText(_auto, "schedule");
-        if (_schedule.isEmpty())
-            _schedule = kOff;
-        _weekday = int(std::trunc(fieldNumber(_auto, "weekday", 1)));
         _busy = new Busy(this);
 
         QVBoxLayout *column = sheetColumn(this, QStringLiteral("auto_payouts"), QStringLiteral("auto_payouts_text"));
-        if (!hasSaved) {
-            auto *warning = new QLabel(this);
-            warning->setObjectName(QStringLiteral("needsAccount"));
-            warning->setTextFormat(Qt::PlainText);
-            warning->setWordWrap(true);
-            warning->setFont(bodyFont(14, QFont::Bold));
-            setLook(warning, QStringLiteral("waitingText"));
-            bindText(warning, QStringLiteral("auto_needs_account"));
-            column->addWidget(warning);
-        }
+        _column = column;
 
         _chips = new ChoiceChips(ChoiceChips::Selection::owner, ChoiceChips::Flow::wrap, ChoiceChips::Look::shaded, this);
         _chips->setObjectName(QStringLiteral("schedule"));
@@ -97,8 +86,6 @@ public:
         dayColumn->addWidget(fieldLabel(QStringLiteral("day"), _dayBox));
         _day = new DropDown(_dayBox);
         _day->setObjectName(QStringLiteral("weekday"));
-        for (const QJsonObject &day : fieldObjects(_auto, "weekdays"))
-            _day->addItem(fieldText(day, "name"), int(std::trunc(fieldNumber(day, "n"))));
         connect(_day, &QComboBox::activated, this, [this](int index) {
             const QVariant n = _day->itemData(index);
             _weekday = n.isValid() ? n.toInt() : 1;
@@ -107,9 +94,6 @@ public:
         column->addWidget(_dayBox);
 
         _threshold = amountField(QStringLiteral("auto_when_reaches"), QStringLiteral("threshold"), this);
-        const double threshold = fieldNumber(_auto, "threshold");
-        if (std::trunc(threshold) != 0)
-            _threshold->edit()->setText(wholeText(threshold));
         _minimum = new QLabel(_threshold);
         _minimum->setObjectName(QStringLiteral("thresholdMinimum"));
         _minimum->setTextFormat(Qt::PlainText);
@@ -120,7 +104,6 @@ public:
 
         _keep = amountField(QStringLiteral("auto_keep"), QStringLiteral("keep"), this);
         _keep->setHelperKey(QStringLiteral("auto_keep_text"));
-        _keep->edit()->setText(wholeText(fieldNumber(_auto, "keep")));
         column->addWidget(_keep);
 
         _errorLine = errorLine(this);
@@ -134,7 +117,13 @@ public:
         // from a sheet closed since: held, saying why.
         followWrite(_busy, WriteOf(QStringLiteral("payout/schedule")), save);
         column->addStretch(1);
-        _render();
+        _apply(std::move(autoPayouts), hasSaved);
+        // Opened while such a change is held: it shows what was there before,
+        // so once the change ends the sheet loads what Velmora has, and Save
+        // stays held until that load has answered (a stale sheet could undo it).
+        Writes *writes = Writes::instance();
+        if (writes && writes->phase(WriteOf(QStringLiteral("payout/schedule")).key()) != Writes::Phase::none)
+            writes->showsRecord(this, QStringLiteral("withdraw"), QString(), [this] { return _reload(); });
     }
 
 protected:
@@ -146,6 +135,51 @@ protected:
     }
 
 private:
+    // Shows `autoPayouts` as the service has them, in place of what the fields held.
+    void _apply(QJsonObject autoPayouts, bool hasSaved)
+    {
+        _auto = std::move(autoPayouts);
+        // Only without a saved account: above the schedules.
+        if (hasSaved) {
+            delete _warning;
+        } else if (!_warning) {
+            _warning = new QLabel(this);
+            _warning->setObjectName(QStringLiteral("needsAccount"));
+            _warning->setTextFormat(Qt::PlainText);
+            _warning->setWordWrap(true);
+            _warning->setFont(bodyFont(14, QFont::Bold));
+            setLook(_warning, QStringLiteral("waitingText"));
+            bindText(_warning, QStringLiteral("auto_needs_account"));
+            _column->insertWidget(_column->indexOf(_chips), _warning);
+        }
+        _schedule = fieldText(_auto, "schedule");
+        if (_schedule.isEmpty())
+            _schedule = kOff;
+        _weekday = int(std::trunc(fieldNumber(_auto, "weekday", 1)));
+        _day->clear();
+        for (const QJsonObject &day : fieldObjects(_auto, "weekdays"))
+            _day->addItem(fieldText(day, "name"), int(std::trunc(fieldNumber(day, "n"))));
+        const double threshold = fieldNumber(_auto, "threshold");
+        _threshold->edit()->setText(std::trunc(threshold) != 0 ? wholeText(threshold) : QString());
+        _keep->edit()->setText(wholeText(fieldNumber(_auto, "keep")));
+        _render();
+    }
+
+    // Whether it answered (also when the sheet went meanwhile).
+    QCoro::Task<bool> _reload()
+    {
+        AppState *state = AppState::instance();
+        if (!state)
+            co_return true;
+        const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("withdraw")));
+        if (!reply)
+            co_return true;
+        if (!reply->ok())
+            co_return false;
+        _apply(objectField(reply->value(), "auto").value_or(QJsonObject()), objectField(reply->value(), "saved").has_value());
+        co_return true;
+    }
+
     QCoro::Task<> _save()
     {
         if (focusFieldInError(this))
@@ -187,6 +221,8 @@ private:
     int _weekday = 1;
     Busy *_busy = nullptr;
     std::optional<QString> _error;
+    QVBoxLayout *_column = nullptr;
+    QPointer<QLabel> _warning;
     ChoiceChips *_chips = nullptr;
     QWidget *_dayBox = nullptr;
     QComboBox *_day = nullptr;

@@ -280,6 +280,8 @@ const TranslationEntry kTranslations[] = {
     {"write_sending", "Inatumwa kwa Velmora…", "On its way to Velmora…"},
     {"write_checking", "Tunakagua na Velmora kama imefanyika…", "Checking with Velmora whether it was done…"},
     {"password_maybe_changed", "Jibu kutoka Velmora halikufika. Huenda nenosiri lako limeshabadilishwa: la zamani likikataliwa, ingia kwa jipya.", "No answer came from Velmora. Your password may have been changed: if the old one is refused, sign in with the new one."},
+    {"sign_in_answer_lost", "Jibu kutoka Velmora halikufika, na hujaingia bado. Jaribu tena.", "No answer came from Velmora, and you are not signed in. Try again."},
+    {"sign_in_not_checked", "Jibu kutoka Velmora halikufika, na haikuwezekana kukagua kama umeingia. Jaribu tena.", "No answer came from Velmora, and whether you are signed in could not be checked. Try again."},
     {"password_maybe_changed_closed", "Jibu kuhusu nenosiri lako jipya halikufika kutoka Velmora. Huenda limeshabadilishwa: ukiingia tena, jaribu jipya kwanza.", "No answer came from Velmora about your new password. It may have been changed: when you next sign in, try the new one first."},
     {"password_not_changed", "Nenosiri lako halikubadilishwa: {reason}", "Your password was not changed: {reason}"},
     {"two_step_maybe_changed", "Jibu kutoka Velmora halikufika. Huenda uthibitisho wa hatua mbili umebadilishwa: ufungue katika Mipangilio kuona kilichopo Velmora.", "No answer came from Velmora. Two-step sign-in may have been changed: open it in Settings to see what Velmora has."},

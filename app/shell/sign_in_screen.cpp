@@ -18,6 +18,7 @@
 #include "ui/common/spinner.h"
 #include "ui/common/theme.h"
 #include "ui/common/ui_text.h"
+#include "ui/common/toast.h"
 #include "ui/common/wait.h"
 
 #include <QAction>
@@ -378,6 +379,8 @@ QCoro::Task<> SignInScreen::_signIn()
         co_return;
     if (reply->ok()) {
         _accept(reply->value());
+    } else if (outcomeUnknown(*reply)) {
+        co_await whileAlive(this, _askWhoIsHere());
     } else if (fieldTrue(reply->error().data, "two_factor")) {
         _enterCodeStep(reply->error());
     } else {
@@ -408,9 +411,33 @@ QCoro::Task<> SignInScreen::_verify()
         _accept(reply->value());
         co_return;
     }
+    // Never "expired" for a lost answer: the code may have signed the member in.
+    if (outcomeUnknown(*reply)) {
+        co_await whileAlive(this, _askWhoIsHere());
+        co_return;
+    }
     _error = Message{{}, reply->error().message};
     if (fieldTrue(reply->error().data, "expired"))
         _method.reset();
+    _render();
+}
+
+QCoro::Task<> SignInScreen::_askWhoIsHere()
+{
+    AppState *state = AppState::instance();
+    if (!state)
+        co_return;
+    const auto me = co_await whileAlive(this, state->api.get(QStringLiteral("app/me")));
+    if (!me)
+        co_return;
+    if (me->ok() && me->value().value(QLatin1String("user")).isObject()) {
+        _accept(me->value());
+        co_return;
+    }
+    // Velmora answered that nobody is signed in here, or could not be asked:
+    // the step stays as it was, for the member to try again.
+    const bool asked = me->ok() || !outcomeUnknown(*me);
+    _error = Message{asked ? QStringLiteral("sign_in_answer_lost") : QStringLiteral("sign_in_not_checked"), {}};
     _render();
 }
 

@@ -61,6 +61,9 @@ private:
     void _enterCodeStep(const ApiException &refusal);
     // Signs in with the reply's "user"; a reply without one counts as unreadable.
     void _accept(const ApiReply &reply);
+    // A sign-in or code check that got no answer may have signed the member
+    // in all the same: what this device is, asked before anything is said.
+    QCoro::Task<> _askWhoIsHere();
     void _dropFocus();
     void _render();
 

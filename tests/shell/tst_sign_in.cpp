@@ -148,8 +148,7 @@ private slots:
                                                  << "The server gave an answer that could not be read." << "" << false;
         QTest::newRow("user that is no object") << R"({"success":true,"user":"Neema"})" << 200
                                                 << "The server gave an answer that could not be read." << "" << false;
-        QTest::newRow("not JSON") << "<html>" << 502 << "The server gave an answer that could not be read." << ""
-                                  << false;
+        // A reply that is not the service's JSON is no answer: aLostAnswerAsksWhoIsHere.
     }
     void theLoginAnswer()
     {
@@ -183,13 +182,58 @@ private slots:
         QVERIFY(field("code")->hasFocus());
     }
 
-    void noConnection()
+    // A sign-in or code check without an answer (no connection, a gateway's
+    // page): the app asks what this device is before it says anything.
+    // Signed in goes on; not signed in, or not known, keeps the step for
+    // another try, never saying that the code expired.
+    void aLostAnswerAsksWhoIsHere_data()
     {
-        _f.reply("POST", login, local::Reply::drop());
-        open();
-        signIn();
-        QTRY_COMPARE(errorText(), QStringLiteral("No connection. Check your internet."));
-        QVERIFY(button("signIn")->isEnabled());
+        QTest::addColumn<bool>("codeCheck"); // else the sign-in itself
+        QTest::addColumn<QString>("lost");   // "drop" or a gateway's page
+        QTest::addColumn<QString>("me");     // the reply of app/me; empty: none comes
+        QTest::addColumn<QString>("error");  // empty: signed in
+        const QString signedIn = "{\"success\":true," + member + "}";
+        const QString nobody = QStringLiteral(R"({"success":true})");
+        const QString notSignedIn = QStringLiteral("No answer came from Velmora, and you are not signed in. Try again.");
+        const QString unknown = QStringLiteral(
+            "No answer came from Velmora, and whether you are signed in could not be checked. Try again.");
+        QTest::newRow("sign-in, signed in") << false << "drop" << signedIn << QString();
+        QTest::newRow("sign-in, nobody") << false << "drop" << nobody << notSignedIn;
+        QTest::newRow("sign-in, a gateway's page, not known") << false << "page" << QString() << unknown;
+        QTest::newRow("code, signed in") << true << "drop" << signedIn << QString();
+        QTest::newRow("code, a gateway's page, nobody") << true << "page" << nobody << notSignedIn;
+        QTest::newRow("code, not known") << true << "drop" << QString() << unknown;
+    }
+    void aLostAnswerAsksWhoIsHere()
+    {
+        QFETCH(bool, codeCheck);
+        QFETCH(QString, lost);
+        QFETCH(QString, me);
+        QFETCH(QString, error);
+        local::Reply page = local::Reply::json("<html><body>504 Gateway Time-out</body></html>", 504);
+        page.contentType = "text/html";
+        const local::Reply noAnswer = lost == QLatin1String("page") ? page : local::Reply::drop();
+        _f.reply("GET", "app/me", me.isEmpty() ? local::Reply::drop() : local::Reply::json(me.toStdString()));
+        if (codeCheck) {
+            intoTheCodeStep(R"({"success":false,"message":"Sent","two_factor":true})");
+            _f.reply("POST", verify, noAnswer);
+            field("code")->setText(QStringLiteral("482913"));
+            button("confirm")->click();
+        } else {
+            _f.reply("POST", login, noAnswer);
+            open();
+            signIn();
+        }
+        QTRY_VERIFY(!_f.sent("GET", "app/me").empty());
+        if (error.isEmpty()) {
+            QTRY_VERIFY(_f.state->user.has_value());
+            QCOMPARE(_f.state->userText(QStringLiteral("first_name")), QStringLiteral("Neema"));
+            return;
+        }
+        QTRY_COMPARE(errorText(), error);
+        QVERIFY(!_f.state->user);
+        QCOMPARE(codeStep(), codeCheck);
+        QVERIFY(button(codeCheck ? "confirm" : "signIn")->isEnabled());
     }
 
     // A gap of 30 counts down once a second and then enables the button.

@@ -5,6 +5,7 @@
 #include "core/json_fields.h"
 #include "core/translations.h"
 #include "core/url_value.h"
+#include "core/writes.h"
 #include "selling/drive_card.h"
 #include "selling/drive_screen.h"
 #include "ui/common/basic_views.h"
@@ -290,7 +291,8 @@ MichangoScreen::MichangoScreen(QWidget *parent) : QWidget(parent)
     // The grid takes the whole width: its third column needs 1250 pixels.
     _body = setUpListPage(this, pageBar(QStringLiteral("michango")), QStringLiteral("driveList"), content,
                           [this] { _load(); }, QWIDGETSIZE_MAX);
-    onWritten(this, {QStringLiteral("michango")}, [this] { _load(); });
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, QStringLiteral("michango"), QString(), [this] { return _shown(); });
 
     _newButton = new FloatingButton(QStringLiteral("add"), QStringLiteral("new_drive"), this);
     _newButton->setObjectName(QStringLiteral("new_drive"));
@@ -309,17 +311,31 @@ void MichangoScreen::changeEvent(QEvent *event)
         _render();
 }
 
-QCoro::Task<> MichangoScreen::_load()
+QCoro::Task<bool> MichangoScreen::_load()
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply =
         co_await whileAlive(this, state->api.get(QStringLiteral("michango?status=") + urlValue(_status)));
-    if (!reply || !_loaded.take(ticket, *reply))
-        co_return;
-    _render();
+    if (!reply)
+        co_return true;
+    if (_loaded.take(ticket, *reply))
+        _render();
+    co_return reply->ok();
+}
+
+QCoro::Task<bool> MichangoScreen::_shown()
+{
+    // The create is still held while the writes load this list for it.
+    Writes *writes = Writes::instance();
+    if (writes && writes->phase(WriteOf(QStringLiteral("michango/create")).key()) != Writes::Phase::none &&
+        _status == QLatin1String("closed")) {
+        _status = QStringLiteral("open");
+        _chips->setSelected(_status);
+    }
+    co_return co_await _load();
 }
 
 QCoro::Task<> MichangoScreen::_create()

@@ -38,7 +38,11 @@ protected:
 
 private:
     // Of loads that overlap, the newest one's answer is shown.
-    QCoro::Task<> _load();
+    // Whether it answered (also when the screen went meanwhile).
+    QCoro::Task<bool> _load();
+    // After a write of a drive, loaded again by the app's writes: a new drive
+    // that ends now (whatever closed its sheet) shows under a chip that holds it.
+    QCoro::Task<bool> _shown();
     QCoro::Task<> _create();
     // Pushes the drive's page and loads the list again once it closed.
     QCoro::Task<> _open(QString id);

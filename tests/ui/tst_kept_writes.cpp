@@ -38,6 +38,7 @@
 #include "selling/shop_settings.h"
 #include "shell/two_step.h"
 #include "support/screen_fixture.h"
+#include "ui/common/choice_chips.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/model_rows.h"
 #include "ui/common/pill.h"
@@ -209,9 +210,25 @@ struct ShownCase {
     QString old;
 };
 
+// A sheet opened again while its write is on its way: `open` shows the
+// screen (its first load `before`), `send` sends the write from the sheet
+// and leaves it, `reopen` opens it again and yields its Save; once the write
+// is done the sheet's own load `load` fails twice, then answers `after`,
+// which `fresh` tells from what the sheet showed before.
+struct ReopenCase {
+    std::function<QWidget *(ScreenFixture &)> open;
+    std::function<void(ScreenFixture &, QWidget *screen)> send;
+    std::function<QWidget *(ScreenFixture &, QWidget *screen)> reopen;
+    std::function<bool(QWidget *sheet)> fresh;
+    std::string write;
+    std::string load;
+    QString after;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(KeptCase)
+Q_DECLARE_METATYPE(ReopenCase)
 Q_DECLARE_METATYPE(ShownCase)
 
 class TestKeptWrites : public QObject {
@@ -530,6 +547,144 @@ private slots:
         QVERIFY2(shows(screen, write.record), qPrintable(write.record));
         QVERIFY(!shows(screen, write.old));
         _f.settle();
+        QCOMPARE(int(_f.sent("POST", write.write).size()), 1);
+    }
+    void aSheetOpenedAgainShowsWhatVelmoraHas_data()
+    {
+        QTest::addColumn<ReopenCase>("write");
+
+        const auto scheduled = [](const char *schedule, const char *text) {
+            return QStringLiteral(R"({"success":true,"saved":{"type":"bank","label":"CRDB Bank · ****4410"},)"
+                                  R"("auto":{"available":true,"schedule":"%1","text":"%2","minimum":10000},)"
+                                  R"("balance":{"available":50000},"banks":[],"bank_method":"bank_transfer",)"
+                                  R"("mobile_methods":[{"name":"M-Pesa"}],"maximum":50000,"history":[]})")
+                .arg(QLatin1String(schedule), QLatin1String(text));
+        };
+        ReopenCase automatic;
+        automatic.open = [off = scheduled("off", "Off")](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", "withdraw", off);
+            return f.open(new WithdrawScreen);
+        };
+        const auto autoSheet = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            QTest::mouseClick(named<QWidget>(screen, "autoPayouts"), Qt::LeftButton);
+            return f.sheetContent("autoSheet");
+        };
+        automatic.send = [autoSheet](ScreenFixture &f, QWidget *screen) {
+            QWidget *sheet = autoSheet(f, screen);
+            QVERIFY(sheet);
+            QTest::mouseClick(named(sheet, "chip_daily"), Qt::LeftButton);
+            QTest::mouseClick(named(sheet, "save"), Qt::LeftButton);
+        };
+        automatic.reopen = [autoSheet](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            QWidget *sheet = autoSheet(f, screen);
+            return sheet ? named(sheet, "save") : nullptr;
+        };
+        automatic.fresh = [](QWidget *sheet) { return named<ChoiceChips>(sheet, "schedule")->selected() == QLatin1String("daily"); };
+        automatic.write = "payout/schedule";
+        automatic.load = "withdraw";
+        automatic.after = scheduled("daily", "Every day at 18:00");
+        QTest::newRow("automatic payouts") << automatic;
+
+        // Cash that pays a plan in full: the plan's sheet then offers its collection.
+        const auto planList = [](int paid, bool open) {
+            return ok(QStringLiteral(R"("plans":[{"id":9,"item":"TV","name":"Juma Mwakyusa","code":"LP-0009",)"
+                                     R"("status":"%1","status_label":"%2","open":%3,"total":300000,)"
+                                     R"("paid":%4,"left":%5}],"can_manage":true)")
+                          .arg(open ? QStringLiteral("active") : QStringLiteral("completed"),
+                               open ? QStringLiteral("Paying") : QStringLiteral("Paid in full"),
+                               open ? QStringLiteral("true") : QStringLiteral("false"))
+                          .arg(paid)
+                          .arg(300000 - paid));
+        };
+        ReopenCase cash;
+        cash.open = [before = planList(250000, true)](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", "parts?show=open&q=", before);
+            return f.open(new PartsScreen);
+        };
+        const auto planSheet = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            auto *cards = screen->findChild<ModelRows *>();
+            QTest::mouseClick(cards, Qt::LeftButton, {}, cards->rowRect(0).center());
+            return f.sheetContent("planSheet");
+        };
+        cash.send = [planSheet](ScreenFixture &f, QWidget *screen) {
+            QWidget *sheet = planSheet(f, screen);
+            QVERIFY(sheet);
+            QTest::mouseClick(named(sheet, "record_cash"), Qt::LeftButton);
+            QDialog *dialog = dialogNamed(f, "cashDialog");
+            QVERIFY(dialog);
+            QTest::keyClicks(named<TextField>(dialog, "amount")->edit(), "50000");
+            QTest::mouseClick(named(dialog, "save"), Qt::LeftButton);
+            QTRY_VERIFY(!f.dialog());
+        };
+        cash.reopen = [planSheet](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            QWidget *sheet = planSheet(f, screen);
+            return sheet ? named(sheet, "record_cash") : nullptr;
+        };
+        cash.fresh = [](QWidget *sheet) {
+            auto *collected = sheet->findChild<QWidget *>(QStringLiteral("mark_collected"));
+            return collected && !sheet->findChild<QWidget *>(QStringLiteral("record_cash"));
+        };
+        cash.write = "parts/action";
+        cash.load = "parts?show=all&q=";
+        cash.after = planList(300000, false);
+        QTest::newRow("pay-in-parts plan, Record cash") << cash;
+    }
+    void aSheetOpenedAgainShowsWhatVelmoraHas()
+    {
+        QFETCH(ReopenCase, write);
+        _f.setUp();
+        _f.signIn({QStringLiteral("withdraw"), QStringLiteral("parts.view")}, QJsonObject{{"kyc_status", "approved"}});
+        Writes::instance()->backOff = {30ms};
+        local::Reply done = local::Reply::json(R"({"success":true,"message":"Saved."})");
+        done.held = true;
+        _f.reply("POST", write.write, done);
+        QPointer<QWidget> screen = write.open(_f);
+        QVERIFY(screen);
+        _f.settle();
+        write.send(_f, screen);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(int(_f.sent("POST", write.write).size()), 1);
+        Sheet *sheet = nullptr;
+        for (Sheet *open : _f.window()->findChildren<Sheet *>())
+            if (!open->isFinished())
+                sheet = open;
+        if (sheet) {
+            QTRY_VERIFY(!sheet->opening());
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            QTRY_VERIFY(sheet->isFinished());
+        }
+
+        // Opened again on the write: held, as it was before.
+        QPointer<QWidget> save = write.reopen(_f, screen);
+        QVERIFY(save);
+        QWidget *content = save->parentWidget();
+        while (content && !content->inherits("velmora::Sheet") && content->parentWidget() &&
+               !content->parentWidget()->inherits("velmora::Sheet"))
+            content = content->parentWidget();
+        QPointer<QWidget> reopened = content;
+        QVERIFY(!save->isEnabled());
+        QVERIFY(!write.fresh(reopened));
+
+        // Done; the sheet's own load fails twice (each tried twice), then answers.
+        const std::size_t loaded = _f.sent("GET", write.load).size();
+        local::Reply answer = local::Reply::json(write.after.toStdString());
+        answer.held = true;
+        _f.replies("GET", write.load,
+                   {local::Reply::unanswered(), local::Reply::unanswered(), local::Reply::unanswered(),
+                    local::Reply::unanswered(), answer, local::Reply::json(write.after.toStdString())});
+        _f.release();
+        QTRY_VERIFY(_f.sent("GET", write.load).size() >= loaded + 5);
+        // Never free over what was there before.
+        const auto control = [&]() -> QWidget * {
+            return reopened ? reopened->findChild<QWidget *>(save ? save->objectName() : QString()) : nullptr;
+        };
+        QWidget *held = control();
+        QVERIFY(!held || !held->isEnabled() || write.fresh(reopened));
+        _f.release();
+        QTRY_VERIFY(reopened && write.fresh(reopened));
+        _f.settle();
+        QVERIFY(reopened);
         QCOMPARE(int(_f.sent("POST", write.write).size()), 1);
     }
     void aWriteOutlivesItsForm_data()

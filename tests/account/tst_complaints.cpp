@@ -298,6 +298,8 @@ private slots:
         held.held = true;
         _f.replies("GET", view, {held, local::Reply::json(complaint({{"notes", notes}}).toStdString())});
         _f.reply("POST", "complaints/reply", local::Reply::unanswered());
+        // The load that checks the answer: only an accepted one settles it.
+        _f.reply("GET", "complaints", list(QString()));
         box()->edit()->setPlainText(QStringLiteral("We sent it"));
         QTest::mouseClick(box()->sendButton(), Qt::LeftButton);
         reply(QStringLiteral("confirm"));

@@ -210,6 +210,8 @@ private slots:
         held.held = true;
         _f.replies("GET", view, {held, local::Reply::json(thread(after).toStdString())});
         _f.reply("POST", "support/action", local::Reply::unanswered());
+        // The load that checks the reply: only an accepted one settles it.
+        _f.reply("GET", "support", QStringLiteral(R"({"success":true,"items":[]})"));
         box()->edit()->setPlainText(QStringLiteral("It came now "));
         QTest::mouseClick(box()->sendButton(), Qt::LeftButton);
         QTRY_VERIFY(loads() >= 2);

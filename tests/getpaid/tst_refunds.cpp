@@ -372,6 +372,8 @@ private slots:
             local::Reply closed = local::Reply::unanswered();
             closed.held = true;
             _f.reply("POST", "refunds/request", closed);
+            // The load that checks the refund: only an accepted one settles it.
+            _f.reply("GET", "refunds", R"({"success":true,"enabled":true,"items":[]})");
         } else {
             _f.reply("POST", "refunds/request", reply, status, ScreenFixture::untilReleased);
         }

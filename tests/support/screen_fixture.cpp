@@ -25,6 +25,19 @@ void ScreenFixture::setUp(Layout layout)
 {
     service.clearScripts();
     service.clearRequests();
+    // The load the writes send to settle a write without an answer is
+    // answered by the service as one that holds nothing, unless a test
+    // scripts it: only an accepted load settles a write.
+    service.setFallback([](const local::Request &request) {
+        const std::string prefix = "/api/app/";
+        if (request.method == "GET" && request.target.rfind(prefix, 0) == 0) {
+            const QString load = QString::fromStdString(request.target.substr(prefix.size()));
+            const QString kind = load.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('/'), 0, 0);
+            if (!kind.isEmpty() && Writes::routeOf(kind + QLatin1Char('/')).check == load)
+                return local::Reply::json(R"({"success":true,"items":[]})");
+        }
+        return local::Reply::json(R"({"success":false,"message":"Not found"})", 404);
+    });
     applyTheme(false);
     platform = std::make_unique<FakePlatform>();
     setServices(&platform->services);

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/json_fields.h"
 #include "core/translations.h"
+#include "core/writes.h"
 #include "shell/two_step.h"
 #include "ui/common/form_save.h"
 #include "ui/common/basic_views.h"
@@ -482,6 +483,10 @@ QCoro::Task<> TeamScreen::_invite()
 
 QCoro::Task<> TeamScreen::_act(QString action, JsonBody fields, bool password)
 {
+    // The change belongs to the session it is confirmed in: after a
+    // sign-out it is not sent, and its password goes with it.
+    const QPointer<Writes> writes(Writes::instance());
+    const quint64 session = writes ? writes->session() : 0;
     // The password is asked as the change is confirmed, before it waits for
     // the one running, so that a prompt never covers the answer before it.
     std::optional<QString> typed;
@@ -504,7 +509,7 @@ QCoro::Task<> TeamScreen::_act(QString action, JsonBody fields, bool password)
     const QString record = action + QLatin1Char(' ') + (fields.empty() ? QString() : textForm(fields.front().second.value()));
     Busy::Hold hold = co_await takeTurn(_acting, this, std::move(key));
     AppState *state = AppState::instance();
-    if (!state || !hold)
+    if (!state || !hold || !writes || writes->session() != session)
         co_return;
     JsonBody body;
     body.emplace_back(QStringLiteral("action"), action);

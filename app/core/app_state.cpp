@@ -135,13 +135,21 @@ QCoro::Task<DoneResult> AppState::refresh()
         co_return Done{};
     if (me.ok()) {
         const QJsonValue member = me->value(QLatin1String("user"));
+        const bool wasIn = user.has_value();
         user = member.isObject() ? std::optional(member.toObject()) : std::nullopt;
+        // Signed out by the service meanwhile: the session's writes end with it.
+        if (Writes *writes = Writes::instance(); writes && wasIn && !user)
+            writes->endSession();
+        else if (writes && user)
+            writes->beginSession();
     } else if (me.error().newToken) {
         const DoneResult fresh = co_await _newToken();
         if (!self)
             co_return Done{};
         if (!fresh.ok())
             co_return fresh.error();
+        if (Writes *writes = Writes::instance(); writes && user)
+            writes->endSession();
         user.reset();
     } else {
         co_return me.error();
@@ -195,6 +203,12 @@ QCoro::Task<> AppState::_saveToken(QString token)
 
 void AppState::signedInAs(const QJsonObject &member)
 {
+    if (Writes *writes = Writes::instance()) {
+        // Another member over a session that did not end: it ends now.
+        if (user)
+            writes->endSession();
+        writes->beginSession();
+    }
     user = member;
     locked = false;
     tab = QStringLiteral("home");
@@ -203,8 +217,9 @@ void AppState::signedInAs(const QJsonObject &member)
 
 void AppState::signedOut()
 {
+    // First, before the screens go: what waits in the session is given up.
     if (Writes *writes = Writes::instance())
-        writes->clear();
+        writes->endSession();
     user.reset();
     locked = false;
     emit changed();
@@ -213,14 +228,16 @@ void AppState::signedOut()
 QCoro::Task<> AppState::logout()
 {
     QPointer<AppState> self(this);
+    // The session ends as the member signs out: nothing of it leaves after
+    // this, not even while the service is told.
+    if (Writes *writes = Writes::instance())
+        writes->endSession();
     co_await api.post(QStringLiteral("app/logout"));
     if (!self)
         co_return;
     co_await storage.remove(QStringLiteral("token"));
     if (!self)
         co_return;
-    if (Writes *writes = Writes::instance())
-        writes->clear();
     user.reset();
     locked = false;
     co_await _newToken();

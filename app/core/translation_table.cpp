@@ -971,6 +971,7 @@ const TranslationEntry kTranslations[] = {
     {"turn_waits", "Hiki kinasubiri kitendo kilichotangulia kimalizike, kisha kitatumwa.", "This waits for the action before it to end, then it is sent."},
     {"turn_on_its_way", "Hiki tayari kiko njiani: subiri jibu lake.", "This is on its way already: wait for its answer."},
     {"turn_not_sent", "Hakijatumwa: ukurasa wake ulifungwa kabla zamu yake haijafika. Ufungue tena ukifanye.", "Not sent: its page was closed before its turn came. Open it again to do it."},
+    {"signed_out_not_sent", "Hakikutumwa: ulitoka kabla badiliko ulilothibitisha halijatumwa, kwa hiyo halikufika Velmora. Ingia ulifanye tena kama bado linahitajika.", "Not sent: you were signed out before a change you had confirmed was sent, so it did not reach Velmora. Sign in and do it again if it is still needed."},
 };
 
 const std::size_t kTranslationCount = sizeof(kTranslations) / sizeof(kTranslations[0]);

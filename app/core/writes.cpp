@@ -112,8 +112,9 @@ bool Writes::unreachable(const QString &key) const
 QCoro::Task<std::optional<ApiResult>> Writes::send(QString key, QString path,
                                                    std::function<QCoro::Task<ApiResult>()> send)
 {
-    if (_closed || _held.contains(key) || !send)
+    if (_closed || _sessionEnded || _held.contains(key) || !send)
         co_return std::nullopt;
+    const quint64 session = _session;
     Entry entry;
     entry.route = routeOf(path);
     entry.serial = ++_serial;
@@ -125,8 +126,11 @@ QCoro::Task<std::optional<ApiResult>> Writes::send(QString key, QString path,
     ApiResult reply = co_await send();
     if (!self)
         co_return reply;
+    // Its session ended meanwhile: given up with it, its outcome is shown
+    // to nobody (another member may be signed in by now).
+    if (_session != session)
+        co_return std::nullopt;
     const auto held = _held.find(key);
-    // Forgotten meanwhile (a sign-out): nothing of it is held any more.
     if (held == _held.end() || held->serial != serial)
         co_return reply;
     const QString kind = held->route.kind;
@@ -161,11 +165,13 @@ QCoro::Task<> Writes::_check(QString key, quint64 serial, quint64 attempt)
     const QPointer<Writes> self(this);
     // The kind's own load first when no answer came, then every view of the
     // record, all at once: each view answers with what the service had at
-    // least when the check answered.
+    // least when the check answered. Nothing of a session that ended
+    // meanwhile is settled or told.
+    const quint64 session = _session;
     bool reached = true;
     if (!held->answered) {
         const ApiResult reply = co_await _api.get(route.check);
-        if (!self || _closed)
+        if (!self || _closed || _session != session)
             co_return;
         // Only what the service has settles it: a refusal, a gateway's page
         // or no answer all leave Velmora unreached, tried again after a back-off.
@@ -180,7 +186,7 @@ QCoro::Task<> Writes::_check(QString key, quint64 serial, quint64 attempt)
                 loads.emplace_back(QPointer<QObject>(view.view), view.reload());
         for (auto &[view, load] : loads) {
             const bool shown = co_await std::move(load);
-            if (!self || _closed)
+            if (!self || _closed || _session != session)
                 co_return;
             // A view that went shows nothing stale.
             reached = reached && (shown || !view);
@@ -299,12 +305,29 @@ void Writes::revise(const QString &kind)
     emit revised(kind);
 }
 
-void Writes::clear()
+void Writes::endSession()
 {
+    ++_session;
+    _sessionEnded = true;
     const QStringList keys = _held.keys();
     _held.clear();
+    emit sessionEnded();
     for (const QString &key : keys)
         emit phaseChanged(key);
+}
+
+void Writes::beginSession()
+{
+    if (!_sessionEnded)
+        return;
+    ++_session;
+    _sessionEnded = false;
+}
+
+void Writes::notSent(int count)
+{
+    if (count > 0)
+        _notSent += count;
 }
 
 void Writes::close()

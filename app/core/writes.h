@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -97,8 +98,21 @@ public:
     // member asked to try again), in place of the next try after a back-off.
     void checkAgain(const QString &key);
 
-    // Forgets every held write (the member signed out).
-    void clear();
+    // Every write belongs to the session it was made in: that of the member
+    // signed in. A sign-out (the member's own or one the service forced) or
+    // a change of member ends it: what is held is forgotten, nothing of it is
+    // checked or told any more, and a write on its way yields nothing when
+    // its answer comes. Until a member signs in again nothing is sent.
+    quint64 session() const { return _session; }
+    void endSession();
+    // A member signed in: writes are sent again, in a session of their own.
+    void beginSession();
+    bool inSession() const { return !_sessionEnded; }
+    // Writes of an ended session given up before they left (confirmed, but
+    // waiting their turn), counted for the sign-in screen, which says once
+    // that they were not sent; taking the count clears it.
+    void notSent(int count);
+    int takeNotSent() { return std::exchange(_notSent, 0); }
     // Ends for good: nothing is sent or loaded any more.
     void close();
 
@@ -112,6 +126,9 @@ signals:
     void checked(const QString &key, bool reached);
     // A write of `kind` is known done or its outcome was settled.
     void revised(const QString &kind);
+    // The session ended: whatever waits to be sent in it is given up now
+    // (and counted with notSent), before the screens go.
+    void sessionEnded();
 
 private:
     struct Entry {
@@ -148,6 +165,9 @@ private:
     QHash<QString, int> _revisions;
     Ticket _clock = 0;
     quint64 _serial = 0;
+    quint64 _session = 0;
+    bool _sessionEnded = false;
+    int _notSent = 0;
     bool _closed = false;
 };
 

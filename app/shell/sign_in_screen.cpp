@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/json_fields.h"
 #include "core/translations.h"
+#include "core/writes.h"
 #include "shell/desk_google.h"
 #include "shell/open_account_sheet.h"
 #include "ui/common/bind_text.h"
@@ -117,6 +118,9 @@ QLabel *caption(const QString &key, QWidget *buddy, QWidget *parent)
 
 SignInScreen::SignInScreen(QWidget *parent) : QWidget(parent)
 {
+    // Said once: changes confirmed before a sign-out that never left.
+    if (Writes *writes = Writes::instance(); writes && writes->takeNotSent() > 0)
+        _error = Message{QStringLiteral("signed_out_not_sent"), {}};
     _busy = new Busy(this);
     _resending = new Busy(this);
     _ticker = new QTimer(this);

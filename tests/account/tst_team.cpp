@@ -1,4 +1,5 @@
 #include "account/team_screen.h"
+#include "shell/sign_in_screen.h"
 #include "core/tabs.h"
 #include "sample_business.h"
 #include "support/await.h"
@@ -19,6 +20,7 @@
 #include "ui/common/theme.h"
 #include "ui/common/tile.h"
 #include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
 
 #include <QDialog>
 #include <QJsonArray>
@@ -436,6 +438,63 @@ private slots:
         QVERIFY(!_f.dialog());
         _f.settle();
         QCOMPARE(loads(), leave ? 1 : 3);
+    }
+
+    // A change confirmed while another runs belongs to the session it was
+    // confirmed in: a sign-out (the member's own, one the service forced, or
+    // one followed by another member's sign-in) gives it up before it left,
+    // its password with it, and the sign-in screen says so once; the answer
+    // of the one on its way is told to nobody.
+    void aWaitingChangeEndsWithTheSession_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("the member signs out") << "logout";
+        QTest::newRow("the service signs her out") << "signed out";
+        QTest::newRow("another member signs in") << "another";
+    }
+    void aWaitingChangeEndsWithTheSession()
+    {
+        QFETCH(QString, end);
+        local::Reply slow = local::Reply::json(R"({"success":true,"message":"Sent."})");
+        slow.held = true;
+        _f.replies("POST", "team/action", {slow, local::Reply::json(R"({"success":true,"message":"Removed."})")});
+        _f.reply("POST", "app/logout", R"({"success":true})");
+        _f.reply("GET", "app/hello", R"({"success":true,"token":"fresh","app":{}})");
+        _f.reply("GET", "team", team());
+        open();
+        openMember(1);
+        choose("send_new_password");
+        QTRY_COMPARE(int(actions().size()), 1);
+        openMember(0);
+        choose("remove_member");
+        QStringList prompts;
+        answerPrompts({QStringLiteral("confirm"), QStringLiteral("password:owner-pw")}, &prompts);
+        QTRY_COMPARE(_f.toasts().size(), 1); // it waits
+        if (end == QLatin1String("logout")) {
+            std::optional<bool> loggedOut;
+            test::keep([](AppState *state) -> QCoro::Task<bool> {
+                co_await state->logout();
+                co_return true;
+            }(_f.state.get()), &loggedOut);
+            QTRY_VERIFY(loggedOut);
+        } else {
+            _f.state->signedOut();
+            if (end == QLatin1String("another"))
+                _f.state->signedInAs(QJsonObject{{"first_name", "Juma"}, {"role", "owner"}});
+        }
+        const auto signInSays = [] {
+            const std::unique_ptr<SignInScreen> screen(new SignInScreen);
+            return ScreenFixture::child<QLabel>(screen.get(), "signInError")->text();
+        };
+        QCOMPARE(signInSays(), uiText(QStringLiteral("signed_out_not_sent")));
+        QCOMPARE(signInSays(), QString()); // once
+        _f.release();
+        _f.settle();
+        QTest::qWait(50);
+        QCOMPARE(int(actions().size()), 1);
+        QVERIFY(!lastBody().contains(QLatin1String("owner-pw")));
+        for (const QString &told : {QStringLiteral("Sent."), QStringLiteral("Removed."), uiText(QStringLiteral("turn_not_sent"))})
+            QVERIFY2(!_f.toasts().contains(told), qPrintable(told));
     }
 
     // The answer of a change that comes while the password of one confirmed

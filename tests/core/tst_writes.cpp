@@ -131,6 +131,48 @@ private slots:
         QCOMPARE(_writes->revision(QStringLiteral("invoices")), 1);
     }
 
+    // A write belongs to its session: one on its way when the session ends
+    // yields nothing when its answer comes (no answer is told to the next
+    // member) and is not checked; until a member signs in again nothing is
+    // sent, and then the same write goes in the new session.
+    void aSessionEndGivesUpItsWrites_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::newRow("answered") << Reply::json(R"({"success":true})");
+        QTest::newRow("no answer") << Reply::unanswered();
+    }
+    void aSessionEndGivesUpItsWrites()
+    {
+        QFETCH(Reply, reply);
+        reply.held = true;
+        _service.script("POST", "/api/app/invoices/create",
+                        std::vector<Reply>{reply, Reply::json(R"({"success":true})")});
+        std::optional<std::optional<ApiResult>> done;
+        keep(_create(), &done);
+        QTRY_COMPARE(sent("POST", "invoices/create"), 1);
+        QSignalSpy ended(_writes.get(), &Writes::sessionEnded);
+        _writes->endSession();
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(_writes->phase(QStringLiteral("invoices/create")), Writes::Phase::none);
+        std::optional<std::optional<ApiResult>> signedOut;
+        keep(_create(), &signedOut);
+        QVERIFY(signedOut && !*signedOut);
+        _service.release();
+        QTRY_VERIFY(done);
+        QVERIFY(!*done);
+        QCOMPARE(_writes->phase(QStringLiteral("invoices/create")), Writes::Phase::none);
+        QTest::qWait(100); // longer than the back-off
+        QCOMPARE(sent("GET", "invoices?status=all"), 0);
+        QCOMPARE(sent("POST", "invoices/create"), 1);
+
+        _writes->beginSession();
+        std::optional<std::optional<ApiResult>> next;
+        keep(_create(), &next);
+        QTRY_VERIFY(next);
+        QVERIFY(*next && (*next)->ok());
+        QCOMPARE(sent("POST", "invoices/create"), 2);
+    }
+
     // A load of the same kind that the app sent after the write ended and
     // that answered settles it too; one of another kind does not.
     void aLoadOfTheAppSentAfterSettlesIt()

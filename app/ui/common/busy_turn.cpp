@@ -1,6 +1,7 @@
 #include "ui/common/busy_turn.h"
 
 #include "core/app_state.h"
+#include "core/writes.h"
 #include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
 
@@ -31,6 +32,10 @@ public:
                 keys.removeOne(std::exchange(running, QString()));
             endWhenIdle();
         });
+        // A session that ends gives up the turns waiting in it: none of them
+        // is sent, and the sign-in screen says so.
+        if (Writes *writes = Writes::instance())
+            connect(writes, &Writes::sessionEnded, this, [this, writes] { writes->notSent(waiting); });
     }
 
     static TurnBook *of(Busy *busy)
@@ -86,16 +91,31 @@ QCoro::Task<Busy::Hold> takeTurn(Busy *busy, QWidget *context, QString key)
     if (busy->isBusy())
         toast(context, uiText(QStringLiteral("turn_waits")));
     ++book->waiting;
+    const QPointer<Writes> writes(Writes::instance());
+    const quint64 session = writes ? writes->session() : 0;
     Busy::Hold hold = co_await takeTurn(busy);
     if (!book)
         hold = Busy::Hold(); // the Busy went with its book
+    if (book)
+        --book->waiting;
+    if (writes && writes->session() != session) {
+        // Its session ended first: given up and counted with it, told on the
+        // sign-in screen, never over the next member's screens.
+        hold = Busy::Hold();
+        if (book) {
+            book->keys.removeOne(key);
+            book->endWhenIdle();
+        }
+        co_return hold;
+    }
     if (!hold) {
         // Its screen closed before its turn came: nothing was sent.
+        if (book)
+            book->keys.removeOne(key);
         if (window)
             toast(window, uiText(QStringLiteral("turn_not_sent")), true);
         co_return hold;
     }
-    --book->waiting;
     book->running = std::move(key);
     co_return hold;
 }

@@ -12,9 +12,10 @@ namespace velmora {
 // For an action the member has already confirmed (a sheet's choice, a
 // question's yes, a typed password), which must not be lost: the hold of
 // `busy` once the running action (and any turn asked for before this one)
-// has ended, at once when none runs. Empty only when the Busy went
-// meanwhile (its screen closed); the caller then returns without touching
-// the screen. A press takes `Busy::take` instead, on a control the Busy
+// has ended, at once when none runs. Empty when the Busy went meanwhile
+// (its screen closed) or the session it was asked in ended (a sign-out);
+// the caller then returns without touching the screen, and what it holds
+// for the action (a typed password) goes with it. A press takes `Busy::take` instead, on a control the Busy
 // disables.
 [[nodiscard]] QCoro::Task<Busy::Hold> takeTurn(Busy *busy);
 
@@ -30,7 +31,9 @@ namespace velmora {
 // closes while they wait their turn (a change confirmed with the password):
 // it outlives `screen` until no action holds it or waits for it, so a keyed
 // turn asked before the screen closed still comes, in its order. The caller
-// then finds its screen gone and says the answer over the window.
+// then finds its screen gone and says the answer over the window. Not past
+// its session: a sign-out or a change of member gives up every turn still
+// waiting (as every takeTurn), so nothing of it is sent under another.
 Busy *lastingBusy(QObject *screen);
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 #include "ui/common/busy_turn.h"
 
 #include "core/app_state.h"
+#include "core/writes.h"
 
 #include <QApplication>
 #include <qcoro/qcorosignal.h>
@@ -24,6 +25,9 @@ public:
                 wake();
         });
         connect(busy, &QObject::destroyed, this, wake);
+        // A turn of a session that ended is given up at once.
+        if (Writes *writes = Writes::instance())
+            connect(writes, &Writes::sessionEnded, this, wake);
     }
 
 signals:
@@ -89,13 +93,17 @@ Busy::Hold Busy::take()
 QCoro::Task<Busy::Hold> takeTurn(Busy *busy)
 {
     const QPointer<Busy> self(busy);
+    // The turn belongs to the session it was asked in.
+    const QPointer<Writes> writes(Writes::instance());
+    const quint64 session = writes ? writes->session() : 0;
+    const auto ended = [&writes, session] { return writes && writes->session() != session; };
     // In the order the turns were asked for: each wakes in the order it was
     // connected, and one that finds the action busy again waits anew.
-    while (self && self->isBusy()) {
+    while (self && self->isBusy() && !ended()) {
         TurnWait wait(self);
         co_await qCoro(&wait, &TurnWait::free);
     }
-    if (!self)
+    if (!self || ended())
         co_return Busy::Hold();
     co_return self->take();
 }

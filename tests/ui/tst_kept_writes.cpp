@@ -1474,6 +1474,21 @@ private slots:
     void aWriteOutlivesItsForm()
     {
         QFETCH(KeptCase, write);
+        outlives(write, false);
+    }
+    // The same when a gateway in front of Velmora answers with its page (a
+    // proxy's 504 after Velmora took the write), to the write and to the
+    // loads that check it: that is no answer either.
+    void aGatewaysPageIsNoAnswer_data() { aWriteOutlivesItsForm_data(); }
+    void aGatewaysPageIsNoAnswer()
+    {
+        QFETCH(KeptCase, write);
+        outlives(write, true);
+    }
+
+private:
+    void outlives(const KeptCase &write, bool gateway)
+    {
         _f.setUp(write.wide ? ScreenFixture::Layout::wide : ScreenFixture::Layout::narrow);
         _f.signIn({QStringLiteral("invoices.view"), QStringLiteral("parts.view"), QStringLiteral("recurring.view"),
                    QStringLiteral("links.view"), QStringLiteral("contributions.view"), QStringLiteral("support"),
@@ -1485,13 +1500,18 @@ private slots:
         // The write is taken and never answered; the load that settles it
         // fails twice (each tried twice; the screen's own load of it, when
         // it has one, takes its share), then waits for the test.
-        local::Reply held = local::Reply::unanswered();
+        local::Reply page = local::Reply::json(
+            "<html><head><title>504 Gateway Time-out</title></head><body><h1>504 Gateway Time-out</h1></body></html>",
+            504);
+        page.contentType = "text/html";
+        const local::Reply none = gateway ? page : local::Reply::unanswered();
+        local::Reply held = none;
         held.held = true;
         _f.reply("POST", write.write, held);
         const int failures = write.check == write.list && !write.view ? 6 : 4;
         local::Reply answer = local::Reply::json(write.listed.toStdString());
         answer.held = true;
-        std::vector<local::Reply> checks(failures, local::Reply::unanswered());
+        std::vector<local::Reply> checks(failures, none);
         checks.push_back(answer);
         checks.push_back(local::Reply::json(write.listed.toStdString()));
 

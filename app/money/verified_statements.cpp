@@ -187,8 +187,6 @@ VerifiedStatementsScreen::VerifiedStatementsScreen(QWidget *parent) : QWidget(pa
     spinWhileBusy(_makeButton, _making);
     connect(_makeButton, &QPushButton::clicked, this, [this] { _make(); });
     column->addWidget(_makeButton);
-    // A code still on its way, or being checked, holds Make, also on this screen opened again.
-    followWrite(_making, WriteOf(QStringLiteral("statements/verify")), _makeButton);
 
     _codes = new QWidget(content);
     _codes->setObjectName(QStringLiteral("codes"));
@@ -215,6 +213,9 @@ VerifiedStatementsScreen::VerifiedStatementsScreen(QWidget *parent) : QWidget(pa
     _body = new LoadView(scroll, [this] { _load(); });
     onWritten(this, {QStringLiteral("statements")}, [this] { _reloadWritten(); });
     page->addWidget(deskNarrow(_body), 1);
+    // A code still on its way, or being checked, holds Make, also on this
+    // screen opened again: once what a redraw reaches is made.
+    followWrite(_making, WriteOf(QStringLiteral("statements/verify")), _makeButton);
 
     _render();
     _load();

@@ -348,10 +348,40 @@ class TestKeptWrites : public QObject {
         QTRY_VERIFY(sheet->isFinished());
     }
 
-    // The same press again, from the form opened again (or the button that
-    // stayed): it is held and says why, and nothing is sent.
-    void sameAgain(const KeptCase &c, QPointer<QWidget> &screen, const QStringList &notes)
+    // The member leaves the screen the write started from as well: Back, or
+    // another page where it has none, a sheet still open over it closed first.
+    void leaveScreen(QWidget *screen)
     {
+        const QList<Sheet *> sheets = _f.window()->findChildren<Sheet *>();
+        for (auto it = sheets.crbegin(); it != sheets.crend(); ++it) {
+            Sheet *sheet = *it;
+            if (sheet->isFinished())
+                continue;
+            QTRY_VERIFY(!sheet->opening());
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            QTRY_VERIFY(sheet->isFinished());
+        }
+        QToolButton *back = nullptr;
+        for (QToolButton *found : screen->findChildren<QToolButton *>(QStringLiteral("back")))
+            if (found->isVisible())
+                back = found;
+        if (back)
+            QTest::mouseClick(back, Qt::LeftButton);
+        else
+            _f.navigator()->replaceAll(new QWidget);
+        QTRY_VERIFY(!screen->isVisible());
+    }
+
+    // The same press again, from the form opened again (or the button that
+    // stayed), or from the screen itself made again: it is held and says
+    // why, and nothing is sent.
+    void sameAgain(const KeptCase &c, QPointer<QWidget> &screen, const QStringList &notes, bool screenAgain)
+    {
+        if (screenAgain && screen && screen->isVisible() && c.leave != Leave::elsewhere) {
+            leaveScreen(screen);
+            if (QTest::currentTestFailed())
+                return;
+        }
         // A page left with Back goes a moment later: the member opens it again.
         if (!screen || !screen->isVisible() || c.leave == Leave::elsewhere) {
             screen = c.open(_f);
@@ -716,9 +746,17 @@ private slots:
                               R"("status":"pending","status_label":"Waiting"}],"can_manage":true,"minimum":2500,)"
                               R"("frequencies":[{"key":"week","label":"Weekly"}])")),
             QStringLiteral("Baraka"));
-        recurring.open = [open = recurring.open, plans](ScreenFixture &f) {
+        recurring.open = [open = recurring.open, plans, first = std::make_shared<bool>(true)](ScreenFixture &f) {
+            const bool again = !std::exchange(*first, false);
             f.reply("GET", "recurring?show=active", plans);
-            return open(f);
+            QWidget *screen = open(f);
+            // Made again, the screen shows the active plans: the member looks
+            // among those that wait, where a new one shows.
+            if (again && screen) {
+                QTest::mouseClick(screen->findChild<ChoiceChips *>()->chip(QStringLiteral("pending")), Qt::LeftButton);
+                f.waitLoaded(screen);
+            }
+            return screen;
         };
         recurring.wide = true;
         QTest::newRow("recurring plan, Back (wide)") << recurring;
@@ -866,9 +904,9 @@ private slots:
                           .arg(items.join(QLatin1Char(','))));
         };
         KeptCase team;
-        team.open = [first = std::make_shared<bool>(true), both = members({rehema, daudi})](ScreenFixture &f) -> QWidget * {
-            if (std::exchange(*first, false))
-                f.reply("GET", "team", both);
+        // Made again while the removal is checked, the team shows both as before.
+        team.open = [both = members({rehema, daudi})](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", "team", both);
             return f.open(new TeamScreen);
         };
         team.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
@@ -1471,7 +1509,17 @@ private slots:
         off.gone = QStringLiteral("Two-step sign-in is on");
         QTest::newRow("two-step sign-in off, Esc") << off;
     }
-    void aWriteOutlivesItsForm()
+    void aWriteOutlivesItsForm() { outlives(false); }
+    // The same writes, the member leaving the screen each started from too
+    // and making it again while the write is on its way and while it is
+    // checked: a screen is made while its write is held.
+    void aScreenMadeAgainWhileItsWriteIsHeld_data() { aWriteOutlivesItsForm_data(); }
+    void aScreenMadeAgainWhileItsWriteIsHeld() { outlives(true); }
+
+private:
+    // A row of the kept writes; the form, sheet or button reached again on
+    // the screen the member stayed on, or on that screen made again.
+    void outlives(bool screenAgain)
     {
         QFETCH(KeptCase, write);
         outlives(write, false);
@@ -1518,8 +1566,6 @@ private:
         QPointer<QWidget> screen = write.open(_f);
         QVERIFY(screen);
         _f.settle();
-        // The screen's own loads so far are not among the failing ones.
-        const std::size_t loaded = _f.sent("GET", write.check).size();
         QPointer<QWidget> button = write.reach(_f, screen);
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
@@ -1529,15 +1575,26 @@ private:
             return;
 
         // On its way.
-        sameAgain(write, screen, {uiText(QStringLiteral("write_sending"))});
+        sameAgain(write, screen, {uiText(QStringLiteral("write_sending"))}, screenAgain);
         if (QTest::currentTestFailed())
             return;
 
         // No answer; the load that would show what Velmora has fails.
+        // The screen's own loads so far are not among the failing ones.
+        const std::size_t loaded = _f.sent("GET", write.check).size();
         _f.replies("GET", write.check, checks);
         _f.release();
         QTRY_VERIFY(reads(QStringLiteral("outcome_unreachable")));
-        sameAgain(write, screen, {uiText(QStringLiteral("outcome_unreachable")), uiText(QStringLiteral("write_checking"))});
+        // A screen made again loads what it shows once the failing loads are
+        // spent: the one that will settle the write is held meanwhile.
+        if (screenAgain) {
+            QTRY_VERIFY(_f.sent("GET", write.check).size() > loaded + std::size_t(failures));
+            // Made after the write ended, it shows what Velmora has done.
+            if (write.list != write.check)
+                _f.reply("GET", write.list, write.listed);
+        }
+        sameAgain(write, screen, {uiText(QStringLiteral("outcome_unreachable")), uiText(QStringLiteral("write_checking"))},
+                  screenAgain);
         if (QTest::currentTestFailed())
             return;
 
@@ -1546,6 +1603,9 @@ private:
         if (write.list != write.check)
             _f.reply("GET", write.list, write.listed);
         QTRY_VERIFY(_f.sent("GET", write.check).size() > loaded + std::size_t(failures));
+        // What a screen made again scripted for itself goes: its reload shows what Velmora has.
+        if (write.list == write.check)
+            _f.reply("GET", write.list, write.listed);
         _f.release();
         QTRY_VERIFY(reads(QStringLiteral("outcome_checked")));
         if (write.view)

@@ -271,20 +271,22 @@ public:
         });
     }
 
+    // Called while the screen that follows is being made: the hold a held
+    // write takes tells the screen from the event loop, once it is whole.
     void add(const QString &key)
     {
         if (!_keys.contains(key))
             _keys.append(key);
-        _update();
+        _update(true);
     }
     void setNote(QLabel *note)
     {
         _note = note;
-        _update();
+        _update(true);
     }
 
 private:
-    void _update()
+    void _update(bool making = false)
     {
         const Writes *writes = Writes::instance();
         Writes::Phase phase = Writes::Phase::none;
@@ -303,7 +305,7 @@ private:
                 bindText(_note.data(), unreachable ? QStringLiteral("outcome_unreachable") : QStringLiteral("write_checking"));
         }
         if (phase != Writes::Phase::none && !_hold)
-            _hold = _busy->take();
+            _hold = making ? _busy->takeWhileMade() : _busy->take();
         else if (phase == Writes::Phase::none && _hold)
             _hold.release();
     }

@@ -53,7 +53,8 @@ QLabel *writeNote(QWidget *below);
 // ending with "#": any record of its action; with a "*": any key with its
 // two ends), sent from here or from a screen closed since, also when this
 // screen was opened again; `note` (hidden otherwise) says whether it is on
-// its way or being checked.
+// its way or being checked. Held at once when it is; `busy` tells its
+// `changed` of that from the event loop, so a screen may follow before it is whole.
 void followWrite(Busy *busy, const QString &key, QLabel *note = nullptr);
 // The same for `write`, its note made under `below`.
 void followWrite(Busy *busy, const WriteOf &write, QWidget *below);

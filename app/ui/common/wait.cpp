@@ -90,6 +90,22 @@ Busy::Hold Busy::take()
     return Hold(this);
 }
 
+Busy::Hold Busy::takeWhileMade()
+{
+    if (_busy)
+        return Hold();
+    _set(true, false);
+    // A newer change told its own `changed`; a Busy gone takes this with it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, change = _changes] {
+            if (_changes == change)
+                emit changed(_busy);
+        },
+        Qt::QueuedConnection);
+    return Hold(this);
+}
+
 QCoro::Task<Busy::Hold> takeTurn(Busy *busy)
 {
     const QPointer<Busy> self(busy);
@@ -108,9 +124,10 @@ QCoro::Task<Busy::Hold> takeTurn(Busy *busy)
     co_return self->take();
 }
 
-void Busy::_set(bool busy)
+void Busy::_set(bool busy, bool tell)
 {
     _busy = busy;
+    ++_changes;
     if (busy) {
         // A control that is disabled with the focus would hand it on down the
         // tab chain, into the next field with its text selected, where the
@@ -133,7 +150,8 @@ void Busy::_set(bool busy)
         if (!QApplication::focusWidget() && back->isEnabled() && back->isVisible() && back->isActiveWindow())
             back->setFocus(Qt::OtherFocusReason);
     }
-    emit changed(busy);
+    if (tell)
+        emit changed(busy);
 }
 
 void onDataChanged(QObject *owner, std::function<void()> reload)

@@ -72,15 +72,20 @@ public:
 
     // A hold that makes the action busy, or an empty one when it is busy already.
     [[nodiscard]] Hold take();
+    // The same for a screen still being made (what it follows is held as it
+    // opens): its controls are disabled at once, so no press gets through,
+    // and `changed` is told from the event loop, once the screen is whole.
+    [[nodiscard]] Hold takeWhileMade();
 
 signals:
     // After every change of the flag, so a screen can render its own rules.
     void changed(bool busy);
 
 private:
-    void _set(bool busy);
+    void _set(bool busy, bool tell = true);
 
     bool _busy = false;
+    quint64 _changes = 0; // a `changed` told later is dropped after a newer change
     QList<QPointer<QWidget>> _controls;
     QPointer<QWidget> _focused; // held by a control when the action began
 };

@@ -39,6 +39,7 @@
 #include "shell/two_step.h"
 #include "support/screen_fixture.h"
 #include "ui/common/choice_chips.h"
+#include "ui/common/dialogs.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/model_rows.h"
 #include "ui/common/pill.h"
@@ -716,6 +717,46 @@ private slots:
         _f.settle();
         QVERIFY(reopened);
         QCOMPARE(int(_f.sent("POST", write.write).size()), 1);
+    }
+    // A late outcome that comes while a question covers the window is not
+    // lost under it: it shows once the question has gone.
+    void aLateOutcomeShowsOnceTheDialogCloses()
+    {
+        _f.setUp();
+        _f.signIn({QStringLiteral("support")});
+        local::Reply lost = local::Reply::unanswered();
+        lost.held = true;
+        _f.reply("POST", "support/action", lost);
+        _f.reply("GET", "support", ok(QStringLiteral(R"("items":[],"categories":["Technical"])")));
+        QWidget *screen = _f.open(new SupportScreen);
+        QTest::mouseClick(screen->findChild<FloatingButton *>(), Qt::LeftButton);
+        QWidget *sheet = _f.sheetContent("newTicketSheet");
+        QVERIFY(sheet);
+        QTest::keyClicks(named<TextField>(sheet, "subject")->edit(), "Help");
+        named<QPlainTextEdit>(sheet, "description")->setPlainText("Paid at 10");
+        QTest::mouseClick(named(sheet, "send"), Qt::LeftButton);
+        QTRY_COMPARE(int(_f.sent("POST", "support/action").size()), 1);
+        Sheet *open = sheetOf(sheet);
+        QTRY_VERIFY(!open->opening());
+        QTest::mouseClick(open, Qt::LeftButton, {}, QPoint(4, 4));
+        QTRY_VERIFY(open->isFinished());
+        // The check waits, so that the lost answer is the only news.
+        local::Reply check = local::Reply::json(R"({"success":true,"items":[],"categories":["Technical"]})");
+        check.held = true;
+        _f.reply("GET", "support", check);
+
+        QCoro::Task<bool> asked = confirmDialog(screen, QStringLiteral("Close the shop early?"), QStringLiteral("Yes"));
+        QVERIFY(dialogNamed(_f, "confirmDialog"));
+        _f.release();
+        QTRY_COMPARE(Writes::instance()->phase(QStringLiteral("support/action#create")), Writes::Phase::checking);
+        QCoreApplication::processEvents();
+        QVERIFY(!_f.toasts().contains(uiText(QStringLiteral("outcome_unknown"))));
+        QVERIFY(_f.clickInDialog(QStringLiteral("confirm")));
+        QTRY_VERIFY(!_f.dialog());
+        QTRY_VERIFY(_f.toasts().contains(uiText(QStringLiteral("outcome_unknown"))));
+        _f.reply("GET", "support", ok(QStringLiteral(R"("items":[],"categories":["Technical"])")));
+        _f.release();
+        QTRY_VERIFY(_f.toasts().contains(uiText(QStringLiteral("outcome_checked"))));
     }
     void aWriteOutlivesItsForm_data()
     {

@@ -17,6 +17,7 @@
 #include "billing/parts_screen.h"
 #include "billing/recurring_screen.h"
 #include "core/translations.h"
+#include "core/writes.h"
 #include "getpaid/payments_screen.h"
 #include "getpaid/payments_table.h"
 #include "money/verified_statements.h"
@@ -374,6 +375,11 @@ private slots:
         local::Reply held = local::Reply::json(write.reloaded.toStdString());
         held.held = true;
         _f.replies("GET", write.reload, {held, local::Reply::json(write.reloaded.toStdString())});
+        // The app's load that checks the write, where it is another: only an
+        // accepted one settles it.
+        const QString check = Writes::routeOf(QString::fromStdString(write.write)).check;
+        if (!check.isEmpty() && check.toStdString() != write.reload)
+            _f.reply("GET", check.toStdString(), write.reloaded);
 
         QTest::mouseClick(button, Qt::LeftButton);
         if (!write.confirm.isEmpty()) {

@@ -1563,7 +1563,7 @@ private:
     void outlives(bool screenAgain)
     {
         QFETCH(KeptCase, write);
-        outlives(write, false);
+        outlives(write, false, screenAgain);
     }
     // The same when a gateway in front of Velmora answers with its page (a
     // proxy's 504 after Velmora took the write), to the write and to the
@@ -1572,11 +1572,11 @@ private:
     void aGatewaysPageIsNoAnswer()
     {
         QFETCH(KeptCase, write);
-        outlives(write, true);
+        outlives(write, true, false);
     }
 
 private:
-    void outlives(const KeptCase &write, bool gateway)
+    void outlives(const KeptCase &write, bool gateway, bool screenAgain)
     {
         _f.setUp(write.wide ? ScreenFixture::Layout::wide : ScreenFixture::Layout::narrow);
         _f.signIn({QStringLiteral("invoices.view"), QStringLiteral("parts.view"), QStringLiteral("recurring.view"),

@@ -1550,20 +1550,19 @@ private slots:
         off.gone = QStringLiteral("Two-step sign-in is on");
         QTest::newRow("two-step sign-in off, Esc") << off;
     }
-    void aWriteOutlivesItsForm() { outlives(false); }
+    void aWriteOutlivesItsForm()
+    {
+        QFETCH(KeptCase, write);
+        outlives(write, false, false);
+    }
     // The same writes, the member leaving the screen each started from too
     // and making it again while the write is on its way and while it is
     // checked: a screen is made while its write is held.
     void aScreenMadeAgainWhileItsWriteIsHeld_data() { aWriteOutlivesItsForm_data(); }
-    void aScreenMadeAgainWhileItsWriteIsHeld() { outlives(true); }
-
-private:
-    // A row of the kept writes; the form, sheet or button reached again on
-    // the screen the member stayed on, or on that screen made again.
-    void outlives(bool screenAgain)
+    void aScreenMadeAgainWhileItsWriteIsHeld()
     {
         QFETCH(KeptCase, write);
-        outlives(write, false, screenAgain);
+        outlives(write, false, true);
     }
     // The same when a gateway in front of Velmora answers with its page (a
     // proxy's 504 after Velmora took the write), to the write and to the
@@ -1574,9 +1573,37 @@ private:
         QFETCH(KeptCase, write);
         outlives(write, true, false);
     }
+    // Signed out while the write is on its way, and another member signed
+    // in before its lost answer comes: nothing of it is told to her, and it
+    // is not checked under her session.
+    void aSignOutEndsItsWrite_data() { aWriteOutlivesItsForm_data(); }
+    void aSignOutEndsItsWrite()
+    {
+        QFETCH(KeptCase, write);
+        begin(write);
+        local::Reply held = local::Reply::unanswered();
+        held.held = true;
+        _f.reply("POST", write.write, held);
+        QPointer<QWidget> screen = write.open(_f);
+        QVERIFY(screen);
+        _f.settle();
+        QPointer<QWidget> button = write.reach(_f, screen);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(int(_f.sent("POST", write.write).size()), 1);
+        const std::size_t checks = _f.sent("GET", write.check).size();
+        _f.state->signedOut();
+        _f.state->signedInAs(QJsonObject{{"first_name", "Juma"}, {"role", "owner"}});
+        _f.release();
+        _f.settle();
+        for (const char *told : {"outcome_unknown", "outcome_unreachable", "outcome_checked"})
+            QVERIFY2(!_f.toasts().contains(uiText(QLatin1String(told))), told);
+        QCOMPARE(_f.sent("GET", write.check).size(), checks);
+        QCOMPARE(int(_f.sent("POST", write.write).size()), 1);
+    }
 
 private:
-    void outlives(const KeptCase &write, bool gateway, bool screenAgain)
+    void begin(const KeptCase &write)
     {
         _f.setUp(write.wide ? ScreenFixture::Layout::wide : ScreenFixture::Layout::narrow);
         _f.signIn({QStringLiteral("invoices.view"), QStringLiteral("parts.view"), QStringLiteral("recurring.view"),
@@ -1586,6 +1613,13 @@ private:
                    QStringLiteral("customers.view")},
                   QJsonObject{{"kyc_status", "approved"}});
         Writes::instance()->backOff = {30ms};
+    }
+    // A row of the kept writes, without an answer or with a gateway's page;
+    // the form, sheet or button reached again on the screen the member
+    // stayed on, or on that screen made again.
+    void outlives(const KeptCase &write, bool gateway, bool screenAgain)
+    {
+        begin(write);
         // The write is taken and never answered; the load that settles it
         // fails twice (each tried twice; the screen's own load of it, when
         // it has one, takes its share), then waits for the test.

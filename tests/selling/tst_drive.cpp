@@ -448,6 +448,28 @@ private slots:
         QTRY_VERIFY(button("record_gift")->isEnabled());
     }
 
+    // An action confirmed while another is on its way waits its turn; a
+    // sign-out meanwhile ends it unsent, and the answer of the one on its
+    // way is told to nobody.
+    void aWaitingActionEndsWithTheSession()
+    {
+        _f.reply("GET", view, reply());
+        _f.reply("POST", action, done, 200, ScreenFixture::untilReleased);
+        open();
+        pledgeMenu();
+        choose("remind_sms");
+        QTRY_COMPARE(int(bodies().size()), 1);
+        chooseInMenu("close_drive");
+        answer("confirm");
+        QCoreApplication::processEvents();
+        QCOMPARE(int(bodies().size()), 1);
+        _f.state->signedOut();
+        _f.release();
+        _f.settle();
+        QCOMPARE(int(bodies().size()), 1);
+        QVERIFY(!_f.toasts().contains(QStringLiteral("Done.")));
+    }
+
     void aFailedActionKeepsTheDrive()
     {
         _f.reply("GET", view, reply());

@@ -9,6 +9,9 @@
 //
 // With VELMORA_SCREENS_DIR set, it also saves a picture of every screen it
 // opens into that folder (scripts/screens), for a member's eye.
+//
+// A walk over the same screens presses every button of each and its lists' first
+// rows, and closes what they opened: sheets, dialogs, detail pages.
 
 #include "core/screens.h"
 #include "core/tabs.h"
@@ -17,9 +20,14 @@
 #include "support/layout_faults.h"
 #include "support/screen_fixture.h"
 #include "ui/common/desk.h"
+#include "ui/common/model_rows.h"
+#include "ui/common/overlays.h"
 #include "ui/common/toast.h"
 #include "getpaid/payments_table.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -109,6 +117,15 @@ QJsonValue lengthened(const QJsonValue &value, const QString &key = {})
     if (value.isString() && longestOf(key) > 0)
         return unbroken(value.toString(), longestOf(key));
     return value;
+}
+
+// Controls a walk over the screens leaves alone: they end the session or
+// leave the app.
+bool walkSkips(const QAbstractButton *button)
+{
+    static const QRegularExpression skipped(QStringLiteral("sign_?out|signOut|logout|lock|back|quit|^segment_(sw|en)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return skipped.match(button->objectName()).hasMatch();
 }
 
 // The sample business with its free texts at their longest.
@@ -219,6 +236,102 @@ private slots:
         for (const QString &fault : std::as_const(faults))
             qWarning().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, each above").arg(faults.size())));
+    }
+
+    // Every screen of the table and, on each, what every one of its buttons
+    // and the first row of each of its lists opens (a sheet, a dialog, a
+    // detail page), one after the other and each closed again, against the
+    // sample business, narrow and wide: the app survives them all (the suite
+    // runs under the sanitizers).
+    void everySheetAndPageOpens_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addRow("900") << 900;
+        QTest::addRow("1366") << 1366;
+    }
+    void everySheetAndPageOpens()
+    {
+        QFETCH(int, width);
+        _f.setUp();
+        _f.service.setFallback(local::sampleBusiness(std::chrono::hours(24)));
+        test::await(_f.state->api.post(QStringLiteral("qr/save"), {{QStringLiteral("handle"), QStringLiteral("mama.neema")}}));
+        const ApiResult home = test::await(_f.state->api.get(QStringLiteral("home")));
+        QVERIFY(home.ok());
+        _f.state->signedInAs(home.value().value(QStringLiteral("user")).toObject());
+        _f.window()->resize(width, 768);
+        _f.root->replaceAll(newTabs(*_f.state));
+        QTest::qWait(0);
+        QWidget *shell = _f.root->top();
+
+        for (const QString &id : screenIds()) {
+            QPointer<QWidget> screen;
+            Navigator *navigator = nullptr;
+            // What opened goes again, the member back on the screen.
+            const auto close = [&] {
+                _f.settle();
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (top->isVisible())
+                        closeOverlays(top);
+                while (screen && navigator->top() != screen && navigator->pop())
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                while (_f.root->top() != shell && _f.root->pop())
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                _f.settle();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            };
+            // The screen, made again when what a button did took it away (a
+            // link to another screen).
+            const auto shown = [&] {
+                if (screen && navigator->top() == screen)
+                    return true;
+                if (screen)
+                    close();
+                if (!_f.state->user || _f.root->top() != shell)
+                    return false;
+                screen = newScreen(id);
+                navigator = Desk::wide && Desk::navigator() ? Desk::navigator() : _f.root;
+                navigator->push(screen);
+                _f.waitLoaded(screen);
+                _f.settle();
+                return navigator->top() == screen;
+            };
+            const auto buttons = [&] {
+                QList<QAbstractButton *> found;
+                for (QAbstractButton *button : screen->findChildren<QAbstractButton *>())
+                    if (button->isVisible() && button->isEnabled() && !walkSkips(button))
+                        found << button;
+                return found;
+            };
+            QVERIFY2(shown(), qPrintable(id));
+            for (qsizetype i = 0; i < buttons().size(); ++i) {
+                QAbstractButton *button = buttons().at(i);
+                const QString pressed = id + QLatin1Char(' ') + button->objectName() + QLatin1Char(' ') + button->text();
+                QTest::mouseClick(button, Qt::LeftButton);
+                close();
+                QVERIFY2(shown(), qPrintable(pressed));
+            }
+            const auto firstRows = [&] {
+                QList<QPair<QPointer<QWidget>, QRect>> rows;
+                for (QAbstractItemView *view : screen->findChildren<QAbstractItemView *>())
+                    if (view->isVisible() && view->model() && view->model()->rowCount() > 0)
+                        rows.append({view->viewport(), view->visualRect(view->model()->index(0, 0))});
+                for (ModelRows *list : screen->findChildren<ModelRows *>())
+                    if (list->isVisible() && !list->rowRect(0).isEmpty())
+                        rows.append({list, list->rowRect(0)});
+                return rows;
+            };
+            for (qsizetype i = 0; i < firstRows().size(); ++i) {
+                const auto [where, rect] = firstRows().at(i);
+                if (!where || rect.isEmpty())
+                    continue;
+                QTest::mouseClick(where, Qt::LeftButton, {}, rect.center());
+                close();
+                QVERIFY2(shown(), qPrintable(id));
+            }
+            navigator->pop();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QVERIFY(_f.state->user);
     }
 };
 

@@ -68,6 +68,7 @@ struct EngineData {
     std::optional<QLocale> locale;
     bool refuseLocale = false;
     bool errorInsideSay = false;
+    bool notAnswering = false; // with usable false: the service is there but does not answer
     QSet<int> stuckInSay; // engines (1 the first made) whose say() never returns until let go
     int made = 0;
     int destroyed = 0;
@@ -145,6 +146,7 @@ public:
     }
     bool isUsable() const override { return _s.get().usable; }
     bool lost() const override { return _s.get().lost.contains(_number); }
+    bool notAnswering() const override { return _s.get().notAnswering; }
     State state() const override { return _s.get().state; }
     QString errorString() const override { return _s.get().error; }
     std::function<QList<QLocale>()> localeLister() const override
@@ -631,6 +633,80 @@ private slots:
         // The fresh engine was given the settings too.
         QCOMPARE(after.locale->name(), QStringLiteral("sw_TZ"));
         QVERIFY(after.rate);
+    }
+
+    // A service that is there but does not answer (stopped, hung) fails the
+    // text and the question, and the next tries a fresh engine at once, not
+    // after the wait of an engine that cannot speak at all: the voice is back
+    // with the first text after the service answers again.
+    void aServiceNotAnsweringIsTriedAgainAtOnce()
+    {
+        const QString silent = QStringLiteral("speech-dispatcher does not answer");
+        EngineScript script;
+        script.edit([&silent](EngineData &d) {
+            d.usable = false;
+            d.notAnswering = true;
+            d.error = silent;
+        });
+        TtsSpeech speech(factoryFor(script));
+        speech.setRetryWaits(std::chrono::minutes(10), std::chrono::minutes(10));
+        const auto spoken = awaitWithin(speech.speak(QStringLiteral("Velmora.")));
+        QVERIFY(spoken);
+        QCOMPARE(spoken->error, silent);
+        QCOMPARE(awaitWithin(speech.isLanguageAvailable(QStringLiteral("sw-TZ"))),
+                 std::optional<std::optional<bool>>(std::optional<bool>()));
+        QCOMPARE(script.get().made, 2);
+
+        script.edit([](EngineData &d) {
+            d.usable = true;
+            d.notAnswering = false;
+        });
+        QVERIFY(speakThrough(speech, script, QStringLiteral("Tena.")));
+        QCOMPARE(script.get().made, 3);
+    }
+
+    // A text given up on (it did not start in time) while the engine still
+    // held it: what the engine tells of it later settles nothing of the next
+    // text, and it is not handed once more to a fresh engine.
+    void aTextGivenUpOnSettlesNotTheNext_data()
+    {
+        QTest::addColumn<bool>("serviceEnded");
+        QTest::newRow("the engine failed it") << false;
+        QTest::newRow("its service ended meanwhile") << true;
+    }
+    void aTextGivenUpOnSettlesNotTheNext()
+    {
+        QFETCH(bool, serviceEnded);
+        EngineScript script;
+        script.edit([](EngineData &d) {
+            d.stuckInSay = {1};
+            d.errorInsideSay = true;
+        });
+        TtsSpeech speech(factoryFor(script));
+        speech.setTimeLimits(200ms, 5000ms);
+        Running<platform::Status> first(speech.speak(QStringLiteral("one")));
+        QVERIFY(first.wait(5000));
+        QCOMPARE(first.value().error, QStringLiteral("the speech engine did not start speaking"));
+        Running<platform::Status> second(speech.speak(QStringLiteral("two")));
+        // Once let go, the engine tells an error of "one" (and is lost when
+        // its service ended meanwhile).
+        script.edit([serviceEnded](EngineData &d) {
+            d.stuckInSay.clear();
+            d.errorInsideSay = false;
+            if (serviceEnded)
+                d.lost.insert(1);
+        });
+        script.letGo(1);
+        QTRY_COMPARE(script.said(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        QCOMPARE(script.get().made, serviceEnded ? 2 : 1);
+        // A question goes through the engine's thread after the error of
+        // "one": once it is answered, that error has been told here too.
+        QVERIFY(awaitWithin(speech.isLanguageAvailable(QStringLiteral("sw-TZ"))));
+        QVERIFY(!second.isDone());
+        script.go(SpeechEngine::State::Speaking);
+        script.go(SpeechEngine::State::Ready);
+        QVERIFY(second.wait(5000));
+        QVERIFY2(second.value().ok, qPrintable(second.value().error));
     }
 
     void setLanguage_data()

@@ -178,12 +178,16 @@ QCoro::Task<> Writes::_check(QString key, quint64 serial, quint64 attempt)
         reached = reply.ok();
     }
     if (reached) {
-        std::vector<std::pair<QPointer<QObject>, QCoro::Task<bool>>> loads;
-        // A copy: a view made by a reload says so meanwhile.
-        const std::vector<View> views = _views;
-        for (const View &view : views)
+        // Copies: a view made by a reload says so meanwhile, and one that a
+        // reload took away is not asked.
+        std::vector<std::pair<QPointer<QObject>, std::function<QCoro::Task<bool>()>>> shown;
+        for (const View &view : _views)
             if (_shows(view, key, route.kind))
-                loads.emplace_back(QPointer<QObject>(view.view), view.reload());
+                shown.emplace_back(QPointer<QObject>(view.view), view.reload);
+        std::vector<std::pair<QPointer<QObject>, QCoro::Task<bool>>> loads;
+        for (auto &[view, reload] : shown)
+            if (view)
+                loads.emplace_back(view, reload());
         for (auto &[view, load] : loads) {
             const bool shown = co_await std::move(load);
             if (!self || _closed || _session != session)

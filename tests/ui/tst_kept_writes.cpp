@@ -1042,8 +1042,13 @@ private slots:
                                   view->visualRect(view->model()->index(0, 0)).center());
                 detail = f.sheetContent("paymentSheet");
             }
-            QPushButton *ask = nullptr;
-            (void)QTest::qWaitFor([&] { return detail && (ask = detail->findChild<QPushButton *>(QStringLiteral("requestRefund"))); }, 5000);
+            if (!detail)
+                return nullptr;
+            // A detail opened anew loads the payment over the network while the
+            // writes' checks keep the service busy: on a loaded machine that
+            // takes longer than a bare wait of five seconds gave it.
+            f.waitLoaded(detail);
+            auto *ask = detail->findChild<QPushButton *>(QStringLiteral("requestRefund"));
             if (!ask || !ask->isEnabled())
                 return ask;
             QTest::mouseClick(ask, Qt::LeftButton);

@@ -284,9 +284,14 @@ QCoro::Task<bool> LoyaltyScreen::_find(QString phone, bool afterWrite)
     if (!reply || !_finds.newest(ticket))
         co_return true;
     if (!reply->ok()) {
-        if (afterWrite && _found && _foundPhone == phone) {
-            _found.reset();
-            _cardView();
+        // After a reward the writes tell what its loads could not reach: the
+        // look-up's own failure would read as the reward's outcome.
+        if (afterWrite) {
+            if (_found && _foundPhone == phone) {
+                _found.reset();
+                _cardView();
+            }
+            co_return false;
         }
         toastResult(this, *reply);
         co_return false;

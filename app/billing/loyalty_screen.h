@@ -54,7 +54,8 @@ private:
     QCoro::Task<> _lookup(std::optional<QString> phone = std::nullopt);
     // The lookup itself, under a busy hold the caller has. After a reward
     // (`afterWrite`), a card that could not be loaded again goes: the one
-    // from before would offer the reward already given.
+    // from before would offer the reward already given; its failure is not
+    // told, the writes say that Velmora could not be reached.
     QCoro::Task<bool> _find(QString phone, bool afterWrite = false);
     QCoro::Task<> _redeem();
     // The card of `phone` follows the app's writes: its reward held while

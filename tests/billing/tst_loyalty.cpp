@@ -1,6 +1,7 @@
 #include "billing/loyalty_rows.h"
 #include "billing/list_checks.h"
 #include "billing/loyalty_screen.h"
+#include "core/writes.h"
 #include "sample_business.h"
 #include "support/screen_fixture.h"
 #include "ui/common/choice_chips.h"
@@ -10,6 +11,7 @@
 #include "ui/common/overlays.h"
 #include "ui/common/text_field.h"
 #include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -362,6 +364,25 @@ private slots:
         QCOMPARE(QString::fromStdString(_f.sent("POST", redeem).at(0).body), body);
         QCOMPARE(_f.shownToast()->message(), QStringLiteral("The reward was given."));
         QCOMPARE(phone()->text(), QStringLiteral("0713605447"));
+    }
+
+    // A reward without an answer, the card failing to load again too: the
+    // member reads that it may have been given and that Velmora could not
+    // be reached to check, never the look-up's "No connection" as its
+    // outcome; nothing can give it again meanwhile.
+    void aLostRewardIsNotTakenForNoConnection()
+    {
+        open();
+        lookUp("0754318062", found(member({{"ready", true}})));
+        Writes::instance()->backOff = {30ms};
+        _f.reply("POST", redeem, local::Reply::unanswered());
+        _f.reply("GET", lookupOf("0754318062"), local::Reply::unanswered());
+        button("redeem")->click();
+        QTRY_VERIFY(_f.toasts().contains(uiText(QStringLiteral("outcome_unreachable"))));
+        QTRY_VERIFY(_f.sent("GET", lookupOf("0754318062")).size() >= 5);
+        QVERIFY(!_f.toasts().contains(QStringLiteral("No connection. Check your internet.")));
+        QVERIFY(!(button("redeem")->isVisible() && button("redeem")->isEnabled()));
+        QCOMPARE(int(_f.sent("POST", redeem).size()), 1);
     }
 
     void aRefusedRedeemKeepsTheCard()

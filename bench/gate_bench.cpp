@@ -59,7 +59,7 @@ QCoro::Task<> postOnce(velmora::AppState *state, QString code, bool *done)
     velmora::JsonBody body;
     body.emplace_back(QStringLiteral("code"), code);
     body.emplace_back(QStringLiteral("event"), QStringLiteral("ev1"));
-    co_await state->api.post(QStringLiteral("events/checkin"), std::move(body));
+    co_await state->api.postNotAWrite(QStringLiteral("events/checkin"), std::move(body));
     *done = true;
 }
 

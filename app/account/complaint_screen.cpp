@@ -134,10 +134,8 @@ QCoro::Task<> ComplaintScreen::_send()
     JsonBody body;
     body.emplace_back(QStringLiteral("id"), _id);
     body.emplace_back(QStringLiteral("text"), text);
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(QStringLiteral("complaints/reply"), _id);
     _unsettled.clear();
-    const auto reply = co_await postWrite(this, kept, std::move(body));
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("complaints/reply"), _id), std::move(body));
     if (!reply)
         co_return;
     if (reply->ok())

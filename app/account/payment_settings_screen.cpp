@@ -462,7 +462,7 @@ QCoro::Task<> PaymentSettingsScreen::_save(QString part)
     // then; what the member set in the other parts stays.
     if (!unknown)
         _unsettled.removeAll(part);
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
+    // Named: GCC 12 cannot keep an initializer list alive across a co_await.
     const QStringList saved{part};
     if (unknown && !co_await whileAlive(this, _load(saved)))
         co_return;

@@ -120,9 +120,8 @@ private:
         body.emplace_back(QStringLiteral("category"), _category);
         body.emplace_back(QStringLiteral("priority"), _priority);
         body.emplace_back(QStringLiteral("description"), _description->toPlainText().trimmed());
-        // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-        const WriteOf kept(QStringLiteral("support/action"), QStringLiteral("create"));
-        co_await saveForm(this, _busy, _errorLine, kept, std::move(body),
+        co_await saveForm(this, _busy, _errorLine, WriteOf(QStringLiteral("support/action"), QStringLiteral("create")),
+                          std::move(body),
                           closeOnSave(_handle));
     }
 

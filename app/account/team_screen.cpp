@@ -524,9 +524,7 @@ QCoro::Task<> TeamScreen::_act(QString action, JsonBody fields, bool password)
     QWidget *context = page ? static_cast<QWidget *>(page.data()) : window.data();
     if (!context)
         co_return;
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(QStringLiteral("team/action"), record);
-    const auto reply = co_await postWrite(context, kept, std::move(body));
+    const auto reply = co_await postWrite(context, WriteOf(QStringLiteral("team/action"), record), std::move(body));
     if (!reply)
         co_return;
     // What the change did shows at once; its answer is read once no prompt

@@ -175,10 +175,9 @@ QCoro::Task<> TicketScreen::_post(QString action, JsonBody extra)
     body.emplace_back(QStringLiteral("id"), _id);
     for (auto &field : extra)
         body.push_back(std::move(field));
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(QStringLiteral("support/action"), action + QLatin1Char(' ') + _id);
     _unsettled.clear();
-    const auto result = co_await postWrite(this, kept, std::move(body));
+    const WriteOf write(QStringLiteral("support/action"), action + QLatin1Char(' ') + _id);
+    const auto result = co_await postWrite(this, write, std::move(body));
     if (!result)
         co_return;
     if (reply && result->ok())

@@ -195,13 +195,12 @@ QCoro::Task<> UploadSheet::_send()
     // The list as it is now: a line removed while the upload runs is still sent.
     FileFields files{{name, _files}};
     // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.
-    std::function<QCoro::Task<ApiResult>()> send = [fields = std::move(fields), files = std::move(files)]() mutable {
-        return AppState::instance()->api.upload(QStringLiteral("documents/upload"), std::move(fields), std::move(files));
+    Writes::Send send = [fields = std::move(fields), files = std::move(files)](const WritePass &pass) mutable {
+        return AppState::instance()->api.upload(pass, QStringLiteral("documents/upload"), std::move(fields),
+                                                std::move(files));
     };
     const QPointer<UploadSheet> self(this);
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(QStringLiteral("documents/upload"), type);
-    co_await saveForm(this, _busy, _errorLine, kept, std::move(send),
+    co_await saveForm(this, _busy, _errorLine, WriteOf(QStringLiteral("documents/upload"), type), std::move(send),
                       closeOnSave(_handle));
     // The refusal shown stays through a change of language.
     if (self && !_errorLine->text().isEmpty())

@@ -56,7 +56,8 @@ QCoro::Task<> markRead(QString id)
         co_return;
     JsonBody body;
     body.emplace_back(QStringLiteral("id"), id);
-    const auto reply = co_await whileAlive(state, state->api.post(QStringLiteral("notifications/read"), std::move(body)));
+    const auto reply =
+        co_await whileAlive(state, state->api.postNotAWrite(QStringLiteral("notifications/read"), std::move(body)));
     if (reply && reply->ok())
         state->setUnread(fieldCount(reply->value(), "unread"));
 }

@@ -152,7 +152,8 @@ QCoro::Task<bool> PushService::wanted()
 QCoro::Task<> PushService::setWanted(bool on)
 {
     QPointer<PushService> self(this);
-    co_await _state.storage.write(QStringLiteral("push"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    const QString value = on ? QStringLiteral("1") : QStringLiteral("0");
+    co_await _state.storage.write(QStringLiteral("push"), value);
     if (!self)
         co_return;
     _running = false;

@@ -198,7 +198,8 @@ QCoro::Task<> Voice::setWanted(bool on)
 {
     if (on)
         _warm();
-    co_await _storage.write(QStringLiteral("voice"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    const QString value = on ? QStringLiteral("1") : QStringLiteral("0");
+    co_await _storage.write(QStringLiteral("voice"), value);
 }
 
 QCoro::Task<> Voice::payment(double amount, QString name, QString lang, QString id, PaymentTies ties)

@@ -270,9 +270,8 @@ QCoro::Task<> CustomersScreen::_setStatus(QJsonObject customer, QString status)
         co_return;
     // Named: GCC cannot keep an initializer list alive across a co_await.
     JsonBody body{{QStringLiteral("key"), fieldText(customer, "key")}, {QStringLiteral("status"), status}};
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(QStringLiteral("customers/status"), fieldText(customer, "key"));
-    const auto reply = co_await postWrite(this, kept, std::move(body));
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("customers/status"), fieldText(customer, "key")),
+                                          std::move(body));
     if (!reply)
         co_return;
     if (toastWrite(this, *reply))

@@ -320,9 +320,7 @@ QCoro::Task<> LoyaltyScreen::_redeem()
     JsonBody body{{QStringLiteral("phone"), phone},
                   {QStringLiteral("amount"), _discount->text().trimmed()},
                   {QStringLiteral("note"), QString()}};
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(QStringLiteral("loyalty/redeem"), phone);
-    const auto reply = co_await postWrite(this, kept, std::move(body));
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("loyalty/redeem"), phone), std::move(body));
     if (!reply)
         co_return;
     // Without an answer the reward may have been given: the card stays held

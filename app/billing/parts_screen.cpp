@@ -385,12 +385,11 @@ QCoro::Task<> PartsScreen::_act(QJsonObject plan, QString action, JsonBody extra
     JsonBody body{{QStringLiteral("id"), plan.value(QStringLiteral("id"))}, {QStringLiteral("action"), action}};
     for (auto &field : extra)
         body.push_back(std::move(field));
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(QStringLiteral("parts/action"), action + QLatin1Char(' ') + fieldId(plan, "id"));
     // The sheet it was chosen in has closed: the member sees at once that it goes.
     toast(this, uiText(QStringLiteral("write_sending")));
     const auto reply = co_await postWrite(
-        this, kept, std::move(body));
+        this, WriteOf(QStringLiteral("parts/action"), action + QLatin1Char(' ') + fieldId(plan, "id")),
+std::move(body));
     if (!reply)
         co_return;
     if (toastWrite(this, *reply))

@@ -232,7 +232,7 @@ QCoro::Task<> AppState::logout()
     // this, not even while the service is told.
     if (Writes *writes = Writes::instance())
         writes->endSession();
-    co_await api.post(QStringLiteral("app/logout"));
+    co_await api.postNotAWrite(QStringLiteral("app/logout"));
     if (!self)
         co_return;
     co_await storage.remove(QStringLiteral("token"));
@@ -275,7 +275,8 @@ QCoro::Task<bool> AppState::setLock(bool on)
     if (!self || answer != platform::Verification::verified)
         co_return false;
     lockEnabled = on;
-    co_await storage.write(QStringLiteral("lock"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    const QString value = on ? QStringLiteral("1") : QStringLiteral("0");
+    co_await storage.write(QStringLiteral("lock"), value);
     if (!self)
         co_return false;
     emit changed();

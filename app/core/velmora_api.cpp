@@ -290,7 +290,7 @@ QByteArray VelmoraApi::encodeBody(const JsonBody &body)
 
 QCoro::Task<ApiResult> VelmoraApi::get(QString path)
 {
-    co_return _replyOf(co_await _send(Kind::Get, std::move(path), {}, {}, {}, true, timeout));
+    return _sendReply(Kind::Get, std::move(path), {}, {}, {}, true, timeout);
 }
 
 QCoro::Task<Result<ReplyWithBody>> VelmoraApi::getWithBody(QString path)
@@ -298,15 +298,26 @@ QCoro::Task<Result<ReplyWithBody>> VelmoraApi::getWithBody(QString path)
     co_return co_await _send(Kind::Get, std::move(path), {}, {}, {}, true, timeout);
 }
 
-QCoro::Task<ApiResult> VelmoraApi::post(QString path, JsonBody body)
+QCoro::Task<ApiResult> VelmoraApi::post(const WritePass &, QString path, JsonBody body)
 {
-    co_return _replyOf(co_await _send(Kind::Post, std::move(path), encodeBody(body), {}, {}, false, timeout));
+    return _sendReply(Kind::Post, std::move(path), encodeBody(body), {}, {}, false, timeout);
 }
 
-QCoro::Task<ApiResult> VelmoraApi::upload(QString path, FormFields fields, FileFields files)
+QCoro::Task<ApiResult> VelmoraApi::upload(const WritePass &, QString path, FormFields fields, FileFields files)
 {
-    co_return _replyOf(co_await _send(Kind::Upload, std::move(path), {}, std::move(fields), std::move(files), false,
-                                      uploadTimeout));
+    return _sendReply(Kind::Upload, std::move(path), {}, std::move(fields), std::move(files), false, uploadTimeout);
+}
+
+QCoro::Task<ApiResult> VelmoraApi::postNotAWrite(QString path, JsonBody body)
+{
+    return _sendReply(Kind::Post, std::move(path), encodeBody(body), {}, {}, false, timeout);
+}
+
+QCoro::Task<ApiResult> VelmoraApi::_sendReply(Kind kind, QString path, QByteArray body, FormFields fields,
+                                              FileFields files, bool retry, std::chrono::milliseconds limit)
+{
+    co_return _replyOf(co_await _send(kind, std::move(path), std::move(body), std::move(fields), std::move(files),
+                                      retry, limit));
 }
 
 QCoro::Task<std::optional<QByteArray>> VelmoraApi::fetch(QUrl address, qint64 maxBytes)

@@ -62,6 +62,22 @@ struct ReplyWithBody {
     QByteArray body;
 };
 
+// What the app's writes (core/writes.h) hand to each post or upload they
+// send: VelmoraApi's post and upload take it, and only the writes can make
+// one, so that no write reaches the service past them. A test of the client
+// itself makes its own by deriving from it; the app never does (scripts/
+// check-writes says so).
+class WritePass {
+    friend class Writes;
+
+public:
+    WritePass(const WritePass &) = delete;
+    WritePass &operator=(const WritePass &) = delete;
+
+protected:
+    WritePass() = default;
+};
+
 // Asked before a request is sent while the client holds no device token.
 class TokenSource {
 public:
@@ -82,8 +98,17 @@ public:
     QCoro::Task<ApiResult> get(QString path);
     // get() that also gives the body of the accepted reply.
     QCoro::Task<Result<ReplyWithBody>> getWithBody(QString path);
-    QCoro::Task<ApiResult> post(QString path, JsonBody body = {});
-    QCoro::Task<ApiResult> upload(QString path, FormFields fields, FileFields files);
+    // A write's post of `body` or upload of a form: only with the pass of
+    // the app's writes, which send every write (core/writes.h).
+    QCoro::Task<ApiResult> post(const WritePass &pass, QString path, JsonBody body = {});
+    QCoro::Task<ApiResult> upload(const WritePass &pass, QString path, FormFields fields, FileFields files);
+    // The one other door, for a post that is no write a second press could
+    // double, so it needs no hold and no check: marking read, a dismissal,
+    // the assistant's question, the gate's check-in (which has its own rule
+    // for a lost answer: the ticket is checked again), and this device's
+    // sign-in, code and sign-out. Every other post is a write. Its users are
+    // listed in scripts/check-writes.
+    QCoro::Task<ApiResult> postNotAWrite(QString path, JsonBody body = {});
 
     // The body of a plain GET of `address` through the client's network
     // manager, without the service's headers and cookies (the device token
@@ -126,6 +151,8 @@ private:
 
     QUrl _uri(const QString &path) const;
     QNetworkRequest _request(const QString &path) const;
+    QCoro::Task<ApiResult> _sendReply(Kind kind, QString path, QByteArray body, FormFields fields, FileFields files,
+                                      bool retry, std::chrono::milliseconds limit);
     QCoro::Task<Result<ReplyWithBody>> _send(Kind kind, QString path, QByteArray body, FormFields fields,
                                              FileFields files, bool retry, std::chrono::milliseconds limit);
     // The reply alone of what _send gave.

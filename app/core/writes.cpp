@@ -109,21 +109,36 @@ bool Writes::unreachable(const QString &key) const
     return entry && entry->unreachable;
 }
 
-QCoro::Task<std::optional<ApiResult>> Writes::send(QString key, QString path,
-                                                   std::function<QCoro::Task<ApiResult>()> send)
+QCoro::Task<std::optional<ApiResult>> Writes::send(QString key, QString path, Send send)
+{
+    return _send(std::move(key), std::move(path), std::move(send), true);
+}
+
+QCoro::Task<std::optional<ApiResult>> Writes::post(QString key, QString path, JsonBody body, bool check)
+{
+    Send send = [this, path, body = std::move(body)](const WritePass &pass) mutable {
+        return _api.post(pass, path, std::move(body));
+    };
+    return _send(std::move(key), std::move(path), std::move(send), check);
+}
+
+QCoro::Task<std::optional<ApiResult>> Writes::_send(QString key, QString path, Send send, bool check)
 {
     if (_closed || _sessionEnded || _held.contains(key) || !send)
         co_return std::nullopt;
     const quint64 session = _session;
     Entry entry;
-    entry.route = routeOf(path);
+    // One that its screen settles itself moves nothing of the writes' own.
+    if (check)
+        entry.route = routeOf(path);
     entry.serial = ++_serial;
     const quint64 serial = entry.serial;
     _held.insert(key, entry);
     emit phaseChanged(key);
 
     const QPointer<Writes> self(this);
-    ApiResult reply = co_await send();
+    const WritePass pass;
+    ApiResult reply = co_await send(pass);
     if (!self)
         co_return reply;
     // Its session ended meanwhile: given up with it, its outcome is shown

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api_exception.h"
+#include "core/velmora_api.h"
 
 #include <QHash>
 #include <QObject>
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace velmora {
-
-class VelmoraApi;
 
 // Every write of the app (a post or an upload) from its send until its
 // outcome is known, whatever happens meanwhile to the screen that sent it.
@@ -77,11 +76,20 @@ public:
     void revise(const QString &kind);
     int revision(const QString &kind) const { return _revisions.value(kind); }
 
+    // What sends one write: its post or upload through the client, with the
+    // pass that only the writes hand out (VelmoraApi's post and upload take it).
+    using Send = std::function<QCoro::Task<ApiResult>(const WritePass &pass)>;
     // Sends the write `key` of `path` through `send` and holds it until it is
     // settled; yields its reply as soon as it came (or failed to come).
-    // Nothing is sent, and nothing yielded, while the same write is held.
-    QCoro::Task<std::optional<ApiResult>> send(QString key, QString path,
-                                               std::function<QCoro::Task<ApiResult>()> send);
+    // Nothing is sent, and nothing yielded, while the same write is held or
+    // while no session is open. An ordinary function: what it is given moves
+    // into the coroutine it starts, so a caller may hand it temporaries.
+    QCoro::Task<std::optional<ApiResult>> send(QString key, QString path, Send send);
+    // The same for a post of `body` to `path`. Without `check`, a write
+    // whose screen asks the service itself what became of it when no answer
+    // came: held only while it is on its way, and no list or view of the
+    // writes loads again for it.
+    QCoro::Task<std::optional<ApiResult>> post(QString key, QString path, JsonBody body, bool check = true);
 
     // A load of `kind` that is sent now, and its answer: the ticket of the
     // first goes to the second.
@@ -150,6 +158,7 @@ private:
         std::function<QCoro::Task<bool>()> reload;
     };
     const Entry *_find(const QString &key) const;
+    QCoro::Task<std::optional<ApiResult>> _send(QString key, QString path, Send send, bool check);
     // Whether a view shows what the write `key` of `kind` changes.
     bool _shows(const View &view, const QString &key, const QString &kind) const;
     bool _hasViews(const QString &key, const QString &kind) const;

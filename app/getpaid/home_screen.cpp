@@ -192,7 +192,7 @@ QCoro::Task<> HomeScreen::_dismiss(QString id)
     // Whatever the answer, the announcement stays hidden while this screen lives.
     JsonBody body;
     body.emplace_back(QStringLiteral("id"), id);
-    co_await state->api.post(QStringLiteral("home/dismiss"), std::move(body));
+    co_await state->api.postNotAWrite(QStringLiteral("home/dismiss"), std::move(body));
 }
 
 QCoro::Task<> HomeScreen::_open(QWidget *screen)

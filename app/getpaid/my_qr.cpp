@@ -453,9 +453,7 @@ QCoro::Task<> MyQr::_save()
     _field->clearFocus();
     JsonBody body;
     body.emplace_back(QStringLiteral("handle"), _field->text().trimmed());
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(QStringLiteral("qr/save"));
-    const auto reply = co_await postWrite(this, kept, std::move(body));
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("qr/save")), std::move(body));
     if (!reply)
         co_return;
     if (reply->ok()) {

@@ -57,13 +57,13 @@ signals:
     void answered();
 };
 
-QCoro::Task<ApiResult> postRefund(std::shared_ptr<RefundRequest> request, JsonBody body)
+QCoro::Task<ApiResult> postRefund(const WritePass &pass, std::shared_ptr<RefundRequest> request, JsonBody body)
 {
     request->running = true;
     AppState *state = AppState::instance();
     std::optional<ApiResult> answer;
     if (state)
-        answer.emplace(co_await state->api.post(QStringLiteral("refunds/request"), std::move(body)));
+        answer.emplace(co_await state->api.post(pass, QStringLiteral("refunds/request"), std::move(body)));
     ApiResult result = answer ? std::move(*answer) : ApiResult(VelmoraApi::unreadable(QStringLiteral("sw")));
     request->running = false;
     if (result.ok())
@@ -222,13 +222,11 @@ private:
         body.emplace_back(QStringLiteral("reason"), _reason->toPlainText().trimmed());
         body.emplace_back(QStringLiteral("password"), _password->text());
         // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.
-        std::function<QCoro::Task<ApiResult>()> send = [request = _request, body = std::move(body)]() mutable {
-            return postRefund(request, std::move(body));
+        Writes::Send send = [request = _request, body = std::move(body)](const WritePass &pass) mutable {
+            return postRefund(pass, request, std::move(body));
         };
         const QPointer<RefundSheet> self(this);
-        // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-        const WriteOf kept(QStringLiteral("refunds/request"), fieldId(_payment, "id"));
-        co_await saveForm(this, _busy, _errorLabel, kept,
+        co_await saveForm(this, _busy, _errorLabel, WriteOf(QStringLiteral("refunds/request"), fieldId(_payment, "id")),
                           std::move(send), closeOnSave(_handle));
         // The refusal shown stays through a change of language.
         if (self && !_errorLabel->text().isEmpty())

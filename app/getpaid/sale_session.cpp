@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/json_fields.h"
 #include "core/url_value.h"
+#include "ui/common/form_save.h"
 #include "ui/common/services.h"
 #include "ui/common/toast.h"
 #include "ui/common/ui_text.h"
@@ -87,7 +88,7 @@ QCoro::Task<std::optional<ApiResult>> SaleSession::_busyPost(QString path, JsonB
         co_return std::nullopt;
     const quint64 round = _round;
     setError(std::nullopt);
-    auto reply = co_await whileAlive(this, state->api.post(std::move(path), std::move(body)));
+    auto reply = co_await whileAlive(this, postOwn(std::move(path), std::move(body)));
     if (!reply || round != _round)
         co_return std::nullopt; // gone, or put aside: startAgain ended the busy time
     co_return std::move(*reply);
@@ -215,7 +216,7 @@ QCoro::Task<> SaleSession::cancel()
     const quint64 round = _round;
     JsonBody body;
     body.emplace_back(QStringLiteral("id"), _sale->value(QLatin1String("id")));
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("request/cancel"), std::move(body)));
+    const auto reply = co_await whileAlive(this, postOwn(QStringLiteral("request/cancel"), std::move(body)));
     if (!reply || round != _round)
         co_return;
     _writeEnded();

@@ -295,7 +295,7 @@ QCoro::Task<> AskScreen::_ask(QString question)
     _field->clear();
     _render();
     _down();
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("ask"), body));
+    const auto reply = co_await whileAlive(this, state->api.postNotAWrite(QStringLiteral("ask"), body));
     if (!reply)
         co_return;
     if (reply->ok()) {

@@ -196,9 +196,7 @@ private:
         body.emplace_back(QStringLiteral("weekday"), _weekday);
         body.emplace_back(QStringLiteral("threshold"), _threshold->text().trimmed());
         body.emplace_back(QStringLiteral("keep"), keep.isEmpty() ? QStringLiteral("0") : keep);
-        // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-        const WriteOf kept(QStringLiteral("payout/schedule"));
-        const auto reply = co_await postWrite(this, kept, std::move(body));
+        const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("payout/schedule")), std::move(body));
         if (!reply || closeOnSuccess(*reply, _handle, hold, _error))
             co_return;
         _render();

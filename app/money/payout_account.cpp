@@ -106,9 +106,7 @@ private:
         body.emplace_back(QStringLiteral("account_number"), detail(_bank->number()));
         body.emplace_back(QStringLiteral("account_name"), detail(_bank->name()));
         body.emplace_back(QStringLiteral("password"), password);
-        // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-        const WriteOf kept(QStringLiteral("payout/account"));
-        const auto reply = co_await postWrite(this, kept, std::move(body));
+        const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("payout/account")), std::move(body));
         if (!reply || closeOnSuccess(*reply, _handle, hold, _error))
             co_return;
         _render();

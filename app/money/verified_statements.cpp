@@ -286,9 +286,7 @@ QCoro::Task<> VerifiedStatementsScreen::_make()
     if (!state || !hold)
         co_return;
     const JsonBody body = verifyBody(*_from, *_to, _note->text());
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(QStringLiteral("statements/verify"));
-    const auto reply = co_await postWrite(this, kept, body);
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("statements/verify")), body);
     if (!reply)
         co_return;
     if (outcomeUnknown(*reply)) {
@@ -321,9 +319,8 @@ QCoro::Task<> VerifiedStatementsScreen::_stop(QJsonObject check)
     if (!confirmed || !*confirmed)
         co_return;
     const JsonBody body = revokeBody(check);
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(QStringLiteral("statements/revoke"), fieldId(check, "code"));
-    const auto reply = co_await postWrite(this, kept, body);
+    const auto reply =
+        co_await postWrite(this, WriteOf(QStringLiteral("statements/revoke"), fieldId(check, "code")), body);
     if (!reply)
         co_return;
     if (outcomeUnknown(*reply)) {

@@ -262,9 +262,7 @@ QCoro::Task<> Confirm::_send()
     // Told over the window, not the sheet: money the service took must be
     // reported even when the sheet was closed meanwhile. The form's button
     // follows the write until it is settled.
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(path);
-    const auto reply = co_await postWrite(where.window, kept, std::move(body));
+    const auto reply = co_await postWrite(where.window, WriteOf(path), std::move(body));
     if (!reply)
         co_return;
     if (reply->ok()) {

@@ -250,9 +250,7 @@ QCoro::Task<> EventScreen::_sales(bool open)
     JsonBody body;
     body.emplace_back(QStringLiteral("id"), _id);
     body.emplace_back(QStringLiteral("open"), open ? QStringLiteral("1") : QStringLiteral("0"));
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(QStringLiteral("events/sales"), _id);
-    const auto reply = co_await postWrite(this, kept, std::move(body));
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("events/sales"), _id), std::move(body));
     // The writes load the page again.
     if (reply)
         toastWrite(this, *reply);

@@ -282,9 +282,8 @@ QCoro::Task<> LinksScreen::_delete(SheetHandle sheet, QJsonObject link)
     if (!yes || !*yes)
         co_return;
     JsonBody body{{QStringLiteral("id"), link.value(QStringLiteral("id"))}};
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(QStringLiteral("links/delete"), fieldId(link, "id"));
-    const auto reply = co_await postWrite(this, kept, std::move(body));
+    const auto reply =
+        co_await postWrite(this, WriteOf(QStringLiteral("links/delete"), fieldId(link, "id")), std::move(body));
     if (!reply)
         co_return;
     if (outcomeUnknown(*reply)) {

@@ -298,13 +298,15 @@ QCoro::Task<> ProductScreen::_save()
     if (!_picked.isEmpty())
         files.emplace_back(QStringLiteral("image"), QStringList{_picked});
     // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.
-    std::function<QCoro::Task<ApiResult>()> send = [fields = std::move(fields), files = std::move(files)]() mutable {
-        return AppState::instance()->api.upload(QStringLiteral("shop/product"), std::move(fields), std::move(files));
+    Writes::Send send = [fields = std::move(fields), files = std::move(files)](const WritePass &pass) mutable {
+        return AppState::instance()->api.upload(pass, QStringLiteral("shop/product"), std::move(fields),
+                                                std::move(files));
     };
     // A refusal shows as a red toast: the editor has no error line.
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(QStringLiteral("shop/product"), _editing ? fieldId(_product, "id") : QString());
-    co_await saveForm(this, _busy, nullptr, kept, std::move(send), closeOnSave(this));
+    // A conditional's value is named before the co_await (scripts/check-writes).
+    const QString record = _editing ? fieldId(_product, "id") : QString();
+    co_await saveForm(this, _busy, nullptr, WriteOf(QStringLiteral("shop/product"), record), std::move(send),
+                      closeOnSave(this));
 }
 
 void ProductScreen::_render()

@@ -344,18 +344,17 @@ QCoro::Task<> ShopScreen::_order(QJsonObject order, QString action)
         co_return;
     if (action == QLatin1String("cancel")) {
         const bool paid = fieldText(order, "status") == QLatin1String("paid");
+        const QString question = uiText(paid ? QStringLiteral("cancel_paid_order_confirm")
+                                             : QStringLiteral("cancel_order_confirm"));
         const auto sure = co_await whileAlive(
-            this, confirmDialog(this, uiText(paid ? QStringLiteral("cancel_paid_order_confirm")
-                                                  : QStringLiteral("cancel_order_confirm")),
-                                uiText(QStringLiteral("cancel_order")), true));
+            this, confirmDialog(this, question, uiText(QStringLiteral("cancel_order")), true));
         if (!sure || !*sure)
             co_return;
     }
     // The id goes back as the service sent it, a number or a text.
     JsonBody body{{QStringLiteral("id"), order.value(QStringLiteral("id"))}, {QStringLiteral("action"), action}};
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(QStringLiteral("shop/order"), action + QLatin1Char(' ') + fieldId(order, "id"));
-    const auto reply = co_await postWrite(this, kept, std::move(body));
+    const WriteOf write(QStringLiteral("shop/order"), action + QLatin1Char(' ') + fieldId(order, "id"));
+    const auto reply = co_await postWrite(this, write, std::move(body));
     if (!reply)
         co_return;
     if (toastWrite(this, *reply))
@@ -388,9 +387,8 @@ QCoro::Task<> ShopScreen::_deleteProduct(QJsonObject product)
     if (!sure || !*sure)
         co_return;
     JsonBody body{{QStringLiteral("id"), product.value(QStringLiteral("id"))}};
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(QStringLiteral("shop/product_delete"), fieldId(product, "id"));
-    const auto reply = co_await postWrite(this, kept, std::move(body));
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("shop/product_delete"), fieldId(product, "id")),
+                                          std::move(body));
     if (!reply)
         co_return;
     if (toastWrite(this, *reply))

@@ -138,9 +138,7 @@ QCoro::Task<> ShopSettings::_save()
     // shop reloads all the same after the write, so its open pill follows
     // what was saved.
     const std::function<void()> afterSave = _afterSave;
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(QStringLiteral("shop/settings"));
-    const auto reply = co_await postWrite(this, kept, std::move(body));
+    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("shop/settings")), std::move(body));
     // Without an answer the shop loads again all the same: it may have been saved.
     if (reply && toastWrite(this, *reply) && afterSave)
         afterSave();

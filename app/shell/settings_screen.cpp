@@ -11,6 +11,7 @@
 #include "ui/common/desk_tray.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/links.h"
 #include "ui/common/navigator.h"
@@ -768,8 +769,8 @@ QCoro::Task<> SettingsScreen::_pickTheme()
     if (!state)
         co_return;
     const QString current = state->theme;
-    const auto picked = co_await whileAlive(
-        this, showSheet([current](SheetHandle handle) { return themeChoices(handle, current); }, this));
+    SheetBuilder choices = [current](SheetHandle handle) { return themeChoices(handle, current); };
+    const auto picked = co_await whileAlive(this, showSheet(std::move(choices), this));
     if (!picked || !*picked)
         co_return;
     if ((state = AppState::instance()))

@@ -378,7 +378,8 @@ QCoro::Task<> SignInScreen::_signIn()
     _render();
 
     JsonBody body{{QStringLiteral("identifier"), identifier}, {QStringLiteral("password"), password}};
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("auth/login"), std::move(body)));
+    const auto reply =
+        co_await whileAlive(this, state->api.postNotAWrite(QStringLiteral("auth/login"), std::move(body)));
     if (!reply)
         co_return;
     if (reply->ok()) {
@@ -408,7 +409,8 @@ QCoro::Task<> SignInScreen::_verify()
     _render();
 
     JsonBody body{{QStringLiteral("code"), code}};
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("auth/verify_2fa"), std::move(body)));
+    const auto reply =
+        co_await whileAlive(this, state->api.postNotAWrite(QStringLiteral("auth/verify_2fa"), std::move(body)));
     if (!reply)
         co_return;
     if (reply->ok()) {
@@ -451,7 +453,7 @@ QCoro::Task<> SignInScreen::_resend()
     Busy::Hold hold = _resending->take();
     if (!state || !hold)
         co_return;
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("auth/resend_2fa")));
+    const auto reply = co_await whileAlive(this, state->api.postNotAWrite(QStringLiteral("auth/resend_2fa")));
     if (!reply)
         co_return;
     if (reply->ok()) {
@@ -551,7 +553,8 @@ QCoro::Task<> SignInScreen::_googleTrade(JsonBody body)
     AppState *state = AppState::instance();
     if (!state)
         co_return;
-    const auto reply = co_await whileAlive(this, state->api.post(QStringLiteral("auth/google_code"), std::move(body)));
+    const auto reply =
+        co_await whileAlive(this, state->api.postNotAWrite(QStringLiteral("auth/google_code"), std::move(body)));
     if (!reply)
         co_return;
     if (reply->ok()) {

@@ -7,6 +7,7 @@
 #include "core/app_state.h"
 #include "core/json_fields.h"
 #include "ui/common/error_line.h"
+#include "ui/common/form_save.h"
 #include "ui/common/sheet.h"
 
 #include <QJsonObject>
@@ -51,10 +52,12 @@ QWidget *newSetupScreen(TwoStepStatus status, std::function<void(std::optional<Q
 // and with an empty FormOutcome when no answer came.
 QWidget *newOffSheet(QString method, SheetHandle handle);
 
-// Posts one action of two-step sign-in ("twofactor/action") with `body`.
-inline QCoro::Task<ApiResult> twoStepAction(AppState *state, JsonBody body)
+// Posts one action of two-step sign-in ("twofactor/action") with `body`
+// through the app's writes, known by its action.
+inline QCoro::Task<ApiResult> twoStepAction(AppState *, JsonBody body)
 {
-    return state->api.post(QStringLiteral("twofactor/action"), std::move(body));
+    const QString action = body.empty() ? QString() : body.front().second.value().toString();
+    return postOwn(WriteOf(QStringLiteral("twofactor/action"), action), std::move(body));
 }
 
 // The texts of the reply's "backup_codes" list; nothing when it is no list.

@@ -206,7 +206,9 @@ private:
         if (!state)
             co_return;
         JsonBody body{{QStringLiteral("action"), QStringLiteral("resend")}};
-        const auto reply = co_await whileAlive(this, twoStepAction(state, std::move(body)));
+        // A new code, no record: as often as the member asks.
+        const auto reply =
+            co_await whileAlive(this, state->api.postNotAWrite(QStringLiteral("twofactor/action"), std::move(body)));
         if (reply)
             toastResult(this, *reply);
     }

@@ -5,6 +5,7 @@
 #include "support/await.h"
 #include "support/layout_faults.h"
 #include "support/screen_fixture.h"
+#include "support/write_pass.h"
 #include "ui/common/desk.h"
 #include "ui/common/desk_table.h"
 #include "ui/common/elided_label.h"
@@ -642,7 +643,7 @@ private slots:
         QVERIFY(!inviteButton()->isVisible());
         QCOMPARE(rows().last()->findChild<Pill *>()->color(), QColor(StatusColors::waiting));
 
-        const ApiResult sixth = test::await(_f.state->api.post(
+        const ApiResult sixth = test::await(_f.state->api.post(test::TestPass(),
             QStringLiteral("team/action"), JsonBody{{QStringLiteral("action"), QStringLiteral("invite")},
                                                     {QStringLiteral("first_name"), QStringLiteral("Six")},
                                                     {QStringLiteral("phone"), QStringLiteral("0712345678")},

@@ -3,6 +3,7 @@
 #include "support/await.h"
 #include "support/hanging_peer.h"
 #include "support/raw_peer.h"
+#include "support/write_pass.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -139,7 +140,7 @@ private slots:
         _service.script(method.toStdString(), "/api/app/thing", replies);
         VelmoraApi api(urlOf(_service));
         api.lang = "en";
-        const ApiResult result = await(method == "GET" ? api.get("thing") : api.post("thing"));
+        const ApiResult result = await(method == "GET" ? api.get("thing") : api.post(test::TestPass(), "thing"));
 
         QCOMPARE(result.ok(), ok);
         QCOMPARE(int(_service.requests().size()), attempts);
@@ -236,8 +237,8 @@ private slots:
         QVERIFY(picture.open(QIODevice::WriteOnly));
         picture.write(QByteArray(300 * 1024, 'p')); // read in many pieces as it is sent
         picture.close();
-        const ApiResult result = await(upload ? api.upload(path, {{"kind", "id"}}, {{"files", {picture.fileName()}}})
-                                              : api.post(path, {{"amount", 5000}, {"password", "neema2024"}}));
+        const ApiResult result = await(upload ? api.upload(test::TestPass(), path, {{"kind", "id"}}, {{"files", {picture.fileName()}}})
+                                              : api.post(test::TestPass(), path, {{"amount", 5000}, {"password", "neema2024"}}));
 
         if (fault == Fault::OnAccept && result.ok()) {
             // Closed before a byte was read: where Qt had not yet written any
@@ -281,7 +282,7 @@ private slots:
         QVERIFY(got.ok());
         QVERIFY(got->value("second").toBool());
 
-        const ApiResult posted = await(api.post("slow"));
+        const ApiResult posted = await(api.post(test::TestPass(), "slow"));
         QCOMPARE(posted.error().message, QStringLiteral("No connection. Check your internet."));
         QCOMPARE(int(_service.requests("POST", "/api/app/slow").size()), 1);
     }
@@ -363,7 +364,7 @@ private slots:
         QVERIFY(await(api.get("app/hello")).ok());
         api.token = "tok-123";
         api.lang = "en";
-        QVERIFY(await(api.post("x")).ok());
+        QVERIFY(await(api.post(test::TestPass(), "x")).ok());
         QCOMPARE(peer.heads.size(), 2);
 
         auto ours = [](const QList<QByteArray> &head) {
@@ -388,7 +389,7 @@ private slots:
     {
         _service.script("POST", "/api/app/pay", Reply::json(R"({"success":true})"));
         VelmoraApi api(urlOf(_service));
-        QVERIFY(await(api.post("pay", {{"zeta", 1}, {"amount", "2500"}, {"note", "Asante \"sana\""},
+        QVERIFY(await(api.post(test::TestPass(), "pay", {{"zeta", 1}, {"amount", "2500"}, {"note", "Asante \"sana\""},
                                        {"send", true}}))
                     .ok());
         QCOMPARE(_service.requests().at(0).body,
@@ -409,7 +410,7 @@ private slots:
         const QString c = write("permit.pdf", "%PDF");
         _service.script("POST", "/api/app/documents/upload", Reply::json(R"({"success":true})"));
         VelmoraApi api(urlOf(_service));
-        QVERIFY(await(api.upload("documents/upload", {{"kind", "id"}, {"number", "123"}},
+        QVERIFY(await(api.upload(test::TestPass(), "documents/upload", {{"kind", "id"}, {"number", "123"}},
                                  {{"files", {a, b}}, {"permit", {c}}}))
                     .ok());
 
@@ -449,7 +450,7 @@ private slots:
         api.lang = "en";
         // The race shows about once in a thousand exchanges.
         for (int i = 0; i < 2000; ++i) {
-            const ApiResult result = await(api.upload("documents/upload", {{"kind", "id"}}, {{"files", {file.fileName()}}}));
+            const ApiResult result = await(api.upload(test::TestPass(), "documents/upload", {{"kind", "id"}}, {{"files", {file.fileName()}}}));
             QVERIFY(!result.ok());
             QCOMPARE(result.error().message, QStringLiteral("No connection. Check your internet."));
         }
@@ -468,7 +469,7 @@ private slots:
         QFETCH(QString, lang);
         VelmoraApi api(urlOf(_service));
         api.lang = lang;
-        const ApiResult result = await(api.upload("documents/upload", {}, {{"files", {"/nonexistent/x.jpg"}}}));
+        const ApiResult result = await(api.upload(test::TestPass(), "documents/upload", {}, {{"files", {"/nonexistent/x.jpg"}}}));
         QVERIFY(!result.ok());
         QTEST(result.error().message, "message");
         QVERIFY(_service.requests().empty());

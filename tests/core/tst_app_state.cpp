@@ -244,7 +244,7 @@ private slots:
         _service.clearRequests();
         _service.script("GET", "/api/app/app/hello", Reply::json(R"({"success":true,"token":"T-after"})"));
         _service.script("POST", "/api/app/auth/login", Reply::json(R"({"success":true})"));
-        QVERIFY(await(_state->api.post("auth/login", {{"identifier", "neema"}})).ok());
+        QVERIFY(await(_state->api.postNotAWrite("auth/login", {{"identifier", "neema"}})).ok());
         const auto sent = _service.requests();
         QCOMPARE(int(sent.size()), 2);
         QCOMPARE(sent[0].target, std::string("/api/app/app/hello"));

@@ -24,8 +24,7 @@ class TestWrites : public QObject {
 
     QCoro::Task<std::optional<ApiResult>> _create()
     {
-        std::function<QCoro::Task<ApiResult>()> send = [this] { return _api->post(QStringLiteral("invoices/create")); };
-        return _writes->send(QStringLiteral("invoices/create"), QStringLiteral("invoices/create"), std::move(send));
+        return _writes->post(QStringLiteral("invoices/create"), QStringLiteral("invoices/create"), {});
     }
     int sent(const char *method, const char *target) const
     {

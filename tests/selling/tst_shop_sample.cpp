@@ -8,6 +8,7 @@
 #include "support/await.h"
 #include "support/pictures.h"
 #include "support/screen_fixture.h"
+#include "support/write_pass.h"
 #include "ui/common/choice_chips.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/picture_loader.h"
@@ -39,7 +40,7 @@ class TestShopSample : public QObject {
 
     void chooseAddress()
     {
-        test::await(_f.state->api.post(QStringLiteral("qr/save"), {{QStringLiteral("handle"), QStringLiteral("mama.neema")}}));
+        test::await(_f.state->api.post(test::TestPass(), QStringLiteral("qr/save"), {{QStringLiteral("handle"), QStringLiteral("mama.neema")}}));
     }
     QWidget *named(const char *name) const { return ScreenFixture::child(_screen, name); }
     // Clicks a card's painted button where it shows.

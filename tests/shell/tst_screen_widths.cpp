@@ -19,6 +19,7 @@
 #include "support/await.h"
 #include "support/layout_faults.h"
 #include "support/screen_fixture.h"
+#include "support/write_pass.h"
 #include "ui/common/desk.h"
 #include "ui/common/model_rows.h"
 #include "ui/common/overlays.h"
@@ -188,7 +189,7 @@ private slots:
         _f.service.setFallback(longest ? longTexts(sample) : sample);
         _f.state->api.lang = lang;
         // The pay address is chosen, so that the shop and the events show.
-        test::await(_f.state->api.post(QStringLiteral("qr/save"), {{QStringLiteral("handle"), QStringLiteral("mama.neema")}}));
+        test::await(_f.state->api.post(test::TestPass(), QStringLiteral("qr/save"), {{QStringLiteral("handle"), QStringLiteral("mama.neema")}}));
         const ApiResult home = test::await(_f.state->api.get(QStringLiteral("home")));
         QVERIFY(home.ok());
         _f.state->signedInAs(home.value().value(QStringLiteral("user")).toObject());
@@ -254,7 +255,7 @@ private slots:
         QFETCH(int, width);
         _f.setUp();
         _f.service.setFallback(local::sampleBusiness(std::chrono::hours(24)));
-        test::await(_f.state->api.post(QStringLiteral("qr/save"), {{QStringLiteral("handle"), QStringLiteral("mama.neema")}}));
+        test::await(_f.state->api.post(test::TestPass(), QStringLiteral("qr/save"), {{QStringLiteral("handle"), QStringLiteral("mama.neema")}}));
         const ApiResult home = test::await(_f.state->api.get(QStringLiteral("home")));
         QVERIFY(home.ok());
         _f.state->signedInAs(home.value().value(QStringLiteral("user")).toObject());

@@ -6,6 +6,7 @@
 #include "sample_business.h"
 #include "support/await.h"
 #include "support/screen_fixture.h"
+#include "support/write_pass.h"
 #include "ui/common/desk.h"
 #include "ui/common/navigator.h"
 
@@ -19,7 +20,7 @@ QWidget *openWithSample(ScreenFixture &f, const QString &id, QSize size, const Q
     f.setUp();
     f.service.setFallback(local::sampleBusiness(std::chrono::hours(24)));
     if (withAddress)
-        await(f.state->api.post(QStringLiteral("qr/save"), {{QStringLiteral("handle"), QStringLiteral("mama.neema")}}));
+        await(f.state->api.post(TestPass(), QStringLiteral("qr/save"), {{QStringLiteral("handle"), QStringLiteral("mama.neema")}}));
     const ApiResult home = await(f.state->api.get(QStringLiteral("home")));
     if (!home.ok())
         return nullptr;

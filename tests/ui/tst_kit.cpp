@@ -5,6 +5,7 @@
 #include "core/translations.h"
 #include "support/await.h"
 #include "support/screen_fixture.h"
+#include "support/write_pass.h"
 #include "ui/common/busy_button.h"
 #include "ui/common/busy_turn.h"
 #include "ui/common/desk.h"
@@ -87,7 +88,8 @@ public:
         Busy::Hold hold = _busy->take();
         if (!hold)
             co_return;
-        const auto reply = co_await whileAlive(this, AppState::instance()->api.post(QStringLiteral("kit/save")));
+        const auto reply =
+            co_await whileAlive(this, AppState::instance()->api.post(test::TestPass(), QStringLiteral("kit/save")));
         if (!reply)
             co_return; // the hold ends here, after the screen (and its Busy) went
         ++applied;
@@ -481,7 +483,7 @@ private slots:
             _f.reply("POST", "kit/save", local::Reply::drop());
         else
             _f.reply("POST", "kit/save", reply, status);
-        const ApiResult result = test::await(_f.state->api.post(QStringLiteral("kit/save")));
+        const ApiResult result = test::await(_f.state->api.post(test::TestPass(), QStringLiteral("kit/save")));
         QCOMPARE(result.ok(), succeeded);
         QCOMPARE(toastWrite(_f.navigator()->top(), result), reloads);
         QCOMPARE(outcomeUnknown(result), reloads && !succeeded);

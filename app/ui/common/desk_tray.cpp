@@ -218,7 +218,8 @@ Status DeskTray::setStartup(bool on)
 QCoro::Task<> DeskTray::setKeep(bool on)
 {
     keep = on;
-    co_await _state.storage.write(QStringLiteral("tray"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    const QString value = on ? QStringLiteral("1") : QStringLiteral("0");
+    co_await _state.storage.write(QStringLiteral("tray"), value);
 }
 
 } // namespace velmora

@@ -161,9 +161,7 @@ QCoro::Task<> DetailPage::post(QString path, JsonBody body)
     AppState *state = AppState::instance();
     if (!state || !hold)
         co_return;
-    // Named: a temporary of a co_await expression may be destroyed twice by GCC 12.
-    const WriteOf kept(path, _id);
-    const auto reply = co_await postWrite(this, kept, std::move(body));
+    const auto reply = co_await postWrite(this, WriteOf(path, _id), std::move(body));
     if (!reply)
         co_return;
     // The writes load the page again (a success, or no answer) and hold the

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/json_fields.h"
+#include "core/translations.h"
 #include "core/writes.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/error_line.h"
@@ -143,10 +144,8 @@ private:
 
 } // namespace
 
-// The coroutines take the key and the path as texts: GCC 12 was seen
-// destroying a WriteOf parameter of a coroutine twice.
 static QCoro::Task<std::optional<ApiResult>> sendKept(QWidget *context, QString key, QString path,
-                                               std::function<QCoro::Task<ApiResult>()> send)
+                                                      Writes::Send send)
 {
     Writes *writes = Writes::instance();
     if (!writes || !context)
@@ -181,36 +180,43 @@ static QCoro::Task<std::optional<ApiResult>> sendKept(QWidget *context, QString 
     co_return std::nullopt;
 }
 
-static std::function<QCoro::Task<ApiResult>()> postOf(QString path, JsonBody body)
+static Writes::Send postOf(QString path, JsonBody body)
 {
-    return [path = std::move(path), body = std::move(body)]() mutable {
-        AppState *state = AppState::instance();
-        return state->api.post(std::move(path), std::move(body));
+    return [path = std::move(path), body = std::move(body)](const WritePass &pass) mutable {
+        return AppState::instance()->api.post(pass, std::move(path), std::move(body));
     };
 }
 
-// A WriteOf made in the caller's co_await expression may be destroyed twice
-// by GCC 12: its texts move out here, so that a second destruction finds
-// nothing to free.
-static std::pair<QString, QString> takeWrite(WriteOf &write)
+QCoro::Task<std::optional<ApiResult>> sendWrite(QWidget *context, WriteOf write, Writes::Send send)
 {
     QString key = write.key();
-    write.record = QString();
-    return {std::move(key), std::move(write.path)};
-}
-
-QCoro::Task<std::optional<ApiResult>> sendWrite(QWidget *context, WriteOf write,
-                                                std::function<QCoro::Task<ApiResult>()> send)
-{
-    auto [key, path] = takeWrite(write);
-    return sendKept(context, std::move(key), std::move(path), std::move(send));
+    return sendKept(context, std::move(key), std::move(write.path), std::move(send));
 }
 
 QCoro::Task<std::optional<ApiResult>> postWrite(QWidget *context, WriteOf write, JsonBody body)
 {
-    auto [key, path] = takeWrite(write);
-    std::function<QCoro::Task<ApiResult>()> send = postOf(path, std::move(body));
-    return sendKept(context, std::move(key), std::move(path), std::move(send));
+    QString key = write.key();
+    Writes::Send send = postOf(write.path, std::move(body));
+    return sendKept(context, std::move(key), std::move(write.path), std::move(send));
+}
+
+static QCoro::Task<ApiResult> postOwnKept(QString key, QString path, JsonBody body)
+{
+    Writes *writes = Writes::instance();
+    const AppState *state = AppState::instance();
+    const QString lang = state ? state->api.lang : QStringLiteral("sw");
+    std::optional<ApiResult> reply;
+    if (writes)
+        reply = co_await writes->post(std::move(key), std::move(path), std::move(body), false);
+    if (!reply)
+        co_return ApiException{velmora::tr(lang, QStringLiteral("turn_on_its_way")), false, false, {}};
+    co_return std::move(*reply);
+}
+
+QCoro::Task<ApiResult> postOwn(WriteOf write, JsonBody body)
+{
+    QString key = write.key();
+    return postOwnKept(std::move(key), std::move(write.path), std::move(body));
 }
 
 namespace {
@@ -405,7 +411,7 @@ QString kindOfLoad(const QString &path)
 }
 
 static QCoro::Task<> saveKept(QWidget *form, Busy *busy, QLabel *error, QString key, QString path,
-                       std::function<QCoro::Task<ApiResult>()> send, SaveSteps steps)
+                              Writes::Send send, SaveSteps steps)
 {
     if (focusFieldInError(form))
         co_return;
@@ -444,18 +450,18 @@ static QCoro::Task<> saveKept(QWidget *form, Busy *busy, QLabel *error, QString 
         toast(form, *text, true);
 }
 
-QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write,
-                       std::function<QCoro::Task<ApiResult>()> send, SaveSteps steps)
+QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write, Writes::Send send,
+                       SaveSteps steps)
 {
-    auto [key, path] = takeWrite(write);
-    return saveKept(form, busy, error, std::move(key), std::move(path), std::move(send), std::move(steps));
+    QString key = write.key();
+    return saveKept(form, busy, error, std::move(key), std::move(write.path), std::move(send), std::move(steps));
 }
 
 QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write, JsonBody body, SaveSteps steps)
 {
-    auto [key, path] = takeWrite(write);
-    std::function<QCoro::Task<ApiResult>()> send = postOf(path, std::move(body));
-    return saveKept(form, busy, error, std::move(key), std::move(path), std::move(send), std::move(steps));
+    QString key = write.key();
+    Writes::Send send = postOf(write.path, std::move(body));
+    return saveKept(form, busy, error, std::move(key), std::move(write.path), std::move(send), std::move(steps));
 }
 
 QCoro::Task<bool> writeOutcome(QWidget *context, ApiResult reply, std::function<QCoro::Task<>()> reload)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/velmora_api.h"
+#include "core/writes.h"
 #include "ui/common/sheet.h"
 
 #include <QJsonObject>
@@ -41,10 +42,19 @@ struct WriteOf {
 // the same write is held. Without an answer, the member reads later that
 // Velmora could not be reached to check (while the settling load fails) or
 // that what it has is shown now (once it answered).
-QCoro::Task<std::optional<ApiResult>> sendWrite(QWidget *context, WriteOf write,
-                                                std::function<QCoro::Task<ApiResult>()> send);
+// `send` makes the post or the upload with the pass the writes hand it.
+// The entry points here are ordinary functions that move what they are
+// given into the coroutine they start: a caller may hand them temporaries.
+QCoro::Task<std::optional<ApiResult>> sendWrite(QWidget *context, WriteOf write, Writes::Send send);
 // The same for a post of `body`.
 QCoro::Task<std::optional<ApiResult>> postWrite(QWidget *context, WriteOf write, JsonBody body);
+// A post of `body` through the app's writes, for a screen that tells all of
+// its outcome itself and asks the service what became of it when no answer
+// came (a sale's prompt, a two-step action): held while it is on its way
+// and bound to its session like every write, but neither checked by the
+// writes nor told over the window. When it is not sent (the same write is
+// held, or the session ended) the failure says it is on its way already.
+QCoro::Task<ApiResult> postOwn(WriteOf write, JsonBody body);
 
 // A muted line named "writeNote" that a Busy following a write fills,
 // put under `below` in its layout; hidden while the write is not held.
@@ -91,8 +101,8 @@ struct SaveSteps {
 // settled (a save meanwhile sends nothing), and the outcome is handled by
 // the rule above; after a lost sign-in nothing is shown. After the form
 // closed its outcome reaches the member as sendWrite tells it.
-QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write,
-                       std::function<QCoro::Task<ApiResult>()> send, SaveSteps steps);
+QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write, Writes::Send send,
+                       SaveSteps steps);
 // The same for a post of `body` to the write's path.
 QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write, JsonBody body, SaveSteps steps);
 

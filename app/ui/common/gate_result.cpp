@@ -105,7 +105,8 @@ QCoro::Task<std::optional<GateAnswer>> checkInTicket(QWidget *context, QString c
     JsonBody body;
     body.emplace_back(QStringLiteral("code"), code);
     body.emplace_back(QStringLiteral("event"), eventId);
-    const auto reply = co_await whileAlive(state, state->api.post(QStringLiteral("events/checkin"), std::move(body)));
+    const auto reply =
+        co_await whileAlive(state, state->api.postNotAWrite(QStringLiteral("events/checkin"), std::move(body)));
     if (!reply)
         co_return std::nullopt;
 

@@ -46,9 +46,17 @@ Business::Business(std::chrono::milliseconds every, std::chrono::milliseconds sa
                 {"B6R4T8YC3MQJ", "Baraka Massawe", "Kawaida", "Regular", "ev2"}};
 
     addHistory();
+    // A few today, in Dar es Salaam's day: shortly after its midnight they
+    // move closer together instead of into yesterday.
     const minutes ago[] = {minutes(190), minutes(115), minutes(48), minutes(17)};
-    for (std::size_t i = 0; i < std::size(ago); ++i)
-        addPayment(_start - ago[i], i + 1 == std::size(ago)); // the latest one not read yet
+    const std::tm dar = darTime(_start);
+    const seconds sinceMidnight = hours(dar.tm_hour) + minutes(dar.tm_min) + seconds(dar.tm_sec);
+    const seconds room = minutes(200);
+    for (std::size_t i = 0; i < std::size(ago); ++i) {
+        const seconds back = sinceMidnight < room ? duration_cast<seconds>(ago[i]) * sinceMidnight.count() / room.count()
+                                                  : duration_cast<seconds>(ago[i]);
+        addPayment(_start - back, i + 1 == std::size(ago)); // the latest one not read yet
+    }
     makeMoney();
     addSampleInvoices();
     addSampleLinksAndDrives();

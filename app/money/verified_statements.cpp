@@ -392,6 +392,9 @@ void VerifiedStatementsScreen::_render()
             stop->setIcon(icon(QStringLiteral("block"), 24, QColor::fromRgb(StatusColors::failed)));
             connect(stop, &QToolButton::clicked, this, [this, check] { _stop(check); });
             row->addWidget(stop, 0, Qt::AlignVCenter);
+            // A stop of this code still on its way or being checked, also from
+            // this screen opened again: held, saying why under the card.
+            followWrite(new Busy(stop, {stop}), WriteOf(QStringLiteral("statements/revoke"), fieldId(check, "code")), card);
         } else {
             const bool revoked = checkState(check) == QLatin1String("revoked");
             auto *pill = new Pill(uiText(revoked ? QStringLiteral("code_stopped") : QStringLiteral("code_expired")),

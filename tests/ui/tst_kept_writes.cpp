@@ -907,6 +907,36 @@ private slots:
         verified.record = QStringLiteral("VS-C9");
         QTest::newRow("verified statement, Make again") << verified;
 
+        // A code stopped behind its question; the member stays, and the codes
+        // loaded again show it stopped.
+        const auto codeAs = [](const char *state) {
+            return ok(QStringLiteral(R"("checks":[{"code":"c7","code_show":"VS-C7","period":"Month 1","state":"%1"}])")
+                          .arg(QLatin1String(state)));
+        };
+        KeptCase stopped;
+        stopped.open = [months, valid = codeAs("valid")](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", "statements", months);
+            f.reply("GET", "statements/checks", valid);
+            return f.open(new VerifiedStatementsScreen);
+        };
+        stopped.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            // The page shows at once; its codes come with its load.
+            QWidget *stop = nullptr;
+            (void)QTest::qWaitFor([&] { return (stop = screen->findChild<QWidget *>(QStringLiteral("stop"))); }, 30000);
+            if (!stop || !stop->isEnabled())
+                return stop;
+            QTest::mouseClick(stop, Qt::LeftButton);
+            QDialog *confirm = dialogNamed(f, "confirmDialog");
+            return confirm ? named(confirm, "confirm") : nullptr;
+        };
+        stopped.leave = Leave::stay;
+        stopped.write = "statements/revoke";
+        stopped.check = "statements/checks";
+        stopped.list = "statements/checks";
+        stopped.listed = codeAs("revoked");
+        stopped.record = QStringLiteral("Stopped");
+        QTest::newRow("verified code stopped, Stop again") << stopped;
+
         KeptCase reply;
         const std::string view = "support/view?id=t1";
         reply.open = [view, first = std::make_shared<bool>(true)](ScreenFixture &f) -> QWidget * {

@@ -18,6 +18,7 @@
 #include "ui/common/wait.h"
 #include "ui/common/wrap_label.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -257,6 +258,9 @@ void NotificationsScreen::_refresh()
 QCoro::Task<> NotificationsScreen::_load(bool more)
 {
     AppState *state = AppState::instance();
+    // The member pressed "Show more" (a click or a key): the place in the
+    // list is theirs to keep.
+    const bool fromShowMore = more && _showMore->hasFocus();
     Busy::Hold hold = (more ? _loadingMore : _refreshing)->take();
     if (!state || !hold)
         co_return; // one page at a time, one fresh load at a time
@@ -282,6 +286,7 @@ QCoro::Task<> NotificationsScreen::_load(bool more)
     }
 
     const QList<QJsonObject> entries = fieldObjects(reply->value(), "items");
+    const qsizetype before = _items.size();
     if (more) {
         // Entries that came in since the first page pushed the shown ones
         // down the service's list: the page starts with some already shown.
@@ -303,6 +308,11 @@ QCoro::Task<> NotificationsScreen::_load(bool more)
     _error.reset();
     _syncCards();
     _render();
+    // The keyboard goes on where the new entries begin (on the last old one
+    // when none came), in view, not back to the top of the list.
+    if (fromShowMore && !_items.isEmpty() && (!QApplication::focusWidget() || _showMore->hasFocus()
+                                               || !_showMore->isVisible()))
+        _focusCard(int(qMin(before, _items.size() - 1)));
     state->setUnread(fieldCount(reply->value(), "unread"));
 }
 
@@ -352,6 +362,10 @@ void NotificationsScreen::_focusCard(int index)
     QMetaObject::invokeMethod(
         this,
         [this, card = QPointer<QWidget>(card)] {
+            if (!card || !card->hasFocus())
+                return;
+            // Cards just added are placed by the layouts' pending requests.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             if (card && card->hasFocus())
                 _scroll->ensureWidgetVisible(card, 0, 8);
         },
@@ -405,6 +419,25 @@ void NotificationsScreen::_open(int index)
 
 void NotificationsScreen::_readAll()
 {
+    // The button goes once nothing is unread: the keyboard stays in the list
+    // where it is shown, on its first card in view, so the list does not move.
+    if (_markAll->hasFocus() && !_cards.isEmpty()) {
+        QWidget *first = nullptr;
+        const QRect shown = QRect(_scroll->viewport()->mapToGlobal(QPoint(0, 0)), _scroll->viewport()->size())
+                                .adjusted(0, 8, 0, -8);
+        for (QWidget *card : std::as_const(_cards)) {
+            const QRect at(card->mapToGlobal(QPoint(0, 0)), card->size());
+            if (!first && shown.intersects(at))
+                first = card; // the first one partly in view, when none is whole
+            if (shown.contains(at)) {
+                first = card;
+                break;
+            }
+        }
+        if (!first)
+            first = _cards.first();
+        first->setFocus(Qt::OtherFocusReason);
+    }
     for (QJsonObject &item : _items)
         item.insert(QStringLiteral("unread"), false);
     _syncCards();

@@ -11,9 +11,11 @@
 #include "ui/common/fonts.h"
 #include "ui/common/icons.h"
 #include "ui/common/released.h"
+#include "ui/common/sheet.h"
 #include "ui/common/theme.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QBoxLayout>
@@ -257,6 +259,14 @@ protected:
             QWidget::keyPressEvent(event);
             return;
         }
+        // A sheet open over the pages is what the member sees: back closes it,
+        // whatever the keyboard's focus was left on beneath it.
+        if (Sheet *sheet = Sheet::topOpen(window())) {
+            event->accept();
+            if (event->key() == Qt::Key_Escape)
+                QCoreApplication::sendEvent(sheet, event);
+            return;
+        }
         // Leaving is allowed only from home; elsewhere back goes home.
         if (_currentId() == kHome) {
             event->ignore();
@@ -436,12 +446,22 @@ private:
             for (QWidget *page : open.pages)
                 to->insert(at++, page);
         }
-        // The field the member was typing in keeps the focus.
+        // The field the member was typing in keeps the focus, in a moved
+        // page or in a sheet open over them (which stays where it is).
         for (QWidget *page : moved) {
             if (focus && (focus == page || page->isAncestorOf(focus))) {
                 focus->setFocus(Qt::OtherFocusReason);
                 return;
             }
+        }
+        if (focus && focus->isVisible() && focus->isEnabled() && focus->window() == window()) {
+            if (QApplication::focusWidget() != focus)
+                focus->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (Sheet *sheet = Sheet::topOpen(window())) {
+            sheet->setFocus(Qt::OtherFocusReason);
+            return;
         }
         if (QWidget *top = to ? to->top() : nullptr; top && moved.contains(top))
             top->setFocus(Qt::OtherFocusReason);

@@ -1,5 +1,6 @@
 #include "alerts/notifications_screen.h"
 #include "core/translations.h"
+#include "support/member_input.h"
 #include "support/screen_fixture.h"
 #include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -110,6 +112,70 @@ private slots:
         QCOMPARE(titleTexts(), QStringList({"Title n1", "Title n2", "Title n3"}));
         QVERIFY(!button("showMore")->isVisibleTo(_screen));
         QCOMPARE(_f.state->unread, 4);
+    }
+
+    // "Show more" and "Mark all read", pressed with the mouse or the keyboard,
+    // leave the member where they were: after "Show more" the first new entry
+    // has the keyboard and is in view; "Mark all read" leaves the list where
+    // it was, the keyboard on an entry in view.
+    void pressesKeepThePlace_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("show more, mouse") << QStringLiteral("showMore") << false;
+        QTest::newRow("show more, keyboard") << QStringLiteral("showMore") << true;
+        QTest::newRow("mark all read, mouse") << QStringLiteral("markAllRead") << false;
+        QTest::newRow("mark all read, keyboard") << QStringLiteral("markAllRead") << true;
+    }
+    void pressesKeepThePlace()
+    {
+        QFETCH(QString, press);
+        QFETCH(bool, byKey);
+        QStringList first;
+        QStringList second;
+        for (int i = 0; i < 10; ++i) {
+            first << entry(QStringLiteral("a%1").arg(i), true);
+            second << entry(QStringLiteral("b%1").arg(i), true);
+        }
+        _f.reply("GET", firstPage, page(first, true, 20));
+        _f.reply("GET", "notifications?offset=10", page(second, false, 20));
+        open();
+        _screen->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_screen->window()));
+        auto *area = _screen->findChild<QScrollArea *>(QStringLiteral("notificationList"));
+        QScrollBar *bar = area->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        const auto inView = [area](QWidget *widget) {
+            const QRect shown(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+            return shown.contains(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+        };
+        QPushButton *pressed = button(press.toLatin1().constData());
+        if (press == QLatin1String("showMore"))
+            area->ensureWidgetVisible(pressed);
+        else
+            bar->setValue(bar->maximum() / 2);
+        const int before = bar->value();
+        if (byKey) {
+            pressed->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Space);
+        } else {
+            velmora::test::clickThrough(pressed);
+        }
+
+        if (press == QLatin1String("showMore")) {
+            QTRY_COMPARE(_screen->items().size(), 20);
+            QTRY_COMPARE(QApplication::focusWidget(), card(10));
+            QTRY_VERIFY(inView(card(10)));
+            QVERIFY(bar->value() > 0);
+        } else {
+            QTRY_VERIFY(!pressed->isVisible());
+            QTRY_VERIFY(reads().size() == 1);
+            QCoreApplication::processEvents();
+            QCOMPARE(bar->value(), before);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused && focused->objectName() == QLatin1String("noteCard"));
+            QVERIFY(inView(focused));
+        }
     }
 
     // Entries that came in after the first page push the shown ones down

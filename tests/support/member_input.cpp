@@ -29,6 +29,12 @@ void clickThrough(QWidget *widget)
     QWidget *top = widget->window();
     if (!top->windowHandle())
         qFatal("clickThrough: %s is in no shown window", widget->metaObject()->className());
+    // A widget just shown is placed by its layout at the next turn: the
+    // press waits until the window has it under the pointer.
+    (void)QTest::qWaitFor([top, widget] {
+        const QWidget *hit = top->childAt(widget->mapTo(top, widget->rect().center()));
+        return hit && (hit == widget || widget->isAncestorOf(hit));
+    });
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, widget->rect().center()));
 }
 

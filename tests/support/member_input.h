@@ -14,7 +14,8 @@ namespace velmora::test {
 // when negative) with the pointer over `over`, at `at` (its middle when none).
 void turnWheel(QWidget *over, int notches, QPoint at = QPoint(-1, -1));
 
-// A left click on `widget`, at its middle, through its window.
+// A left click on `widget`, at its middle, through its window, once the
+// window has it under that point (a widget just shown is placed a turn later).
 void clickThrough(QWidget *widget);
 
 } // namespace velmora::test

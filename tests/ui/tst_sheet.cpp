@@ -6,7 +6,9 @@
 #include "ui/common/sheet.h"
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
+#include "ui/common/wait.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
@@ -188,6 +190,61 @@ private slots:
         }
         QTest::mouseClick(content.done, Qt::LeftButton);
         QVERIFY(test::await(std::move(task)).has_value());
+    }
+
+    // A button held while its action works (a send) leaves the keyboard with
+    // the sheet: Esc closes it then, however the button was pressed, and a
+    // sheet left open gives the keyboard back to the button once it works.
+    void aSendingSheetTakesEsc_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("clicked, Esc") << false << true;
+        QTest::newRow("keyboard, Esc") << true << true;
+        QTest::newRow("clicked, sent") << false << false;
+    }
+    void aSendingSheetTakesEsc()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(bool, escape);
+        Desk::wide = true;
+        QPointer<QPushButton> send;
+        QPointer<Busy> busy;
+        Busy::Hold hold;
+        QCoro::Task<Answer> task = showSheet(
+            [&](SheetHandle) {
+                auto *widget = new QWidget;
+                auto *column = new QVBoxLayout(widget);
+                column->addWidget(new QLineEdit(widget));
+                send = new QPushButton(QStringLiteral("Send"), widget);
+                busy = new Busy(widget, {send});
+                QObject::connect(send, &QPushButton::clicked, [&] { hold = busy->take(); });
+                column->addWidget(send);
+                return widget;
+            },
+            _root->top());
+        Sheet *sheet = openSheet(_window.get());
+        QVERIFY(sheet && send);
+        QTRY_VERIFY(!sheet->opening());
+        if (byKey) {
+            send->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Space);
+        } else {
+            clickAt(send, send->rect().center());
+        }
+        QVERIFY(busy->isBusy());
+        QVERIFY(!send->isEnabled());
+        if (escape) {
+            const QPointer<Sheet> open(sheet);
+            QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Escape);
+            QTRY_VERIFY(!open || open->isFinished());
+            QCOMPARE(test::await(std::move(task)), std::nullopt);
+            return;
+        }
+        hold.release();
+        QCOMPARE(QApplication::focusWidget(), send.data());
+        sheet->finish(std::nullopt);
+        (void)test::await(std::move(task));
     }
 
     // The double click that opened a sheet must not close it with its second press.

@@ -201,6 +201,18 @@ void Sheet::closeAll(QWidget *window)
         sheet->finish(std::nullopt);
 }
 
+Sheet *Sheet::topOpen(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    Sheet *top = nullptr;
+    // The last raised is the topmost.
+    for (Sheet *sheet : window->findChildren<Sheet *>(Qt::FindDirectChildrenOnly))
+        if (sheet->isVisible() && !sheet->isFinished())
+            top = sheet;
+    return top;
+}
+
 void Sheet::setContent(QWidget *content)
 {
     if (!content)

@@ -33,6 +33,8 @@ public:
 
     // Closes every sheet open over `window` without a value.
     static void closeAll(QWidget *window);
+    // The sheet on top of those open over `window`, if any.
+    static Sheet *topOpen(QWidget *window);
 
     // The navigator pages opened from the sheet's content go to.
     Navigator *navigator() const { return _navigator.data(); }

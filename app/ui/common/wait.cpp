@@ -124,6 +124,32 @@ QCoro::Task<Busy::Hold> takeTurn(Busy *busy)
     co_return self->take();
 }
 
+namespace {
+
+// Where the focus waits while `control` is disabled: the nearest widget
+// around it that takes the focus and that the busy time leaves enabled (a
+// sheet, a page's scroll area), else its window. Keys go on to where they went
+// from the control: Esc still reaches the sheet or the page, and Tab goes on
+// from there; nothing takes typed text.
+QWidget *waitingPlace(QWidget *control, const QList<QPointer<QWidget>> &controls)
+{
+    const auto heldByBusy = [&controls](const QWidget *widget) {
+        for (const QPointer<QWidget> &held : controls)
+            if (held && (held == widget || held->isAncestorOf(widget)))
+                return true;
+        return false;
+    };
+    for (QWidget *w = control->parentWidget(); w; w = w->parentWidget()) {
+        if (w->isWindow())
+            return w;
+        if (w->focusPolicy() != Qt::NoFocus && w->isEnabled() && w->isVisible() && !heldByBusy(w))
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void Busy::_set(bool busy, bool tell)
 {
     _busy = busy;
@@ -131,13 +157,19 @@ void Busy::_set(bool busy, bool tell)
     if (busy) {
         // A control that is disabled with the focus would hand it on down the
         // tab chain, into the next field with its text selected, where the
-        // member's next key would replace it. The focus waits, on nothing.
+        // member's next key would replace it. The focus waits around it.
         _focused = nullptr;
+        _waiting = nullptr;
         QWidget *focus = QApplication::focusWidget();
         for (const QPointer<QWidget> &control : std::as_const(_controls))
             if (control && focus && (control == focus || control->isAncestorOf(focus))) {
                 _focused = focus;
-                focus->clearFocus();
+                _waiting = waitingPlace(control, _controls);
+                if (_waiting)
+                    _waiting->setFocus(Qt::OtherFocusReason);
+                else
+                    focus->clearFocus();
+                break;
             }
     }
     for (const QPointer<QWidget> &control : std::as_const(_controls))
@@ -146,8 +178,11 @@ void Busy::_set(bool busy, bool tell)
     if (!busy && _focused) {
         // Back where it was, unless the member put it somewhere meanwhile.
         QWidget *back = _focused;
+        QWidget *now = QApplication::focusWidget();
+        const bool waited = !now || (_waiting && now == _waiting.data());
         _focused = nullptr;
-        if (!QApplication::focusWidget() && back->isEnabled() && back->isVisible() && back->isActiveWindow())
+        _waiting = nullptr;
+        if (waited && back->isEnabled() && back->isVisible() && back->isActiveWindow())
             back->setFocus(Qt::OtherFocusReason);
     }
     if (tell)

@@ -37,8 +37,10 @@ QCoro::Task<bool> whileAlive(const QObject *owner, QCoro::Task<> task);
 // take (a second click, a second Enter) gets none, so the action runs once.
 // When the hold ends the controls are enabled again: a screen that disables
 // one for reasons of its own applies them again on `changed`. A control that
-// had the keyboard focus gives it up for the busy time (the focus moves to no
-// field) and gets it back after, unless the member moved it meanwhile.
+// had the keyboard focus gives it for the busy time to what holds it (the
+// sheet or the page around it, where Esc and Tab still work, and no field
+// takes typed keys) and gets it back after, unless the member moved it
+// meanwhile.
 class Busy : public QObject {
     Q_OBJECT
 
@@ -88,6 +90,7 @@ private:
     quint64 _changes = 0; // a `changed` told later is dropped after a newer change
     QList<QPointer<QWidget>> _controls;
     QPointer<QWidget> _focused; // held by a control when the action began
+    QPointer<QWidget> _waiting; // where it waits meanwhile
 };
 
 // Runs `reload` each time the data-change counter moves while `owner` lives.

@@ -112,6 +112,23 @@ void VelmoraApp::_rebuild()
 {
     _applyTheme();
 
+    // Out of the signed-out frame first, and laid out in the whole window at
+    // once: the signed-in layout is then built for the window's width from
+    // its start, not for the frame's narrow pane and again for the window
+    // (a narrow home, then a wide one: two loads of it).
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    const bool framed = _state.ready && !_state.user;
+    if (!framed && _frame) {
+        QWidget *content = frame()->takeContent();
+        _frame->hide();
+        _frame->deleteLater();
+        _frame = nullptr;
+        content->setParent(this);
+        layout->addWidget(content);
+        content->show();
+        layout->activate();
+    }
+
     // The same kind of screen is kept with its state; another kind replaces
     // it together with everything opened above it, so that nothing of the
     // signed-in screens stays over the lock or the sign-in screen.
@@ -132,21 +149,11 @@ void VelmoraApp::_rebuild()
         }
     }
 
-    auto *layout = static_cast<QVBoxLayout *>(this->layout());
-    const bool framed = _state.ready && !_state.user;
     if (framed && !_frame) {
         layout->removeWidget(_navigator);
         _frame = new DeskSignInFrame(_navigator, this);
         layout->addWidget(_frame);
         _frame->show();
-    } else if (!framed && _frame) {
-        QWidget *content = frame()->takeContent();
-        _frame->hide();
-        _frame->deleteLater();
-        _frame = nullptr;
-        content->setParent(this);
-        layout->addWidget(content);
-        content->show();
     }
 }
 

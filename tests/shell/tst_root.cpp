@@ -21,6 +21,7 @@
 #include "ui/common/theme.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -384,6 +385,98 @@ private slots:
         resize(1200);
         QVERIFY(Desk::wide);
         QCOMPARE(layoutKind(), QStringLiteral("shell"));
+    }
+
+    // A sheet open while the window crosses the shell's width keeps the
+    // keyboard: keys typed after go on in its field, Tab goes round the sheet
+    // alone, and Esc closes the sheet, not the page beneath it.
+    void aSheetKeepsTheKeyboardAcrossTheShellWidth_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("narrow to wide") << 900 << 1366;
+        QTest::newRow("wide to narrow") << 1366 << 900;
+    }
+    void aSheetKeepsTheKeyboardAcrossTheShellWidth()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        script(5, everyone);
+        open(from);
+        QWidget *host = _platform->window.host();
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host));
+        _state->goTab(QStringLiteral("withdraw"));
+        flush();
+        QWidget *beneath = screen(QStringLiteral("withdraw"));
+        QVERIFY(beneath);
+        QPointer<QLineEdit> first;
+        QPointer<QLineEdit> second;
+        QCoro::connect(showSheet(
+                           [&](SheetHandle) {
+                               auto *content = new QWidget;
+                               auto *column = new QVBoxLayout(content);
+                               first = new QLineEdit(content);
+                               second = new QLineEdit(content);
+                               column->addWidget(first);
+                               column->addWidget(second);
+                               return content;
+                           },
+                           beneath),
+                       this, [](std::optional<QVariant>) {});
+        flush();
+        QTest::keyClicks(static_cast<QWidget *>(nullptr), QStringLiteral("old"));
+        QCOMPARE(first->text(), QStringLiteral("old"));
+
+        resize(to);
+        QCOMPARE(layoutKind(), to >= 1000 ? QStringLiteral("shell") : QStringLiteral("rail"));
+        QTest::keyClicks(static_cast<QWidget *>(nullptr), QStringLiteral("pass"));
+        QCOMPARE(first->text(), QStringLiteral("oldpass"));
+        Sheet *sheet = Sheet::topOpen(host);
+        QVERIFY(sheet);
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() == sheet || sheet->isAncestorOf(QApplication::focusWidget()));
+        }
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Escape);
+        flush();
+        QVERIFY(!Sheet::topOpen(host));
+        QCOMPARE(_state->tab, QStringLiteral("withdraw"));
+        QVERIFY(screen(QStringLiteral("withdraw")));
+    }
+
+    // Signing in loads the dashboard once, whatever the window's width: it is
+    // made for the window it is shown in, not for the signed-out frame's pane.
+    void aSignInLoadsTheDashboardOnce_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("900") << 900;
+        QTest::newRow("1366") << 1366;
+        QTest::newRow("1920") << 1920;
+    }
+    void aSignInLoadsTheDashboardOnce()
+    {
+        QFETCH(int, width);
+        script(5, nobody);
+        _service.script("POST", "/api/app/auth/login", Reply::json(everyone));
+        _service.script("GET", "/api/app/home", Reply::json(R"({"success":true})"));
+        open(width);
+        QWidget *host = _platform->window.host();
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host));
+        QVERIFY(qobject_cast<SignInScreen *>(page()));
+        QTRY_VERIFY(QApplication::focusWidget());
+        QTest::keyClicks(static_cast<QWidget *>(nullptr), QStringLiteral("neema@duka.co.tz"));
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Tab);
+        QTest::keyClicks(static_cast<QWidget *>(nullptr), QStringLiteral("siri"));
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
+        QTRY_COMPARE(_app->home(), Home::tabs);
+        QTRY_COMPARE(_service.requests("GET", "/api/app/home").size(), size_t(1));
+        // Both loads were asked for as the layout was made: once every answer is in, none is left.
+        QTRY_VERIFY(!_state->api.waiting() && !_service.busy());
+        flush();
+        QCOMPARE(_service.requests("GET", "/api/app/home").size(), size_t(1));
+        QCOMPARE(_service.requests("POST", "/api/app/auth/login").size(), size_t(1));
     }
 
     // A form typed in one layout is found whole in the other, in the new

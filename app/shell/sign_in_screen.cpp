@@ -302,6 +302,7 @@ SignInScreen::SignInScreen(QWidget *parent) : QWidget(parent)
         _method.reset();
         _error.reset();
         _render();
+        _focusStep();
     });
     codeStep->addWidget(back, 0, Qt::AlignHCenter);
     column->addWidget(_codeStep);
@@ -348,6 +349,16 @@ void SignInScreen::showEvent(QShowEvent *event)
     const QWidget *focused = QApplication::focusWidget();
     if (focused && isAncestorOf(focused) && focused->isVisible())
         return;
+    _focusStep();
+}
+
+void SignInScreen::_focusStep()
+{
+    // The step's first field, or, with the identifier filled in, the
+    // password: what the member types next after a refusal, Back or Cancel.
+    const QWidget *focused = QApplication::focusWidget();
+    if (qobject_cast<const QLineEdit *>(focused) && isAncestorOf(focused) && focused->isVisible())
+        return;
     QLineEdit *next = _method ? _code : _identifier->text().trimmed().isEmpty() ? _identifier : _password;
     if (next->isVisibleTo(this) && next->isEnabled())
         next->setFocus(Qt::OtherFocusReason);
@@ -371,6 +382,7 @@ QCoro::Task<> SignInScreen::_signIn()
     if (identifier.isEmpty() || password.isEmpty()) {
         _error = Message{QStringLiteral("fill_both"), {}};
         _render();
+        _focusStep();
         co_return;
     }
     Busy::Hold hold = _busy->take();
@@ -392,6 +404,7 @@ QCoro::Task<> SignInScreen::_signIn()
         // Nobody is signed in here: the refusal's words are all there is to show.
         _error = Message{{}, reply->error().message};
         _render();
+        _focusStep();
     }
 }
 
@@ -426,6 +439,7 @@ QCoro::Task<> SignInScreen::_verify()
     if (fieldTrue(reply->error().data, "expired"))
         _method.reset();
     _render();
+    _focusStep();
 }
 
 QCoro::Task<> SignInScreen::_askWhoIsHere()
@@ -453,6 +467,10 @@ QCoro::Task<> SignInScreen::_resend()
     Busy::Hold hold = _resending->take();
     if (!state || !hold)
         co_return;
+    // The button waits for its countdown: the keyboard goes on in the code
+    // field, where the new code is typed.
+    if (_resendButton->hasFocus())
+        _code->setFocus(Qt::OtherFocusReason);
     const auto reply = co_await whileAlive(this, state->api.postNotAWrite(QStringLiteral("auth/resend_2fa")));
     if (!reply)
         co_return;
@@ -460,12 +478,14 @@ QCoro::Task<> SignInScreen::_resend()
         if (reply->value().value(QLatin1String("message")).isString())
             _message = fieldText(reply->value(), "message");
         _countdown(gapOf(reply->value(), 60));
+        _focusStep();
         co_return;
     }
     _error = Message{{}, reply->error().message};
     if (fieldTrue(reply->error().data, "expired"))
         _method.reset();
     _countdown(gapOf(reply->error().data, 0));
+    _focusStep();
 }
 
 void SignInScreen::_countdown(int seconds)
@@ -484,7 +504,7 @@ void SignInScreen::_enterCodeStep(const ApiException &refusal)
     _message = refusal.message;
     _code->clear();
     _countdown(gapOf(refusal.data, 0));
-    _code->setFocus();
+    _code->setFocus(Qt::OtherFocusReason);
 }
 
 void SignInScreen::_accept(const ApiReply &reply)
@@ -546,6 +566,7 @@ QCoro::Task<> SignInScreen::_googleDesk()
     }
     _attempt = nullptr;
     _render();
+    _focusStep();
 }
 
 QCoro::Task<> SignInScreen::_googleTrade(JsonBody body)
@@ -568,6 +589,7 @@ QCoro::Task<> SignInScreen::_googleTrade(JsonBody body)
     }
     _error = Message{{}, refusal.message};
     _render();
+    _focusStep();
     if (fieldTrue(refusal.data, "signup"))
         _openAccount();
 }

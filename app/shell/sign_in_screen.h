@@ -65,6 +65,8 @@ private:
     // in all the same: what this device is, asked before anything is said.
     QCoro::Task<> _askWhoIsHere();
     void _dropFocus();
+    // The keyboard into the step shown, unless a field of it has it already.
+    void _focusStep();
     void _render();
 
     QLineEdit *_identifier = nullptr;

@@ -21,6 +21,7 @@
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QEvent>
 #include <QFontDatabase>
@@ -297,6 +298,26 @@ QCoro::Task<> TwoStepScreen::_load()
 }
 
 void TwoStepScreen::_render()
+{
+    // A button the member was on may go (Turn on once it is on): the
+    // keyboard stays on the page, on the button that takes its place. The
+    // window's own focus, kept also while a dialog over it is the active one.
+    QWidget *focused = window()->focusWidget();
+    const bool hadFocus = focused && isAncestorOf(focused);
+    _present();
+    focused = window()->focusWidget();
+    if (!hadFocus || (focused && isAncestorOf(focused) && focused->isVisible()))
+        return;
+    for (QPushButton *button : {_turnOnButton, _newCodesButton, _turnOffButton}) {
+        if (button->isVisibleTo(this) && button->isEnabled()) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    _body->setFocus(Qt::OtherFocusReason);
+}
+
+void TwoStepScreen::_present()
 {
     _body->present(_loading, _error, _status.has_value());
     if (!_status)

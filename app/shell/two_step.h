@@ -36,6 +36,7 @@ private:
     QCoro::Task<> _newCodes();
     QCoro::Task<> _turnOff();
     void _render();
+    void _present();
 
     // After a finished setup: the codes over the window, then the page's
     // reload while it is still there, then the member's record in every case.

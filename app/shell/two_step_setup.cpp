@@ -17,6 +17,7 @@
 #include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QFontDatabase>
@@ -163,7 +164,25 @@ public:
         _render();
     }
 
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        // A password typed at once goes in: the stage's first field has the keyboard.
+        const QWidget *focused = QApplication::focusWidget();
+        if (!focused || !isAncestorOf(focused) || !focused->isVisible())
+            _focusStage();
+    }
+
 private:
+    // The first field of the stage shown: the code, or the e-mail when it is
+    // asked for and else the password.
+    void _focusStage()
+    {
+        QLineEdit *first = _startReply ? _code->edit() : _email->isVisibleTo(this) ? _email->edit() : _password->edit();
+        first->setFocus(Qt::OtherFocusReason);
+    }
+
     // The start of the main action: the page busy, no keyboard focus, no
     // error; an empty hold while the action runs already.
     Busy::Hold _begin()
@@ -198,6 +217,7 @@ private:
         }
         hold.release();
         _render();
+        _focusStage();
     }
 
     QCoro::Task<> _resend()
@@ -244,6 +264,7 @@ private:
                 _error = text;
                 hold.release();
                 _render();
+                _focusStage();
             }
             co_return;
         }
@@ -340,7 +361,7 @@ private:
         column->addWidget(_code);
         _column->insertWidget(_column->indexOf(_first) + 1, second);
         bindText(_main, QStringLiteral("turn_on"));
-        edit->setFocus();
+        edit->setFocus(Qt::OtherFocusReason);
     }
 
     void _render()

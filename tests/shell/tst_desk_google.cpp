@@ -385,6 +385,8 @@ private slots:
         QTRY_COMPARE(errorText(screen), velmora::tr(QStringLiteral("en"), QStringLiteral("google_failed")));
         QVERIFY(!waiting->isVisibleTo(screen));
         QVERIFY(button(screen, "googleButton")->isEnabled());
+        // The keyboard is back in the first field, not on "Open an account".
+        QCOMPARE(screen->window()->focusWidget(), screen->findChild<QLineEdit *>(QStringLiteral("identifier")));
     }
 
     // The opener may take seconds to say that a browser opened: the
@@ -415,6 +417,7 @@ private slots:
             QTRY_VERIFY(!waiting->isVisibleTo(screen));
             QCOMPARE(exchange(port, get("/velmora?code=" + kCode, port)).status, 0); // closed
             QCOMPARE(errorText(screen), QString());
+            QCOMPARE(screen->window()->focusWidget(), screen->findChild<QLineEdit *>(QStringLiteral("identifier")));
         } else {
             QCOMPARE(exchange(port, get("/velmora?code=" + kCode, port)).status, 302);
             QTRY_COMPARE(int(_f.sent("POST", "auth/google_code").size()), 1);

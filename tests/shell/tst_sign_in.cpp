@@ -2,6 +2,7 @@
 
 #include "core/translations.h"
 #include "shell/sign_in_screen.h"
+#include "support/member_input.h"
 #include "support/screen_fixture.h"
 #include "ui/common/language_switch.h"
 #include "ui/common/sheet.h"
@@ -95,6 +96,54 @@ private slots:
         QCOMPARE(body(login), QStringLiteral(R"({"identifier":"neema@example.com","password":"  siri ya  "})"));
         QCOMPARE(_f.state->userText(QStringLiteral("first_name")), QStringLiteral("Neema"));
         QCOMPARE(_f.state->tab, QStringLiteral("home"));
+    }
+
+    // Each step puts the keyboard in its first field to fill, pressed as a
+    // member does: after a refusal, a missing field, Back, a refused code and
+    // a new code; Return then acts in that step.
+    void eachStepTakesTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("refused sign-in") << "refused" << "password";
+        QTest::newRow("no identifier") << "empty" << "identifier";
+        QTest::newRow("back from the code") << "back" << "password";
+        QTest::newRow("refused code") << "code refused" << "code";
+        QTest::newRow("new code") << "new code" << "code";
+    }
+    void eachStepTakesTheKeyboard()
+    {
+        QFETCH(QString, after);
+        QFETCH(QString, focused);
+        const QString twoStep = QStringLiteral(R"({"success":false,"message":"Code sent","two_factor":true})");
+        if (after == QLatin1String("refused") || after == QLatin1String("empty")) {
+            _f.reply("POST", login, R"({"success":false,"message":"Nenosiri si sahihi"})", 401);
+            open();
+            field("identifier")->setText(after == QLatin1String("empty") ? QString() : QStringLiteral("neema@example.com"));
+            field("password")->setText(QStringLiteral("siri"));
+            velmora::test::clickThrough(button("signIn"));
+        } else {
+            intoTheCodeStep(twoStep);
+            if (after == QLatin1String("back")) {
+                velmora::test::clickThrough(button("back"));
+            } else if (after == QLatin1String("code refused")) {
+                _f.reply("POST", verify, R"({"success":false,"message":"Wrong code"})", 422);
+                field("code")->setText(QStringLiteral("123456"));
+                velmora::test::clickThrough(button("confirm"));
+            } else {
+                _f.reply("POST", resend, R"({"success":true,"message":"Sent again","gap":30})");
+                velmora::test::clickThrough(button("resend"));
+            }
+        }
+        _f.settle();
+        QTRY_COMPARE(_screen->window()->focusWidget(), field(focused.toLatin1().constData()));
+        QVERIFY(field(focused.toLatin1().constData())->isVisible());
+        if (after == QLatin1String("back")) {
+            // Return there signs in again.
+            QTest::keyClick(field("password"), Qt::Key_Return);
+            QTRY_COMPARE(int(_f.sent("POST", login).size()), 2);
+            _f.settle();
+        }
     }
 
     void bothFieldsAreNeeded_data()

@@ -5,14 +5,18 @@
 #include "core/translations.h"
 #include "shell/two_step.h"
 #include "support/await.h"
+#include "support/member_input.h"
 #include "support/screen_fixture.h"
 #include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
+#include "ui/common/pages.h"
 #include "ui/common/qr_view.h"
 #include "ui/common/sheet.h"
 #include "ui/common/text_field.h"
 #include "ui/common/toast.h"
 
+#include <QApplication>
+#include <QBoxLayout>
 #include <QClipboard>
 #include <QDialog>
 #include <QGuiApplication>
@@ -418,6 +422,60 @@ private slots:
         QTRY_COMPARE(refreshes(), 1);
         QCOMPARE(statusLoads(), 1);
         QTRY_COMPARE(label("heading")->text(), QStringLiteral("Two-step sign-in is on"));
+    }
+
+    // The keyboard stays with what the member does, in the wide layout with a
+    // bar around the pages: the setup's first stage takes a password typed at
+    // once, its second the code; Back gives the keyboard back to Turn on, and
+    // the codes dialog, once closed, to the status page, never to the bar.
+    void theKeyboardStaysOnThePages_data()
+    {
+        QTest::addColumn<bool>("finish"); // else Back from the first stage
+        QTest::newRow("back") << false;
+        QTest::newRow("codes shown") << true;
+    }
+    void theKeyboardStaysOnThePages()
+    {
+        QFETCH(bool, finish);
+        _f.tearDown();
+        _f.setUp(ScreenFixture::Layout::wide);
+        _f.signIn({});
+        auto *bar = new QPushButton(QStringLiteral("Request payment"));
+        bar->setObjectName(QStringLiteral("topBarRequest"));
+        static_cast<QBoxLayout *>(_f.window()->layout())->insertWidget(0, bar);
+        bar->show();
+        _f.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_f.window()));
+        open(offStatus);
+        velmora::test::clickThrough(button("turnOn"));
+        QTRY_VERIFY(setupPage());
+        QWidget *setup = setupPage();
+        QTRY_COMPARE(QApplication::focusWidget(), field(setup, "password"));
+        QTest::keyClicks(static_cast<QWidget *>(nullptr), QStringLiteral("pw"));
+        QCOMPARE(field(setup, "password")->text(), QStringLiteral("pw"));
+
+        if (!finish) {
+            velmora::test::clickThrough(setup->findChild<PageBar *>()->backButton());
+            QTRY_COMPARE(_f.navigator()->top(), _screen.data());
+            QTRY_COMPARE(QApplication::focusWidget(), button("turnOn"));
+            return;
+        }
+        _f.reply("POST", actionPath, ok({{"method", "app"}, {"uri", "otpauth://x"}, {"secret", "ABCD"}}));
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
+        QTRY_VERIFY(named<QWidget>(setup, "secondStage"));
+        QTRY_COMPARE(QApplication::focusWidget(), field(setup, "code"));
+        _f.reply("POST", actionPath, ok({{"backup_codes", QJsonArray{"1111-2222"}}}));
+        _f.reply("GET", statusPath, ok(onStatus));
+        QTest::keyClicks(static_cast<QWidget *>(nullptr), QStringLiteral("123456"));
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
+        QTRY_VERIFY(shownDialog(_f.window(), "backupCodesDialog"));
+        QDialog *dialog = shownDialog(_f.window(), "backupCodesDialog");
+        QPushButton *saved = named<QPushButton>(dialog, "savedThem");
+        clickAt(dialog, saved->mapTo(dialog, saved->rect().center()));
+        QTRY_COMPARE(label("heading")->text(), QStringLiteral("Two-step sign-in is on"));
+        _f.settle();
+        // The window's keyboard, which it has again once it is the active one.
+        QTRY_COMPARE(_f.window()->focusWidget(), button("newBackupCodes"));
     }
 
     // Codes the service made are never lost: the dialog opens when the page

@@ -4,6 +4,7 @@
 #include "ui/common/services.h"
 #include "ui/common/sheet.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QPropertyAnimation>
 #include <QTimer>
@@ -14,6 +15,31 @@ namespace {
 
 constexpr int kSlideMs = 220;
 constexpr char kReleasedProperty[] = "velmoraReleased";
+
+// Kept by a pushed page: what had the keyboard on the page below when it
+// was pushed, for Back to give it back.
+class FocusBack : public QObject {
+public:
+    FocusBack(QWidget *page, QWidget *focused) : QObject(page), widget(focused)
+    {
+        setObjectName(QStringLiteral("velmoraFocusBack"));
+    }
+    QPointer<QWidget> widget;
+};
+
+bool holds(const QWidget *page, const QWidget *widget)
+{
+    return page && widget && (page == widget || page->isAncestorOf(widget));
+}
+
+// The first control of `page` the keyboard reaches (Tab order), if any.
+QWidget *firstStop(QWidget *page)
+{
+    for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
+        if (page->isAncestorOf(w) && w->isVisibleTo(page) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    return nullptr;
+}
 
 } // namespace
 
@@ -64,6 +90,8 @@ void Navigator::push(QWidget *page)
         return;
     _finishAnimation();
     QWidget *below = top();
+    if (QWidget *focused = QApplication::focusWidget(); holds(below, focused))
+        new FocusBack(page, focused);
     _pages.append(page);
     _adopt(page);
     page->show();
@@ -89,8 +117,24 @@ bool Navigator::pop()
     if (!canPop())
         return false;
     _finishAnimation();
-    _release(_pages.takeLast());
+    QWidget *gone = _pages.takeLast();
+    // Back gives the keyboard to the page below, where it was on it, and not
+    // on to whatever follows in the window (a top bar around the pages).
+    QWidget *focused = QApplication::focusWidget();
+    const bool hadFocus = holds(gone, focused) || (!focused && isVisible());
+    auto *back = gone ? gone->findChild<FocusBack *>(QStringLiteral("velmoraFocusBack"), Qt::FindDirectChildrenOnly)
+                      : nullptr;
+    QPointer<QWidget> was = back ? back->widget : nullptr;
+    _release(gone);
     _showTop();
+    if (QWidget *shown = top(); hadFocus && shown && isVisible()) {
+        if (was && holds(shown, was) && was->isVisible() && was->isEnabled())
+            was->setFocus(Qt::OtherFocusReason);
+        else if (QWidget *first = firstStop(shown))
+            first->setFocus(Qt::OtherFocusReason);
+        else
+            shown->setFocus(Qt::OtherFocusReason);
+    }
     emit stackChanged();
     return true;
 }

@@ -8,6 +8,7 @@
 #include "billing/new_recurring_plan.h"
 #include "billing/parts_screen.h"
 #include "billing/record_money_sheet.h"
+#include "getpaid/refund_request.h"
 #include "getpaid/request_screen.h"
 #include "money/withdraw_screen.h"
 #include "selling/drives_screen.h"
@@ -69,6 +70,8 @@ class FieldsInErrorTest : public QObject {
     ScreenFixture _f;
     QCoro::Task<> _asking;
     std::optional<std::optional<RecordedMoney>> _recorded;
+    QCoro::Task<> _refunding;
+    std::optional<std::optional<FormOutcome>> _refund;
 
     // The form open, its field of digits and the button that saves it.
     struct Form {
@@ -144,6 +147,19 @@ class FieldsInErrorTest : public QObject {
             auto *save = screen->findChild<QPushButton *>(QStringLiteral("save_plan"));
             return {editOf(screen, form.endsWith(QLatin1String("count")) ? "how_many" : "amount_each_time"), save};
         }
+        if (form == QLatin1String("refund request")) {
+            _refunding = test::keep(requestRefund(_f.navigator()->top(),
+                                           QJsonObject{{"id", "p1"},
+                                                       {"amount", 100000},
+                                                       {"customer_name", "Amina"},
+                                                       {"refund", QJsonObject{{"refundable", 90000}}}}),
+                                    &_refund);
+            QWidget *sheet = nullptr;
+            [&] { QTRY_VERIFY((sheet = _f.window()->findChild<QWidget *>(QStringLiteral("refundSheet")))); }();
+            if (!sheet)
+                return {};
+            return {editOf(sheet, "amount"), sheet->findChild<QPushButton *>(QStringLiteral("send"))};
+        }
         if (form == QLatin1String("withdrawal")) {
             _f.reply("GET", "withdraw", QStringLiteral(R"({"success":true,
                 "balance":{"available":50000,"current":50000,"on_hold":0},
@@ -165,7 +181,8 @@ class FieldsInErrorTest : public QObject {
         if (form == QLatin1String("shop delivery fee")) {
             const QJsonObject settings{{"enabled", true}, {"delivery", true}, {"delivery_fee", 2000}};
             _f.reply("GET", "shop?show=paid",
-                     json({{"success", true}, {"can_manage", true}, {"settings", settings}, {"orders", QJsonArray()}}));
+                     json({{"success", true}, {"can_manage", true}, {"link", "https://velmora.co.tz/s/duka"},
+                           {"settings", settings}, {"orders", QJsonArray()}}));
             auto *screen = _f.open(new ShopScreen);
             screen->findChild<SegmentedBar *>()->button(QString::number(ShopScreen::settings))->click();
             QWidget *card = nullptr;
@@ -206,10 +223,21 @@ class FieldsInErrorTest : public QObject {
         return count;
     }
 
+    // The field's error as it shows on the screen now: a line in the window,
+    // shown and not scrolled out of the page's view.
     static QString errorOf(QLineEdit *field)
     {
         auto *line = field->parentWidget()->findChild<QLabel *>(QStringLiteral("fieldError"));
-        return line && line->isVisibleTo(field->parentWidget()) ? line->text() : QString();
+        if (!line || !line->isVisible())
+            return QString();
+        for (QWidget *up = line->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(up)) {
+                const QRect shown(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+                if (!shown.intersects(QRect(line->mapToGlobal(QPoint(0, 0)), line->size())))
+                    return QString();
+            }
+        }
+        return line->text();
     }
 
 private slots:
@@ -225,6 +253,7 @@ private slots:
     {
         _f.tearDown();
         _asking = QCoro::Task<>();
+        _refunding = QCoro::Task<>();
     }
 
     void aFieldInErrorSendsNothing_data()
@@ -235,7 +264,7 @@ private slots:
         const QString whole = QStringLiteral("A whole number in digits only, e.g. 12.");
         for (const char *form : {"pay-in-parts cash", "record money", "loyalty discount", "new invoice price",
                                  "new invoice smallest part", "new pay-in-parts plan", "new recurring plan amount",
-                                 "withdrawal", "payment request", "product price",
+                                 "withdrawal", "refund request", "payment request", "product price",
                                  "shop delivery fee", "new drive target", "new payment link"})
             QTest::newRow(form) << form << shillings;
         for (const char *form : {"new invoice quantity", "new recurring plan count", "product stock"})
@@ -256,8 +285,11 @@ private slots:
         QTest::keyClick(field, Qt::Key_Return);
         press(open.save);
         QTRY_VERIFY(field->hasFocus());
-        if (qobject_cast<TextField *>(field->parentWidget()))
-            QCOMPARE(errorOf(field), error);
+        // The error shows under the field once its button was pressed, and
+        // stays: the focus put back in the field does not hide it.
+        QTRY_COMPARE(errorOf(field), error);
+        QCoreApplication::processEvents();
+        QCOMPARE(errorOf(field), error);
         _f.settle();
         QCOMPARE(posts(), 0);
         QCOMPARE(field->text(), QStringLiteral("25.000"));

@@ -1,5 +1,6 @@
 #include "ui/common/line_input.h"
 
+#include "ui/common/bind_text.h"
 #include "ui/common/field_prefix.h"
 #include "ui/common/fonts.h"
 #include "ui/common/text_field.h"
@@ -7,12 +8,14 @@
 #include "ui/common/ui_text.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBoxLayout>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolTip>
@@ -26,14 +29,62 @@ namespace {
 
 constexpr int kMostDigits = 12;
 
-// Shows the error `key` for `edit`: under it when it is a TextField's, as a
-// tooltip otherwise.
+// The box layout in `layout` (or one nested in it) that holds `widget`, and where.
+QBoxLayout *boxHolding(QLayout *layout, const QWidget *widget, int *at)
+{
+    if (!layout)
+        return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == widget) {
+            *at = i;
+            return qobject_cast<QBoxLayout *>(layout);
+        }
+        if (QBoxLayout *inner = boxHolding(item->layout(), widget, at))
+            return inner;
+    }
+    return nullptr;
+}
+
+// A red line under a field that is no TextField's (named "fieldError", as a
+// TextField's): made once, in the layout right after the field, and hidden
+// again when the field's text changes.
+QLabel *errorLineUnder(QLineEdit *edit)
+{
+    auto *line = edit->property("velmoraErrorLine").value<QLabel *>();
+    if (line)
+        return line;
+    QWidget *holder = edit->parentWidget();
+    int at = -1;
+    QBoxLayout *box = holder ? boxHolding(holder->layout(), edit, &at) : nullptr;
+    if (!box)
+        return nullptr;
+    line = new QLabel(holder);
+    line->setObjectName(QStringLiteral("fieldError"));
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setFont(bodyFont(12.5, QFont::Bold));
+    setTextTone(line, TextTone::failed);
+    line->hide();
+    box->insertWidget(at + 1, line);
+    edit->setProperty("velmoraErrorLine", QVariant::fromValue(line));
+    QObject::connect(edit, &QLineEdit::textChanged, line, &QWidget::hide);
+    return line;
+}
+
+// Shows the error `key` for `edit` under it, where it stays until the text
+// changes: a TextField's own line, or one put under a bare field; a tooltip
+// only where there is no layout to put one in.
 void showDigitsError(QLineEdit *edit, const QString &key)
 {
-    if (auto *field = qobject_cast<TextField *>(edit->parentWidget()))
+    if (auto *field = qobject_cast<TextField *>(edit->parentWidget())) {
         field->setErrorKey(key);
-    else
+    } else if (QLabel *line = errorLineUnder(edit)) {
+        bindText(line, key);
+        line->show();
+    } else {
         QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), uiText(key), edit);
+    }
 }
 
 bool allDigits(QStringView text)
@@ -413,8 +464,29 @@ bool focusFieldInError(QWidget *form)
     for (QLineEdit *edit : form->findChildren<QLineEdit *>()) {
         if (!edit->property(kNumberKind).isValid() || !edit->isVisibleTo(form) || numberText(edit))
             continue;
-        showDigitsError(edit, errorKey(edit));
+        // The focus first: a change of focus hides a tooltip shown before it.
         edit->setFocus(Qt::OtherFocusReason);
+        showDigitsError(edit, errorKey(edit));
+        // The field and its error in view, once the line is laid out under it.
+        QMetaObject::invokeMethod(
+            edit,
+            [edit] {
+                QWidget *shown = qobject_cast<TextField *>(edit->parentWidget());
+                if (!shown)
+                    shown = edit->property("velmoraErrorLine").value<QLabel *>();
+                QWidget *target = shown && shown->isVisible() ? shown : edit;
+                // Inner pages first, then the pages they scroll in.
+                for (QWidget *w = edit->parentWidget(); w; w = w->parentWidget()) {
+                    auto *area = qobject_cast<QScrollArea *>(w);
+                    if (!area || !area->widget() || !area->widget()->isAncestorOf(edit))
+                        continue;
+                    area->ensureWidgetVisible(target, 0, 16);
+                    if (area->widget() != target && !area->widget()->isAncestorOf(target))
+                        break;
+                    target = area;
+                }
+            },
+            Qt::QueuedConnection);
         return true;
     }
     return false;

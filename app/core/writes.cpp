@@ -269,6 +269,11 @@ QString recordOf(const QString &key)
 
 bool Writes::_shows(const View &view, const QString &key, const QString &kind) const
 {
+    if (!view.paths.isEmpty()) {
+        const QString path = key.section(QLatin1Char('#'), 0, 0);
+        return !kind.isEmpty() &&
+               std::any_of(view.paths.begin(), view.paths.end(), [&](const QString &shown) { return path.startsWith(shown); });
+    }
     return !kind.isEmpty() && view.kind == kind && (view.record.isEmpty() || view.record == recordOf(key));
 }
 
@@ -281,7 +286,17 @@ void Writes::showsRecord(QObject *view, QString kind, QString record, std::funct
 {
     if (!view || kind.isEmpty() || !reload)
         return;
-    _views.push_back({view, std::move(kind), std::move(record), std::move(reload)});
+    _views.push_back({view, std::move(kind), std::move(record), std::move(reload), {}});
+    connect(view, &QObject::destroyed, this, [this, view] {
+        std::erase_if(_views, [view](const View &shown) { return shown.view == view; });
+    });
+}
+
+void Writes::showsWrites(QObject *view, QStringList paths, std::function<QCoro::Task<bool>()> reload)
+{
+    if (!view || paths.isEmpty() || !reload)
+        return;
+    _views.push_back({view, QString(), QString(), std::move(reload), std::move(paths)});
     connect(view, &QObject::destroyed, this, [this, view] {
         std::erase_if(_views, [view](const View &shown) { return shown.view == view; });
     });

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
@@ -102,6 +103,10 @@ public:
     // whether it answered (true too when it was overtaken or the view went).
     // A write's record is the last word after the "#" of its key.
     void showsRecord(QObject *view, QString kind, QString record, std::function<QCoro::Task<bool>()> reload);
+    // `view` shows figures that the writes of the paths starting with one of
+    // `paths` change (the balance a withdrawal moves), whatever their record:
+    // it is loaded again as a view of each of those writes.
+    void showsWrites(QObject *view, QStringList paths, std::function<QCoro::Task<bool>()> reload);
     // Sends at once the loads that settle the held write of `key` again (the
     // member asked to try again), in place of the next try after a back-off.
     void checkAgain(const QString &key);
@@ -156,6 +161,8 @@ private:
         QString kind;
         QString record;
         std::function<QCoro::Task<bool>()> reload;
+        // In place of a kind and record: the paths of the writes it shows.
+        QStringList paths;
     };
     const Entry *_find(const QString &key) const;
     QCoro::Task<std::optional<ApiResult>> _send(QString key, QString path, Send send, bool check);

@@ -5,6 +5,7 @@
 #include "core/screens.h"
 #include "core/translations.h"
 #include "core/velmora_api.h"
+#include "core/writes.h"
 #include "getpaid/home_parts.h"
 #include "getpaid/payment_detail.h"
 #include "ui/common/basic_views.h"
@@ -120,6 +121,11 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent)
     _view = new LoadView(_scroll, [this] { _load(); });
     _layout->addWidget(deskNarrow(_view, kMaxWidth), 1);
 
+    // The balance and the latest payments show what Velmora has before a
+    // withdrawal or a refund is free again or said to be checked.
+    if (Writes *writes = Writes::instance())
+        writes->showsWrites(this, {QStringLiteral("withdraw/"), QStringLiteral("refunds/")},
+                            [this] { return _load(); });
     _render();
     _load();
 }
@@ -133,16 +139,16 @@ void HomeScreen::changeEvent(QEvent *event)
         _renderSoon();
 }
 
-QCoro::Task<> HomeScreen::_load()
+QCoro::Task<bool> HomeScreen::_load()
 {
     if (!AppState::instance())
-        co_return;
+        co_return true;
     const LoadOrder::Ticket ticket = _order.next();
     const std::optional<ApiResult> reply =
         co_await whileAlive(this, AppState::instance()->api.get(QStringLiteral("home")));
     AppState *state = AppState::instance();
     if (!reply || !state || !_order.newest(ticket))
-        co_return;
+        co_return true;
     std::optional<HomeSummary> summary;
     if (reply->ok())
         summary = HomeSummary(reply->value());
@@ -151,11 +157,11 @@ QCoro::Task<> HomeScreen::_load()
         const std::optional<QString> message =
             summary ? std::optional(VelmoraApi::unreadable(state->api.lang).message) : handleApiError(reply->error());
         if (!message)
-            co_return; // signed out
+            co_return false; // signed out
         _error = message;
         _loading = false;
         _render();
-        co_return;
+        co_return false;
     }
     // The member's record changes without a notification of its own; the
     // unread count notifies only when it moved. A reply that comes after a
@@ -169,6 +175,7 @@ QCoro::Task<> HomeScreen::_load()
     _error.reset();
     _loading = false;
     _render();
+    co_return true;
 }
 
 void HomeScreen::_langChanged()

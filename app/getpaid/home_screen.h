@@ -27,9 +27,10 @@ class Last14;
 // member to act and the service's announcements, the balance, today's and
 // this month's figures, the quick actions, the latest payments, and the
 // services grid (narrow) or the last-14-days chart (wide). It loads "home"
-// when made, on a pull, after a screen a notice opened has closed, and when
-// the language or the data-change counter moves; it is built again at every
-// change of the application state.
+// when made, on a pull, after a screen a notice opened has closed, when the
+// language or the data-change counter moves, and when a write that moves its
+// figures (a withdrawal, a refund) ends; it is built again at every change
+// of the application state.
 class HomeScreen : public QWidget {
     Q_OBJECT
 
@@ -46,7 +47,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QCoro::Task<> _load();
+    // Whether it answered (also when overtaken or the screen went).
+    QCoro::Task<bool> _load();
     void _langChanged();
     QCoro::Task<> _dismiss(QString id);
     // Pushes `screen` on the nearest navigator and loads again once it has closed.

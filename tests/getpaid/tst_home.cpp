@@ -1,9 +1,10 @@
 // The dashboard against the local service: the notices in their order, the
 // announcements and their buttons, dismissing, the balance card, the
 // figures, the latest payments narrow and wide, the greeting, and the load:
-// reloads on a language change, none on the unread count alone, a lost
-// sign-in, a reply of the wrong shape, closing during the request.
+// reloads on a language change, none on the unread count alone, the
+// figures a write moves loaded again when it ends, a lost sign-in, a reply of the wrong shape, closing during the request.
 
+#include "core/writes.h"
 #include "getpaid/home_parts.h"
 #include "getpaid/home_screen.h"
 #include "support/screen_fixture.h"
@@ -432,6 +433,59 @@ private slots:
         _f.state->dataChanged();
         QTRY_COMPARE(_f.state->unread, 7);
         QCOMPARE(loads(), 2);
+    }
+
+    // A withdrawal or a refund, done or ended without an answer, loads the
+    // figures again and is free (or checked) only once they show what
+    // Velmora has: a load of them that fails keeps it held. Other writes
+    // load nothing of the dashboard.
+    void aWriteLoadsTheFiguresItMoves_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("withdrawal without an answer") << "withdraw/request" << "" << false << true;
+        QTest::newRow("refund done") << "refunds/request" << "p1" << true << true;
+        QTest::newRow("payout schedule") << "payout/schedule" << "" << false << false;
+        QTest::newRow("invoice payment") << "invoices/record" << "i9" << false << false;
+    }
+    void aWriteLoadsTheFiguresItMoves()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, record);
+        QFETCH(bool, answered);
+        QFETCH(bool, moves);
+        const auto balance = [](int current) {
+            return QJsonObject{{"balance", QJsonObject{{"current", current}, {"available", current}, {"on_hold", 0}}}};
+        };
+        open(balance(432500));
+        QTRY_COMPARE(text("balanceCurrent"), QStringLiteral("TSh 432,500"));
+        Writes *writes = Writes::instance();
+        writes->backOff = {30ms};
+        _f.reply("POST", path.toStdString(),
+                 answered ? local::Reply::json(R"({"success":true})") : local::Reply::unanswered());
+        _f.reply("GET", Writes::routeOf(path).check.toStdString(), reply());
+        // The dashboard's load fails (each request sent again), then answers.
+        _f.replies("GET", homePath,
+                   {local::Reply::unanswered(), local::Reply::unanswered(), local::Reply::unanswered(),
+                    local::Reply::unanswered(), local::Reply::json(reply(balance(423500)).toStdString())});
+        QSignalSpy checked(writes, &Writes::checked);
+
+        const QString key = Writes::key(path, record);
+        AppState *state = _f.state.get();
+        writes->send(key, path, [state, path](const WritePass &pass) { return state->api.post(pass, path); });
+        QTRY_COMPARE(writes->phase(key), Writes::Phase::none);
+        if (!moves) {
+            _f.settle();
+            QCOMPARE(loads(), 1);
+            QCOMPARE(text("balanceCurrent"), QStringLiteral("TSh 432,500"));
+            return;
+        }
+        // Free only with the new balance shown, after a try that could not reach it.
+        QCOMPARE(text("balanceCurrent"), QStringLiteral("TSh 423,500"));
+        QVERIFY(!checked.isEmpty());
+        QCOMPARE(checked.first().at(1).toBool(), false);
     }
 
     // Built again at a change of the state, the page keeps the place it was scrolled to.

@@ -196,27 +196,33 @@ public:
     {
         bool refuse = false;
         bool stuck = false;
+        // The service keeps what it was handed, unless the connection was
+        // closed before it took the text.
+        const auto keep = [this, &text](EngineData &d) {
+            if (!d.cut.contains(_number))
+                d.held[_number].append(text);
+        };
         _s.edit([&](EngineData &d) {
             d.said.append(text);
             if (d.refusing.contains(_number) || d.lost.contains(_number)) {
                 d.lost.insert(_number);
                 d.error = QStringLiteral("did not take the text");
                 refuse = true;
-                return;
+            } else {
+                refuse = d.errorInsideSay;
+                if (refuse)
+                    d.error = QStringLiteral("refused at once");
+                stuck = d.stuckInSay.contains(_number);
             }
-            refuse = d.errorInsideSay;
-            if (refuse)
-                d.error = QStringLiteral("refused at once");
-            stuck = d.stuckInSay.contains(_number);
+            // A hand-over that returns is kept in the same step as it is told:
+            // a test that sees the text handed over finds it held.
+            if (!stuck)
+                keep(d);
         });
-        if (stuck)
+        if (stuck) {
             _s.waitAtGate(_number);
-        // The service keeps what it was handed, unless the connection was
-        // closed before it took the text.
-        _s.edit([&](EngineData &d) {
-            if (!d.cut.contains(_number))
-                d.held[_number].append(text);
-        });
+            _s.edit(keep);
+        }
         if (refuse)
             _s.go(State::Error);
     }

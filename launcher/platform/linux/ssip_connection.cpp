@@ -353,7 +353,7 @@ SsipConnection::Reply SsipConnection::command(const QByteArray &line, std::chron
     QByteArray got;
     while (readLine(&got, deadline)) {
         if (take(got, &reply))
-            return closed() ? Reply{} : reply;
+            return replied(reply);
     }
     return Reply{};
 }
@@ -381,9 +381,21 @@ SsipConnection::Reply SsipConnection::speak(const QString &text, std::chrono::mi
     QByteArray got;
     while (readLine(&got, deadline)) {
         if (take(got, &reply))
-            return closed() ? Reply{} : reply;
+            return replied(reply);
     }
     return Reply{};
+}
+
+SsipConnection::Reply SsipConnection::replied(const Reply &reply)
+{
+    // News read in with the reply is told now: the socket has nothing left
+    // to read, so the event loop would not come back for it until the next
+    // news (a text's start would be told only at its end).
+    QByteArray line;
+    const Clock::time_point now = Clock::now();
+    while (!closed() && _buffer.contains('\n') && readLine(&line, now))
+        take(line, nullptr);
+    return closed() ? Reply{} : reply;
 }
 
 void SsipConnection::readNews()

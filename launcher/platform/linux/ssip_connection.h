@@ -85,6 +85,7 @@ private:
     bool fill();
     // One line of news or of a reply; true when it ended the reply.
     bool take(const QByteArray &line, Reply *reply);
+    Reply replied(const Reply &reply);
     void fail(Failure failure);
 
     const int _socket;

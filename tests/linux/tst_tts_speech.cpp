@@ -8,6 +8,7 @@
 
 #include "linux_test_support.h"
 #include "platform/linux/speechd_engine.h"
+#include "platform/linux/ssip_connection.h"
 #include "platform/linux/tts_speech.h"
 #include "threads_left.h"
 
@@ -27,6 +28,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <thread>
 
 #include <cmath>
 #include <csignal>
@@ -1210,6 +1212,61 @@ private slots:
         for (const QLocale &locale : SpeechdEngine::languagesOf(reply))
             names.append(locale.name());
         QCOMPARE(names, languages);
+    }
+
+    // News that comes in one piece with a reply (a text's start with the
+    // answer to the text) is told with that reply: the socket is empty by
+    // then, and nothing reads it again until the service says more.
+    void newsThatComesWithAReplyIsToldAtOnce()
+    {
+        using velmora::platform_linux::SsipConnection;
+        QTemporaryDir dir(tempBase() + QStringLiteral("/ssip-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("speechd.sock")));
+        qputenv("SPEECHD_ADDRESS", "unix_socket:" + path);
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QVERIFY(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0);
+        QVERIFY(::listen(listener, 4) == 0);
+        // The service: answers the client's name, then a command with its
+        // reply and a text's start in one write, then waits for the end.
+        std::thread service([listener] {
+            const int client = ::accept(listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            const auto answer = [client](const char *reply) {
+                char c = 0;
+                while (::recv(client, &c, 1, 0) == 1 && c != '\n') {
+                }
+                (void)::send(client, reply, std::strlen(reply), MSG_NOSIGNAL);
+            };
+            answer("208 OK CLIENT NAME SET\r\n");
+            answer("201 OK LANGUAGE SET\r\n701-5\r\n701-1\r\n701 BEGIN\r\n");
+            char rest[64];
+            while (::recv(client, rest, sizeof(rest), 0) > 0) {
+            }
+            ::close(client);
+        });
+        std::unique_ptr<SsipConnection> connection;
+        const auto ends = qScopeGuard([&] {
+            connection.reset();
+            ::shutdown(listener, SHUT_RDWR); // an accept still waiting returns
+            service.join();
+            ::close(listener);
+            qunsetenv("SPEECHD_ADDRESS");
+        });
+        SsipConnection::Failure why = SsipConnection::Failure::None;
+        QString error;
+        connection = SsipConnection::open("test", false, 3000ms, &why, &error);
+        QVERIFY2(connection, qPrintable(error));
+        QList<SsipConnection::News> told;
+        connection->setNewsListener([&told](const SsipConnection::News &news) { told.append(news); });
+        QVERIFY(connection->command("SET SELF LANGUAGE sw-tz", 3000ms).ok());
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().code, 701);
+        QCOMPARE(told.first().message, 5);
     }
 
     // speech-dispatcher ended by its process id between two payments: the

@@ -39,6 +39,7 @@
 #include "shell/two_step.h"
 #include "support/screen_fixture.h"
 #include "ui/common/choice_chips.h"
+#include "ui/common/desk.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/model_rows.h"
@@ -224,6 +225,7 @@ struct ReopenCase {
     std::string write;
     std::string load;
     QString after;
+    bool wide = false;
 };
 
 } // namespace
@@ -659,12 +661,68 @@ private slots:
         cash.load = "parts?show=all&q=";
         cash.after = planList(300000, false);
         QTest::newRow("pay-in-parts plan, Record cash") << cash;
+
+        // A refund asked for from the payment's side panel, the window made
+        // narrow and wide again while its sheet is open: the panel made anew
+        // for the payment loaded what could be refunded before the refund.
+        const auto paymentWith = [](const char *refund) {
+            return ok(QStringLiteral(R"("payment":{"id":"p1","status":"completed","customer_name":"Amina Juma",)"
+                                     R"("amount":1000%1})")
+                          .arg(QLatin1String(refund)));
+        };
+        ReopenCase refund;
+        refund.wide = true;
+        refund.open = [before = paymentWith(R"(,"refund":{"refundable":1000})")](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", "payments?status=all&range=all&offset=0",
+                    ok(QStringLiteral(R"("items":[{"id":"p1","status":"completed","status_label":"Paid",)"
+                                      R"("customer_name":"Amina Juma","amount":1000}])")));
+            f.reply("GET", "payments/view?id=p1", before);
+            return f.open(new PaymentsScreen);
+        };
+        const auto refundButton = [](QWidget *screen) -> QPushButton * {
+            // The panel's own, not one of a panel on its way out.
+            QPushButton *button = nullptr;
+            (void)QTest::qWaitFor([&] {
+                for (QPushButton *shown : screen->findChildren<QPushButton *>(QStringLiteral("requestRefund")))
+                    if (shown->isVisible())
+                        button = shown;
+                return button != nullptr;
+            }, 5000);
+            return button;
+        };
+        refund.send = [refundButton](ScreenFixture &f, QWidget *screen) {
+            auto *view = screen->findChild<QAbstractItemView *>();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+            QPushButton *ask = refundButton(screen);
+            QVERIFY(ask);
+            QTest::mouseClick(ask, Qt::LeftButton);
+            QWidget *sheet = f.sheetContent("refundSheet");
+            QVERIFY(sheet);
+            QTest::keyClicks(named<QLineEdit>(sheet, "password"), "siri");
+            QTest::mouseClick(named(sheet, "send"), Qt::LeftButton);
+            QTRY_COMPARE(int(f.sent("POST", "refunds/request").size()), 1);
+            // Across the width where the layout changes, and back.
+            for (const bool wide : {false, true}) {
+                Desk::wide = wide;
+                QEvent change(QEvent::LanguageChange);
+                QCoreApplication::sendEvent(screen, &change);
+            }
+        };
+        refund.reopen = [refundButton](ScreenFixture &, QWidget *screen) -> QWidget * { return refundButton(screen); };
+        // The whole payment asked for: Velmora allows no further refund of it.
+        refund.fresh = [](QWidget *panel) { return !panel->findChild<QWidget *>(QStringLiteral("requestRefund")); };
+        refund.write = "refunds/request";
+        refund.load = "payments/view?id=p1";
+        refund.after = paymentWith("");
+        QTest::newRow("refund from the side panel, across the width") << refund;
     }
     void aSheetOpenedAgainShowsWhatVelmoraHas()
     {
         QFETCH(ReopenCase, write);
-        _f.setUp();
-        _f.signIn({QStringLiteral("withdraw"), QStringLiteral("parts.view")}, QJsonObject{{"kyc_status", "approved"}});
+        _f.setUp(write.wide ? ScreenFixture::Layout::wide : ScreenFixture::Layout::narrow);
+        _f.signIn({QStringLiteral("withdraw"), QStringLiteral("parts.view"), QStringLiteral("payments.view"),
+                   QStringLiteral("refunds.view")},
+                  QJsonObject{{"kyc_status", "approved"}});
         Writes::instance()->backOff = {30ms};
         local::Reply done = local::Reply::json(R"({"success":true,"message":"Saved."})");
         done.held = true;
@@ -694,6 +752,7 @@ private slots:
                !content->parentWidget()->inherits("velmora::Sheet"))
             content = content->parentWidget();
         QPointer<QWidget> reopened = content;
+        const QString name = save->objectName();
         QVERIFY(!save->isEnabled());
         QVERIFY(!write.fresh(reopened));
 
@@ -707,8 +766,9 @@ private slots:
         _f.release();
         QTRY_VERIFY(_f.sent("GET", write.load).size() >= loaded + 5);
         // Never free over what was there before.
+        // By its name: a view that shows its record again may build it anew.
         const auto control = [&]() -> QWidget * {
-            return reopened ? reopened->findChild<QWidget *>(save ? save->objectName() : QString()) : nullptr;
+            return reopened ? reopened->findChild<QWidget *>(name) : nullptr;
         };
         QWidget *held = control();
         QVERIFY(!held || !held->isEnabled() || write.fresh(reopened));

@@ -24,6 +24,13 @@ void turnWheel(QWidget *over, int notches, QPoint at)
     QCoreApplication::instance()->notify(handle, &wheel);
 }
 
+bool underPointer(const QWidget *widget)
+{
+    const QWidget *top = widget->window();
+    const QWidget *hit = top->childAt(widget->mapTo(top, widget->rect().center()));
+    return hit && (hit == widget || widget->isAncestorOf(hit));
+}
+
 void clickThrough(QWidget *widget)
 {
     QWidget *top = widget->window();
@@ -31,10 +38,7 @@ void clickThrough(QWidget *widget)
         qFatal("clickThrough: %s is in no shown window", widget->metaObject()->className());
     // A widget just shown is placed by its layout at the next turn: the
     // press waits until the window has it under the pointer.
-    (void)QTest::qWaitFor([top, widget] {
-        const QWidget *hit = top->childAt(widget->mapTo(top, widget->rect().center()));
-        return hit && (hit == widget || widget->isAncestorOf(hit));
-    });
+    (void)QTest::qWaitFor([widget] { return underPointer(widget); });
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, widget->rect().center()));
 }
 

@@ -14,6 +14,10 @@ namespace velmora::test {
 // when negative) with the pointer over `over`, at `at` (its middle when none).
 void turnWheel(QWidget *over, int notches, QPoint at = QPoint(-1, -1));
 
+// Whether the window has `widget` (or one of its children) under the point
+// in its middle: where a press or a turn of the wheel there would go.
+bool underPointer(const QWidget *widget);
+
 // A left click on `widget`, at its middle, through its window, once the
 // window has it under that point (a widget just shown is placed a turn later).
 void clickThrough(QWidget *widget);

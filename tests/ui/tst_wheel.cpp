@@ -32,6 +32,7 @@ using namespace velmora;
 using velmora::test::ScreenFixture;
 using velmora::test::clickThrough;
 using velmora::test::turnWheel;
+using velmora::test::underPointer;
 
 namespace {
 
@@ -143,6 +144,26 @@ QScrollArea *pageAround(QWidget *control)
     return nullptr;
 }
 
+// `control` scrolled into the view of `area`, and under the pointer there.
+bool inView(QScrollArea *area, QWidget *control)
+{
+    area->ensureWidgetVisible(control);
+    return underPointer(control);
+}
+
+// What the window has under the middle of `control`.
+QString describeHit(QWidget *control)
+{
+    QWidget *top = control->window();
+    const QWidget *hit = top->childAt(control->mapTo(top, control->rect().center()));
+    const QWidget *focus = QApplication::focusWidget();
+    return QStringLiteral("%1 \"%2\", the focus in %3 \"%4\"")
+        .arg(hit ? QString::fromLatin1(hit->metaObject()->className()) : QStringLiteral("nothing"),
+             hit ? hit->objectName() : QString(),
+             focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("nothing"),
+             focus ? focus->objectName() : QString());
+}
+
 // Tab from the start of `page` until `control` has the keyboard.
 bool tabInto(QWidget *page, QWidget *control)
 {
@@ -186,7 +207,10 @@ class TestWheel : public QObject {
 
         // Scrolling down the page, the pointer over the control on the way;
         // up again once the page is at its end.
-        area->ensureWidgetVisible(control);
+        // Shown in the page as laid out: a page just changed (the bank's
+        // fields shown by its chip) is laid out at the next turns, and until
+        // then its controls may overlap, the wheel landing on a neighbour.
+        QTRY_VERIFY(inView(area, control));
         const int notch = bar->value() < bar->maximum() ? 1 : -1;
         const int value = valueOf(control);
         const int scrolled = bar->value();
@@ -197,10 +221,12 @@ class TestWheel : public QObject {
 
         // Chosen with Tab: the wheel turns the value, the page stays.
         QVERIFY(tabInto(page, control));
-        area->ensureWidgetVisible(control);
+        QTRY_VERIFY(inView(area, control));
+        QVERIFY(control->hasFocus());
         const int kept = bar->value();
         turnWheel(control, 1);
-        QVERIFY(valueOf(control) != value);
+        QVERIFY2(valueOf(control) != value, qPrintable(QStringLiteral("the wheel went to %1")
+                                                            .arg(describeHit(control))));
         QCOMPARE(bar->value(), kept);
     }
 

@@ -1371,6 +1371,10 @@ private slots:
             QCOMPARE(::kill(before, SIGTERM), 0);
             met = awaitWithin(say("mbili"), 30000);
             QVERIFY(met);
+            // A service still ending can take the next connection and close
+            // it too (for seconds on a busy machine): the voice comes back
+            // once it has gone.
+            QTRY_VERIFY_WITH_TIMEOUT(!own.pids().contains(before), 20000);
             break;
         }
         case Service::StartedDuringConnect: {

@@ -283,8 +283,12 @@ private slots:
         local::Reply held = local::Reply::json(after);
         held.held = true;
         _f.replies("GET", load, {held, held, local::Reply::json(after)});
+        // Both held loads are those after the save (the page's own and the
+        // writes' check), not the first load of the page: one let go before
+        // the second came would hold that one for good.
+        const std::size_t opened = _f.sent("GET", load).size();
         QTest::mouseClick(saveButton(part), Qt::LeftButton);
-        QTRY_VERIFY(_f.sent("GET", load).size() >= std::size_t(2));
+        QTRY_VERIFY(_f.sent("GET", load).size() >= opened + 2);
         QVERIFY(!saveButton(part)->isEnabled());
         QTest::mouseClick(saveButton(part), Qt::LeftButton);
         _f.release();

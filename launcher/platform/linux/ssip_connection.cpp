@@ -349,13 +349,7 @@ SsipConnection::Reply SsipConnection::command(const QByteArray &line, std::chron
     const Clock::time_point deadline = Clock::now() + limit;
     if (!send(line + "\r\n", deadline))
         return Reply{};
-    Reply reply;
-    QByteArray got;
-    while (readLine(&got, deadline)) {
-        if (take(got, &reply))
-            return replied(reply);
-    }
-    return Reply{};
+    return awaitReply(deadline);
 }
 
 SsipConnection::Reply SsipConnection::speak(const QString &text, std::chrono::milliseconds limit)
@@ -377,6 +371,11 @@ SsipConnection::Reply SsipConnection::speak(const QString &text, std::chrono::mi
     body.append(".\r\n");
     if (!send(body, deadline))
         return Reply{};
+    return awaitReply(deadline);
+}
+
+SsipConnection::Reply SsipConnection::awaitReply(Clock::time_point deadline)
+{
     Reply reply;
     QByteArray got;
     while (readLine(&got, deadline)) {

@@ -85,6 +85,9 @@ private:
     bool fill();
     // One line of news or of a reply; true when it ended the reply.
     bool take(const QByteArray &line, Reply *reply);
+    // The reply to what was just sent, read until `deadline`; none when it
+    // did not come whole by then.
+    Reply awaitReply(std::chrono::steady_clock::time_point deadline);
     Reply replied(const Reply &reply);
     void fail(Failure failure);
 

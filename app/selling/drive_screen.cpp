@@ -6,6 +6,7 @@
 #include "core/json_fields.h"
 #include "core/translations.h"
 #include "core/url_value.h"
+#include "core/writes.h"
 #include "selling/drive_card.h"
 #include "ui/common/form_save.h"
 #include "ui/common/basic_views.h"
@@ -49,9 +50,10 @@ namespace {
 
 // Every action on the drive `id`: while one is on its way or being checked,
 // the controls that would send one again are held.
+// Every action on the drive `id`: its key ends with the drive's id.
 QString actionsOn(const QString &id)
 {
-    return WriteOf(QStringLiteral("michango/action"), id + QLatin1Char(' ')).key() + QLatin1Char('*');
+    return QStringLiteral("michango/action#* ") + id;
 }
 
 QString t(const char *key)
@@ -256,8 +258,10 @@ DriveScreen::DriveScreen(QString id, QWidget *parent) : QWidget(parent), _id(std
     column->addStretch(1);
 
     _body = setUpListPage(this, _bar, QStringLiteral("driveDetail"), content, [this] { _load(); });
-    // Not while an action of this page reloads it itself.
-    onWritten(this, {QStringLiteral("michango")}, [this] { _load(); }, _busy);
+    // What every action on this drive changes shows here: it is settled
+    // only once this page has loaded what the service has.
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, QStringLiteral("michango"), _id, [this] { return _load(); });
 
     _addButton = new FloatingButton(QStringLiteral("person_add"), QStringLiteral("add_pledge"), this);
     _addButton->setObjectName(QStringLiteral("add_pledge"));
@@ -283,20 +287,20 @@ void DriveScreen::changeEvent(QEvent *event)
         _render();
 }
 
-QCoro::Task<> DriveScreen::_load()
+QCoro::Task<bool> DriveScreen::_load()
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("michango/view?id=") + urlValue(_id)));
     if (!reply)
-        co_return;
+        co_return true;
     // An answer without its drive could never show one: a failure, not a spinner for ever.
     const bool readable = !reply->ok() || reply->value().value(QStringLiteral("drive")).isObject();
-    if (!_loaded.take(ticket, readable ? *reply : ApiResult(VelmoraApi::unreadable(state->api.lang))))
-        co_return;
-    _render();
+    if (_loaded.take(ticket, readable ? *reply : ApiResult(VelmoraApi::unreadable(state->api.lang))))
+        _render();
+    co_return reply->ok() && readable;
 }
 
 QJsonObject DriveScreen::_drive() const
@@ -306,12 +310,13 @@ QJsonObject DriveScreen::_drive() const
 
 QCoro::Task<> DriveScreen::_act(QString action, JsonBody extra)
 {
-    // Known by its action on this drive and, on a pledge, the pledge: a gift
-    // or a new pledge by the drive it is made on, never by what was typed.
-    QString record = _id + QLatin1Char(' ') + action;
+    // Known by its action, on a pledge the pledge, and the drive it is made
+    // on (its last word, the record this page shows), never by what was typed.
+    QString record = action;
     for (const auto &field : extra)
         if (field.first == QLatin1String("pledge"))
             record += QLatin1Char(' ') + textForm(field.second.value());
+    record += QLatin1Char(' ') + _id;
     const WriteOf kept(QStringLiteral("michango/action"), record);
     // Confirmed already: it waits for the action that runs, or is being
     // checked; the same one again is not sent twice.
@@ -324,11 +329,10 @@ QCoro::Task<> DriveScreen::_act(QString action, JsonBody extra)
     for (auto &field : extra)
         body.push_back(std::move(field));
     const auto reply = co_await postWrite(this, kept, std::move(body));
-    if (!reply)
-        co_return;
-    // Held through the reload, so the buttons come back on the drive as it now is.
-    if (toastWrite(this, *reply))
-        co_await whileAlive(this, _load());
+    // The writes load this page again for it and hold it until that answered,
+    // so the buttons come back on the drive as it now is.
+    if (reply)
+        toastWrite(this, *reply);
 }
 
 QCoro::Task<> DriveScreen::_record(std::optional<QJsonObject> pledge)

@@ -28,9 +28,11 @@ class SectionTitle;
 // pledges (each with a menu of what can be done with it) and its gifts. A
 // member who may manage it adds pledges, records gifts and payments made
 // outside the service, sends reminders, removes unpaid pledges and closes or
-// reopens it. Every change is one "michango/action", then its message and a
-// reload. While one runs only the floating button, "record_gift" and
-// "remind_all" are disabled: the menus, share and copy stay usable.
+// reopens it. Every change is one "michango/action", then its message; the
+// page is a view of the drive's actions, loaded again for each one that ends
+// and waited for before it is free or said to be checked. While one is held
+// the floating button, "record_gift" and "remind_all" are, with its note, and
+// so are a pledge menu's actions: share and copy stay usable.
 class DriveScreen : public QWidget {
     Q_OBJECT
 
@@ -47,7 +49,8 @@ protected:
 
 private:
     // A reply without a "drive" object is a failed load.
-    QCoro::Task<> _load();
+    // Whether the load answered (also when a newer one overtook it or the page went).
+    QCoro::Task<bool> _load();
     // Posts "id", "action", then `extra`; says the outcome and reloads after a success.
     QCoro::Task<> _act(QString action, JsonBody extra = {});
     // A gift without a pledge, else a payment on the pledge.

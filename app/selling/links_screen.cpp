@@ -4,6 +4,7 @@
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "core/translations.h"
+#include "core/writes.h"
 #include "selling/new_link_sheet.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
@@ -74,6 +75,23 @@ Pill *offPill()
     return new Pill(t("link_off"), kInactive);
 }
 
+// What a held write waits for, as its note says it; empty when it is not held.
+QString heldNote(const QString &key)
+{
+    const Writes *writes = Writes::instance();
+    const Writes::Phase phase = writes ? writes->phase(key) : Writes::Phase::none;
+    if (phase == Writes::Phase::none)
+        return {};
+    if (phase == Writes::Phase::sending)
+        return t("write_sending");
+    return t(writes->unreachable(key) ? "outcome_unreachable" : "write_checking");
+}
+
+QString deleteOf(const QJsonObject &link)
+{
+    return WriteOf(QStringLiteral("links/delete"), fieldId(link, "id")).key();
+}
+
 QPushButton *iconButton(const QString &key, const QString &iconName, ButtonKind kind)
 {
     QPushButton *button = keyButton(key, kind, iconName);
@@ -118,7 +136,9 @@ public:
 };
 
 // The sheet of one link: the QR code of its address to share, copy or open,
-// and its delete button for a member who may delete links.
+// and its delete button for a member who may delete links. While the link's
+// delete is held, from here or from a sheet closed since, its buttons are,
+// its note under them.
 class LinkSheet : public QWidget {
 public:
     LinkSheet(SheetHandle handle, const QJsonObject &link, const QString &amountText, bool canDelete,
@@ -181,6 +201,9 @@ public:
         connect(open, &QPushButton::clicked, this, [this, url] { openInApp(url, this); });
         column->addLayout(pair);
 
+        // A link that may be gone is not handed out.
+        auto *held = new Busy(this, {share, copy, open});
+        QWidget *last = share;
         if (canDelete) {
             QPushButton *remove = iconButton(QStringLiteral("delete_link"), QString(), ButtonKind::text);
             remove->setIcon(icon(QStringLiteral("delete"), 20, QColor::fromRgb(StatusColors::failed)));
@@ -188,7 +211,12 @@ public:
             remove->setProperty("danger", true);
             connect(remove, &QPushButton::clicked, this, [handle, onDelete] { onDelete(handle); });
             column->addWidget(remove, 0, Qt::AlignHCenter);
+            held->add(remove);
+            last = remove;
         }
+        QLabel *note = writeNote(last);
+        note->setAlignment(Qt::AlignHCenter);
+        followWrite(held, deleteOf(link), note);
     }
 };
 
@@ -196,7 +224,6 @@ public:
 
 LinksScreen::LinksScreen(QWidget *parent) : QWidget(parent)
 {
-    _deleting = new Busy(this);
     setObjectName(QStringLiteral("linksScreen"));
     auto *content = new QWidget;
     _column = new QVBoxLayout(content);
@@ -207,7 +234,9 @@ LinksScreen::LinksScreen(QWidget *parent) : QWidget(parent)
     // The table takes the whole width of the shell's content.
     _body = setUpListPage(this, pageBar(QStringLiteral("payment_links")), QStringLiteral("linkList"), content,
                           [this] { _load(); }, QWIDGETSIZE_MAX);
-    onWritten(this, {QStringLiteral("links")}, [this] { _load(); });
+    // A write of a link is settled only once this page shows what the service has.
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, QStringLiteral("links"), QString(), [this] { return _load(); });
 
     _newButton = new FloatingButton(QStringLiteral("add_link"), QStringLiteral("new_link"), this);
     _newButton->setObjectName(QStringLiteral("new_link"));
@@ -235,16 +264,26 @@ void LinksScreen::changeEvent(QEvent *event)
         _render();
 }
 
-QCoro::Task<> LinksScreen::_load()
+QCoro::Task<bool> LinksScreen::_load()
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("links")));
-    if (!reply || !_loaded.take(ticket, *reply))
-        co_return;
+    if (!reply)
+        co_return true;
+    if (!_loaded.take(ticket, *reply))
+        co_return reply->ok();
     _render();
+    // The link just made opens in its sheet, when the list has it.
+    if (const std::optional<QJsonValue> made = std::exchange(_made, std::nullopt); made && _loaded.data)
+        for (const QJsonObject &link : fieldObjects(*_loaded.data, "items"))
+            if (link.value(QStringLiteral("id")) == *made) {
+                _show(link);
+                break;
+            }
+    co_return reply->ok();
 }
 
 QCoro::Task<> LinksScreen::_show(QJsonObject link)
@@ -260,6 +299,10 @@ QCoro::Task<> LinksScreen::_show(QJsonObject link)
             if (self)
                 self->_delete(sheet, link);
         };
+        if (self) {
+            self->_open = handle;
+            self->_openId = link.value(QStringLiteral("id"));
+        }
         return new LinkSheet(handle, link, _amount(link), canDelete, copied, remove);
     };
     co_await whileAlive(this, showSheet(builder, this, true));
@@ -270,37 +313,31 @@ QCoro::Task<> LinksScreen::_delete(SheetHandle sheet, QJsonObject link)
     AppState *state = AppState::instance();
     if (!state || !sheet.sheet())
         co_return;
-    // The sheet's buttons are off until the answer: a second press finds
-    // them so, instead of going nowhere.
-    _deleting->add(sheet.sheet()->content());
-    Busy::Hold hold = _deleting->take();
-    if (!hold)
+    // A press while the delete is held (its sheet opened again) sends nothing and says why.
+    if (const QString why = heldNote(deleteOf(link)); !why.isEmpty()) {
+        toast(this, why);
         co_return;
+    }
     // Only a confirmation goes on; the sheet stays open otherwise.
     const auto yes = co_await whileAlive(
         this, confirmDialog(sheet.sheet(), t("delete_link_confirm"), t("delete_link"), true));
     if (!yes || !*yes)
         co_return;
+    if (const QString why = heldNote(deleteOf(link)); !why.isEmpty()) {
+        toast(this, why);
+        co_return;
+    }
     JsonBody body{{QStringLiteral("id"), link.value(QStringLiteral("id"))}};
     const auto reply =
         co_await postWrite(this, WriteOf(QStringLiteral("links/delete"), fieldId(link, "id")), std::move(body));
     if (!reply)
         co_return;
-    if (outcomeUnknown(*reply)) {
-        // It may be gone: the list shows what the service has.
+    // Gone: its sheet closes. Without an answer it stays held, and closes
+    // once the list shows the link gone; a refusal leaves it open. The
+    // writes load the list again for it.
+    if (reply->ok())
         sheet.dismiss();
-        toastUnknown(this);
-        co_await whileAlive(this, _load());
-        co_return;
-    }
-    if (!reply->ok()) {
-        // Also after a lost sign-in, which leaves no text: the red bar shows empty.
-        toast(this, handleApiError(reply->error()).value_or(QString()), true);
-        co_return;
-    }
-    sheet.dismiss();
-    toast(this, fieldText(reply->value(), "message"));
-    _load();
+    toastWrite(this, *reply);
 }
 
 QCoro::Task<> LinksScreen::_newLink()
@@ -314,24 +351,30 @@ QCoro::Task<> LinksScreen::_newLink()
     const std::optional<QJsonObject> created = savedReply(nullptr, *closed);
     if (!created)
         co_return;
+    // Without an answer there is no new link to show: the writes load the list.
     const QJsonValue id = created->value(QStringLiteral("id"));
-    const auto loaded = co_await whileAlive(this, _load());
-    if (!loaded)
+    if (id.isUndefined() || id.isNull())
         co_return;
-    // The new link is the one with the same JSON value as its "id" (7 is not "7").
-    if (!_loaded.data || id.isUndefined() || id.isNull())
-        co_return;
-    for (const QJsonObject &link : fieldObjects(*_loaded.data, "items")) {
-        if (link.value(QStringLiteral("id")) == id) {
-            _show(link);
-            co_return;
-        }
-    }
+    // The new link is the one with the same JSON value as its "id" (7 is not
+    // "7"), in the next answer: that of the load the writes sent for it while
+    // they hold it, else one of its own.
+    _made = id;
+    Writes *writes = Writes::instance();
+    if (!writes || writes->phase(WriteOf(QStringLiteral("links/create")).key()) == Writes::Phase::none)
+        _load();
 }
 
 void LinksScreen::_render()
 {
     _loaded.present(_body);
+    // The sheet of a link the list no longer has closes: nothing of it is handed out.
+    if (_open && _open->sheet() && _loaded.data) {
+        bool listed = false;
+        for (const QJsonObject &link : fieldObjects(*_loaded.data, "items"))
+            listed = listed || link.value(QStringLiteral("id")) == _openId;
+        if (!listed)
+            _open->dismiss();
+    }
     _newButton->setVisible(_loaded.data && fieldTrue(*_loaded.data, "can_create"));
 
     QWidget *old = _list;

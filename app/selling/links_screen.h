@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ui/common/list_page.h"
+#include "ui/common/sheet.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -13,15 +15,17 @@ class QVBoxLayout;
 
 namespace velmora {
 
-class Busy;
 class FloatingButton;
-class SheetHandle;
 class LoadView;
 
 // The business's payment links with their payment counts: a table in the
 // desktop shell, cards otherwise. A link opens its sheet with the QR code to
 // share, copy or open and, for a member who may, to delete it; "new_link"
 // makes one and then shows the new link's sheet. No toast after a creation.
+// The page is a view of the links' writes: each one that ends loads it
+// again and is held until that load answered. A link's sheet is held with
+// its note while its delete is (also the sheet opened again), and closes
+// once the link is gone from what the page shows.
 class LinksScreen : public QWidget {
     Q_OBJECT
 
@@ -36,8 +40,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // Of loads that overlap, the newest one's answer is shown.
-    QCoro::Task<> _load();
+    // Of loads that overlap, the newest one's answer is shown. Whether it
+    // answered (also when a newer one overtook it or the page went).
+    QCoro::Task<bool> _load();
     // Opens the link's sheet.
     QCoro::Task<> _show(QJsonObject link);
     // Asks over the link's sheet, then deletes the link and closes the sheet.
@@ -49,7 +54,11 @@ private:
     static QString _amount(const QJsonObject &link);
 
     LoadedReply _loaded;
-    Busy *_deleting = nullptr; // one posting action at a time
+    // The link sheet that shows, and the "id" of its link.
+    std::optional<SheetHandle> _open;
+    QJsonValue _openId;
+    // A link just made, shown in its sheet once the next load has answered.
+    std::optional<QJsonValue> _made;
 
     LoadView *_body = nullptr;
     QVBoxLayout *_column = nullptr;

@@ -51,8 +51,9 @@ struct Fonts {
     QFont label = bodyFont(13.5);
     QFont value = bodyFont(14, QFont::DemiBold);
     QFont button = bodyFont(14, QFont::DemiBold);
+    QFont note = bodyFont(12.5);
     QFontMetrics codeM{code}, timeM{time}, totalM{total}, countM{count}, itemM{item}, amountM{amount}, labelM{label},
-        valueM{value}, buttonM{button};
+        valueM{value}, buttonM{button}, noteM{note};
 
     // By the slots of OrderFace::Widths.
     const QFontMetrics &metrics(int slot) const
@@ -218,6 +219,8 @@ QStringList OrderFace::texts() const
         out << info.label << info.value;
     for (const Button &button : buttons)
         out << button.text;
+    if (!note.isEmpty())
+        out << note;
     return out;
 }
 
@@ -281,7 +284,13 @@ OrderLayout OrderLayout::of(const OrderFace &face, int width)
         out.buttons.append(QRect(left + x, top, across, kButtonHeight));
         x += across + kButtonGap;
     }
-    top += kButtonHeight + kBottom;
+    top += kButtonHeight;
+    if (!face.note.isEmpty()) {
+        out.noteLines = wrapped(face.note, f.note, inner, face.noteAdvance);
+        out.note = QRect(left, top + 6, inner, int(out.noteLines.size()) * f.noteM.lineSpacing());
+        top = out.note.bottom() + 1;
+    }
+    top += kBottom;
     out.card.setHeight(top);
     out.height = top + kCardGap;
     return out;
@@ -313,11 +322,33 @@ void OrderRows::setOrders(QList<QJsonObject> orders, bool canManage)
     endResetModel();
 }
 
+void OrderRows::setNotes(QHash<QString, QString> notes)
+{
+    if (notes == _notes)
+        return;
+    const QHash<QString, QString> before = std::exchange(_notes, std::move(notes));
+    for (int row = 0; row < _orders.size(); ++row) {
+        const QString id = fieldId(_orders.at(row), "id");
+        if (before.value(id) == _notes.value(id))
+            continue;
+        _faces[row].reset();
+        emit dataChanged(index(row), index(row));
+    }
+}
+
+QString OrderRows::note(const QJsonObject &order) const
+{
+    return _notes.value(fieldId(order, "id"));
+}
+
 const OrderFace &OrderRows::face(int row) const
 {
     std::optional<OrderFace> &face = _faces[row];
-    if (!face)
+    if (!face) {
         face = OrderFace::of(_orders.at(row), _canManage, _widths);
+        face->note = note(_orders.at(row));
+        face->noteAdvance = face->note.isEmpty() ? 0 : fonts().noteM.horizontalAdvance(face->note);
+    }
     return *face;
 }
 
@@ -403,8 +434,8 @@ void OrderCardPainter::paint(QPainter *painter, const QStyleOptionViewItem &opti
         const OrderFace::Button &button = face.buttons.at(i);
         const QRect box = layout.buttons.at(i);
         const qreal radius = kButtonHeight / 2.0;
-        // An order's action while another is on its way would be refused.
-        const bool off = marks.acting && isOrderAction(button.name);
+        // An order's action while one of its writes is held is not sent.
+        const bool off = !face.note.isEmpty() && isOrderAction(button.name);
         if (!off && row == marks.hotRow && i == marks.hotButton) {
             const bool pressed =
                 (option.state & QStyle::State_Sunken) && row == marks.pressedRow && i == marks.pressedButton;
@@ -423,6 +454,11 @@ void OrderCardPainter::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->setPen(colour);
         drawLine(painter, f.buttonM, box.adjusted(kButtonPad + kButtonIcon + kButtonIconGap, 0, -kButtonPad, 0),
                  button.text, button.textAdvance);
+    }
+    if (!face.note.isEmpty()) {
+        painter->setPen(colours.muted);
+        painter->setFont(f.note);
+        drawLines(painter, f.noteM, layout.note, layout.noteLines);
     }
     painter->restore();
 }
@@ -450,11 +486,9 @@ OrderList::OrderList(OrderRows *rows, OrderCardPainter *painter, std::function<v
     setLines(Lines::none);
     setClickAt([this](int row, QPoint at) { _click(row, at); });
     connect(_rows, &QAbstractItemModel::modelReset, this, [this] {
-        // New cards: nothing marked on the old ones holds, but an action on
-        // its way still is.
-        const bool acting = _painter->marks.acting;
+        // New cards: nothing marked on the old ones holds (the notes of
+        // their orders' writes do: they go by the order's id).
         _painter->marks = OrderMarks();
-        _painter->marks.acting = acting;
         _drop();
     });
 }
@@ -465,12 +499,10 @@ void OrderList::setOrders(QList<QJsonObject> orders, bool canManage, QString bus
     _rows->setOrders(std::move(orders), canManage);
 }
 
-void OrderList::setActing(bool acting)
+void OrderList::setNotes(QHash<QString, QString> notes)
 {
-    if (_painter->marks.acting == acting)
-        return;
-    _painter->marks.acting = acting;
-    if (acting && _off(_painter->marks.hotRow, _painter->marks.hotButton)) {
+    _rows->setNotes(std::move(notes));
+    if (_off(_painter->marks.hotRow, _painter->marks.hotButton)) {
         _setHot(-1, -1);
         setCursor(Qt::ArrowCursor);
     }
@@ -489,10 +521,10 @@ std::pair<int, int> OrderList::_buttonAt(QPoint point) const
 
 bool OrderList::_off(int row, int button) const
 {
-    if (!_painter->marks.acting || row < 0 || row >= _rows->rowCount())
+    if (row < 0 || row >= _rows->rowCount())
         return false;
     const OrderFace &face = _rows->face(row);
-    return button >= 0 && button < face.buttons.size() && isOrderAction(face.buttons.at(button).name);
+    return !face.note.isEmpty() && button >= 0 && button < face.buttons.size() && isOrderAction(face.buttons.at(button).name);
 }
 
 QStringList OrderList::buttonTexts(int row) const

@@ -70,6 +70,10 @@ struct OrderFace {
     QList<Item> items;
     QList<Info> infos;
     QList<Button> buttons;
+    // While a write of the order is held, what it is waiting for: its
+    // actions are off and the note shows under the buttons.
+    QString note;
+    int noteAdvance = 0;
     // The widths of the total and the count on one line.
     int totalAdvance = 0;
     int countAdvance = 0;
@@ -111,6 +115,8 @@ struct OrderLayout {
     QList<QRect> labels, values;
     QList<QStringList> valueLines;
     QList<QRect> buttons;
+    QRect note;
+    QStringList noteLines;
 
     static OrderLayout of(const OrderFace &face, int width);
     // The button at `at`, or -1.
@@ -129,6 +135,10 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void setOrders(QList<QJsonObject> orders, bool canManage);
+    // The notes of the orders whose writes are held, by the order's id;
+    // the cards whose note changed are composed again.
+    void setNotes(QHash<QString, QString> notes);
+    QString note(const QJsonObject &order) const;
     const QJsonObject &order(int row) const { return _orders.at(row); }
     const OrderFace &face(int row) const;
 
@@ -138,6 +148,7 @@ public:
 private:
     QList<QJsonObject> _orders;
     bool _canManage = false;
+    QHash<QString, QString> _notes;
     mutable QList<std::optional<OrderFace>> _faces;
     mutable OrderFace::Widths _widths;
 };
@@ -152,15 +163,14 @@ struct OrderMarks {
     int liftedValue = -1;
     int pressedRow = -1; // the button the mouse's press began on
     int pressedButton = -1;
-    bool acting = false; // an order's action is on its way: fulfil and cancel are off
 };
 
 // Paints an order's card: the theme's card, the code, time and status pill
 // over the total and the count, the items box tinted blue, the info lines
 // and the text buttons, each tinted under the pointer and deeper pressed;
 // the current card's chosen button is ringed while the list has the focus;
-// while an action is on its way "fulfil" and "cancel" are in the disabled
-// text colour and untinted.
+// while a write of the order is held "fulfil" and "cancel" are in the
+// disabled text colour and untinted, its note muted under them.
 class OrderCardPainter : public QAbstractItemDelegate {
     Q_OBJECT
 
@@ -179,7 +189,8 @@ private:
 // The shop's order cards, painted rows of a model for the page's scroll
 // area. A click on a card's button runs it: "call" and "whatsapp" open the
 // customer's links, "fulfil" and "cancel" go to `act`, and show as disabled
-// while setActing(true) holds (`act` still decides what a press does then).
+// on a card whose order has a note (`act` still decides what a press does
+// then, and says why).
 // A click runs only the button its press began on, and nothing when the
 // rows or the width changed meanwhile. Left and Right choose the current
 // card's button, Enter and Space press it. An info value becomes a
@@ -191,8 +202,9 @@ public:
     explicit OrderList(std::function<void(QJsonObject order, QString action)> act, QWidget *parent = nullptr);
 
     void setOrders(QList<QJsonObject> orders, bool canManage, QString businessName);
-    // Shows the order actions ("fulfil", "cancel") as disabled while `acting`.
-    void setActing(bool acting);
+    // The orders whose writes are held, by id, with what each waits for:
+    // their actions ("fulfil", "cancel") show as disabled, the note under them.
+    void setNotes(QHash<QString, QString> notes);
     const OrderRows *orders() const { return _rows; }
 
     // The texts of a card's buttons, in their order.

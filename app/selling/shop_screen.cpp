@@ -5,6 +5,7 @@
 #include "core/json_fields.h"
 #include "core/translations.h"
 #include "core/url_value.h"
+#include "core/writes.h"
 #include "selling/product_screen.h"
 #include "selling/shop_orders.h"
 #include "selling/shop_settings.h"
@@ -99,11 +100,34 @@ QString json(const QJsonArray &array)
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
+// Every write on the order `id` ("fulfil", "cancel"): they are held together.
+QString orderWrites(const QString &id)
+{
+    return QStringLiteral("shop/order#* ") + id;
+}
+
+// Every write on the product `id`: its save and its delete.
+QString productWrites(const QString &id)
+{
+    return QStringLiteral("shop/product*#") + id;
+}
+
+// What a held write waits for, as its note says it; empty when it is not held.
+QString heldNote(const QString &key)
+{
+    const Writes *writes = Writes::instance();
+    const Writes::Phase phase = writes ? writes->phase(key) : Writes::Phase::none;
+    if (phase == Writes::Phase::none)
+        return {};
+    if (phase == Writes::Phase::sending)
+        return uiText(QStringLiteral("write_sending"));
+    return uiText(writes->unreachable(key) ? QStringLiteral("outcome_unreachable") : QStringLiteral("write_checking"));
+}
+
 } // namespace
 
 ShopScreen::ShopScreen(QWidget *parent) : QWidget(parent)
 {
-    _acting = new Busy(this);
     setObjectName(QStringLiteral("shopScreen"));
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -121,17 +145,21 @@ ShopScreen::ShopScreen(QWidget *parent) : QWidget(parent)
     _scroll->setWidget(content);
     new PullRefresh(_scroll, [this] { _load(); });
     _view = new LoadView(_scroll, [this] { _load(); });
-    onWritten(this, {QStringLiteral("shop")}, [this] { _load(); });
     page->addWidget(_view, 1);
 
     _addButton = new FloatingButton(QStringLiteral("add"), QStringLiteral("add_product"), this);
     _addButton->setObjectName(QStringLiteral("add_product"));
     connect(_addButton, &QPushButton::clicked, this, [this] { _product({}); });
 
-    // While an order or product action runs, the others are off: the order
-    // cards' buttons show as disabled, the product rows are.
-    connect(_acting, &Busy::changed, _cards, &OrderList::setActing);
-    _acting->add(_productCard);
+    if (Writes *writes = Writes::instance()) {
+        // What every write of the shop changes shows here: it is settled
+        // only once this page has loaded what the service has.
+        writes->showsRecord(this, QStringLiteral("shop"), QString(), [this] { return _load(); });
+        connect(writes, &Writes::phaseChanged, this, [this](const QString &key) {
+            if (key.startsWith(QLatin1String("shop/order#")))
+                _followOrders();
+        });
+    }
 
     _render();
     _load();
@@ -296,19 +324,22 @@ bool ShopScreen::_canManage() const
     return _loaded.data && fieldTrue(*_loaded.data, "can_manage");
 }
 
-QCoro::Task<> ShopScreen::_load()
+QCoro::Task<bool> ShopScreen::_load()
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("shop?show=") + urlValue(_filter)));
+    if (!reply)
+        co_return true;
     // A load that a newer one overtook (another chip) is dropped, its failure too.
-    if (!reply || !_loaded.take(ticket, *reply))
-        co_return;
+    if (!_loaded.take(ticket, *reply))
+        co_return reply->ok();
     if (reply->ok())
         _showOrders();
     _render();
+    co_return reply->ok();
 }
 
 void ShopScreen::_choose(const QString &filter)
@@ -337,10 +368,13 @@ void ShopScreen::_chooseAddress()
 QCoro::Task<> ShopScreen::_order(QJsonObject order, QString action)
 {
     AppState *state = AppState::instance();
-    // One order action at a time, from its question to its answer: a double
-    // click posts once.
-    Busy::Hold hold = _acting->take();
-    if (!state || !hold)
+    const QString id = fieldId(order, "id");
+    // A press while a write of this order is held sends nothing and says why.
+    if (const QString why = heldNote(orderWrites(id)); !why.isEmpty()) {
+        toast(this, why);
+        co_return;
+    }
+    if (!state)
         co_return;
     if (action == QLatin1String("cancel")) {
         const bool paid = fieldText(order, "status") == QLatin1String("paid");
@@ -350,49 +384,65 @@ QCoro::Task<> ShopScreen::_order(QJsonObject order, QString action)
             this, confirmDialog(this, question, uiText(QStringLiteral("cancel_order")), true));
         if (!sure || !*sure)
             co_return;
+        // Another action on it may have left while the question was open.
+        if (const QString why = heldNote(orderWrites(id)); !why.isEmpty()) {
+            toast(this, why);
+            co_return;
+        }
     }
     // The id goes back as the service sent it, a number or a text.
     JsonBody body{{QStringLiteral("id"), order.value(QStringLiteral("id"))}, {QStringLiteral("action"), action}};
-    const WriteOf write(QStringLiteral("shop/order"), action + QLatin1Char(' ') + fieldId(order, "id"));
+    const WriteOf write(QStringLiteral("shop/order"), action + QLatin1Char(' ') + id);
     const auto reply = co_await postWrite(this, write, std::move(body));
-    if (!reply)
-        co_return;
-    if (toastWrite(this, *reply))
-        _load();
+    // The writes load this page again for it, and hold the order until it answered.
+    if (reply)
+        toastWrite(this, *reply);
 }
 
 QWidget *ShopScreen::_productRow(const QJsonObject &product)
 {
-    return productRow(product, _canManage(), [this, product] { _product(product); },
-                      [this, product] { _deleteProduct(product); });
+    QWidget *row = productRow(product, _canManage(), [this, product] { _product(product); },
+                              [this, product] { _deleteProduct(product); });
+    // Its save or its delete, also from this page made again: the row is
+    // held while one is, its note under it.
+    QLabel *note = writeNote(row);
+    note->setContentsMargins(14, 0, 8, 10);
+    followWrite(new Busy(row, {row}), productWrites(fieldId(product, "id")), note);
+    return row;
 }
 
 QCoro::Task<> ShopScreen::_product(QJsonObject product)
 {
     const auto closed = co_await whileAlive(this, pushForValue(this, new ProductScreen(product)));
-    // Back from the editor gives nothing: no message, no reload.
-    if (!closed || !savedReply(this, *closed))
-        co_return;
-    _load();
+    // Back from the editor gives nothing: no message. A save's message shows
+    // here; the writes load the shop again for it.
+    if (closed)
+        savedReply(this, *closed);
 }
 
 QCoro::Task<> ShopScreen::_deleteProduct(QJsonObject product)
 {
     AppState *state = AppState::instance();
-    Busy::Hold hold = _acting->take();
-    if (!state || !hold)
+    const QString id = fieldId(product, "id");
+    if (const QString why = heldNote(productWrites(id)); !why.isEmpty()) {
+        toast(this, why);
+        co_return;
+    }
+    if (!state)
         co_return;
     const auto sure = co_await whileAlive(this, confirmDialog(this, uiText(QStringLiteral("delete_product_confirm")),
                                                               uiText(QStringLiteral("delete")), true));
     if (!sure || !*sure)
         co_return;
-    JsonBody body{{QStringLiteral("id"), product.value(QStringLiteral("id"))}};
-    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("shop/product_delete"), fieldId(product, "id")),
-                                          std::move(body));
-    if (!reply)
+    if (const QString why = heldNote(productWrites(id)); !why.isEmpty()) {
+        toast(this, why);
         co_return;
-    if (toastWrite(this, *reply))
-        _load();
+    }
+    JsonBody body{{QStringLiteral("id"), product.value(QStringLiteral("id"))}};
+    const auto reply =
+        co_await postWrite(this, WriteOf(QStringLiteral("shop/product_delete"), id), std::move(body));
+    if (reply)
+        toastWrite(this, *reply);
 }
 
 void ShopScreen::_showOrders()
@@ -401,6 +451,19 @@ void ShopScreen::_showOrders()
     const QString business = state && state->user ? fieldText(*state->user, "business_name") : QString();
     _cards->setOrders(_loaded.data ? fieldObjects(*_loaded.data, "orders") : QList<QJsonObject>(), _canManage(),
                       business);
+    _followOrders();
+}
+
+void ShopScreen::_followOrders()
+{
+    QHash<QString, QString> notes;
+    if (_loaded.data)
+        for (const QJsonObject &order : fieldObjects(*_loaded.data, "orders")) {
+            const QString id = fieldId(order, "id");
+            if (const QString note = heldNote(orderWrites(id)); !note.isEmpty())
+                notes.insert(id, note);
+        }
+    _cards->setNotes(std::move(notes));
 }
 
 void ShopScreen::_showProducts()
@@ -452,12 +515,7 @@ void ShopScreen::_body()
         _settings->setMayManage(_canManage());
         return;
     }
-    const QPointer<ShopScreen> screen(this);
-    _settings = new ShopSettings(_loaded.data->value(QStringLiteral("settings")).toObject(), _canManage(),
-                                 [screen] {
-                                     if (screen)
-                                         screen->_load();
-                                 });
+    _settings = new ShopSettings(_loaded.data->value(QStringLiteral("settings")).toObject(), _canManage());
     _settingsPlace->addWidget(_settings);
     _settings->show();
 }

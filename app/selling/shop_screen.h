@@ -31,8 +31,11 @@ class ShopSettings;
 // The business's online shop: its link and figures over three segments, the
 // orders by state ("paid" at first), the products and the settings. With no
 // pay address chosen yet it shows only the way to choose one. A load that a
-// newer one overtook is dropped. Order actions, product saves and deletes and
-// settings saves reload the shop.
+// newer one overtook is dropped. The page is a view of the shop's writes
+// (order actions, product saves and deletes, settings saves): each one that
+// ends loads it again, and is held until that load has answered. An order's
+// actions, a product's row, and the settings' save are held with their note
+// while a write of theirs is, also on the page opened again.
 class ShopScreen : public QWidget {
     Q_OBJECT
 
@@ -51,7 +54,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QCoro::Task<> _load();
+    // Whether the load answered (also when a newer one overtook it or the page went).
+    QCoro::Task<bool> _load();
     QCoro::Task<> _order(QJsonObject order, QString action);
     QCoro::Task<> _product(QJsonObject product);
     QCoro::Task<> _deleteProduct(QJsonObject product);
@@ -67,11 +71,12 @@ private:
     void _showOrders();
     void _showProducts();
     void _render();
+    // The notes of the orders whose writes are held, on their cards.
+    void _followOrders();
 
     bool _canManage() const;
 
     LoadedReply _loaded;
-    Busy *_acting = nullptr; // one posting action at a time
     int _segment = orders;
     QString _filter = QStringLiteral("paid");
 

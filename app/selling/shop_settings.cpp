@@ -54,9 +54,8 @@ TextField *field(const char *name, const char *labelKey, const QString &text, in
 
 } // namespace
 
-ShopSettings::ShopSettings(const QJsonObject &settings, bool mayManage, std::function<void()> afterSave,
-                           QWidget *parent)
-    : QFrame(parent), _mayManage(mayManage), _afterSave(std::move(afterSave))
+ShopSettings::ShopSettings(const QJsonObject &settings, bool mayManage, QWidget *parent)
+    : QFrame(parent), _mayManage(mayManage)
 {
     setObjectName(QStringLiteral("card"));
     _busy = new Busy(this);
@@ -135,13 +134,11 @@ QCoro::Task<> ShopSettings::_save()
         {QStringLiteral("shop_delivery_fee"), _fee->text().trimmed()},
     };
     // The card may go while the post runs (another segment chosen): the
-    // shop reloads all the same after the write, so its open pill follows
-    // what was saved.
-    const std::function<void()> afterSave = _afterSave;
+    // shop, a view of its writes, loads again all the same, so its open
+    // pill follows what was saved, before the write is free or checked.
     const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("shop/settings")), std::move(body));
-    // Without an answer the shop loads again all the same: it may have been saved.
-    if (reply && toastWrite(this, *reply) && afterSave)
-        afterSave();
+    if (reply)
+        toastWrite(this, *reply);
 }
 
 void ShopSettings::_render()

@@ -4,8 +4,6 @@
 #include <QJsonObject>
 #include <qcoro/qcorotask.h>
 
-#include <functional>
-
 class QLabel;
 class QPushButton;
 
@@ -21,14 +19,14 @@ class TextField;
 // long as the card lives, whatever the shop reloads meanwhile. A member who
 // may not manage sees the values disabled and no save button. Saving posts
 // "shop/settings" (the switches as JSON true and false, every text trimmed,
-// hidden ones too), toasts the reply and then runs `afterSave`, which must
-// stay safe to call once its screen is gone.
+// hidden ones too) and toasts the reply; the shop, a view of its writes,
+// loads again for it. Its save is held with its note while the write is,
+// also on the card made again.
 class ShopSettings : public QFrame {
     Q_OBJECT
 
 public:
-    ShopSettings(const QJsonObject &settings, bool mayManage, std::function<void()> afterSave,
-                 QWidget *parent = nullptr);
+    ShopSettings(const QJsonObject &settings, bool mayManage, QWidget *parent = nullptr);
 
     // Follows the latest reply's "can_manage" without touching the values.
     void setMayManage(bool mayManage);
@@ -41,7 +39,6 @@ private:
     void _render();
 
     bool _mayManage;
-    std::function<void()> _afterSave;
     SwitchTile *_open = nullptr;
     TextField *_intro = nullptr;
     SwitchTile *_pickup = nullptr;

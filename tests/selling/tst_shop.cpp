@@ -1,4 +1,5 @@
 #include "core/translations.h"
+#include "ui/common/ui_text.h"
 #include "selling/shop_orders.h"
 #include "selling/shop_screen.h"
 #include "support/screen_fixture.h"
@@ -92,7 +93,8 @@ class TestShop : public QObject {
     // Every text card `index` shows, in its order: the code first.
     QStringList texts(int index) const { return orders()->orders()->face(index).texts(); }
     QStringList buttons(int index) const { return orders()->buttonTexts(index); }
-    // Clicks a card's painted button where it shows, scrolled into view.
+    // Clicks a card's painted button where it shows, scrolled into view, as
+    // a member does: through the window (a dialog over it takes the click).
     void click(int index, const QString &name) const
     {
         OrderList *list = orders();
@@ -102,7 +104,8 @@ class TestShop : public QObject {
         auto *scroll = ScreenFixture::child<QScrollArea>(_screen, "shopList");
         const QPoint centre = list->mapTo(scroll->widget(), button.center());
         scroll->ensureVisible(centre.x(), centre.y());
-        QTest::mouseClick(list, Qt::LeftButton, {}, button.center());
+        QWidget *top = list->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, list->mapTo(top, button.center()));
     }
     QWidget *named(const char *name) const { return ScreenFixture::child(_screen, name); }
     int loads(const std::string &target = paidList) const { return int(_f.sent("GET", target).size()); }
@@ -517,17 +520,19 @@ private slots:
         QVERIFY(_f.sent("POST", "shop/order").empty());
     }
 
-    // While an order's action is on its way, the order actions of every card
-    // are painted in the disabled colour (a press on them is refused); the
-    // links stay as they are. After the answer they are back.
-    void theOrderActionsLookDisabledWhileOneRuns()
+    // While a write of an order is held, its own actions ("fulfil" and
+    // "cancel" together) are painted in the disabled colour with its note
+    // under them, also on the cards of a reload meanwhile; a press on them
+    // sends nothing and says why. Another order's actions and the links stay
+    // as they are. Once the page has loaded the answer, they are back.
+    void anOrdersActionsAreHeldWithItsNote()
     {
         open(shop({{"orders", QJsonArray{order({{"code", "A"}}), order({{"id", 4102}, {"code", "B"}})}}}));
         OrderList *list = orders();
         QTRY_VERIFY(laidOut(list));
         // Whether the button shows in its own green anywhere (its icon, its text).
-        const auto green = [list](const char *name) {
-            const QImage shot = list->grab(list->buttonRect(1, QLatin1String(name))).toImage();
+        const auto green = [list](int row, const char *name) {
+            const QImage shot = list->grab(list->buttonRect(row, QLatin1String(name))).toImage();
             for (int y = 0; y < shot.height(); ++y)
                 for (int x = 0; x < shot.width(); ++x) {
                     const QColor c = shot.pixelColor(x, y);
@@ -536,20 +541,32 @@ private slots:
                 }
             return false;
         };
-        QVERIFY(green("fulfil"));
+        QVERIFY(green(0, "fulfil"));
         _f.reply("POST", "shop/order", R"({"success":true,"message":"Done."})", 200, ScreenFixture::untilReleased);
         click(0, QStringLiteral("fulfil"));
         QTRY_COMPARE(_f.sent("POST", "shop/order").size(), std::size_t(1));
-        QVERIFY(!green("fulfil"));
-        QVERIFY(green("whatsapp"));
+        const QString sending = uiText(QStringLiteral("write_sending"));
+        QTRY_VERIFY(!green(0, "fulfil"));
+        QCOMPARE(texts(0).last(), sending);
+        QVERIFY(green(0, "whatsapp"));
+        QVERIFY(green(1, "fulfil"));
+        QVERIFY(!texts(1).contains(sending));
+        // Cancel on the same order asks nothing, sends nothing and says why.
+        click(0, QStringLiteral("cancel"));
+        QTRY_VERIFY(_f.toasts().contains(sending));
+        QVERIFY(!_f.dialog());
         // Also on the cards of a reload meanwhile.
-        _f.reply("GET", "shop?show=all", shop({{"orders", QJsonArray{order({{"code", "C"}}), order({{"code", "D"}})}}}));
+        _f.reply("GET", "shop?show=all", shop({{"orders", QJsonArray{order({{"code", "C"}}), order({{"id", 4102}, {"code", "D"}})}}}));
         _screen->findChild<ChoiceChips *>()->chip(QStringLiteral("all"))->click();
         QTRY_COMPARE(texts(1).first(), QStringLiteral("D"));
-        QVERIFY(!green("fulfil"));
+        QVERIFY(!green(0, "fulfil"));
+        QVERIFY(green(1, "fulfil"));
         _f.release();
-        QTRY_COMPARE(_f.toasts(), QStringList{"Done."});
-        QTRY_VERIFY(green("fulfil"));
+        QTRY_VERIFY(_f.toasts().contains(QStringLiteral("Done.")));
+        QTRY_VERIFY(green(0, "fulfil"));
+        QVERIFY(!texts(0).contains(sending));
+        _f.settle();
+        QCOMPARE(_f.sent("POST", "shop/order").size(), std::size_t(1));
     }
 
     // A value is painted, and becomes a selectable label where the pointer comes to it.

@@ -71,16 +71,16 @@ ComplaintScreen::ComplaintScreen(QString id, QWidget *parent) : QWidget(parent),
     scroll->setWidget(content);
     new PullRefresh(scroll, [this] { _load(); });
     _body = new LoadView(scroll, [this] { _load(); });
-    // Not while a write of this page reloads it itself: a newer load would
-    // leave that reload's look at whether the text arrived unread.
-    // An answer whose reply was lost leaves the box once such a load shows it
-    // in the notes, also when the reload right after it failed.
-    onWritten(this, {QStringLiteral("complaints")}, [this] { _reloadWritten(); }, _busy);
-
     _answer = new ReplyBox(QStringLiteral("write_answer"), kLongestAnswer, [this] { _send(); });
     _busy->add(_answer->sendButton());
     // An answer still on its way, or being checked, also from this page opened before.
     followWrite(_busy, WriteOf(QStringLiteral("complaints/reply"), _id), _answer);
+    // The view of this complaint: an answer to it ends once this page has
+    // loaded what Velmora has (the list of complaints answering is not
+    // enough), and is held until then; an answer whose reply was lost leaves
+    // the box once such a load shows it among the notes.
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, QStringLiteral("complaints"), _id, [this] { return _load(); });
 
     auto *body = new QWidget;
     auto *bodyColumn = new QVBoxLayout(body);
@@ -103,18 +103,28 @@ void ComplaintScreen::changeEvent(QEvent *event)
         _render();
 }
 
-QCoro::Task<> ComplaintScreen::_load()
+QCoro::Task<bool> ComplaintScreen::_load()
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     const LoadOrder::Ticket ticket = _complaint.begin();
     // The id is a value of the query: it can add no field of its own nor cut the query.
     const auto reply =
         co_await whileAlive(this, state->api.get(QStringLiteral("complaints/view?id=") + urlValue(_id)));
-    if (!reply || !_complaint.take(ticket, objectOf(*reply, "complaint", state->api.lang)))
-        co_return;
+    if (!reply)
+        co_return true;
+    const ApiResult result = objectOf(*reply, "complaint", state->api.lang);
+    if (!_complaint.take(ticket, result))
+        co_return true;
     _render();
+    if (result.ok() && !_unsettled.isEmpty()) {
+        const int after = _ownTexts(_unsettled);
+        _answer->clearIfArrived(_unsettled, _unsettledBefore, after);
+        if (after > _unsettledBefore)
+            _unsettled.clear();
+    }
+    co_return result.ok();
 }
 
 QCoro::Task<> ComplaintScreen::_send()
@@ -127,8 +137,7 @@ QCoro::Task<> ComplaintScreen::_send()
     if (!yes || !*yes)
         co_return;
     AppState *state = AppState::instance();
-    Busy::Hold hold = _busy->take();
-    if (!state || !hold)
+    if (!state)
         co_return;
     const int before = _ownTexts(text);
     JsonBody body;
@@ -140,36 +149,13 @@ QCoro::Task<> ComplaintScreen::_send()
         co_return;
     if (reply->ok())
         _answer->clear();
+    // Without an answer the writes load the complaint again, holding the
+    // box, and its notes show whether the answer arrived.
     if (outcomeUnknown(*reply)) {
         _unsettled = text;
         _unsettledBefore = before;
     }
-    // Held through the reload, so the answer area comes back on the complaint
-    // as it now is; without an answer it shows whether the answer arrived.
-    std::function<QCoro::Task<>()> reload = [this, text, before] { return _reloadAfter(text, before); };
-    co_await writeOutcome(this, *reply, std::move(reload));
-}
-
-QCoro::Task<> ComplaintScreen::_reloadAfter(QString sent, int before)
-{
-    const bool alive = co_await whileAlive(this, _load());
-    if (!alive)
-        co_return;
-    const int after = _ownTexts(sent);
-    _answer->clearIfArrived(sent, before, after);
-    if (after > before && _unsettled == sent)
-        _unsettled.clear();
-}
-
-QCoro::Task<> ComplaintScreen::_reloadWritten()
-{
-    if (_unsettled.isEmpty()) {
-        _load();
-        co_return;
-    }
-    // Send stays held until the notes show whether the answer arrived.
-    Busy::Hold hold = _busy->take();
-    co_await whileAlive(this, _reloadAfter(_unsettled, _unsettledBefore));
+    toastWrite(this, *reply);
 }
 
 int ComplaintScreen::_ownTexts(const QString &text) const

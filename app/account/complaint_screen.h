@@ -36,15 +36,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // Of loads that overlap, the newest one's answer is shown.
-    QCoro::Task<> _load();
+    // Of loads that overlap, the newest one's answer is shown. Whether it
+    // answered (also when the page went or a newer load overtook it).
+    QCoro::Task<bool> _load();
+    // Asks, then posts the answer and says the outcome; the writes load the
+    // complaint again before the box returns.
     QCoro::Task<> _send();
-    // The load after an answer; an answer `sent` that the notes now hold
-    // more often than `before` leaves the box.
-    QCoro::Task<> _reloadAfter(QString sent, int before);
-    // The load after a write of complaints was known done or settled; with
-    // an answer whose reply was lost, held as the load after a post.
-    QCoro::Task<> _reloadWritten();
     // How often the notes shown hold `text` as the business's own answer.
     int _ownTexts(const QString &text) const;
     void _render();

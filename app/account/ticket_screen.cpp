@@ -99,14 +99,6 @@ TicketScreen::TicketScreen(QString id, QWidget *parent) : QWidget(parent), _id(s
     scroll->setWidget(content);
     new PullRefresh(scroll, [this] { _load(); });
     _body = new LoadView(scroll, [this] { _load(); });
-    // Not while a write of this page reloads it itself: a newer load would
-    // leave that reload's look at whether the text arrived unread.
-    // A reply whose answer was lost leaves the box once such a load shows it
-    // in the thread, also when the reload right after it failed.
-    onWritten(
-        this, {QStringLiteral("support")},
-        [this] { _reloadWritten(); }, _busy);
-
     // Under the thread, outside its scrolling: the closing note or the reply box.
     _bottom = new QWidget;
     auto *bottom = new QVBoxLayout(_bottom);
@@ -126,6 +118,12 @@ TicketScreen::TicketScreen(QString id, QWidget *parent) : QWidget(parent), _id(s
     // A reply or a closing still on its way, or being checked, also from this
     // page opened before; its note goes under the box, once the box is placed.
     followWrite(_busy, QStringLiteral("support/action#* ") + _id, writeNote(_reply));
+    // The view of this ticket: a reply or closing of it ends once this page
+    // has loaded what Velmora has (the list of tickets answering is not
+    // enough), and is held until then; a reply whose answer was lost leaves
+    // the box once such a load shows it in the thread.
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, QStringLiteral("support"), _id, [this] { return _load(); });
 
     auto *body = new QWidget;
     auto *bodyColumn = new QVBoxLayout(body);
@@ -148,24 +146,33 @@ void TicketScreen::changeEvent(QEvent *event)
         _render();
 }
 
-QCoro::Task<> TicketScreen::_load()
+QCoro::Task<bool> TicketScreen::_load()
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     const LoadOrder::Ticket ticket = _ticket.begin();
     // The id is a value of the query: it can add no field of its own nor cut the query.
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("support/view?id=") + urlValue(_id)));
-    if (!reply || !_ticket.take(ticket, objectOf(*reply, "ticket", state->api.lang)))
-        co_return;
+    if (!reply)
+        co_return true;
+    const ApiResult result = objectOf(*reply, "ticket", state->api.lang);
+    if (!_ticket.take(ticket, result))
+        co_return true;
     _render();
+    if (result.ok() && !_unsettled.isEmpty()) {
+        const int after = _ownTexts(_unsettled);
+        _reply->clearIfArrived(_unsettled, _unsettledBefore, after);
+        if (after > _unsettledBefore)
+            _unsettled.clear();
+    }
+    co_return result.ok();
 }
 
 QCoro::Task<> TicketScreen::_post(QString action, JsonBody extra)
 {
     AppState *state = AppState::instance();
-    Busy::Hold hold = _busy->take();
-    if (!state || !hold)
+    if (!state)
         co_return;
     const bool reply = action == QLatin1String("reply");
     const QString sent = reply ? _reply->trimmedText() : QString();
@@ -182,36 +189,13 @@ QCoro::Task<> TicketScreen::_post(QString action, JsonBody extra)
         co_return;
     if (reply && result->ok())
         _reply->clear();
+    // Without an answer the writes load the ticket again, holding the
+    // controls, and the thread shows whether the reply arrived.
     if (reply && outcomeUnknown(*result)) {
         _unsettled = sent;
         _unsettledBefore = before;
     }
-    // Held through the reload, so the controls come back on the ticket as it
-    // now is; without an answer the thread shows whether the reply arrived.
-    std::function<QCoro::Task<>()> reload = [this, sent, before] { return _reloadAfter(sent, before); };
-    co_await writeOutcome(this, *result, std::move(reload));
-}
-
-QCoro::Task<> TicketScreen::_reloadAfter(QString sent, int before)
-{
-    const bool alive = co_await whileAlive(this, _load());
-    if (!alive)
-        co_return;
-    const int after = _ownTexts(sent);
-    _reply->clearIfArrived(sent, before, after);
-    if (after > before && _unsettled == sent)
-        _unsettled.clear();
-}
-
-QCoro::Task<> TicketScreen::_reloadWritten()
-{
-    if (_unsettled.isEmpty()) {
-        _load();
-        co_return;
-    }
-    // Send stays held until the thread shows whether the reply arrived.
-    Busy::Hold hold = _busy->take();
-    co_await whileAlive(this, _reloadAfter(_unsettled, _unsettledBefore));
+    toastWrite(this, *result);
 }
 
 int TicketScreen::_ownTexts(const QString &text) const

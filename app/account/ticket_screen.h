@@ -45,17 +45,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // Of loads that overlap, the newest one's answer is shown.
-    QCoro::Task<> _load();
-    // Posts "action", "id" and `extra` to "support/action", says the outcome
-    // and, after a success, loads the ticket again before the buttons return.
+    // Of loads that overlap, the newest one's answer is shown. Whether it
+    // answered (also when the page went or a newer load overtook it).
+    QCoro::Task<bool> _load();
+    // Posts "action", "id" and `extra` to "support/action" and says the
+    // outcome; the writes load the ticket again before the buttons return.
     QCoro::Task<> _post(QString action, JsonBody extra = {});
-    // The load after a post; a reply `sent` that the thread now holds more
-    // often than `before` leaves the box.
-    QCoro::Task<> _reloadAfter(QString sent, int before);
-    // The load after a write of the ticket's kind was known done or settled;
-    // with a reply whose answer was lost, held as the load after a post.
-    QCoro::Task<> _reloadWritten();
     // How often the thread shown holds `text` as the member's own message.
     int _ownTexts(const QString &text) const;
     void _send();

@@ -533,6 +533,68 @@ private slots:
         reward.record = QStringLiteral("0 of 8 stamps");
         reward.old = QStringLiteral("8 of 8 stamps");
         QTest::newRow("reward on the loyalty card") << reward;
+
+        // A reply on the ticket's page: the list of tickets answering is not
+        // the thread, which shows the reply only once its own load answers.
+        const auto ticketAs = [](const char *status, const char *label, const char *messages) {
+            return ok(QStringLiteral(R"("ticket":{"code":"TK-1","subject":"No money yet","status":"%1",)"
+                                     R"("status_label":"%2","messages":[%3]})")
+                          .arg(QLatin1String(status), QLatin1String(label), QLatin1String(messages)));
+        };
+        ShownCase reply;
+        reply.load = "support/view?id=t1";
+        reply.open = [load = reply.load, before = ticketAs("open", "Open", "")](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", load, before);
+            auto *screen = new TicketScreen(QStringLiteral("t1"));
+            f.navigator()->push(screen);
+            f.waitLoaded(screen);
+            return screen;
+        };
+        reply.act = [](ScreenFixture &, QWidget *screen) -> QWidget * {
+            auto *box = screen->findChild<ReplyBox *>();
+            QTest::keyClicks(box->edit(), "Still nothing");
+            QTest::mouseClick(box->sendButton(), Qt::LeftButton);
+            return box->sendButton();
+        };
+        reply.write = "support/action";
+        reply.check = "support";
+        reply.listed = ok(QStringLiteral(R"("items":[],"categories":[])"));
+        reply.after = ticketAs("in_progress", "In progress", R"({"from":"merchant","text":"Still nothing"})");
+        reply.record = QStringLiteral("Still nothing");
+        reply.old = QStringLiteral("Open");
+        QTest::newRow("reply on the ticket page") << reply;
+
+        // An answer to a complaint, behind its question: the payer gets an
+        // SMS for each one sent.
+        const auto complaintAs = [](const char *label, const char *notes) {
+            return ok(QStringLiteral(R"("complaint":{"code":"LL-1","reason":"No goods","status_label":"%1",)"
+                                     R"("amount":5000,"can_answer":true,"open":true,"notes":[%2]})")
+                          .arg(QLatin1String(label), QLatin1String(notes)));
+        };
+        ShownCase answer;
+        answer.load = "complaints/view?id=c1";
+        answer.open = [load = answer.load, before = complaintAs("Being checked", "")](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", load, before);
+            auto *screen = new ComplaintScreen(QStringLiteral("c1"));
+            f.navigator()->push(screen);
+            f.waitLoaded(screen);
+            return screen;
+        };
+        answer.act = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            auto *box = screen->findChild<ReplyBox *>();
+            QTest::keyClicks(box->edit(), "Goods sent today");
+            QTest::mouseClick(box->sendButton(), Qt::LeftButton);
+            if (!dialogNamed(f, "confirmDialog") || !f.clickInDialog(QStringLiteral("confirm")))
+                return nullptr;
+            return box->sendButton();
+        };
+        answer.write = "complaints/reply";
+        answer.check = "complaints";
+        answer.listed = ok(QStringLiteral(R"("items":[],"held":0)"));
+        answer.after = complaintAs("Answered", R"({"who":"business","who_label":"You","text":"Goods sent today"})");
+        answer.record = QStringLiteral("Goods sent today");
+        answer.old = QStringLiteral("Being checked");
+        QTest::newRow("answer on the complaint page") << answer;
     }
     void checkedOnlyOnceTheViewShowsIt()
     {

@@ -8,7 +8,6 @@
 #include "ui/common/form_save.h"
 #include "ui/common/basic_views.h"
 #include "ui/common/bind_text.h"
-#include "ui/common/busy_turn.h"
 #include "ui/common/desk.h"
 #include "ui/common/desk_model_table.h"
 #include "ui/common/fonts.h"
@@ -31,6 +30,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -54,6 +54,7 @@ Tile *actionRow(const QString &name, const QString &titleKey, const QString &ico
 // The customer's sheet: the name, the phone and e-mail, the figures, the
 // links when the phone can be dialled, and the status switch for a member
 // who may manage customers, which closes the sheet with the status to set.
+// The screen's loads show in it what Velmora has of the customer.
 class CustomerSheet : public QWidget {
 public:
     CustomerSheet(QJsonObject customer, bool canManage, SheetHandle handle)
@@ -65,6 +66,17 @@ public:
         _column->setSpacing(4);
         _build();
     }
+
+    QString key() const { return fieldText(_customer, "key"); }
+    // The customer as a load of the customers has it now.
+    void show(const QJsonObject &customer)
+    {
+        if (customer == _customer)
+            return;
+        _customer = customer;
+        _build();
+    }
+    void dismiss() const { _handle.dismiss(); }
 
 protected:
     void changeEvent(QEvent *event) override
@@ -152,7 +164,6 @@ private:
 
 CustomersScreen::CustomersScreen(QWidget *parent) : QWidget(parent)
 {
-    _acting = new Busy(this);
     setObjectName(QStringLiteral("customersScreen"));
     _rows = new CustomerRows(this);
 
@@ -185,7 +196,10 @@ CustomersScreen::CustomersScreen(QWidget *parent) : QWidget(parent)
     new PullRefresh(scroll, [this] { _load(); });
 
     _body = new LoadView(scroll, [this] { _load(); });
-    onWritten(this, {QStringLiteral("customers")}, [this] { _load(); });
+    // The view of every customer: a change of one's status ends once this
+    // list (and the customer's sheet open over it) shows what Velmora has.
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, QStringLiteral("customers"), QString(), [this] { return _load(); });
     page->addWidget(_body, 1);
 
     _render();
@@ -225,24 +239,41 @@ void CustomersScreen::_buildList()
     _list = swapWidget(_column, _list, list);
 }
 
-QCoro::Task<> CustomersScreen::_load()
+QCoro::Task<bool> CustomersScreen::_load()
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     const LoadOrder::Ticket ticket = _order.next();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("customers")));
     if (!reply || !_order.newest(ticket))
-        co_return;
+        co_return true;
     if (reply->ok()) {
         _reply = reply->value();
         _error.reset();
         _rows->setItems(fieldObjects(*_reply, "items"));
+        _showInSheet();
     } else {
         _error = handleApiError(reply->error()).value_or(QString());
     }
     _loading = false;
     _render();
+    co_return reply->ok();
+}
+
+void CustomersScreen::_showInSheet()
+{
+    auto *sheet = static_cast<CustomerSheet *>(_sheet.data());
+    if (!sheet || !_reply)
+        return;
+    for (const QJsonObject &customer : fieldObjects(*_reply, "items")) {
+        if (fieldText(customer, "key") == sheet->key()) {
+            sheet->show(customer);
+            return;
+        }
+    }
+    // Velmora no longer lists that customer: nothing is left to show or change.
+    sheet->dismiss();
 }
 
 QCoro::Task<> CustomersScreen::_open(QJsonObject customer)
@@ -250,9 +281,13 @@ QCoro::Task<> CustomersScreen::_open(QJsonObject customer)
     if (!_reply || customer.isEmpty())
         co_return;
     const bool canManage = fieldTrue(*_reply, "can_manage");
+    const QPointer<CustomersScreen> self(this);
     // Named: GCC destroys a temporary closure in a co_await expression twice.
-    SheetBuilder builder = [customer, canManage](SheetHandle handle) -> QWidget * {
-        return new CustomerSheet(customer, canManage, handle);
+    SheetBuilder builder = [self, customer, canManage](SheetHandle handle) -> QWidget * {
+        auto *sheet = new CustomerSheet(customer, canManage, handle);
+        if (self)
+            self->_sheet = sheet;
+        return sheet;
     };
     const auto closed = co_await whileAlive(this, showSheet(std::move(builder), this));
     if (!closed || !*closed)
@@ -262,20 +297,17 @@ QCoro::Task<> CustomersScreen::_open(QJsonObject customer)
 
 QCoro::Task<> CustomersScreen::_setStatus(QJsonObject customer, QString status)
 {
-    // A change chosen while another customer's runs waits for its answer,
-    // then goes; the same customer's again does not.
-    Busy::Hold hold = co_await takeTurn(_acting, this, fieldText(customer, "key"));
     AppState *state = AppState::instance();
-    if (!state || !hold)
+    if (!state)
         co_return;
     // Named: GCC cannot keep an initializer list alive across a co_await.
     JsonBody body{{QStringLiteral("key"), fieldText(customer, "key")}, {QStringLiteral("status"), status}};
+    // The writes load the customers again (a success, or no answer) and
+    // hold the change until they have answered.
     const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("customers/status"), fieldText(customer, "key")),
                                           std::move(body));
-    if (!reply)
-        co_return;
-    if (toastWrite(this, *reply))
-        _load();
+    if (reply)
+        toastWrite(this, *reply);
 }
 
 void CustomersScreen::_render()

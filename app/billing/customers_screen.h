@@ -3,6 +3,7 @@
 #include "ui/common/load_view.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -36,10 +37,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QCoro::Task<> _load();
+    // Whether it answered (also when the screen went or a newer load overtook it).
+    QCoro::Task<bool> _load();
+    // The sheet of a customer, when one is open, as the last load has them;
+    // closed when that customer is no longer listed.
+    void _showInSheet();
     QCoro::Task<> _open(QJsonObject customer);
-    // Posts the change and reloads after it without waiting; asks nothing
-    // and keeps no busy state (the sheet is gone by then).
+    // Posts the change and says its outcome; asks nothing (the sheet is gone
+    // by then, and its row held while the change is held).
     QCoro::Task<> _setStatus(QJsonObject customer, QString status);
     // The rows' table (desktop shell) or card (narrow), in the current language.
     void _buildList();
@@ -47,7 +52,6 @@ private:
 
     std::optional<QJsonObject> _reply;
     std::optional<QString> _error;
-    Busy *_acting = nullptr; // one posting action at a time; the next waits its turn
     LoadOrder _order;
     bool _loading = true;
 
@@ -57,6 +61,7 @@ private:
     QLineEdit *_search = nullptr;
     QLabel *_summary = nullptr;
     QWidget *_list = nullptr;
+    QPointer<QWidget> _sheet; // the customer's sheet that is open, if one is
 };
 
 } // namespace velmora

@@ -777,6 +777,41 @@ private slots:
         refund.load = "payments/view?id=p1";
         refund.after = paymentWith("");
         QTest::newRow("refund from the side panel, across the width") << refund;
+
+        // A customer marked inactive from the sheet, opened again while the
+        // change is on its way: once done it offers what the service has.
+        const auto customerAs = [](const char *status) {
+            return ok(QStringLiteral(R"("items":[{"key":"k-1","name":"Asha Said","phone":"255754000387",)"
+                                     R"("total_orders":2,"status":"%1"}],"total_revenue":30000,"can_manage":true)")
+                          .arg(QLatin1String(status)));
+        };
+        ReopenCase customer;
+        customer.open = [active = customerAs("active")](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", "customers", active);
+            return f.open(new CustomersScreen);
+        };
+        const auto customerSheet = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            auto *rows = screen->findChild<ModelRows *>();
+            QTest::mouseClick(rows, Qt::LeftButton, {}, rows->rowRect(0).center());
+            return f.sheetContent("customerSheet");
+        };
+        customer.send = [customerSheet](ScreenFixture &f, QWidget *screen) {
+            QWidget *sheet = customerSheet(f, screen);
+            QVERIFY(sheet);
+            QTest::mouseClick(named<QWidget>(sheet, "setStatus"), Qt::LeftButton);
+        };
+        customer.reopen = [customerSheet](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            QWidget *sheet = customerSheet(f, screen);
+            return sheet ? named<QWidget>(sheet, "setStatus") : nullptr;
+        };
+        customer.fresh = [](QWidget *sheet) {
+            auto *row = sheet->findChild<Tile *>(QStringLiteral("setStatus"));
+            return row && row->isVisible() && row->titleLabel()->text() == uiText(QStringLiteral("mark_active"));
+        };
+        customer.write = "customers/status";
+        customer.load = "customers";
+        customer.after = customerAs("inactive");
+        QTest::newRow("customer's status, its sheet opened again") << customer;
     }
     void aSheetOpenedAgainShowsWhatVelmoraHas()
     {

@@ -8,6 +8,7 @@
 #include "ui/common/bind_text.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/fonts.h"
+#include "ui/common/form_save.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
 #include "ui/common/links.h"
@@ -163,6 +164,9 @@ PlanScreen::PlanScreen(QString id, QWidget *parent)
 
     _dues = addSection(QStringLiteral("dates"), QMargins(4, 4, 4, 4));
     start();
+    // Under the actions, why they are held: an action on this plan on its
+    // way or being checked, also from this page opened before.
+    followWrite(busy(), QStringLiteral("recurring/*#") + this->id(), writeNote(_actions));
 }
 
 PlanScreen::~PlanScreen() = default;

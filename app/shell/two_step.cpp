@@ -248,6 +248,13 @@ TwoStepScreen::TwoStepScreen(QWidget *parent) : QWidget(parent)
     _newCodesBusy = new Busy(this, {_newCodesButton});
     connect(_newCodesButton, &QPushButton::clicked, this, [this] { _newCodes(); });
     column->addWidget(_newCodesButton);
+    // New codes on their way or being checked, also from this page opened
+    // before: held, saying why; codes whose answer was lost may have
+    // replaced the ones the member has.
+    const WriteOf codes(QStringLiteral("twofactor/action"), QStringLiteral("backup"));
+    followWrite(_newCodesBusy, codes, _newCodesButton);
+    if (Writes *writes = Writes::instance(); writes && writes->phase(codes.key()) == Writes::Phase::checking)
+        _codesUnsure = true;
 
     _turnOffButton = new QPushButton(content);
     _turnOffButton->setObjectName(QStringLiteral("turnOff"));
@@ -260,7 +267,10 @@ TwoStepScreen::TwoStepScreen(QWidget *parent) : QWidget(parent)
     // before: held, saying why; the status loads again once it is known.
     _turnOffBusy = new Busy(this, {_turnOffButton});
     followWrite(_turnOffBusy, WriteOf(QStringLiteral("twofactor/action"), QStringLiteral("disable")), _turnOffButton);
-    onWritten(this, {QStringLiteral("twofactor")}, [this] { _load(); });
+    // The view of two-step sign-in: new codes or a turn-off end once this
+    // page shows what Velmora has, and are held until then.
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, QStringLiteral("twofactor"), QString(), [this] { return _load(); });
     column->addStretch(1);
     scroll->setWidget(content);
 
@@ -278,15 +288,15 @@ void TwoStepScreen::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-QCoro::Task<> TwoStepScreen::_load()
+QCoro::Task<bool> TwoStepScreen::_load()
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     const LoadOrder::Ticket ticket = _order.next();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("twofactor")));
     if (!reply || !_order.newest(ticket))
-        co_return;
+        co_return true;
     _loading = false;
     if (reply->ok()) {
         _status = reply->value();
@@ -295,6 +305,7 @@ QCoro::Task<> TwoStepScreen::_load()
         _error = handleApiError(reply->error()).value_or(QString());
     }
     _render();
+    co_return reply->ok();
 }
 
 void TwoStepScreen::_render()
@@ -381,31 +392,37 @@ QCoro::Task<> TwoStepScreen::_afterSetup(QPointer<QWidget> window, QPointer<TwoS
 QCoro::Task<> TwoStepScreen::_newCodes()
 {
     AppState *state = AppState::instance();
+    // Through the password question: one question at a time.
     Busy::Hold hold = _newCodesBusy->take();
     if (!state || !hold)
         co_return;
     const QPointer<TwoStepScreen> self(this);
     const QPointer<QWidget> window(this->window());
     const std::optional<QString> password = co_await askPassword(this, uiText(QStringLiteral("new_backup_codes")));
-    if (!self || !password)
+    if (!self || !password || !window)
         co_return;
+    hold.release();
     JsonBody body;
     body.emplace_back(QStringLiteral("action"), QStringLiteral("backup"));
     body.emplace_back(QStringLiteral("password"), *password);
-    // Waited on the state, not the page: codes made while the page was left
-    // are shown all the same, since the old ones no longer work.
-    const auto reply = co_await whileAlive(state, twoStepAction(state, std::move(body)));
+    // Sent over the window, not the page: codes made while the page was left
+    // are shown all the same, since the old ones no longer work. The writes
+    // hold it until this page (or one opened again) shows what Velmora has.
+    const auto reply = co_await postWrite(window, WriteOf(QStringLiteral("twofactor/action"), QStringLiteral("backup")),
+                                          std::move(body));
     if (!reply)
         co_return;
     if (outcomeUnknown(*reply)) {
-        // Held until the status has answered.
-        if (self)
-            co_await whileAlive(self.data(), self->_maybeReplaced());
-        else
+        // They may have been replaced: said on the page until new ones are shown.
+        if (self) {
+            self->_codesUnsure = true;
+            self->_render();
+            toastUnknown(self);
+        } else {
             tellOver(window, std::nullopt);
+        }
         co_return;
     }
-    hold.release();
     if (!reply->ok()) {
         const std::optional<QString> text = handleApiError(reply->error());
         if (self && text)
@@ -423,7 +440,7 @@ QCoro::Task<> TwoStepScreen::_newCodes()
     co_await showBackupCodes(window, *codes);
     if (self) {
         self->_codesUnsure = false;
-        self->_load();
+        self->_render();
     }
 }
 
@@ -464,14 +481,15 @@ QCoro::Task<> TwoStepScreen::_turnOff()
     const auto closed = co_await whileAlive(this, showSheet(std::move(builder), this, true));
     if (!closed || !*closed)
         co_return;
+    // Either way the writes load this page again, the button held until then.
     if ((*closed)->canConvert<FormOutcome>()) {
-        _maybeReplaced();
+        _codesUnsure = true;
+        toastUnknown(this);
+        _render();
         co_return;
     }
-    if (!(*closed)->toBool())
-        co_return;
-    toast(this, uiText(QStringLiteral("two_step_off")));
-    _load();
+    if ((*closed)->toBool())
+        toast(this, uiText(QStringLiteral("two_step_off")));
 }
 
 QCoro::Task<std::optional<QString>> askPassword(QWidget *context, QString title)

@@ -31,7 +31,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QCoro::Task<> _load();
+    // Whether it answered (also when the page went or a newer load overtook it).
+    QCoro::Task<bool> _load();
     void _turnOn();
     QCoro::Task<> _newCodes();
     QCoro::Task<> _turnOff();

@@ -568,8 +568,9 @@ private slots:
     }
 
     // New backup codes: the password as typed (the empty text too), then the
-    // dialog and a reload; a refusal or a reply without a list gives a red
-    // toast and neither dialog nor reload; cancelling sends nothing.
+    // dialog over the status loaded again; a reply without a list gives a
+    // red toast and no dialog, a refusal neither dialog nor reload;
+    // cancelling sends nothing.
     void newBackupCodes_data()
     {
         QTest::addColumn<QString>("typed");
@@ -615,15 +616,15 @@ private slots:
             QVERIFY(bar && bar->isError());
             QCOMPARE(bar->message(), toast);
             _f.settle();
-            QCOMPARE(statusLoads(), 1);
+            QCOMPARE(statusLoads(), reply == refused ? 1 : 2);
             return;
         }
         QVERIFY(dialog);
         QVERIFY(!bar);
         QCOMPARE(codeTexts(dialog), codes);
-        QCOMPARE(statusLoads(), 1);
         named<QPushButton>(dialog, "savedThem")->click();
-        QTRY_COMPARE(statusLoads(), 2);
+        _f.settle();
+        QCOMPARE(statusLoads(), 2);
         QCOMPARE(refreshes(), 0);
     }
 

@@ -1741,6 +1741,68 @@ private slots:
         off.record = QStringLiteral("Two-step sign-in is off");
         off.gone = QStringLiteral("Two-step sign-in is on");
         QTest::newRow("two-step sign-in off, Esc") << off;
+
+        // New backup codes behind the password; the member stays on the
+        // status page, whose count of codes left shows what Velmora has.
+        KeptCase codes;
+        codes.open = [first = std::make_shared<bool>(true), on = twoStep(true)](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", "twofactor", on);
+            auto *screen = new TwoStepScreen;
+            f.navigator()->push(screen);
+            f.waitLoaded(screen);
+            return screen;
+        };
+        codes.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            auto *make = named<QPushButton>(screen, "newBackupCodes");
+            if (!make->isEnabled())
+                return make;
+            QTest::mouseClick(make, Qt::LeftButton);
+            QDialog *password = dialogNamed(f, "passwordDialog");
+            if (!password)
+                return nullptr;
+            QTest::keyClicks(named<TextField>(password, "password")->edit(), "siri");
+            return named(password, "continue");
+        };
+        codes.leave = Leave::stay;
+        codes.write = "twofactor/action";
+        codes.check = "twofactor";
+        codes.list = "twofactor";
+        codes.listed = ok(QStringLiteral(R"("active":true,"method":"sms","target":"+255 754 *** 387","backup_left":10,)"
+                                         R"("feature_on":true)"));
+        codes.record = QStringLiteral("10 backup codes left");
+        codes.gone = QStringLiteral("4 backup codes left");
+        QTest::newRow("new backup codes, Continue again") << codes;
+
+        // A recurring plan paused on its page, behind its question, left with Back.
+        const auto planAs = [](const char *status, const char *label) {
+            return ok(QStringLiteral(R"("plan":{"customer_name":"Juma Ali","description":"School fees",)"
+                                     R"("amount":150000,"frequency_label":"Every month","url":"https://velmora.co.tz/r/p1",)"
+                                     R"("status":"%1","status_label":"%2","can_manage":true})")
+                          .arg(QLatin1String(status), QLatin1String(label)));
+        };
+        KeptCase pause;
+        const std::string plan = "recurring/view?id=p1";
+        pause.open = [plan, first = std::make_shared<bool>(true), active = planAs("active", "Active")](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", plan, active);
+            return f.open(new PlanScreen(QStringLiteral("p1")));
+        };
+        pause.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            auto *button = named<QPushButton>(screen, "pause");
+            if (!button->isEnabled())
+                return button;
+            QTest::mouseClick(button, Qt::LeftButton);
+            QDialog *confirm = dialogNamed(f, "confirmDialog");
+            return confirm ? named(confirm, "confirm") : nullptr;
+        };
+        pause.leave = Leave::back;
+        pause.write = "recurring/action";
+        pause.check = "recurring?show=all";
+        pause.list = plan;
+        pause.listed = planAs("paused", "Paused");
+        pause.record = QStringLiteral("Paused");
+        QTest::newRow("plan paused on its page, Back") << pause;
     }
     void aWriteOutlivesItsForm()
     {

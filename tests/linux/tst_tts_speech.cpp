@@ -21,6 +21,7 @@
 #include <QSemaphore>
 #include <QScopeGuard>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -70,8 +71,9 @@ struct EngineData {
     std::optional<QLocale> locale;
     bool refuseLocale = false;
     bool errorInsideSay = false;
-    bool notAnswering = false; // with usable false: the service is there but does not answer
+    bool mayAnswerSoon = false; // with usable false: the service is there but does not answer
     QSet<int> stuckInSay; // engines (1 the first made) whose say() never returns until let go
+    QSet<int> slowToMake; // engines whose making (a connect that starts the service) waits until let go
     int made = 0;
     int destroyed = 0;
     int stops = 0;
@@ -122,7 +124,7 @@ public:
             _data.heard += std::exchange(texts, {});
     }
 
-    // Lets the stuck say() of an engine return.
+    // Lets the stuck say() of an engine, or its slow making, return.
     void letGo(int engine) { _gates.at(static_cast<std::size_t>(engine)).release(); }
     void waitAtGate(int engine) { _gates.at(static_cast<std::size_t>(engine)).acquire(); }
 
@@ -138,8 +140,14 @@ class ScriptedEngine final : public SpeechEngine {
 public:
     explicit ScriptedEngine(EngineScript &script) : _s(script)
     {
-        _s.edit([this](EngineData &d) { _number = ++d.made; });
+        bool slow = false;
+        _s.edit([this, &slow](EngineData &d) {
+            _number = ++d.made;
+            slow = d.slowToMake.contains(_number);
+        });
         Q_ASSERT(_number <= EngineScript::maxEngines);
+        if (slow)
+            _s.waitAtGate(_number);
     }
     ~ScriptedEngine() override
     {
@@ -148,7 +156,7 @@ public:
     }
     bool isUsable() const override { return _s.get().usable; }
     bool lost() const override { return _s.get().lost.contains(_number); }
-    bool notAnswering() const override { return _s.get().notAnswering; }
+    bool mayAnswerSoon() const override { return _s.get().mayAnswerSoon; }
     State state() const override { return _s.get().state; }
     QString errorString() const override { return _s.get().error; }
     std::function<QList<QLocale>()> localeLister() const override
@@ -256,6 +264,7 @@ public:
         static QTemporaryDir home(tempBase() + QStringLiteral("/speech-XXXXXX"));
         if (!home.isValid())
             return false;
+        _home = home.path();
         _run = home.filePath(QStringLiteral("run"));
         const QString config = home.filePath(QStringLiteral("config/speech-dispatcher"));
         if (!QDir().mkpath(_run) || !QDir().mkpath(config))
@@ -277,6 +286,7 @@ public:
         qunsetenv("SPEECHD_ADDRESS"); // never the session's service
         return true;
     }
+    QString home() const { return _home; }
     QString socketPath() const { return _run + QStringLiteral("/speech-dispatcher/speechd.sock"); }
     // The process id of the service on this folder's socket; 0 while none
     // runs, or while one is still making itself a daemon (two processes).
@@ -305,13 +315,10 @@ public:
     // Ended: gone, or a zombie nobody has reaped yet.
     static bool ended(int pid)
     {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return true;
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        return close < 0 || line.mid(close + 2, 1) == "Z";
+        const QByteArray state = stateOf(pid);
+        return state.isEmpty() || state == "Z";
     }
+    static bool stopped(int pid) { return stateOf(pid) == "T"; }
     // Ends the running service (a stopped one too) and waits for its end,
     // without turning the event loop.
     bool end(int signal = SIGTERM)
@@ -357,7 +364,45 @@ public:
     }
 
 private:
+    // The one letter of /proc/PID/stat's state; empty when it is gone.
+    static QByteArray stateOf(int pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return QByteArray();
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close < 0 ? QByteArray() : line.mid(close + 2, 1);
+    }
+
+    QString _home;
     QString _run;
+};
+
+// While it lives, the program the client starts as speech-dispatcher is a
+// stand-in that first does `before` (stops itself, or sleeps), then runs the
+// service itself with the same process id, arguments and socket.
+class SlowStarts {
+public:
+    SlowStarts(const QString &home, const QByteArray &before) : _path(qgetenv("PATH"))
+    {
+        const QString real = QStandardPaths::findExecutable(QStringLiteral("speech-dispatcher"));
+        const QString folder = home + QStringLiteral("/starts");
+        QFile program(folder + QStringLiteral("/speech-dispatcher"));
+        _ready = !real.isEmpty() && QDir().mkpath(folder) && program.open(QIODevice::WriteOnly)
+                 && program.write("#!/bin/sh\n" + before + "\nexec '" + QFile::encodeName(real) + "' \"$@\"\n") > 0
+                 && program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        program.close();
+        qputenv("PATH", QFile::encodeName(folder) + ':' + _path);
+    }
+    ~SlowStarts() { qputenv("PATH", _path); }
+    SlowStarts(const SlowStarts &) = delete;
+    SlowStarts &operator=(const SlowStarts &) = delete;
+    bool ready() const { return _ready; }
+
+private:
+    QByteArray _path;
+    bool _ready = false;
 };
 
 // A socket at the service's place that takes connections and never says a
@@ -392,16 +437,17 @@ private:
 // under way, to end the service right then.
 struct EngineWatch {
     std::atomic<int> connecting{0};
+    std::atomic<int> made{0}; // connects that ended, with or without a connection
     std::atomic<int> saying{0};
 };
 
 class WatchedEngine final : public SpeechEngine {
 public:
-    explicit WatchedEngine(EngineWatch &watch) : _watch(watch), _engine(connect(watch)) {}
+    explicit WatchedEngine(EngineWatch &watch) : _watch(watch), _engine(connect(watch)) { ++_watch.made; }
 
     bool isUsable() const override { return _engine->isUsable(); }
     bool lost() const override { return _engine->lost(); }
-    bool notAnswering() const override { return _engine->notAnswering(); }
+    bool mayAnswerSoon() const override { return _engine->mayAnswerSoon(); }
     State state() const override { return _engine->state(); }
     QString errorString() const override { return _engine->errorString(); }
     std::function<QList<QLocale>()> localeLister() const override { return _engine->localeLister(); }
@@ -429,7 +475,7 @@ private:
 
 // What speech-dispatcher does to the app in a real row.
 enum class Service { Stopped, EndedWhileWaiting, EndedDuringConnect, EndingAtConnect, StartedDuringConnect,
-                     Restarted, Mute };
+                     Restarted, Mute, StoppedAtStart, KilledAtStart, SlowToStart };
 
 TtsSpeech::EngineFactory factoryFor(EngineScript &script)
 {
@@ -653,7 +699,7 @@ private slots:
         EngineScript script;
         script.edit([&silent](EngineData &d) {
             d.usable = false;
-            d.notAnswering = true;
+            d.mayAnswerSoon = true;
             d.error = silent;
         });
         TtsSpeech speech(factoryFor(script));
@@ -667,7 +713,7 @@ private slots:
 
         script.edit([](EngineData &d) {
             d.usable = true;
-            d.notAnswering = false;
+            d.mayAnswerSoon = false;
         });
         QVERIFY(speakThrough(speech, script, QStringLiteral("Tena.")));
         QCOMPARE(script.get().made, 3);
@@ -1066,26 +1112,34 @@ private slots:
     }
 
     // Once a text is given up on, none of it is read out when the service
-    // answers again: the text is cancelled in the engine, or the connection
-    // of an engine stuck inside a call is closed before a fresh one speaks.
+    // answers again: the text is cancelled in the engine, the connection of
+    // an engine stuck inside a call is closed before a fresh one speaks, and
+    // an engine made only after the give-up (its connect waited for the
+    // service's start) is not handed the text at all.
     void nothingIsSpokenAfterTheGiveUp_data()
     {
         QTest::addColumn<bool>("handOverStuck"); // the service does not answer the hand-over
         QTest::addColumn<bool>("starts");        // it starts reading and never ends
-        QTest::newRow("hand-over not answered") << true << false;
-        QTest::newRow("never starts") << false << false;
-        QTest::newRow("never ends") << false << true;
+        QTest::addColumn<bool>("madeSlowly");    // the engine is made after the text was given up on
+        QTest::newRow("hand-over not answered") << true << false << false;
+        QTest::newRow("never starts") << false << false << false;
+        QTest::newRow("never ends") << false << true << false;
+        QTest::newRow("engine made after the give-up") << false << false << true;
     }
     void nothingIsSpokenAfterTheGiveUp()
     {
         QFETCH(bool, handOverStuck);
         QFETCH(bool, starts);
+        QFETCH(bool, madeSlowly);
         EngineScript script;
         if (handOverStuck)
             script.edit([](EngineData &d) { d.stuckInSay = {1}; });
+        if (madeSlowly)
+            script.edit([](EngineData &d) { d.slowToMake = {1}; });
         TtsSpeech speech(factoryFor(script));
-        // A hand-over counts as stuck before the text counts as not started.
-        speech.setEngineLimits(300ms, 1000ms);
+        // A hand-over counts as stuck before the text counts as not started;
+        // an engine being made is slow, not stuck.
+        speech.setEngineLimits(madeSlowly ? 10000ms : 300ms, 1000ms);
         speech.setTimeLimits(800ms, 200ms);
         Running<platform::Status> first(speech.speak(QStringLiteral("one")));
         if (starts) {
@@ -1096,7 +1150,11 @@ private slots:
         QVERIFY(!first.value().ok);
 
         Running<platform::Status> second(speech.speak(QStringLiteral("two")));
-        QTRY_COMPARE_WITH_TIMEOUT(script.said(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}), 20000);
+        if (madeSlowly)
+            script.letGo(1);
+        const QStringList handedOver = madeSlowly ? QStringList{QStringLiteral("two")}
+                                                  : QStringList{QStringLiteral("one"), QStringLiteral("two")};
+        QTRY_COMPARE_WITH_TIMEOUT(script.said(), handedOver, 20000);
         if (handOverStuck) {
             script.letGo(1); // the stuck hand-over returns on its own thread, which then ends
             QTRY_COMPARE(script.get().destroyed, 1);
@@ -1307,6 +1365,9 @@ private slots:
         QTest::newRow("started during a connect") << int(Service::StartedDuringConnect);
         QTest::newRow("restarted by someone else") << int(Service::Restarted);
         QTest::newRow("a socket that takes the connection and says nothing") << int(Service::Mute);
+        QTest::newRow("stopped at its start, continued once the connect gave up") << int(Service::StoppedAtStart);
+        QTest::newRow("killed during its start") << int(Service::KilledAtStart);
+        QTest::newRow("slower to start than a connect may take") << int(Service::SlowToStart);
     }
     // Whatever speech-dispatcher does, the app goes on: the text that meets
     // it is spoken or fails in time, the test's thread (the app's UI) never
@@ -1338,6 +1399,7 @@ private slots:
         }
         const Heartbeat heartbeat;
         std::optional<platform::Status> met; // of the text that met the service's misdeed
+        std::optional<SlowStarts> slowStarts;
         switch (Service(service)) {
         case Service::Stopped: {
             QCOMPARE(::kill(before, SIGSTOP), 0);
@@ -1403,6 +1465,39 @@ private slots:
             met = awaitWithin(say("mbili"), 30000);
             QVERIFY(met);
             QVERIFY(!met->ok);
+            break;
+        }
+        case Service::StoppedAtStart:
+        case Service::KilledAtStart: {
+            // Ended while idle; the start made for the next text stops at once.
+            QVERIFY(own.end());
+            slowStarts.emplace(own.home(), "kill -STOP $$");
+            QVERIFY(slowStarts->ready());
+            Running<platform::Status> waiting(say("mbili"));
+            int starting = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((starting = own.pid()) > 0 && OwnSpeechService::stopped(starting), 10000);
+            if (Service(service) == Service::KilledAtStart)
+                QCOMPARE(::kill(starting, SIGKILL), 0);
+            QVERIFY(waiting.wait(30000));
+            met = waiting.value();
+            QVERIFY(!met->ok);
+            // The connect is over (the text may have been given up on before).
+            QTRY_VERIFY_WITH_TIMEOUT(watch.made.load() >= 2, 30000);
+            (void)::kill(starting, SIGCONT);
+            slowStarts.reset(); // the next start is the service's own
+            break;
+        }
+        case Service::SlowToStart: {
+            // Every start takes longer than a connect may wait (the next text
+            // too): the one that outlived the first connect comes up for the
+            // next. The app's own start limit, past the connect's.
+            QVERIFY(own.end());
+            speech->setTimeLimits(15000ms, 30000ms);
+            slowStarts.emplace(own.home(), "sleep " + QByteArray::number(SpeechdEngine::kConnectLimit.count() / 1000 + 1));
+            QVERIFY(slowStarts->ready());
+            met = awaitWithin(say("mbili"), 30000);
+            QVERIFY(met);
+            QCOMPARE(met->error, QStringLiteral("speech-dispatcher did not start in time"));
             break;
         }
         }

@@ -28,10 +28,12 @@ public:
     // connects again (starting the service, as at the first).
     virtual bool lost() const { return false; }
     // True for an engine that could not start because its speech service,
-    // though there, did not answer in time (it is stopped, or hung): it
-    // cannot speak, yet a fresh one may as soon as the service answers
-    // again, so the next call tries at once instead of after a wait.
-    virtual bool notAnswering() const { return false; }
+    // though there, did not answer in time (it is stopped, or hung), or
+    // because the service's start did not finish (it was slowed past the
+    // limit, stopped or killed during it): it cannot speak, yet a fresh one
+    // may as soon as the service answers or starts, so the next call tries
+    // at once instead of after a wait.
+    virtual bool mayAnswerSoon() const { return false; }
     virtual State state() const = 0;
     virtual QString errorString() const = 0;
 

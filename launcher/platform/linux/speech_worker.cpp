@@ -149,7 +149,7 @@ void SpeechWorker::ask(quint64 question, const QString &language)
         SpeechEngine *speech = engine();
         if (!speech->isUsable()) {
             const QString why = speech->errorString();
-            const bool waitToRetry = !speech->notAnswering();
+            const bool waitToRetry = !speech->mayAnswerSoon();
             dropEngine();
             emit answered(question, false, why, false, waitToRetry);
         } else {
@@ -173,6 +173,8 @@ void SpeechWorker::say(quint64 number, const QString &text, const SpeechSettings
         _text.store(number);
         if (!speech->isUsable()) {
             unusable(number, speech);
+        } else if (!wanted()) {
+            // Given up on while the engine was made: it is not read out late.
         } else if (std::optional<QString> failure = start(speech, text, settings)) {
             emit failed(number, *failure);
         } else if (speech->lost() && wanted()) {
@@ -193,9 +195,10 @@ void SpeechWorker::say(quint64 number, const QString &text, const SpeechSettings
 void SpeechWorker::unusable(quint64 text, SpeechEngine *speech)
 {
     const QString why = speech->errorString();
-    // A service that is there but did not answer may any moment: the next
-    // text tries again at once.
-    const bool waitToRetry = !speech->notAnswering();
+    // A service that is there but did not answer may any moment, and one
+    // whose start did not finish may come up at the next: the next text
+    // tries again at once.
+    const bool waitToRetry = !speech->mayAnswerSoon();
     dropEngine();
     if (waitToRetry)
         emit cannotSpeak(text, why);

@@ -46,14 +46,17 @@ public:
     // Applies the settings and starts the text, or says why it cannot: in
     // cannotSpeak() when the engine cannot speak at all, in failed() when it
     // cannot speak this text (also when its service, though there, did not
-    // answer: the next text tries at once). An engine found unable to speak is dropped
+    // answer, or its start did not finish: the next text tries at once). An
+    // engine found unable to speak is dropped
     // (after ask() too): the next call makes a fresh one, which finds a
     // speech module installed meanwhile. An engine that lost its service
     // (it ended, or refused a text) is dropped before the next call, and a
     // text it did not take is handed once to a fresh engine, which starts
     // the service again.
     // `number` numbers the text: what is told of it carries the number, and
-    // a text already settled by the caller (settled()) is not handed over.
+    // a text already settled by the caller (settled()) is not handed over,
+    // also when it was settled while the engine was being made (a connect
+    // that starts the service takes seconds).
     void say(quint64 number, const QString &text, const SpeechSettings &settings);
     void stop();
 
@@ -70,7 +73,8 @@ public:
 
 signals:
     // Not usable, and not `waitToRetry`: the service is there but did not
-    // answer, and the next call may try a fresh engine at once.
+    // answer, or its start did not finish, and the next call may try a fresh
+    // engine at once.
     void answered(quint64 question, bool usable, const QString &error, bool available, bool waitToRetry);
     void failed(quint64 text, const QString &error);
     void cannotSpeak(quint64 text, const QString &error);

@@ -99,9 +99,9 @@ bool SpeechdEngine::lost() const
     return isUsable() && (_refused.load() || _ssip->closed());
 }
 
-bool SpeechdEngine::notAnswering() const
+bool SpeechdEngine::mayAnswerSoon() const
 {
-    return !_ssip && _openFailure == Failure::NotAnswering;
+    return !_ssip && (_openFailure == Failure::NotAnswering || _openFailure == Failure::StartUnfinished);
 }
 
 SpeechEngine::State SpeechdEngine::state() const

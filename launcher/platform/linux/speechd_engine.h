@@ -42,7 +42,7 @@ public:
 
     bool isUsable() const override;
     bool lost() const override;
-    bool notAnswering() const override;
+    bool mayAnswerSoon() const override;
     State state() const override;
     QString errorString() const override;
     std::function<QList<QLocale>()> localeLister() const override;

@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -43,60 +45,166 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Starts the service as its own tools do: it comes up on the
-// socket (or finds one running and leaves), then its first process ends.
-// False, with the reason, when it could not be started or did not come up
-// by the deadline.
-bool startService(const QByteArray &path, Clock::time_point deadline, QString *error)
+// Whether a process stands stopped by a signal (SIGSTOP, SIGTSTP); a
+// debugger's stop does not count.
+bool standsStopped(pid_t pid)
 {
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    // It writes its log to the terminal: not to the app's.
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    // Nothing of the app's stays open in a service that outlives it.
-    posix_spawn_file_actions_addclosefrom_np(&files, 3);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // The speech thread holds back SIGPIPE: the service must not.
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (const int signal : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM})
-        sigaddset(&defaults, signal);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    QByteArray program("speech-dispatcher"), spawn("--spawn"), method("--communication-method"),
-        unixSocket("unix_socket"), socketPath("--socket-path"), where(path);
-    char *arguments[] = {program.data(), spawn.data(), method.data(), unixSocket.data(),
-                         socketPath.data(), where.data(), nullptr};
-    pid_t child = 0;
-    const int started = posix_spawnp(&child, program.constData(), &files, &attributes, arguments, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&files);
-    if (started != 0) {
-        *error = started == ENOENT ? QStringLiteral("speech-dispatcher is not installed")
-                                   : QStringLiteral("speech-dispatcher could not be started: ") + systemError(started);
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
         return false;
+    const QByteArray line = stat.read(512);
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() && line.at(close + 2) == 'T';
+}
+
+// Our starts of the service, one at a time for the whole process: the first
+// process of the start we spawned, from its spawn until it was reaped. It
+// comes up on the socket (or finds one running and leaves), then ends; while
+// it runs, the pid file it holds keeps any other start from coming up. A
+// start may outlive the connect that made it (a busy machine slows it past
+// the limit): it is left to finish, and the next connect waits for it rather
+// than start another beside it. A start that stands stopped is ended, at the
+// limit of the connect that waits for it or by the next connect, since it
+// holds the pid file (and maybe the socket, unanswered) and would come up
+// only if someone continued it; nothing of it stays in the way of the next
+// start, which replaces its pid file and its socket. Its id stays ours until
+// it is reaped, so a signal never hits another process. Never destroyed: a
+// connect may still run on a thread left behind at the app's end.
+class Starts {
+public:
+    enum class Outcome {
+        Running, // it has not ended yet
+        Ended,   // by itself: the service is up, or another start's is coming
+        Cut,     // ended by a signal, before it was done
+    };
+
+    static Starts &instance()
+    {
+        static Starts &starts = *new Starts;
+        return starts;
     }
-    for (;;) {
-        int status = 0;
-        const pid_t ended = ::waitpid(child, &status, WNOHANG);
-        if (ended == child || (ended < 0 && errno != EINTR))
-            return true; // how it ended does not matter: the connection tells
-        if (Clock::now() >= deadline) {
-            ::kill(child, SIGKILL);
-            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-            *error = QStringLiteral("speech-dispatcher did not start in time");
+
+    // Reaps a start that ended meanwhile, and ends one that stands stopped.
+    void tidy()
+    {
+        QMutexLocker locked(&_lock);
+        settle();
+    }
+
+    // Makes sure a start is under way: the one still running, else a fresh
+    // one. Its id in `pid`; false, with the reason, when none could be made.
+    bool begin(const QByteArray &path, pid_t *pid, QString *error)
+    {
+        QMutexLocker locked(&_lock);
+        settle();
+        if (_pid == 0 && !spawn(path, error))
+            return false;
+        *pid = _pid;
+        return true;
+    }
+
+    // How the start `pid` stands; one reaped meanwhile by another connect
+    // (on another thread) as it ended then.
+    Outcome outcome(pid_t pid)
+    {
+        QMutexLocker locked(&_lock);
+        if (pid == _pid)
+            return check();
+        return pid == _lastPid ? _lastOutcome : Outcome::Ended;
+    }
+
+    // The connect that waited for `pid` gives up: a start that stands
+    // stopped is ended; one that is merely slow goes on, for the next.
+    void giveUp(pid_t pid)
+    {
+        QMutexLocker locked(&_lock);
+        if (pid == _pid)
+            settle();
+    }
+
+private:
+    bool spawn(const QByteArray &path, QString *error)
+    {
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        // It writes its log to the terminal: not to the app's.
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        // Nothing of the app's stays open in a service that outlives it.
+        posix_spawn_file_actions_addclosefrom_np(&files, 3);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        // The speech thread holds back SIGPIPE: the service must not.
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (const int signal : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM})
+            sigaddset(&defaults, signal);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        QByteArray program("speech-dispatcher"), spawn("--spawn"), method("--communication-method"),
+            unixSocket("unix_socket"), socketPath("--socket-path"), where(path);
+        char *arguments[] = {program.data(), spawn.data(), method.data(), unixSocket.data(),
+                             socketPath.data(), where.data(), nullptr};
+        pid_t child = 0;
+        const int started = posix_spawnp(&child, program.constData(), &files, &attributes, arguments, environ);
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&files);
+        if (started != 0) {
+            *error = started == ENOENT ? QStringLiteral("speech-dispatcher is not installed")
+                                       : QStringLiteral("speech-dispatcher could not be started: ") + systemError(started);
             return false;
         }
-        pause(std::min(20, remainingMs(deadline)));
+        _pid = child;
+        return true;
     }
-}
+
+    void settle()
+    {
+        if (_pid != 0 && check() == Outcome::Running && standsStopped(_pid))
+            end();
+    }
+
+    // How the start under way stands; reaped when it ended.
+    Outcome check()
+    {
+        int status = 0;
+        pid_t ended = 0;
+        do {
+            ended = ::waitpid(_pid, &status, WNOHANG);
+        } while (ended < 0 && errno == EINTR);
+        if (ended == 0)
+            return Outcome::Running;
+        // Reaped by someone else (ended < 0) counts as ended by itself: the
+        // connection tells whether the service came up.
+        const Outcome outcome = ended == _pid && WIFSIGNALED(status) ? Outcome::Cut : Outcome::Ended;
+        done(outcome);
+        return outcome;
+    }
+
+    void end()
+    {
+        ::kill(_pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        done(Outcome::Cut);
+    }
+
+    void done(Outcome outcome)
+    {
+        _lastPid = std::exchange(_pid, 0);
+        _lastOutcome = outcome;
+    }
+
+    QMutex _lock;
+    pid_t _pid = 0; // the start under way, not yet reaped
+    pid_t _lastPid = 0;
+    Outcome _lastOutcome = Outcome::Ended;
+};
 
 } // namespace
 
@@ -125,7 +233,11 @@ std::unique_ptr<SsipConnection> SsipConnection::open(const QByteArray &component
         return nullptr;
     }
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    Starts &starts = Starts::instance();
+    if (start)
+        starts.tidy();
     bool startedOnce = false;
+    pid_t starting = 0; // the start of ours this connect waits for
     int closedTries = 0;
     for (;;) {
         const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -152,17 +264,39 @@ std::unique_ptr<SsipConnection> SsipConnection::open(const QByteArray &component
             }
             if (start && !startedOnce) {
                 startedOnce = true;
-                if (!startService(path, deadline, error)) {
+                if (!starts.begin(path, &starting, error)) {
                     *why = Failure::NoService;
                     return nullptr;
                 }
+                pause(std::min(20, remainingMs(deadline)));
                 continue;
+            }
+            if (starting != 0) {
+                switch (starts.outcome(starting)) {
+                case Starts::Outcome::Running:
+                    break;
+                case Starts::Outcome::Ended:
+                    starting = 0;
+                    break;
+                case Starts::Outcome::Cut:
+                    // Killed before it was done: the next start may well come up.
+                    *why = Failure::StartUnfinished;
+                    *error = QStringLiteral("speech-dispatcher was ended during its start");
+                    return nullptr;
+                }
             }
             // Started, by us or by another program at the same time: it may
             // still be making its socket.
             if (startedOnce && remainingMs(deadline) > 0) {
-                pause(std::min(50, remainingMs(deadline)));
+                pause(std::min(starting != 0 ? 20 : 50, remainingMs(deadline)));
                 continue;
+            }
+            if (starting != 0) {
+                // Slowed or stopped: the start did not finish in time.
+                starts.giveUp(starting);
+                *why = Failure::StartUnfinished;
+                *error = QStringLiteral("speech-dispatcher did not start in time");
+                return nullptr;
             }
             *why = Failure::NoService;
             *error = startedOnce ? QStringLiteral("speech-dispatcher did not start")
@@ -178,6 +312,7 @@ std::unique_ptr<SsipConnection> SsipConnection::open(const QByteArray &component
         // fresh try finds it gone (and starts another) or finds the next one.
         if (connection->failure() == Failure::Closed && ++closedTries < 3 && remainingMs(deadline) > 0) {
             startedOnce = false;
+            starting = 0;
             pause(std::min(50, remainingMs(deadline)));
             continue;
         }
@@ -207,6 +342,8 @@ QString SsipConnection::failureText() const
         return QStringLiteral("speech-dispatcher is not running");
     case Failure::NotAnswering:
         return QStringLiteral("speech-dispatcher does not answer");
+    case Failure::StartUnfinished:
+        return QStringLiteral("speech-dispatcher did not finish its start");
     case Failure::Closed:
         return QStringLiteral("the connection to speech-dispatcher closed");
     case Failure::Garbled:

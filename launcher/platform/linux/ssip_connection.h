@@ -39,6 +39,10 @@ public:
         None,
         NoService,  // nothing listens on the socket, and it could not be started
         NotAnswering, // a reply did not come in time
+        // Our start of the service did not finish: it did not come up by
+        // the limit (slowed, or stopped), or it was killed. A later start
+        // may well come up.
+        StartUnfinished,
         Closed,     // the service closed the connection, or it was cut off
         Garbled,    // the service said something that is not its protocol
     };
@@ -50,7 +54,9 @@ public:
 
     // Connects and names the client. With `start`, a service that is not
     // running is started as its own tools do (it ends by itself once no
-    // client is left). Null on failure, with the reason in `why` and `error`.
+    // client is left); a start still under way from an earlier connect is
+    // waited for rather than doubled. Null on failure, with the reason in
+    // `why` and `error`.
     static std::unique_ptr<SsipConnection> open(const QByteArray &component, bool start,
                                                 std::chrono::milliseconds limit, Failure *why, QString *error);
     ~SsipConnection();

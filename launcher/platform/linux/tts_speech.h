@@ -43,8 +43,10 @@ namespace velmora::platform_linux {
 //   10 minutes while none can speak. Each engine made costs time (it may
 //   try to start the service), so one per text would be wasteful. A service
 //   that is there but did not answer in time (stopped, or hung) is not such
-//   a case: its text fails, and the next one tries a fresh engine at once, so
-//   that the voice comes back as soon as the service answers again.
+//   a case, nor is a start of the service that did not finish (slowed past
+//   the connect's limit, stopped or killed during it): its text fails, and
+//   the next one tries a fresh engine at once, so that the voice comes back
+//   as soon as the service answers again or can be started.
 // - setLanguage(), setRate() and setVolume() answer at once: they fail only
 //   for a value that can never be taken; the engine takes the values before
 //   the next text (a fresh engine too), and a language it has no voice for,

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -220,7 +221,7 @@ QString addressText(const QString &url)
 
 MyQr::MyQr(QWidget *parent) : QWidget(parent)
 {
-    _saving = new Busy(this);
+    _busy = new Busy(this);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     _views = new QStackedWidget;
@@ -231,10 +232,11 @@ MyQr::MyQr(QWidget *parent) : QWidget(parent)
     _views->addWidget(_chooser);
     _body = new LoadView(_views, [this] { _load(); });
     page->addWidget(_body);
-    // A new address whose outcome was only known later (its answer lost, or
-    // sent from this page opened before) shows as Velmora has it; not while
-    // a save of this page reloads it itself.
-    onWritten(this, {QStringLiteral("qr")}, [this] { _load(); }, _saving);
+    // A new address, sent from here or from this page opened before, is
+    // held until this page shows what Velmora has: the address it hands
+    // out is never an old one the service may no longer have.
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, QStringLiteral("qr"), QString(), [this] { return _load(); });
     _render();
     _load();
 }
@@ -269,12 +271,22 @@ QWidget *MyQr::_addressView()
     setMuted(_url);
     inside->addWidget(_url);
     column->addWidget(card);
+    // While a new address is on its way or being checked, the one shown may
+    // be gone: nothing hands it out, and the note under it says why.
+    _addressHeld = new Busy(this);
+    QLabel *note = writeNote(card);
 
     auto *share = keyButton(QStringLiteral("share_qr"), ButtonKind::filled, QStringLiteral("share"), content);
     share->setObjectName(QStringLiteral("shareQr"));
     connect(share, &QPushButton::clicked, this, [this] { _sharePicture(); });
     _sharing = new Busy(this);
     spinWhileBusy(share, _sharing, QColor(Qt::white));
+    _addressHeld->add(share);
+    // Each of the two frees Share only when the other is free too.
+    for (Busy *busy : {_sharing, _addressHeld})
+        connect(busy, &Busy::changed, share, [this, share] {
+            share->setEnabled(!_sharing->isBusy() && !_addressHeld->isBusy());
+        });
     column->addWidget(share);
 
     auto *row = new QHBoxLayout;
@@ -282,17 +294,21 @@ QWidget *MyQr::_addressView()
     auto *copy = keyButton(QStringLiteral("copy_link"), ButtonKind::outlined, QStringLiteral("content_copy"), content);
     copy->setObjectName(QStringLiteral("copyLink"));
     connect(copy, &QPushButton::clicked, this, [this] { _copy(); });
+    _addressHeld->add(copy);
     row->addWidget(copy, 1);
     _change = keyButton(QStringLiteral("change_name"), ButtonKind::outlined, QStringLiteral("edit"), content);
     _change->setObjectName(QStringLiteral("changeName"));
     connect(_change, &QPushButton::clicked, this, [this] { _changeName(); });
+    _addressHeld->add(_change);
     row->addWidget(_change, 1);
     column->addLayout(row);
 
     auto *poster = keyButton(QStringLiteral("poster"), ButtonKind::outlined, QStringLiteral("print"), content);
     poster->setObjectName(QStringLiteral("poster"));
     connect(poster, &QPushButton::clicked, this, [this] { _openPoster(); });
+    _addressHeld->add(poster);
     column->addWidget(poster);
+    followWrite(_addressHeld, WriteOf(QStringLiteral("qr/save")).key(), note);
 
     auto *help = centredText(QStringLiteral("my_qr_help"), bodyFont(13), false, content);
     setMuted(help);
@@ -323,13 +339,13 @@ QWidget *MyQr::_chooserView()
 
     _field = new HandleField(content);
     column->addWidget(_field);
-    _saveButton = new BusyButton(_saving, QStringLiteral("save"), content);
+    _saveButton = new BusyButton(_busy, QStringLiteral("save"), content);
     _saveButton->setObjectName(QStringLiteral("saveHandle"));
     connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
     column->addWidget(_saveButton);
     // A new address still on its way or being checked, also from this page
     // opened before: held, saying why.
-    followWrite(_saving, WriteOf(QStringLiteral("qr/save")), _saveButton);
+    followWrite(_busy, WriteOf(QStringLiteral("qr/save")), _saveButton);
     _cancelButton = keyButton(QStringLiteral("cancel"), ButtonKind::text, QString(), content);
     _cancelButton->setObjectName(QStringLiteral("cancelHandle"));
     connect(_cancelButton, &QPushButton::clicked, this, [this] { _cancel(); });
@@ -361,26 +377,27 @@ void MyQr::_renderNotice()
     _notice->setVisible(shown);
 }
 
-QCoro::Task<> MyQr::_load()
+QCoro::Task<bool> MyQr::_load()
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     const LoadOrder::Ticket ticket = _order.next();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("qr")));
     if (!reply || !_order.newest(ticket))
-        co_return;
+        co_return true;
     if (reply->ok()) {
         _data = reply->value();
         _error.reset();
     } else {
         const std::optional<QString> message = handleApiError(reply->error());
         if (!message)
-            co_return; // signed out: the screen goes with the sign-in
+            co_return true; // signed out: the screen goes with the sign-in
         _error = message;
     }
     _loading = false;
     _render();
+    co_return reply->ok();
 }
 
 void MyQr::_render()
@@ -428,7 +445,7 @@ void MyQr::_cancel()
 
 void MyQr::_copy()
 {
-    if (!_data)
+    if (!_data || _addressHeld->isBusy())
         return;
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(fieldText(*_data, "url"));
@@ -437,45 +454,41 @@ void MyQr::_copy()
 
 void MyQr::_openPoster()
 {
-    if (!_data)
+    if (!_data || _addressHeld->isBusy())
         return;
     pushPage(this, newPosterScreen(fieldText(*_data, "url"), fieldText(*_data, "business_name")));
 }
 
 QCoro::Task<> MyQr::_save()
 {
-    AppState *state = AppState::instance();
-    if (!state)
-        co_return;
-    Busy::Hold saving = _saving->take();
-    if (!saving)
-        co_return;
-    _field->clearFocus();
     JsonBody body;
     body.emplace_back(QStringLiteral("handle"), _field->text().trimmed());
-    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("qr/save")), std::move(body));
-    if (!reply)
+    const QPointer<MyQr> self(this);
+    // Held until this page has loaded what Velmora has (it shows the
+    // address): a refusal keeps the name typed, with the service's word.
+    SaveSteps steps;
+    steps.saved = [self](const QJsonObject &reply) -> QCoro::Task<> {
+        if (self) {
+            self->_data = reply;
+            self->_editing = false;
+            toast(self, uiText(QStringLiteral("saved")));
+            self->_render();
+        }
         co_return;
-    if (reply->ok()) {
-        _data = reply->value();
-        _editing = false;
-        toast(this, uiText(QStringLiteral("saved")));
-    } else if (outcomeUnknown(*reply)) {
-        // The address may have been saved: it loads again, Save held until then.
-        toastUnknown(this);
-        _editing = false;
-        if (!co_await whileAlive(this, _load()))
-            co_return;
-    } else {
-        toast(this, handleApiError(reply->error()).value_or(QString()), true);
-    }
-    saving.release();
-    _render();
+    };
+    steps.unknown = [self]() -> QCoro::Task<> {
+        if (self) {
+            self->_editing = false;
+            self->_render();
+        }
+        co_return;
+    };
+    co_await saveForm(this, _busy, nullptr, WriteOf(QStringLiteral("qr/save")), std::move(body), std::move(steps));
 }
 
 QCoro::Task<> MyQr::_sharePicture()
 {
-    if (!_data)
+    if (!_data || _addressHeld->isBusy())
         co_return;
     Busy::Hold sharing = _sharing->take();
     if (!sharing)

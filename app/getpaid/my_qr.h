@@ -38,7 +38,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QCoro::Task<> _load();
+    // Whether it answered (also when overtaken or gone).
+    QCoro::Task<bool> _load();
     QCoro::Task<> _save();
     QCoro::Task<> _sharePicture();
     void _changeName();
@@ -55,7 +56,9 @@ private:
     LoadOrder _order;
     bool _loading = true;
     bool _editing = false;
-    Busy *_saving = nullptr;
+    Busy *_busy = nullptr;
+    // Share, Copy, Change and Poster, while a new address is held.
+    Busy *_addressHeld = nullptr;
     // While the picture is made and handed to the save-as dialog.
     Busy *_sharing = nullptr;
 

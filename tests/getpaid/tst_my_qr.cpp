@@ -2,6 +2,7 @@
 // the handle field's characters, saving, changing and cancelling, the copy,
 // the poster and the saved picture.
 
+#include "core/writes.h"
 #include "getpaid/my_qr.h"
 #include "selling/poster_screen.h"
 #include "support/screen_fixture.h"
@@ -171,6 +172,8 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(_f.sent("POST", savePath).at(0).body), QByteArray("{\"handle\":\"\"}"));
 
         _f.reply("POST", savePath, qrReply("https://velmora.co.tz/@mama", "mama"));
+        // What Velmora has then, which the page loads again before the name is free.
+        _f.reply("GET", "qr", qrReply("https://velmora.co.tz/@mama", "mama"));
         QTest::keyClicks(field(), QStringLiteral("mama"));
         button("saveHandle")->click();
         QTRY_VERIFY(showingAddress());
@@ -178,6 +181,54 @@ private slots:
         QCOMPARE(_f.shownToast()->message(), QStringLiteral("Saved"));
         QVERIFY(!_f.shownToast()->isError());
         QCOMPARE(child<QLabel>("address")->text(), QStringLiteral("velmora.co.tz/@mama"));
+    }
+
+    // A new name whose answer is lost, while the page's own load of what
+    // Velmora has fails: the old address shows, but nothing hands it out
+    // (it may be gone) and the note under it says why, until the page shows
+    // the address Velmora has; only then is it free, and nothing was sent twice.
+    void aNewNameHoldsTheOldAddress()
+    {
+        Writes::instance()->backOff = {30ms};
+        open(qrReply("https://velmora.co.tz/@mama", "mama"));
+        _f.reply("POST", savePath, local::Reply::unanswered());
+        local::Reply neema = local::Reply::json(qrReply("https://velmora.co.tz/@neema", "neema").toStdString());
+        neema.held = true;
+        _f.replies("GET", "qr", {local::Reply::unanswered(), local::Reply::unanswered(), local::Reply::unanswered(), neema,
+                                 local::Reply::json(qrReply("https://velmora.co.tz/@neema", "neema").toStdString())});
+        button("changeName")->click();
+        field()->selectAll();
+        QTest::keyClicks(field(), QStringLiteral("neema"));
+        button("saveHandle")->click();
+        QTRY_VERIFY(_f.sent("GET", "qr").size() >= 5);
+        QTRY_VERIFY(showingAddress());
+        QCOMPARE(child<QLabel>("handle")->text(), QStringLiteral("@mama"));
+        const char *handsOut[] = {"shareQr", "copyLink", "poster", "changeName"};
+        for (const char *name : handsOut)
+            QVERIFY2(!button(name)->isEnabled(), name);
+        QLabel *note = nullptr;
+        for (QLabel *label : _qr->findChildren<QLabel *>(QStringLiteral("writeNote")))
+            if (label->isVisibleTo(_qr))
+                note = label;
+        QVERIFY(note);
+        QVERIFY(!note->text().isEmpty());
+        // The member tries anyway: nothing goes out.
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(button("copyLink"), Qt::LeftButton);
+        QTest::mouseClick(button("poster"), Qt::LeftButton);
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+        QVERIFY(!qobject_cast<PosterScreen *>(_f.navigator()->top()));
+
+        _f.release();
+        QTRY_COMPARE(child<QLabel>("handle")->text(), QStringLiteral("@neema"));
+        QTRY_VERIFY(button("poster")->isEnabled());
+        for (const char *name : handsOut)
+            QVERIFY2(button(name)->isEnabled(), name);
+        QVERIFY(!note->isVisibleTo(_qr));
+        button("copyLink")->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://velmora.co.tz/@neema"));
+        _f.settle();
+        QCOMPARE(int(_f.sent("POST", savePath).size()), 1);
     }
 
     void changeNameThenCancel()

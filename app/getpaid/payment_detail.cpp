@@ -114,6 +114,7 @@ public:
         // payment as Velmora has it, what may still be refunded too.
         if (Writes *writes = Writes::instance())
             writes->showsRecord(this, QStringLiteral("refunds"), _id, [this] { return _load(); });
+        shownDetails().append(this);
         _render();
         _load();
     }
@@ -294,9 +295,21 @@ private:
         }
     }
 
-    // An accepted request, or one that got no answer, closes the detail if
-    // it is still shown, says the service's message once over the window
-    // and tells the lists, even when the detail went away meanwhile.
+    // The details shown now, for a refund that closes every one of its payment.
+    static QList<QPointer<PaymentSheet>> &shownDetails()
+    {
+        static QList<QPointer<PaymentSheet>> shown;
+        shown.removeAll(QPointer<PaymentSheet>());
+        return shown;
+    }
+
+    // An accepted request closes the details of the payment still shown (the
+    // one it was asked from, or the one a change of width made in its
+    // place), says the service's message once over the window and tells the
+    // lists, even when the detail it came from went meanwhile; all of it
+    // only in the session it was asked in. Without an answer the refund
+    // sheet has said so, and the detail stays as a view of what Velmora
+    // has, its Request refund held until that has loaded.
     static QCoro::Task<> _refund(QPointer<PaymentSheet> self)
     {
         if (!self || !self->_payment)
@@ -304,14 +317,18 @@ private:
         Busy::Hold hold = self->_refunding->take();
         if (!hold)
             co_return;
+        const QPointer<Writes> writes(Writes::instance());
+        const quint64 session = writes ? writes->session() : 0;
+        const QString id = self->_id;
         const QPointer<QWidget> window(mainWindowOf(self));
         const std::optional<FormOutcome> outcome = co_await requestRefund(self.data(), *self->_payment);
-        if (!outcome)
+        if (!outcome || !outcome->reply || !writes || !writes->inSession() || writes->session() != session)
             co_return;
-        if (self)
-            self->_closeDetail();
-        // Without an answer the refund sheet has said so; the lists show what the service took.
-        if (window && outcome->reply)
+        const QList<QPointer<PaymentSheet>> shown = shownDetails();
+        for (const QPointer<PaymentSheet> &detail : shown)
+            if (detail && detail->_id == id)
+                detail->_closeDetail();
+        if (window)
             toast(window, fieldText(*outcome->reply, "message"));
         if (AppState *state = AppState::instance())
             state->dataChanged();

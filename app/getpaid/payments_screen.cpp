@@ -9,6 +9,7 @@
 #include "getpaid/payment_detail.h"
 #include "getpaid/payment_filters.h"
 #include "getpaid/payments_table.h"
+#include "ui/common/form_save.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
@@ -138,6 +139,8 @@ PaymentsScreen::PaymentsScreen(QWidget *parent) : QWidget(parent)
     page->setSpacing(0);
     _build();
     onDataChanged(this, [this] { _load(true); });
+    // A refund whose answer was lost, once its check settled it.
+    onWritten(this, {QStringLiteral("refunds")}, [this] { _load(true); });
     _load();
 }
 

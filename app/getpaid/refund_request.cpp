@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,8 +44,9 @@ QLabel *plainLabel(const QString &text, QWidget *parent = nullptr)
     return label;
 }
 
-// The answer of one refund request. It outlives the sheet that sent it, so
-// that an accepted request still reaches the caller of requestRefund.
+// The answer of one refund request as the app's writes yield it: only in
+// the session it was sent in. It outlives the sheet that sent it, so that
+// an accepted request still reaches the caller of requestRefund.
 class RefundRequest : public QObject {
     Q_OBJECT
 
@@ -53,25 +55,25 @@ public:
     // Once the service accepted (its reply) or no answer came (no reply).
     std::optional<FormOutcome> outcome;
 
+    void end(std::optional<FormOutcome> ended)
+    {
+        outcome = std::move(ended);
+        running = false;
+        emit answered();
+    }
+
 signals:
     void answered();
 };
 
-QCoro::Task<ApiResult> postRefund(const WritePass &pass, std::shared_ptr<RefundRequest> request, JsonBody body)
+// The window a refund's outcome is told over: the main one, also from a
+// dialog over it, which may close before the answer comes.
+QWidget *mainWindowOf(QWidget *view)
 {
-    request->running = true;
-    AppState *state = AppState::instance();
-    std::optional<ApiResult> answer;
-    if (state)
-        answer.emplace(co_await state->api.post(pass, QStringLiteral("refunds/request"), std::move(body)));
-    ApiResult result = answer ? std::move(*answer) : ApiResult(VelmoraApi::unreadable(QStringLiteral("sw")));
-    request->running = false;
-    if (result.ok())
-        request->outcome = FormOutcome{result.value()};
-    else if (outcomeUnknown(result))
-        request->outcome = FormOutcome{};
-    emit request->answered();
-    co_return result;
+    QWidget *window = view ? view->window() : nullptr;
+    if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->parentWidget())
+        return dialog->parentWidget()->window();
+    return window;
 }
 
 // The request form: amount, reason and the member's password.
@@ -221,16 +223,55 @@ private:
         body.emplace_back(QStringLiteral("amount"), numberText(_amount).value_or(QString()));
         body.emplace_back(QStringLiteral("reason"), _reason->toPlainText().trimmed());
         body.emplace_back(QStringLiteral("password"), _password->text());
-        // Named: GCC 12 was seen destroying a temporary closure in a co_await expression twice.
-        Writes::Send send = [request = _request, body = std::move(body)](const WritePass &pass) mutable {
-            return postRefund(pass, request, std::move(body));
-        };
-        const QPointer<RefundSheet> self(this);
-        co_await saveForm(this, _busy, _errorLabel, WriteOf(QStringLiteral("refunds/request"), fieldId(_payment, "id")),
-                          std::move(send), closeOnSave(_handle));
-        // The refusal shown stays through a change of language.
-        if (self && !_errorLabel->text().isEmpty())
-            _error = _errorLabel->text();
+        co_await _post(this, std::move(body));
+    }
+
+    // Sends the request over the main window, which outlives this sheet: its
+    // outcome, as the writes yield it in this session, reaches the caller of
+    // requestRefund and the member whatever became of the sheet meanwhile.
+    static QCoro::Task<> _post(QPointer<RefundSheet> self, JsonBody body)
+    {
+        Busy::Hold hold = self->_busy->take();
+        if (!hold)
+            co_return;
+        const std::shared_ptr<RefundRequest> request = self->_request;
+        const SheetHandle handle = self->_handle;
+        const QPointer<QWidget> window(mainWindowOf(self));
+        const WriteOf write(QStringLiteral("refunds/request"), fieldId(self->_payment, "id"));
+        request->running = true;
+        const std::optional<ApiResult> reply = co_await postWrite(window, write, std::move(body));
+        // Held, or its session ended: nothing of it is told, to anybody.
+        if (!reply) {
+            request->end(std::nullopt);
+            co_return;
+        }
+        if (reply->ok()) {
+            const FormOutcome accepted{reply->value()};
+            if (self)
+                handle.close(QVariant::fromValue(accepted));
+            request->end(accepted);
+            co_return;
+        }
+        if (outcomeUnknown(*reply)) {
+            // It may have been taken: Request refund stays held until the
+            // refunds Velmora has were loaded again.
+            if (window)
+                toastUnknown(window);
+            if (self)
+                handle.close(QVariant::fromValue(FormOutcome{}));
+            request->end(FormOutcome{});
+            co_return;
+        }
+        hold.release();
+        const std::optional<QString> text = handleApiError(reply->error());
+        request->end(std::nullopt);
+        if (self) {
+            // It stays through a change of language.
+            self->_error = text;
+            self->_render();
+        } else if (window && text) {
+            toast(window, *text, true);
+        }
     }
 
     QJsonObject _payment;
@@ -252,7 +293,6 @@ private:
 
 QCoro::Task<std::optional<FormOutcome>> requestRefund(QWidget *context, QJsonObject payment)
 {
-    const QPointer<QWidget> opener(context);
     auto request = std::make_shared<RefundRequest>();
     // Named: GCC destroys a temporary closure in a co_await expression twice.
     SheetBuilder builder = [payment, request](SheetHandle handle) -> QWidget * {
@@ -261,13 +301,9 @@ QCoro::Task<std::optional<FormOutcome>> requestRefund(QWidget *context, QJsonObj
     const std::optional<QVariant> answer = co_await showSheet(std::move(builder), context, true);
     if (answer && answer->canConvert<FormOutcome>())
         co_return answer->value<FormOutcome>();
-    // Closed while the request ran: its answer still decides, and no sheet
-    // said that none came.
-    if (request->running) {
+    // Closed while the request ran: its answer still decides.
+    if (request->running)
         co_await qCoro(request.get(), &RefundRequest::answered);
-        if (request->outcome && !request->outcome->reply && opener)
-            toastUnknown(opener);
-    }
     co_return request->outcome;
 }
 

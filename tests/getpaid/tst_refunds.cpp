@@ -5,6 +5,7 @@
 #include "getpaid/refund_request.h"
 #include "getpaid/refunds_screen.h"
 #include "support/screen_fixture.h"
+#include "ui/common/desk.h"
 #include "ui/common/desk_table.h"
 #include "ui/common/info_line.h"
 #include "ui/common/load_error.h"
@@ -13,6 +14,7 @@
 #include "ui/common/sheet.h"
 #include "ui/common/toast.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QJsonDocument>
 #include <QLabel>
@@ -438,6 +440,107 @@ private slots:
         QCOMPARE(_f.state->version, 1);
         QTRY_VERIFY(_f.window()->findChildren<Sheet *>().isEmpty());
         QCOMPARE(toasts(), QStringList{"Refund asked for."});
+    }
+
+    // The owner signs out while her refund is on its way and the manager
+    // signs in before its answer comes: nothing of it is told to her or
+    // loaded for her, whether it was accepted or got no answer.
+    void anAnswerAfterASignOutIsToldToNobody_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("no answer") << false;
+    }
+    void anAnswerAfterASignOutIsToldToNobody()
+    {
+        QFETCH(bool, accepted);
+        const std::string list = "payments?status=all&range=all&offset=0";
+        _f.reply("GET", list, R"({"success":true,"items":[{"id":"p1","status":"completed"}]})");
+        _f.reply("GET", "payments/view?id=p1", R"({"success":true,"payment":{"id":"p1","status":"completed","refund":{"refundable":5}}})");
+        _f.reply("GET", "refunds", R"({"success":true,"enabled":true,"items":[]})");
+        local::Reply answer = accepted ? local::Reply::json(R"({"success":true,"message":"Refund asked for."})")
+                                       : local::Reply::unanswered();
+        answer.held = true;
+        _f.reply("POST", "refunds/request", answer);
+        auto *payments = _f.open(new PaymentsScreen);
+        auto *view = payments->findChild<QAbstractItemView *>();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(payments->model()->index(0, 0)).center());
+        QTRY_VERIFY(_f.window()->findChild<QPushButton *>(QStringLiteral("requestRefund")));
+        _f.window()->findChild<QPushButton *>(QStringLiteral("requestRefund"))->click();
+        QTRY_VERIFY(sheet());
+        QTest::keyClicks(field<QLineEdit>("password"), QStringLiteral("siri"));
+        send()->click();
+        QTRY_COMPARE(int(_f.sent("POST", "refunds/request").size()), 1);
+        QVERIFY2(toasts().isEmpty(), qPrintable(toasts().join(QLatin1Char('|'))));
+        const std::size_t lists = _f.sent("GET", list).size();
+        const std::size_t details = _f.sent("GET", "payments/view?id=p1").size();
+        const int version = _f.state->version;
+
+        _f.state->signedOut();
+        _f.state->signedInAs(QJsonObject{{"first_name", "Juma"}, {"role", "manager"}});
+        _f.release();
+        _f.settle();
+        QVERIFY2(toasts().isEmpty(), qPrintable(toasts().join(QLatin1Char('|'))));
+        QCOMPARE(_f.state->version, version);
+        QCOMPARE(_f.sent("GET", list).size(), lists);
+        QCOMPARE(_f.sent("GET", "payments/view?id=p1").size(), details);
+        QVERIFY(_f.sent("GET", "refunds").empty());
+        QVERIFY(_f.sent("GET", "home").empty());
+    }
+
+    // A refund asked from the wide payments' side panel, the window made
+    // narrow and wide again while it is on its way: once accepted, the
+    // panel made anew for the payment closes too, and the message shows once.
+    void anAcceptedRefundClosesThePanelMadeAfterAWidthChange()
+    {
+        setUp(true);
+        const std::string list = "payments?status=all&range=all&offset=0";
+        _f.reply("GET", list, R"({"success":true,"items":[{"id":"p1","status":"completed","customer_name":"Amina Juma"}]})");
+        _f.reply("GET", "payments/view?id=p1", R"({"success":true,"payment":{"id":"p1","status":"completed","refund":{"refundable":5}}})");
+        _f.reply("POST", "refunds/request", R"({"success":true,"message":"Refund asked for."})", 200,
+                 ScreenFixture::untilReleased);
+        auto *payments = _f.open(new PaymentsScreen);
+        auto *view = payments->findChild<QAbstractItemView *>();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(payments->model()->index(0, 0)).center());
+        const auto panel = [payments]() -> QWidget * {
+            for (QWidget *shown : payments->findChildren<QWidget *>(QStringLiteral("paymentSheet")))
+                if (shown->isVisible())
+                    return shown;
+            return nullptr;
+        };
+        QTRY_VERIFY(panel() && panel()->findChild<QPushButton *>(QStringLiteral("requestRefund")));
+        panel()->findChild<QPushButton *>(QStringLiteral("requestRefund"))->click();
+        QTRY_VERIFY(sheet());
+        QTest::keyClicks(field<QLineEdit>("password"), QStringLiteral("siri"));
+        send()->click();
+        QTRY_COMPARE(int(_f.sent("POST", "refunds/request").size()), 1);
+        for (const bool wide : {false, true}) {
+            Desk::wide = wide;
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(payments, &change);
+        }
+        for (Sheet *open : _f.window()->findChildren<Sheet *>())
+            if (!open->isFinished()) {
+                QTRY_VERIFY(!open->opening());
+                QTest::keyClick(open, Qt::Key_Escape);
+                QTRY_VERIFY(open->isFinished());
+            }
+        // Made anew on the refund: held, saying why.
+        QTRY_VERIFY(panel());
+        const QPointer<QWidget> made = panel();
+        QTRY_VERIFY(made->findChild<QPushButton *>(QStringLiteral("requestRefund")));
+        QVERIFY(!made->findChild<QPushButton *>(QStringLiteral("requestRefund"))->isEnabled());
+        QLabel *note = made->findChild<QLabel *>(QStringLiteral("writeNote"));
+        QVERIFY(note && note->isVisible() && !note->text().isEmpty());
+        const int version = _f.state->version;
+
+        _f.release();
+        QTRY_VERIFY(!made || !made->isVisible());
+        QTRY_VERIFY(!panel());
+        QTRY_COMPARE(_f.state->version, version + 1);
+        _f.settle();
+        QCOMPARE(toasts(), QStringList{"Refund asked for."});
+        QCOMPARE(int(_f.sent("POST", "refunds/request").size()), 1);
     }
 
     void closedDuringTheRequest()

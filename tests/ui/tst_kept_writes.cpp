@@ -595,6 +595,52 @@ private slots:
         answer.record = QStringLiteral("Goods sent today");
         answer.old = QStringLiteral("Being checked");
         QTest::newRow("answer on the complaint page") << answer;
+
+        // A refund asked from the payment's detail: the refunds answer the
+        // check while the detail's own load fails.
+        const auto paymentAs = [](int net, const char *refund) {
+            return ok(QStringLiteral(R"("payment":{"id":"p1","status":"completed","customer_name":"Amina Juma",)"
+                                     R"("amount":1000,"fee":20,"net_amount":%1%2})")
+                          .arg(net)
+                          .arg(QLatin1String(refund)));
+        };
+        const auto refundButton = [](ScreenFixture &, QWidget *detail) -> QWidget * {
+            return detail ? detail->findChild<QPushButton *>(QStringLiteral("requestRefund")) : nullptr;
+        };
+        ShownCase refund;
+        refund.load = "payments/view?id=p1";
+        refund.open = [load = refund.load, before = paymentAs(980, R"(,"refund":{"refundable":1000})")](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", "payments?status=all&range=all&offset=0",
+                    ok(QStringLiteral(R"("items":[{"id":"p1","status":"completed","amount":1000}])")));
+            f.reply("GET", load, before);
+            QWidget *payments = f.open(new PaymentsScreen);
+            auto *view = payments->findChild<QAbstractItemView *>();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+            QWidget *detail = f.sheetContent("paymentSheet");
+            if (detail)
+                f.waitLoaded(detail);
+            return detail;
+        };
+        refund.act = [](ScreenFixture &f, QWidget *detail) -> QWidget * {
+            auto *ask = detail->findChild<QPushButton *>(QStringLiteral("requestRefund"));
+            if (!ask)
+                return nullptr;
+            QTest::mouseClick(ask, Qt::LeftButton);
+            QWidget *sheet = f.sheetContent("refundSheet");
+            if (!sheet)
+                return nullptr;
+            QTest::keyClicks(named<QLineEdit>(sheet, "password"), "siri");
+            QTest::mouseClick(named(sheet, "send"), Qt::LeftButton);
+            return ask;
+        };
+        refund.again = refundButton;
+        refund.write = "refunds/request";
+        refund.check = "refunds";
+        refund.listed = ok(QStringLiteral(R"("enabled":true,"items":[])"));
+        refund.after = paymentAs(0, "");
+        refund.record = QStringLiteral("TSh 0");
+        refund.old = QStringLiteral("980");
+        QTest::newRow("refund on the payment's detail") << refund;
     }
     void checkedOnlyOnceTheViewShowsIt()
     {
@@ -723,60 +769,6 @@ private slots:
         cash.load = "parts?show=all&q=";
         cash.after = planList(300000, false);
         QTest::newRow("pay-in-parts plan, Record cash") << cash;
-
-        // A refund asked for from the payment's side panel, the window made
-        // narrow and wide again while its sheet is open: the panel made anew
-        // for the payment loaded what could be refunded before the refund.
-        const auto paymentWith = [](const char *refund) {
-            return ok(QStringLiteral(R"("payment":{"id":"p1","status":"completed","customer_name":"Amina Juma",)"
-                                     R"("amount":1000%1})")
-                          .arg(QLatin1String(refund)));
-        };
-        ReopenCase refund;
-        refund.wide = true;
-        refund.open = [before = paymentWith(R"(,"refund":{"refundable":1000})")](ScreenFixture &f) -> QWidget * {
-            f.reply("GET", "payments?status=all&range=all&offset=0",
-                    ok(QStringLiteral(R"("items":[{"id":"p1","status":"completed","status_label":"Paid",)"
-                                      R"("customer_name":"Amina Juma","amount":1000}])")));
-            f.reply("GET", "payments/view?id=p1", before);
-            return f.open(new PaymentsScreen);
-        };
-        const auto refundButton = [](QWidget *screen) -> QPushButton * {
-            // The panel's own, not one of a panel on its way out.
-            QPushButton *button = nullptr;
-            (void)QTest::qWaitFor([&] {
-                for (QPushButton *shown : screen->findChildren<QPushButton *>(QStringLiteral("requestRefund")))
-                    if (shown->isVisible())
-                        button = shown;
-                return button != nullptr;
-            }, 5000);
-            return button;
-        };
-        refund.send = [refundButton](ScreenFixture &f, QWidget *screen) {
-            auto *view = screen->findChild<QAbstractItemView *>();
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
-            QPushButton *ask = refundButton(screen);
-            QVERIFY(ask);
-            QTest::mouseClick(ask, Qt::LeftButton);
-            QWidget *sheet = f.sheetContent("refundSheet");
-            QVERIFY(sheet);
-            QTest::keyClicks(named<QLineEdit>(sheet, "password"), "siri");
-            QTest::mouseClick(named(sheet, "send"), Qt::LeftButton);
-            QTRY_COMPARE(int(f.sent("POST", "refunds/request").size()), 1);
-            // Across the width where the layout changes, and back.
-            for (const bool wide : {false, true}) {
-                Desk::wide = wide;
-                QEvent change(QEvent::LanguageChange);
-                QCoreApplication::sendEvent(screen, &change);
-            }
-        };
-        refund.reopen = [refundButton](ScreenFixture &, QWidget *screen) -> QWidget * { return refundButton(screen); };
-        // The whole payment asked for: Velmora allows no further refund of it.
-        refund.fresh = [](QWidget *panel) { return !panel->findChild<QWidget *>(QStringLiteral("requestRefund")); };
-        refund.write = "refunds/request";
-        refund.load = "payments/view?id=p1";
-        refund.after = paymentWith("");
-        QTest::newRow("refund from the side panel, across the width") << refund;
 
         // A customer marked inactive from the sheet, opened again while the
         // change is on its way: once done it offers what the service has.

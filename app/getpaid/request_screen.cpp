@@ -4,6 +4,7 @@
 #include "core/json_fields.h"
 #include "core/screens.h"
 #include "core/translations.h"
+#include "core/writes.h"
 #include "getpaid/sale_look.h"
 #include "getpaid/sale_session.h"
 #include "getpaid/till_screen.h"
@@ -517,7 +518,7 @@ void RequestScreen::_again()
 
 void RequestScreen::_tillMode()
 {
-    if (_session->sale())
+    if (_session->sale() || _session->busy()->isBusy())
         return;
     // In the shell this page may be the content's only one: the till goes
     // over the whole window and the page stays.
@@ -537,7 +538,8 @@ void RequestScreen::_render()
     const QString state = _session->state();
     const bool paid = state == QLatin1String("paid");
 
-    _tillAction->setVisible(!sale);
+    // Not while a create is on its way: its sale shows on this page.
+    _tillAction->setVisible(!sale && !_session->busy()->isBusy());
     _formView->setVisible(!sale);
     _saleBox->setVisible(sale && !paid);
     _paidView->setVisible(paid);
@@ -607,11 +609,15 @@ void RequestScreen::changeEvent(QEvent *event)
 QCoro::Task<> openRequest(QWidget *context)
 {
     const QPointer<AppState> state = AppState::instance();
+    const QPointer<Writes> writes(Writes::instance());
+    const quint64 session = writes ? writes->session() : 0;
     auto *screen = new RequestScreen;
     if (!pushPage(context, screen))
         co_return;
     co_await pageClosed(screen);
-    if (state)
+    // The sales made here change the lists of the member who made them only:
+    // a page closed by a sign-out loads nothing for the next one.
+    if (state && writes && writes->inSession() && writes->session() == session)
         state->dataChanged();
 }
 

@@ -34,6 +34,9 @@ bool saleClosed(const QString &state)
 SaleSession::SaleSession(QWidget *screen, std::chrono::milliseconds period)
     : QObject(screen), _screen(screen), _period(period), _busy(new Busy(this))
 {
+    // The creates of each screen's sales are known apart.
+    static quint64 made = 0;
+    _creates = QStringLiteral("sale-%1").arg(++made);
     connect(_busy, &Busy::changed, this, &SaleSession::changed);
     connect(&_poll, &QTimer::timeout, this, [this] { _status(); });
 }
@@ -81,14 +84,14 @@ SaleSession::Taken SaleSession::_setSale(const QJsonObject &reply, bool fresh)
     return Taken::taken;
 }
 
-QCoro::Task<std::optional<ApiResult>> SaleSession::_busyPost(QString path, JsonBody body)
+QCoro::Task<std::optional<ApiResult>> SaleSession::_busyPost(WriteOf write, JsonBody body)
 {
     AppState *state = AppState::instance();
     if (!state || !_take())
         co_return std::nullopt;
     const quint64 round = _round;
     setError(std::nullopt);
-    auto reply = co_await whileAlive(this, postOwn(std::move(path), std::move(body)));
+    auto reply = co_await whileAlive(this, postOwn(std::move(write), std::move(body)));
     if (!reply || round != _round)
         co_return std::nullopt; // gone, or put aside: startAgain ended the busy time
     co_return std::move(*reply);
@@ -103,7 +106,9 @@ QCoro::Task<> SaleSession::create(QString amount, QString note)
     JsonBody body;
     body.emplace_back(QStringLiteral("amount"), amount);
     body.emplace_back(QStringLiteral("note"), note);
-    const std::optional<ApiResult> reply = co_await _busyPost(QStringLiteral("request/create"), std::move(body));
+    // A create of this screen's own: another screen's sale on its way holds nothing here.
+    const std::optional<ApiResult> reply =
+        co_await _busyPost(WriteOf(QStringLiteral("request/create"), _creates), std::move(body));
     if (!reply)
         co_return;
     const auto done = qScopeGuard([this] { _hold.release(); });
@@ -180,7 +185,8 @@ QCoro::Task<> SaleSession::prompt(QString phone)
     body.emplace_back(QStringLiteral("id"), _sale->value(QLatin1String("id")));
     body.emplace_back(QStringLiteral("phone"), number);
     const QJsonObject before = *_sale;
-    const std::optional<ApiResult> reply = co_await _busyPost(QStringLiteral("request/prompt"), std::move(body));
+    const WriteOf write(QStringLiteral("request/prompt"), textForm(_sale->value(QLatin1String("id"))));
+    const std::optional<ApiResult> reply = co_await _busyPost(write, std::move(body));
     if (!reply)
         co_return;
     auto done = qScopeGuard([this] { _hold.release(); });
@@ -216,7 +222,8 @@ QCoro::Task<> SaleSession::cancel()
     const quint64 round = _round;
     JsonBody body;
     body.emplace_back(QStringLiteral("id"), _sale->value(QLatin1String("id")));
-    const auto reply = co_await whileAlive(this, postOwn(QStringLiteral("request/cancel"), std::move(body)));
+    const WriteOf write(QStringLiteral("request/cancel"), textForm(_sale->value(QLatin1String("id"))));
+    const auto reply = co_await whileAlive(this, postOwn(write, std::move(body)));
     if (!reply || round != _round)
         co_return;
     _writeEnded();

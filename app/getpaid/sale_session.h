@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/velmora_api.h"
+#include "ui/common/form_save.h"
 #include "ui/common/wait.h"
 
 #include <QJsonObject>
@@ -92,9 +93,11 @@ private:
     // Posts a create or a prompt while busy: its reply, unless the session
     // was busy already, has gone or put the sale aside meanwhile. The caller
     // ends the busy time.
-    QCoro::Task<std::optional<ApiResult>> _busyPost(QString path, JsonBody body);
+    QCoro::Task<std::optional<ApiResult>> _busyPost(WriteOf write, JsonBody body);
 
     QWidget *_screen;
+    // What this session's creates are known by among the app's writes.
+    QString _creates;
     std::chrono::milliseconds _period;
     std::optional<QJsonObject> _sale;
     std::optional<QString> _error;

@@ -5,6 +5,7 @@
 #include "core/formats.h"
 #include "core/json_fields.h"
 #include "core/screens.h"
+#include "core/writes.h"
 #include "getpaid/sale_look.h"
 #include "getpaid/sale_session.h"
 #include "getpaid/voice_wish.h"
@@ -592,8 +593,11 @@ void TillScreen::changeEvent(QEvent *event)
 QCoro::Task<> followTill(TillScreen *till)
 {
     const QPointer<AppState> state = AppState::instance();
+    const QPointer<Writes> writes(Writes::instance());
+    const quint64 session = writes ? writes->session() : 0;
     co_await pageClosed(till);
-    if (state)
+    // Only for the member who made the sales: nothing after a sign-out.
+    if (state && writes && writes->inSession() && writes->session() == session)
         state->dataChanged();
 }
 

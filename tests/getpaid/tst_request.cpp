@@ -396,6 +396,30 @@ private slots:
         QTRY_VERIFY(requestEnded);
     }
 
+    // A create on its way is this page's own: Till mode is not offered
+    // meanwhile (its sale would be made and never shown), and another
+    // screen's sale made at the same time is not held by it.
+    void aCreateOnItsWayIsThisPagesOwn()
+    {
+        open();
+        _f.reply("POST", createPath, saleReply(sale(7, "open")), 200, ScreenFixture::untilReleased);
+        enter(find<QLineEdit>("requestAmount"), QStringLiteral("1500"));
+        find<QPushButton>("requestContinue")->click();
+        QTRY_COMPARE(int(_f.sent("POST", createPath).size()), 1);
+        QVERIFY(!shown("tillMode"));
+
+        QWidget till;
+        SaleSession other(&till, 1s);
+        other.create(QStringLiteral("900"), QString());
+        QTRY_COMPARE(int(_f.sent("POST", createPath).size()), 2);
+        _f.release();
+        QTRY_VERIFY(other.sale().has_value());
+        QVERIFY(!other.error());
+        QTRY_VERIFY(_screen->session()->sale().has_value());
+        QVERIFY(!shown("tillMode"));
+        QVERIFY(!_screen->session()->error());
+    }
+
     void closedDuringTheRequest()
     {
         _f.reply("POST", createPath, saleReply(sale(7, "paid")), 200, 200ms);

@@ -29,6 +29,7 @@
 #include "ui/common/wait.h"
 
 #include <QClipboard>
+#include <utility>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -211,11 +212,14 @@ VerifiedStatementsScreen::VerifiedStatementsScreen(QWidget *parent) : QWidget(pa
     page->setSpacing(0);
     page->addWidget(pageBar(QStringLiteral("verified_title")));
     _body = new LoadView(scroll, [this] { _load(); });
-    onWritten(this, {QStringLiteral("statements")}, [this] { _reloadWritten(); });
     page->addWidget(deskNarrow(_body), 1);
     // A code still on its way, or being checked, holds Make, also on this
     // screen opened again: once what a redraw reaches is made.
     followWrite(_making, WriteOf(QStringLiteral("statements/verify")), _makeButton);
+    // A code made or stopped, from here or from this screen opened before,
+    // is held until this page shows the codes Velmora has.
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, QStringLiteral("statements"), QString(), [this] { return _load(); });
 
     _render();
     _load();
@@ -237,27 +241,27 @@ MonthField *VerifiedStatementsScreen::_monthField(const QString &labelKey, std::
     return field;
 }
 
-QCoro::Task<> VerifiedStatementsScreen::_load()
+QCoro::Task<bool> VerifiedStatementsScreen::_load()
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     const LoadOrder::Ticket ticket = _order.next();
     const auto months = co_await whileAlive(this, state->api.get(QStringLiteral("statements")));
     if (!months || !_order.newest(ticket))
-        co_return;
+        co_return true;
     if (!months->ok()) {
         _error = handleApiError(months->error()).value_or(QString());
         _render();
-        co_return;
+        co_return false;
     }
     const auto checks = co_await whileAlive(this, state->api.get(QStringLiteral("statements/checks")));
     if (!checks || !_order.newest(ticket))
-        co_return;
+        co_return true;
     if (!checks->ok()) {
         _error = handleApiError(checks->error()).value_or(QString());
         _render();
-        co_return;
+        co_return false;
     }
     _months = statementMonths(months->value());
     _checks = fieldObjects(checks->value(), "checks");
@@ -267,14 +271,10 @@ QCoro::Task<> VerifiedStatementsScreen::_load()
         _from = monthKey(_months.at(std::min<qsizetype>(_months.size() - 1, 5)));
     _error.reset();
     _render();
-}
-
-QCoro::Task<> VerifiedStatementsScreen::_reloadWritten()
-{
-    // Make stays held until the codes Velmora has show: the code a write
-    // without an answer may have made among them.
-    Busy::Hold hold = _making->take();
-    co_await whileAlive(this, _load());
+    // A code just made opens once the codes Velmora has show it.
+    if (_made)
+        _showCheck(*std::exchange(_made, std::nullopt));
+    co_return true;
 }
 
 QCoro::Task<> VerifiedStatementsScreen::_make()
@@ -290,23 +290,20 @@ QCoro::Task<> VerifiedStatementsScreen::_make()
     if (!reply)
         co_return;
     if (outcomeUnknown(*reply)) {
-        // The code may have been made: the list shows what the service has
-        // before Make works again.
+        // The code may have been made: Make stays held until this page
+        // shows the codes Velmora has.
         toastUnknown(this);
         _note->edit()->clear();
-        co_await whileAlive(this, _load());
         co_return;
     }
     if (!reply->ok()) {
         toast(this, handleApiError(reply->error()).value_or(QString()), true);
         co_return;
     }
+    // The writes load the codes again as this page's, Make held until they
+    // have: the code's sheet opens then.
     _note->edit()->clear();
-    const QJsonObject check = reply->value().value(QLatin1String("check")).toObject();
-    const auto loaded = co_await whileAlive(this, _load());
-    if (!loaded)
-        co_return;
-    _showCheck(check);
+    _made = reply->value().value(QLatin1String("check")).toObject();
 }
 
 QCoro::Task<> VerifiedStatementsScreen::_stop(QJsonObject check)
@@ -323,9 +320,9 @@ QCoro::Task<> VerifiedStatementsScreen::_stop(QJsonObject check)
         co_await postWrite(this, WriteOf(QStringLiteral("statements/revoke"), fieldId(check, "code")), body);
     if (!reply)
         co_return;
+    // Either way the codes load again, its Stop held until they have.
     if (outcomeUnknown(*reply)) {
         toastUnknown(this);
-        _load();
         co_return;
     }
     if (!reply->ok()) {
@@ -333,7 +330,6 @@ QCoro::Task<> VerifiedStatementsScreen::_stop(QJsonObject check)
         co_return;
     }
     toast(this, fieldText(reply->value(), "message"));
-    _load();
 }
 
 void VerifiedStatementsScreen::_showCheck(const QJsonObject &check)

@@ -44,10 +44,10 @@ protected:
 
 private:
     // Of loads that overlap, the newest one's answer is shown; stops run unguarded.
-    QCoro::Task<> _load();
+    // Whether it answered (also when overtaken or gone).
+    QCoro::Task<bool> _load();
     // The load after a code was known made or a write's outcome settled,
     // Make held until it answered.
-    QCoro::Task<> _reloadWritten();
     QCoro::Task<> _make();
     QCoro::Task<> _stop(QJsonObject check);
     void _showCheck(const QJsonObject &check);
@@ -57,6 +57,8 @@ private:
 
     QList<QJsonObject> _months;
     QList<QJsonObject> _checks;
+    // The code a make was answered with, opened once the page shows it.
+    std::optional<QJsonObject> _made;
     std::optional<QString> _from;
     std::optional<QString> _to;
     std::optional<QString> _error;

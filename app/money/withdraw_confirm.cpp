@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
+#include "core/writes.h"
 #include "ui/common/bind_text.h"
 #include "ui/common/busy_button.h"
 #include "ui/common/dialogs.h"
@@ -188,10 +189,13 @@ QCoro::Task<> withdrawalAccepted(Acceptance where, QString message)
     if (where.form)
         where.form->clearAmountAndNote();
     const AppState *state = AppState::instance();
+    const QPointer<Writes> writes(Writes::instance());
+    const quint64 session = writes ? writes->session() : 0;
     // Over a lock screen or the sign-in there is nothing to show it on.
     if (where.window && state && state->user && !state->locked)
         co_await openDialog(new SentDialog(where.window, message), where.window);
-    if (where.done)
+    // A sign-out meanwhile: nothing of it is loaded for the next member.
+    if (where.done && writes && writes->inSession() && writes->session() == session)
         where.done();
 }
 
@@ -273,8 +277,8 @@ QCoro::Task<> Confirm::_send()
         co_return;
     }
     // Without an answer the service may have taken it: the member is told
-    // so, the sheet closes and the form forgets the amount, and the history
-    // and the balance load again at once, before the member tries again.
+    // so, the sheet closes and the form forgets the amount; the writes load
+    // the history and the balance again before Withdraw works again.
     if (outcomeUnknown(*reply)) {
         if (where.window)
             toastUnknown(where.window);
@@ -282,8 +286,6 @@ QCoro::Task<> Confirm::_send()
             handle.dismiss();
         if (where.form)
             where.form->clearAmountAndNote();
-        if (where.done)
-            where.done();
         co_return;
     }
     const std::optional<QString> error = handleApiError(reply->error());

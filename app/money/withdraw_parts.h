@@ -164,7 +164,7 @@ private:
 
 // Where an accepted withdrawal is reported, whatever became of its sheet:
 // the form (emptied when still there), the window (its success dialog while
-// signed-in screens show) and the done action (run in every case).
+// signed-in screens show) and the done action (in the session it was sent in).
 struct Acceptance {
     QPointer<Form> form;
     QPointer<QWidget> window;

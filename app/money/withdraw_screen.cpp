@@ -131,10 +131,10 @@ WithdrawScreen::WithdrawScreen(QWidget *parent) : QWidget(parent)
     _formSlot = new QVBoxLayout;
     _formSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(_formSlot);
-    const QPointer<WithdrawScreen> self(this);
-    _payout = new withdraw::PayoutAccountCard([self] { if (self) self->_load(); }, content);
+    // Their changes load this page again as the writes' view of them.
+    _payout = new withdraw::PayoutAccountCard({}, content);
     column->addWidget(_payout);
-    _auto = new withdraw::AutoPayoutCard([self] { if (self) self->_load(); }, content);
+    _auto = new withdraw::AutoPayoutCard({}, content);
     column->addWidget(_auto);
     auto *heading = new SectionTitle(QString(), nullptr, content);
     bindText(heading->titleLabel(), QStringLiteral("withdrawals"));
@@ -145,7 +145,11 @@ WithdrawScreen::WithdrawScreen(QWidget *parent) : QWidget(parent)
     column->addStretch(1);
     _body = setUpListPage(this, tabBar(QStringLiteral("withdraw")), QStringLiteral("withdrawList"), content,
                           [this] { _load(); });
-    onWritten(this, {QStringLiteral("withdraw")}, [this] { _reloadWritten(); });
+    // A withdrawal, a payout account or automatic payouts, from here or
+    // from this page opened before, are held until it shows the balance
+    // and the history Velmora has.
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, QStringLiteral("withdraw"), QString(), [this] { return _load(); });
 
     if (AppState *state = AppState::instance()) {
         _version = state->version;
@@ -175,37 +179,26 @@ void WithdrawScreen::_changed()
     _load();
 }
 
-QCoro::Task<> WithdrawScreen::_load()
+QCoro::Task<bool> WithdrawScreen::_load()
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("withdraw")));
     if (!reply || !_loaded.take(ticket, *reply))
-        co_return;
+        co_return true;
     _render();
-}
-
-QCoro::Task<> WithdrawScreen::_reloadWritten()
-{
-    // Withdraw stays held until the balance and the history Velmora has
-    // show: a withdrawal without an answer among them.
-    Busy::Hold hold;
-    if (_form)
-        hold = _form->busy()->take();
-    co_await whileAlive(this, _load());
+    co_return reply->ok();
 }
 
 void WithdrawScreen::_afterWithdrawal(QPointer<WithdrawScreen> screen)
 {
     AppState *state = AppState::instance();
-    if (screen) {
-        screen->_load();
-        // This page reloads already: the counter moves for the others.
-        if (state)
-            screen->_version = state->version + 1;
-    }
+    // This page was loaded again as the writes' view of it: the counter
+    // moves for the others.
+    if (screen && state)
+        screen->_version = state->version + 1;
     if (state)
         state->dataChanged();
 }

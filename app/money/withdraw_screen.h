@@ -41,16 +41,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QCoro::Task<> _load();
-    // The load after a withdrawal was known done or its unknown outcome was
-    // settled, Withdraw held until it has answered.
-    QCoro::Task<> _reloadWritten();
+    // Whether it answered (also when overtaken or gone).
+    QCoro::Task<bool> _load();
     // The state's listener: a moved data-change counter loads again.
     void _changed();
     void _render();
     void _renderBlock(const QString &block);
-    // After an accepted withdrawal, its dialog closed: the page's reload (while
-    // it is there), then the counter's move for every other screen.
+    // After an accepted withdrawal, its dialog closed: the counter's move
+    // for every other screen (the writes loaded this one).
     static void _afterWithdrawal(QPointer<WithdrawScreen> screen);
 
     LoadedReply _loaded;

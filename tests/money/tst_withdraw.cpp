@@ -362,14 +362,14 @@ private slots:
         QCOMPARE(edit("amount")->text(), QString());
         QCOMPARE(edit("note")->text(), QString());
         QCOMPARE(edit("phone")->text(), QStringLiteral("  0712 345 678  "));
-        // The reload and the counter wait for the dialog.
-        QCOMPARE(loads(), 1);
+        // The page under the dialog loads what Velmora has as the view of the
+        // withdrawal, before Withdraw is free; the counter waits for the dialog.
+        QTRY_COMPARE(loads(), 2);
         const int version = _f.state->version;
         QVERIFY(_f.clickInDialog(QStringLiteral("ok")));
-        QTRY_COMPARE(loads(), 2);
-        QCOMPARE(_f.state->version, version + 1);
+        QTRY_COMPARE(_f.state->version, version + 1);
         _f.settle();
-        QCOMPARE(loads(), 2); // the page's own reload, not a second one for the counter
+        QCOMPARE(loads(), 2); // not a second one for the counter
     }
 
     void instantWithdrawal()
@@ -473,8 +473,8 @@ private slots:
 
     // A withdrawal that ends without an answer may have been taken: the
     // member is told so, the sheet closes and the amount is cleared, and the
-    // history and the balance load again at once, so the member sees it
-    // before trying again.
+    // history and the balance load again once it was checked, so the member
+    // sees it before trying again.
     void noAnswerReloadsTheHistory_data()
     {
         QTest::addColumn<bool>("instant");
@@ -501,7 +501,9 @@ private slots:
         // The screen's load, and the app's own that settles the write.
         QTRY_VERIFY(loads() >= 3);
         QTRY_VERIFY(_screen->findChild<Tile *>(QStringLiteral("withdrawal")));
-        QCOMPARE(_f.state->version, version + 1);
+        // The views of it loaded through the writes: no counter's move, which
+        // would load every screen again for an outcome not known yet.
+        QCOMPARE(_f.state->version, version);
         QVERIFY(!_f.dialog());
         _f.settle();
         QCOMPARE(int(_f.sent("POST", path).size()), 1);

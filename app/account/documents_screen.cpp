@@ -86,7 +86,10 @@ DocumentsScreen::DocumentsScreen(QWidget *parent) : QWidget(parent)
 
     _bar = pageBar(QStringLiteral("documents"));
     _body = setUpListPage(this, _bar, QStringLiteral("documentsList"), content, [this] { _load(); });
-    onWritten(this, {QStringLiteral("documents")}, [this] { _load(); });
+    // The view of the documents: an upload ends once this list shows what
+    // Velmora has, and is held until then.
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, QStringLiteral("documents"), QString(), [this] { return _load(); });
     _render();
     _load();
 }
@@ -109,16 +112,17 @@ QColor DocumentsScreen::statusColor(const QString &status)
     return QColor::fromRgb(StatusColors::waiting);
 }
 
-QCoro::Task<> DocumentsScreen::_load()
+QCoro::Task<bool> DocumentsScreen::_load()
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("documents")));
     if (!reply || !_loaded.take(ticket, *reply))
-        co_return;
+        co_return true;
     _render();
+    co_return reply->ok();
 }
 
 QCoro::Task<> DocumentsScreen::_upload(QJsonObject item)
@@ -130,8 +134,8 @@ QCoro::Task<> DocumentsScreen::_upload(QJsonObject item)
     const auto uploaded = co_await whileAlive(this, UploadSheet::ask(this, std::move(item), idMode, maxMb));
     if (!uploaded || !*uploaded)
         co_return;
-    // The two start in this order and neither waits for the other.
-    _load();
+    // The writes have loaded the documents again; the member's record (its
+    // verification state) follows.
     _refreshUser();
 }
 

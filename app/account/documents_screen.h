@@ -37,7 +37,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QCoro::Task<> _load();
+    // Whether it answered (also when the page went or a newer load overtook it).
+    QCoro::Task<bool> _load();
     QCoro::Task<> _upload(QJsonObject item);
     // Reads the signed-in member again; a failure is handled, nothing shown.
     static QCoro::Task<> _refreshUser();

@@ -395,7 +395,10 @@ TeamScreen::TeamScreen(QWidget *parent) : QWidget(parent)
 
     _body = setUpListPage(this, pageBar(QStringLiteral("team")), QStringLiteral("teamList"), content,
                           [this] { _load(); });
-    onWritten(this, {QStringLiteral("team")}, [this] { _load(); });
+    // The view of the team: a change of a member or an invitation ends once
+    // this list shows what Velmora has, and is held until then.
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, QStringLiteral("team"), QString(), [this] { return _load(); });
     _inviteButton = new FloatingButton(QStringLiteral("person_add"), QStringLiteral("invite"), this);
     _inviteButton->setObjectName(QStringLiteral("invite"));
     connect(_inviteButton, &QPushButton::clicked, this, [this] { _invite(); });
@@ -415,16 +418,17 @@ void TeamScreen::changeEvent(QEvent *event)
         _render();
 }
 
-QCoro::Task<> TeamScreen::_load()
+QCoro::Task<bool> TeamScreen::_load()
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("team")));
     if (!reply || !_loaded.take(ticket, *reply))
-        co_return;
+        co_return true;
     _render();
+    co_return reply->ok();
 }
 
 QList<QJsonObject> TeamScreen::_roles() const
@@ -527,16 +531,13 @@ QCoro::Task<> TeamScreen::_act(QString action, JsonBody fields, bool password)
     const auto reply = co_await postWrite(context, WriteOf(QStringLiteral("team/action"), record), std::move(body));
     if (!reply)
         co_return;
-    // What the change did shows at once; its answer is read once no prompt
-    // of a change confirmed meanwhile covers it.
-    const bool again = reply->ok() || outcomeUnknown(*reply);
-    if (page) {
+    // The writes load the team again (a success, or no answer), holding the
+    // change until it has answered; its answer is read once no prompt of a
+    // change confirmed meanwhile covers it.
+    if (page)
         tellUncovered(page, *reply);
-        if (again)
-            page->_load();
-    } else if (window) {
+    else if (window)
         tellUncovered(window, *reply);
-    }
 }
 
 void TeamScreen::_render()

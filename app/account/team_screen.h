@@ -40,7 +40,8 @@ protected:
 
 private:
     // Of loads that overlap, the newest one's answer is shown.
-    QCoro::Task<> _load();
+    // Whether it answered (also when the page went or a newer load overtook it).
+    QCoro::Task<bool> _load();
     // The role choices of the last reply.
     QList<QJsonObject> _roles() const;
     // The member's sheet, then what its chosen entry asks before its action.

@@ -302,7 +302,10 @@ PartsScreen::PartsScreen(QWidget *parent) : QWidget(parent)
 
     _body = setUpListPage(this, pageBar(QStringLiteral("parts")), QStringLiteral("partsList"), content,
                           [this] { _load(); });
-    onWritten(this, {QStringLiteral("parts")}, [this] { _load(); });
+    // The view of every plan: an action on one ends once this list (and
+    // the plan's sheet, when it shows) has loaded what Velmora has.
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, QStringLiteral("parts"), QString(), [this] { return _load(); });
     _newButton = new FloatingButton(QStringLiteral("add"), QStringLiteral("new_plan"), this);
     connect(_newButton, &QPushButton::clicked, this, [this] { _create(); });
 
@@ -319,20 +322,21 @@ void PartsScreen::changeEvent(QEvent *event)
         _render();
 }
 
-QCoro::Task<> PartsScreen::_load()
+QCoro::Task<bool> PartsScreen::_load()
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     const QString path = QStringLiteral("parts?show=") + urlValue(_filter) + QStringLiteral("&q=") +
                          urlValue(_search->text().trimmed());
     const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(path));
     if (!reply || !_loaded.take(ticket, *reply))
-        co_return;
+        co_return true;
     if (reply->ok())
         _rows->setPlans(fieldObjects(*_loaded.data, "plans"));
     _render();
+    co_return reply->ok();
 }
 
 void PartsScreen::_choose(const QString &filter)
@@ -349,11 +353,10 @@ QCoro::Task<> PartsScreen::_create()
     if (!closed || !savedReply(this, *closed))
         co_return;
     // A new plan is open, or ready when it was paid in full at once: the
-    // list shows it under a chip that holds it, also when no answer came.
+    // list shows it under a chip that holds it, also when no answer came
+    // (under those two the writes have loaded it again already).
     if (_filter != QLatin1String("open") && _filter != QLatin1String("all"))
         _choose(QStringLiteral("all"));
-    else
-        _load();
 }
 
 QCoro::Task<> PartsScreen::_open(QJsonObject plan)
@@ -390,10 +393,10 @@ QCoro::Task<> PartsScreen::_act(QJsonObject plan, QString action, JsonBody extra
     const auto reply = co_await postWrite(
         this, WriteOf(QStringLiteral("parts/action"), action + QLatin1Char(' ') + fieldId(plan, "id")),
 std::move(body));
-    if (!reply)
-        co_return;
-    if (toastWrite(this, *reply))
-        _load();
+    // The writes have loaded the plans again (a success, or no answer),
+    // holding the action until then.
+    if (reply)
+        toastWrite(this, *reply);
 }
 
 QCoro::Task<> PartsScreen::_moreTime(QJsonObject plan)

@@ -46,7 +46,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QCoro::Task<> _load();
+    // Whether it answered (also when the page went or a newer load overtook it).
+    QCoro::Task<bool> _load();
     QCoro::Task<> _create();
     QCoro::Task<> _open(QJsonObject plan);
     // Posts the action with the plan's "id" as it came; no busy flag: the

@@ -344,6 +344,10 @@ void Writes::endSession()
     ++_session;
     _sessionEnded = true;
     const QStringList keys = _held.keys();
+    // Those known done wait only for their views: nothing of them is unknown.
+    for (auto it = _held.constBegin(); it != _held.constEnd(); ++it)
+        if (!it->answered)
+            _cutShort.append(it.key());
     _held.clear();
     emit sessionEnded();
     for (const QString &key : keys)
@@ -356,6 +360,8 @@ void Writes::beginSession()
         return;
     ++_session;
     _sessionEnded = false;
+    _notSent = 0;
+    _cutShort.clear();
 }
 
 void Writes::notSent(int count)

@@ -126,6 +126,12 @@ public:
     // that they were not sent; taking the count clears it.
     void notSent(int count);
     int takeNotSent() { return std::exchange(_notSent, 0); }
+    // The keys of the writes an ended session cut short, on their way or
+    // being checked (what may have been done), for the sign-in screen, which
+    // says once what they may have changed; taking them clears them. What
+    // is untold of an ended session (these and the count above) is dropped
+    // when the next session begins: it is never told to another member.
+    QStringList takeCutShort() { return std::exchange(_cutShort, {}); }
     // Ends for good: nothing is sent or loaded any more.
     void close();
 
@@ -184,6 +190,7 @@ private:
     quint64 _session = 0;
     bool _sessionEnded = false;
     int _notSent = 0;
+    QStringList _cutShort;
     bool _closed = false;
 };
 

@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <iterator>
 
 namespace velmora {
 
@@ -114,13 +115,43 @@ QLabel *caption(const QString &key, QWidget *buddy, QWidget *parent)
     return label;
 }
 
+// What the member who signed out is told of the writes that her sign-out
+// cut short (on their way, or being checked), by what they may have changed:
+// each once, the password first, since it decides how she signs in again.
+QStringList cutShortNotes(const QStringList &keys)
+{
+    static const char *const notes[] = {"signed_out_password", "signed_out_withdrawal", "signed_out_refund",
+                                        "signed_out_change"};
+    bool told[std::size(notes)] = {};
+    for (const QString &key : keys) {
+        const QString path = key.section(QLatin1Char('#'), 0, 0);
+        const std::size_t note = path == QLatin1String("settings/password")        ? 0
+                                 : path.startsWith(QLatin1String("withdraw/")) ? 1
+                                 : path.startsWith(QLatin1String("refunds/"))  ? 2
+                                                                               : 3;
+        told[note] = true;
+    }
+    QStringList out;
+    for (std::size_t note = 0; note < std::size(notes); ++note)
+        if (told[note])
+            out.append(QLatin1String(notes[note]));
+    return out;
+}
+
 } // namespace
 
 SignInScreen::SignInScreen(QWidget *parent) : QWidget(parent)
 {
-    // Said once: changes confirmed before a sign-out that never left.
-    if (Writes *writes = Writes::instance(); writes && writes->takeNotSent() > 0)
-        _error = Message{QStringLiteral("signed_out_not_sent"), {}};
+    // Said once, to whoever stands at the frame after a sign-out: what it
+    // cut short on its way or being checked (it may have been done), and
+    // changes confirmed before it that never left.
+    if (Writes *writes = Writes::instance()) {
+        QStringList notes = cutShortNotes(writes->takeCutShort());
+        if (writes->takeNotSent() > 0)
+            notes.append(QStringLiteral("signed_out_not_sent"));
+        if (!notes.isEmpty())
+            _error = Message{notes, {}};
+    }
     _busy = new Busy(this);
     _resending = new Busy(this);
     _ticker = new QTimer(this);
@@ -380,7 +411,7 @@ QCoro::Task<> SignInScreen::_signIn()
     const QString identifier = _identifier->text().trimmed();
     const QString password = _password->text();
     if (identifier.isEmpty() || password.isEmpty()) {
-        _error = Message{QStringLiteral("fill_both"), {}};
+        _error = Message{{QStringLiteral("fill_both")}, {}};
         _render();
         _focusStep();
         co_return;
@@ -457,7 +488,7 @@ QCoro::Task<> SignInScreen::_askWhoIsHere()
     // Velmora answered that nobody is signed in here, or could not be asked:
     // the step stays as it was, for the member to try again.
     const bool asked = me->ok() || !outcomeUnknown(*me);
-    _error = Message{asked ? QStringLiteral("sign_in_answer_lost") : QStringLiteral("sign_in_not_checked"), {}};
+    _error = Message{{asked ? QStringLiteral("sign_in_answer_lost") : QStringLiteral("sign_in_not_checked")}, {}};
     _render();
 }
 
@@ -544,16 +575,16 @@ QCoro::Task<> SignInScreen::_googleDesk()
         co_return; // closed: the attempt was cancelled with it
     attempt->deleteLater();
     if (end->kind == DeskGoogleEnd::Kind::failure) {
-        _error = Message{QStringLiteral("google_failed"), {}};
+        _error = Message{{QStringLiteral("google_failed")}, {}};
     } else if (end->kind == DeskGoogleEnd::Kind::answer) {
         const DeskGoogleAnswer &answer = end->answer;
         if (answer.signup) {
-            _error = Message{QStringLiteral("google_finish_signup"), {}};
+            _error = Message{{QStringLiteral("google_finish_signup")}, {}};
         } else if (!answer.code) {
             const QString error = answer.error.value_or(QString());
-            _error = Message{error == QLatin1String("cancelled") ? QStringLiteral("google_cancelled")
-                             : error == QLatin1String("timeout") ? QStringLiteral("google_timeout")
-                                                                  : QStringLiteral("google_failed"),
+            _error = Message{{error == QLatin1String("cancelled") ? QStringLiteral("google_cancelled")
+                              : error == QLatin1String("timeout") ? QStringLiteral("google_timeout")
+                                                                   : QStringLiteral("google_failed")},
                              {}};
         } else {
             _attempt = nullptr;
@@ -613,8 +644,14 @@ void SignInScreen::_render()
     _subtitle->setText(!codeStep ? text("sign_in_sub") : app ? text("code_app") : _message);
     _subtitle->setVisible(!_subtitle->text().isEmpty());
     _errorBox->setVisible(_error.has_value());
-    if (_error)
-        _errorBox->setText(_error->key.isEmpty() ? _error->text : uiText(_error->key));
+    if (_error) {
+        QStringList paragraphs;
+        for (const QString &key : _error->keys)
+            paragraphs.append(uiText(key));
+        if (!_error->text.isEmpty())
+            paragraphs.append(_error->text);
+        _errorBox->setText(paragraphs.join(QStringLiteral("\n\n")));
+    }
 
     _credentials->setVisible(!codeStep);
     _codeStep->setVisible(codeStep);

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -40,9 +41,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // A text of the error box: a translation key, or the service's own words.
+    // A text of the error box: translation keys (one paragraph each), or
+    // the service's own words.
     struct Message {
-        QString key;
+        QStringList keys;
         QString text;
     };
 

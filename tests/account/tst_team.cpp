@@ -444,8 +444,8 @@ private slots:
     // A change confirmed while another runs belongs to the session it was
     // confirmed in: a sign-out (the member's own, one the service forced, or
     // one followed by another member's sign-in) gives it up before it left,
-    // its password with it, and the sign-in screen says so once; the answer
-    // of the one on its way is told to nobody.
+    // its password with it, and the sign-in screen says so once, with the
+    // one on its way, whose answer is told to nobody.
     void aWaitingChangeEndsWithTheSession_data()
     {
         QTest::addColumn<QString>("end");
@@ -487,8 +487,13 @@ private slots:
             const std::unique_ptr<SignInScreen> screen(new SignInScreen);
             return ScreenFixture::child<QLabel>(screen.get(), "signInError")->text();
         };
-        QCOMPARE(signInSays(), uiText(QStringLiteral("signed_out_not_sent")));
-        QCOMPARE(signInSays(), QString()); // once
+        // Told once, to the member who signed out (the new password on its
+        // way may have been sent, the removal was not): not to the one who
+        // signed in next.
+        const QString told = uiText(QStringLiteral("signed_out_change")) + QStringLiteral("\n\n") +
+                             uiText(QStringLiteral("signed_out_not_sent"));
+        QCOMPARE(signInSays(), end == QLatin1String("another") ? QString() : told);
+        QCOMPARE(signInSays(), QString());
         _f.release();
         _f.settle();
         QTest::qWait(50);

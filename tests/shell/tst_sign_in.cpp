@@ -1,7 +1,9 @@
 // Password sign-in and the two-step code against the local service.
 
 #include "core/translations.h"
+#include "core/writes.h"
 #include "shell/sign_in_screen.h"
+#include "support/await.h"
 #include "support/member_input.h"
 #include "support/screen_fixture.h"
 #include "ui/common/language_switch.h"
@@ -18,6 +20,9 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -35,6 +40,14 @@ const QString member = QStringLiteral(R"("user":{"first_name":"Neema","last_name
 QString en(const char *key)
 {
     return velmora::tr(QStringLiteral("en"), QLatin1String(key));
+}
+
+// A gateway's page in place of the service's answer.
+local::Reply gatewayPage()
+{
+    local::Reply page = local::Reply::json("<html><body>504 Gateway Time-out</body></html>", 504);
+    page.contentType = "text/html";
+    return page;
 }
 
 } // namespace
@@ -285,6 +298,85 @@ private slots:
         QVERIFY(button(codeCheck ? "confirm" : "signIn")->isEnabled());
     }
 
+    // What a sign-out cut short, on its way or being checked, is told once
+    // to the member who signed out, on the signed-out frame: the password
+    // first. The member who signs in next hears nothing of it.
+    void aSignOutTellsWhatItCutShort_data()
+    {
+        QTest::addColumn<QStringList>("writes"); // their keys; "?" before one whose answer was lost
+        QTest::addColumn<bool>("forced");        // the service ended the sign-in, else her own sign-out
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("a password change on its way") << QStringList{"settings/password"} << false
+                                                      << QStringList{"signed_out_password"};
+        QTest::newRow("a withdrawal on its way, forced") << QStringList{"withdraw/request"} << true
+                                                         << QStringList{"signed_out_withdrawal"};
+        QTest::newRow("a withdrawal being checked") << QStringList{"?withdraw/instant"} << false
+                                                    << QStringList{"signed_out_withdrawal"};
+        QTest::newRow("a refund, then the password, forced")
+            << QStringList{"refunds/request#p7", "settings/password"} << true
+            << QStringList{"signed_out_password", "signed_out_refund"};
+        QTest::newRow("two withdrawals and a team change")
+            << QStringList{"withdraw/request", "?withdraw/instant", "team/action#remove 301"} << false
+            << QStringList{"signed_out_withdrawal", "signed_out_change"};
+        QTest::newRow("nothing on its way") << QStringList{} << false << QStringList{};
+    }
+    void aSignOutTellsWhatItCutShort()
+    {
+        QFETCH(QStringList, writes);
+        QFETCH(bool, forced);
+        QFETCH(QStringList, told);
+        _f.signIn({QStringLiteral("withdraw")});
+        Writes *kept = Writes::instance();
+        kept->backOff = {std::chrono::hours(1)};
+        _f.reply("GET", "withdraw", gatewayPage()); // a lost answer's check cannot reach Velmora
+        _f.reply("POST", "app/logout", R"({"success":true})");
+        _f.reply("GET", "app/hello", R"({"success":true,"token":"fresh","app":{}})");
+        std::vector<std::optional<std::optional<ApiResult>>> answers(std::size_t(writes.size()));
+        for (int i = 0; i < writes.size(); ++i) {
+            const bool lost = writes[i].startsWith(QLatin1Char('?'));
+            const QString key = writes[i].mid(lost ? 1 : 0);
+            const std::string path = key.section(QLatin1Char('#'), 0, 0).toStdString();
+            local::Reply reply = lost ? local::Reply::drop() : local::Reply::json(R"({"success":true})");
+            reply.held = !lost;
+            _f.reply("POST", path, reply);
+            test::keep(kept->post(key, QString::fromStdString(path), JsonBody{}), &answers[std::size_t(i)]);
+            QTRY_VERIFY(!_f.sent("POST", path).empty());
+            if (lost)
+                QTRY_COMPARE(kept->phase(key), Writes::Phase::checking);
+        }
+
+        if (forced) {
+            _f.state->signedOut();
+        } else {
+            std::optional<bool> out;
+            test::keep([](AppState *state) -> QCoro::Task<bool> {
+                co_await state->logout();
+                co_return true;
+            }(_f.state.get()), &out);
+            QTRY_VERIFY(out);
+        }
+        QStringList paragraphs;
+        for (const QString &key : told)
+            paragraphs << en(key.toLatin1().constData());
+        open();
+        QCOMPARE(errorText(), paragraphs.join(QStringLiteral("\n\n")));
+
+        // Another member signs in here; the answers of the first one's
+        // writes come now and are told to nobody.
+        _f.reply("POST", login, R"({"success":true,"user":{"first_name":"Juma"}})");
+        signIn(QStringLiteral("juma@example.com"));
+        QTRY_VERIFY(_f.state->user.has_value());
+        _f.release();
+        _f.settle();
+        for (int i = 0; i < writes.size(); ++i)
+            if (!writes[i].startsWith(QLatin1Char('?')))
+                QTRY_VERIFY(answers[std::size_t(i)].has_value() && !answers[std::size_t(i)]->has_value());
+        QVERIFY(_f.toasts().isEmpty());
+        _f.state->signedOut();
+        _screen = new SignInScreen;
+        const std::unique_ptr<SignInScreen> next(_screen.data());
+        QCOMPARE(errorText(), QString());
+    }
     // A gap of 30 counts down once a second and then enables the button.
     void theResendCountdown()
     {

@@ -34,8 +34,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -115,6 +119,12 @@ QLabel *caption(const QString &key, QWidget *buddy, QWidget *parent)
     return label;
 }
 
+// Whether a reply signs the member in: the service's own success with its "user".
+bool signsIn(const ApiResult &reply)
+{
+    return reply.ok() && reply->value(QLatin1String("user")).isObject();
+}
+
 // What the member who signed out is told of the writes that her sign-out
 // cut short (on their way, or being checked), by what they may have changed:
 // each once, the password first, since it decides how she signs in again.
@@ -163,6 +173,10 @@ SignInScreen::SignInScreen(QWidget *parent) : QWidget(parent)
             _ticker->stop();
         _render();
     });
+    _recheck = new QTimer(this);
+    _recheck->setObjectName(QStringLiteral("whoIsHereAgain"));
+    _recheck->setSingleShot(true);
+    connect(_recheck, &QTimer::timeout, this, &SignInScreen::_checkNow);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -331,7 +345,9 @@ SignInScreen::SignInScreen(QWidget *parent) : QWidget(parent)
     auto *back = textButton(QStringLiteral("back"), QStringLiteral("back"), _codeStep);
     connect(back, &QPushButton::clicked, this, [this] {
         _method.reset();
-        _error.reset();
+        // A check under way goes on saying so.
+        if (!_checking)
+            _error.reset();
         _render();
         _focusStep();
     });
@@ -407,6 +423,11 @@ QCoro::Task<> SignInScreen::_signIn()
     AppState *state = AppState::instance();
     if (!state || _busy->isBusy())
         co_return; // Enter obeys the busy flag as the button does
+    // Nothing is sent again before app/me has answered.
+    if (_checking) {
+        _checkNow();
+        co_return;
+    }
     _dropFocus();
     const QString identifier = _identifier->text().trimmed();
     const QString password = _password->text();
@@ -425,18 +446,15 @@ QCoro::Task<> SignInScreen::_signIn()
         co_await whileAlive(this, state->api.postNotAWrite(QStringLiteral("auth/login"), std::move(body)));
     if (!reply)
         co_return;
-    if (reply->ok()) {
+    // An accepted reply without its member is as unreadable as a lost one.
+    if (signsIn(*reply))
         _accept(reply->value());
-    } else if (outcomeUnknown(*reply)) {
-        co_await whileAlive(this, _askWhoIsHere());
-    } else if (fieldTrue(reply->error().data, "two_factor")) {
-        _enterCodeStep(reply->error());
-    } else {
-        // Nobody is signed in here: the refusal's words are all there is to show.
-        _error = Message{{}, reply->error().message};
-        _render();
-        _focusStep();
-    }
+    else if (reply->ok() || outcomeUnknown(*reply))
+        co_await whileAlive(this, _answerLost(Step::login));
+    else if (fieldTrue(reply->error().data, "two_factor"))
+        _enterCodeStep(Step::login, reply->error());
+    else
+        co_await whileAlive(this, _refused(Step::login, reply->error()));
 }
 
 QCoro::Task<> SignInScreen::_verify()
@@ -444,10 +462,18 @@ QCoro::Task<> SignInScreen::_verify()
     AppState *state = AppState::instance();
     if (!state || _busy->isBusy())
         co_return;
+    // The code is not sent again before app/me has answered: the service may
+    // have taken it, and would now call it expired.
+    if (_checking) {
+        _checkNow();
+        co_return;
+    }
     _dropFocus();
     const QString code = _code->text().trimmed();
-    if (code.isEmpty())
+    if (code.isEmpty()) {
+        _focusStep();
         co_return;
+    }
     Busy::Hold hold = _busy->take();
     _error.reset();
     _render();
@@ -457,39 +483,104 @@ QCoro::Task<> SignInScreen::_verify()
         co_await whileAlive(this, state->api.postNotAWrite(QStringLiteral("auth/verify_2fa"), std::move(body)));
     if (!reply)
         co_return;
-    if (reply->ok()) {
-        _accept(reply->value());
-        co_return;
-    }
     // Never "expired" for a lost answer: the code may have signed the member in.
-    if (outcomeUnknown(*reply)) {
-        co_await whileAlive(this, _askWhoIsHere());
+    if (signsIn(*reply))
+        _accept(reply->value());
+    else if (reply->ok() || outcomeUnknown(*reply))
+        co_await whileAlive(this, _answerLost(Step::code));
+    else
+        co_await whileAlive(this, _refused(Step::code, reply->error()));
+}
+
+QCoro::Task<> SignInScreen::_answerLost(Step step)
+{
+    _lost |= unsigned(step);
+    return _checkWhoIsHere(step, std::nullopt);
+}
+
+QCoro::Task<> SignInScreen::_refused(Step step, ApiException refusal)
+{
+    if (_lostOn(step)) {
+        // It may answer a repeat of what signed her in already ("expired").
+        std::optional<ApiException> pending(std::move(refusal));
+        co_await whileAlive(this, _checkWhoIsHere(step, std::move(pending)));
         co_return;
     }
-    _error = Message{{}, reply->error().message};
-    if (fieldTrue(reply->error().data, "expired"))
+    // Nobody is signed in here: the refusal's words are all there is to show.
+    _readRefusal(step, refusal);
+}
+
+void SignInScreen::_readRefusal(Step step, const ApiException &refusal)
+{
+    _error = Message{{}, refusal.message};
+    if (step == Step::code && fieldTrue(refusal.data, "expired")) {
         _method.reset();
+        _lost &= ~unsigned(Step::code);
+    }
     _render();
     _focusStep();
+    if (step == Step::google && fieldTrue(refusal.data, "signup"))
+        _openAccount();
+}
+
+QCoro::Task<> SignInScreen::_checkWhoIsHere(Step step, std::optional<ApiException> refusal)
+{
+    _checking = Check{step, std::move(refusal)};
+    _tries = 0;
+    co_await whileAlive(this, _askWhoIsHere());
+}
+
+void SignInScreen::_checkNow()
+{
+    if (!_checking || _asking)
+        return;
+    _recheck->stop();
+    _askWhoIsHere();
 }
 
 QCoro::Task<> SignInScreen::_askWhoIsHere()
 {
     AppState *state = AppState::instance();
-    if (!state)
+    if (!state || !_checking || _asking)
         co_return;
+    // The main buttons spin; held already when a step's own action asks.
+    Busy::Hold hold = _busy->take();
+    _asking = true;
+    _recheck->stop();
+    _error = Message{{QStringLiteral("sign_in_checking")}, {}};
+    _render();
     const auto me = co_await whileAlive(this, state->api.get(QStringLiteral("app/me")));
     if (!me)
         co_return;
-    if (me->ok() && me->value().value(QLatin1String("user")).isObject()) {
+    _asking = false;
+    if (!_checking)
+        co_return;
+    if (signsIn(*me)) {
         _accept(me->value());
         co_return;
     }
-    // Velmora answered that nobody is signed in here, or could not be asked:
-    // the step stays as it was, for the member to try again.
-    const bool asked = me->ok() || !outcomeUnknown(*me);
-    _error = Message{{asked ? QStringLiteral("sign_in_answer_lost") : QStringLiteral("sign_in_not_checked")}, {}};
+    // Only the service's own word says who is here: a session it no longer
+    // knows is nobody too. Anything else (no answer, a gateway's page, a
+    // failure of its own) is asked again after a while.
+    const bool answered = me->ok() || me->error().signIn || me->error().newToken;
+    if (answered) {
+        const Check done = *std::exchange(_checking, std::nullopt);
+        hold.release();
+        if (done.refusal) {
+            _readRefusal(done.step, *done.refusal);
+            co_return;
+        }
+        _error = Message{{QStringLiteral("sign_in_answer_lost")}, {}};
+    } else {
+        const Writes *writes = Writes::instance();
+        const std::vector<std::chrono::milliseconds> waits =
+            writes && !writes->backOff.empty() ? writes->backOff : std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)};
+        _recheck->start(waits[std::min(_tries++, waits.size() - 1)]);
+        _error = Message{{QStringLiteral("sign_in_not_checked")}, {}};
+    }
+    hold.release();
     _render();
+    _focusStep();
 }
 
 QCoro::Task<> SignInScreen::_resend()
@@ -512,11 +603,8 @@ QCoro::Task<> SignInScreen::_resend()
         _focusStep();
         co_return;
     }
-    _error = Message{{}, reply->error().message};
-    if (fieldTrue(reply->error().data, "expired"))
-        _method.reset();
     _countdown(gapOf(reply->error().data, 0));
-    _focusStep();
+    co_await whileAlive(this, _refused(Step::code, reply->error()));
 }
 
 void SignInScreen::_countdown(int seconds)
@@ -528,8 +616,10 @@ void SignInScreen::_countdown(int seconds)
     _render();
 }
 
-void SignInScreen::_enterCodeStep(const ApiException &refusal)
+void SignInScreen::_enterCodeStep(Step step, const ApiException &refusal)
 {
+    // A new code step: nothing of the lost answers before it is in doubt.
+    _lost &= ~(unsigned(step) | unsigned(Step::code));
     const QString method = fieldText(refusal.data, "method");
     _method = method.isEmpty() ? QStringLiteral("email") : method;
     _message = refusal.message;
@@ -541,14 +631,12 @@ void SignInScreen::_enterCodeStep(const ApiException &refusal)
 void SignInScreen::_accept(const ApiReply &reply)
 {
     AppState *state = AppState::instance();
-    const QJsonValue user = reply.value(QLatin1String("user"));
-    if (!state || !user.isObject()) {
-        _error = Message{{}, VelmoraApi::unreadable(uiLang()).message};
-        _render();
+    if (!state)
         return;
-    }
+    _checking.reset();
+    _recheck->stop();
     // The root replaces this screen by the signed-in layout.
-    state->signedInAs(user.toObject());
+    state->signedInAs(reply.value(QLatin1String("user")).toObject());
 }
 
 void SignInScreen::_openAccount()
@@ -609,20 +697,15 @@ QCoro::Task<> SignInScreen::_googleTrade(JsonBody body)
         co_await whileAlive(this, state->api.postNotAWrite(QStringLiteral("auth/google_code"), std::move(body)));
     if (!reply)
         co_return;
-    if (reply->ok()) {
+    // The service may have signed her in with a code no answer came back for.
+    if (signsIn(*reply))
         _accept(reply->value());
-        co_return;
-    }
-    const ApiException &refusal = reply->error();
-    if (fieldTrue(refusal.data, "two_factor")) {
-        _enterCodeStep(refusal);
-        co_return;
-    }
-    _error = Message{{}, refusal.message};
-    _render();
-    _focusStep();
-    if (fieldTrue(refusal.data, "signup"))
-        _openAccount();
+    else if (reply->ok() || outcomeUnknown(*reply))
+        co_await whileAlive(this, _answerLost(Step::google));
+    else if (fieldTrue(reply->error().data, "two_factor"))
+        _enterCodeStep(Step::google, reply->error());
+    else
+        co_await whileAlive(this, _refused(Step::google, reply->error()));
 }
 
 void SignInScreen::_render()
@@ -660,13 +743,16 @@ void SignInScreen::_render()
 
     const bool googleAvailable = state && !fieldId(state->appInfo, "google_client_id").isEmpty();
     _googleBlock->setVisible(googleAvailable);
-    _googleButton->setEnabled(!busy && !_attempt);
+    _googleButton->setEnabled(!busy && !_attempt && !_checking);
+    // While app/me is waited for, the main action asks it again, and only that.
+    bindText(_signInButton, _checking ? QStringLiteral("try_again") : QStringLiteral("sign_in"));
+    bindText(_confirmButton, _checking ? QStringLiteral("try_again") : QStringLiteral("confirm"));
     _googleWaiting->setVisible(bool(_attempt));
 
     _code->setInputMethodHints(app ? Qt::ImhPreferNumbers | Qt::ImhNoPredictiveText
                                    : Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     _resendButton->setVisible(codeStep && !app);
-    _resendButton->setEnabled(_gap <= 0 && !_resending->isBusy());
+    _resendButton->setEnabled(_gap <= 0 && !_resending->isBusy() && !_checking);
     _resendButton->setText(_gap > 0 ? fill(text("resend_in"), {{QStringLiteral("n"), QString::number(_gap)}})
                                     : text("resend_code"));
 }

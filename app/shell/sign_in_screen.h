@@ -47,6 +47,15 @@ private:
         QStringList keys;
         QString text;
     };
+    // The steps whose answer can be lost: the member may be signed in all the same.
+    enum class Step : unsigned { login = 1, code = 2, google = 4 };
+    // A question to app/me under way: what is said once it answered that
+    // nobody is signed in here (that the answer was lost, or the refusal
+    // that came after a lost answer on the same step).
+    struct Check {
+        Step step;
+        std::optional<ApiException> refusal;
+    };
 
     QCoro::Task<> _signIn();
     QCoro::Task<> _verify();
@@ -59,13 +68,25 @@ private:
     QCoro::Task<> _googleDesk();
     QCoro::Task<> _googleTrade(JsonBody body);
 
-    // The code step the service asked for in a refusal with "two_factor".
-    void _enterCodeStep(const ApiException &refusal);
-    // Signs in with the reply's "user"; a reply without one counts as unreadable.
+    // The code step the service asked for in a refusal of `step` with "two_factor".
+    void _enterCodeStep(Step step, const ApiException &refusal);
+    // Signs in with the reply's "user" (an object).
     void _accept(const ApiReply &reply);
-    // A sign-in or code check that got no answer may have signed the member
-    // in all the same: what this device is, asked before anything is said.
+    // A step that got no answer of the service's own may have signed the
+    // member in all the same: nothing is said and nothing sent again until
+    // app/me has said what this device is (_askWhoIsHere).
+    QCoro::Task<> _answerLost(Step step);
+    // A refusal of `step`: read at once, or, after a lost answer on the same
+    // step, only once app/me has said that nobody is signed in.
+    QCoro::Task<> _refused(Step step, ApiException refusal);
+    void _readRefusal(Step step, const ApiException &refusal);
+    QCoro::Task<> _checkWhoIsHere(Step step, std::optional<ApiException> refusal);
+    // One question to app/me for the check under way; while it cannot be
+    // reached, asked again after the writes' back-off.
     QCoro::Task<> _askWhoIsHere();
+    // "Try again" while the check waits for its next try: asked at once.
+    void _checkNow();
+    bool _lostOn(Step step) const { return _lost & unsigned(step); }
     void _dropFocus();
     // The keyboard into the step shown, unless a field of it has it already.
     void _focusStep();
@@ -83,6 +104,11 @@ private:
     int _gap = 0;
     QTimer *_ticker = nullptr;
     QPointer<DeskGoogle> _attempt;
+    unsigned _lost = 0; // the steps whose answer was lost since they began
+    std::optional<Check> _checking;
+    bool _asking = false;     // app/me is asked now
+    QTimer *_recheck = nullptr; // the next question to app/me
+    std::size_t _tries = 0;
 
     Brand *_brand = nullptr;
     QWidget *_column = nullptr;

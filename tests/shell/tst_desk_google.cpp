@@ -528,8 +528,7 @@ private slots:
         QTest::newRow("refused") << R"({"success":false,"message":"Code used"})" << "Code used" << false;
         QTest::newRow("no service account") << R"({"success":false,"message":"Open an account","signup":true})"
                                             << "Open an account" << true;
-        QTest::newRow("accepted without a user") << R"({"success":true})"
-                                                 << "The server gave an answer that could not be read." << false;
+        // An acceptance without its member is no answer: aLostExchangeAsksWhoIsHere.
     }
     void theExchangeAnswer()
     {
@@ -547,6 +546,60 @@ private slots:
         QCOMPARE(bool(_f.window()->findChild<Sheet *>()), sheet);
         QVERIFY(button(screen, "googleButton")->isEnabled());
         QVERIFY(button(screen, "signIn")->isEnabled());
+    }
+
+    // The exchange without an answer of the service's own (no connection, a
+    // gateway's page, an acceptance without its member): the service may
+    // have signed her in with the code, so the app asks what this device is
+    // before it says anything. Signed in goes on; nobody leaves the
+    // credentials step with the keyboard in it, and nothing sent again.
+    void aLostExchangeAsksWhoIsHere_data()
+    {
+        QTest::addColumn<QString>("lost"); // "drop", "page" or "no user"
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("no answer, signed in") << "drop" << true;
+        QTest::newRow("no answer, nobody") << "drop" << false;
+        QTest::newRow("a gateway's page, signed in") << "page" << true;
+        QTest::newRow("a gateway's page, nobody") << "page" << false;
+        QTest::newRow("accepted without a user, signed in") << "no user" << true;
+    }
+    void aLostExchangeAsksWhoIsHere()
+    {
+        QFETCH(QString, lost);
+        QFETCH(bool, signedIn);
+        SignInScreen *screen = openScreen();
+        local::Reply page = local::Reply::json("<html><body>504 Gateway Time-out</body></html>", 504);
+        page.contentType = "text/html";
+        const local::Reply noAnswer = lost == QLatin1String("page")      ? page
+                                      : lost == QLatin1String("no user") ? local::Reply::json(R"({"success":true})")
+                                                                         : local::Reply::drop();
+        _f.reply("POST", "auth/google_code", noAnswer);
+        local::Reply me = local::Reply::json(signedIn ? R"({"success":true,"user":{"first_name":"Neema"}})"
+                                                      : R"({"success":true})");
+        me.held = true;
+        _f.reply("GET", "app/me", me);
+        button(screen, "googleButton")->click();
+        const quint16 port =
+            quint16(QUrlQuery(QUrl(_f.platform->urls.opened.last().mid(9))).queryItemValue(QStringLiteral("port")).toUInt());
+        QCOMPARE(exchange(port, get("/velmora?code=" + kCode, port)).status, 302);
+        QTRY_COMPARE(int(_f.sent("GET", "app/me").size()), 1);
+        QTRY_COMPARE(errorText(screen), velmora::tr(QStringLiteral("en"), QStringLiteral("sign_in_checking")));
+        QVERIFY(!button(screen, "googleButton")->isEnabled());
+        QVERIFY(!button(screen, "signIn")->isEnabled());
+        _f.release();
+        if (signedIn) {
+            QTRY_VERIFY(_f.state->user.has_value());
+            QCOMPARE(_f.state->userText(QStringLiteral("first_name")), QStringLiteral("Neema"));
+        } else {
+            QTRY_COMPARE(errorText(screen), velmora::tr(QStringLiteral("en"), QStringLiteral("sign_in_answer_lost")));
+            QVERIFY(!_f.state->user);
+            QTRY_VERIFY(button(screen, "googleButton")->isEnabled());
+            QVERIFY(button(screen, "signIn")->isEnabled());
+            QTRY_COMPARE(screen->window()->focusWidget(), screen->findChild<QLineEdit *>(QStringLiteral("identifier")));
+        }
+        _f.settle();
+        QCOMPARE(int(_f.sent("POST", "auth/google_code").size()), 1);
+        QCOMPARE(int(_f.sent("GET", "app/me").size()), 1);
     }
 
     // Closing the screen while the browser is out cancels the attempt.

@@ -50,6 +50,16 @@ local::Reply gatewayPage()
     return page;
 }
 
+// An answer of app/me: "in" (the member), "nobody", or "page" (none of its own).
+local::Reply whoIsHere(const QString &answer)
+{
+    if (answer == QLatin1String("page"))
+        return gatewayPage();
+    if (answer == QLatin1String("in"))
+        return local::Reply::json("{\"success\":true," + member.toStdString() + "}");
+    return local::Reply::json(R"({"success":true})");
+}
+
 } // namespace
 
 class TestSignIn : public QObject {
@@ -206,11 +216,8 @@ private slots:
                                          << 401 << "" << en("code_app") << false;
         QTest::newRow("two_factor not true") << R"({"success":false,"message":"No","two_factor":1})" << 401 << "No"
                                              << "" << false;
-        QTest::newRow("accepted without a user") << R"({"success":true,"message":"Karibu"})" << 200
-                                                 << "The server gave an answer that could not be read." << "" << false;
-        QTest::newRow("user that is no object") << R"({"success":true,"user":"Neema"})" << 200
-                                                << "The server gave an answer that could not be read." << "" << false;
-        // A reply that is not the service's JSON is no answer: aLostAnswerAsksWhoIsHere.
+        // An acceptance without its member, or a reply that is not the
+        // service's JSON, is no answer: aLostAnswerAsksWhoIsHere.
     }
     void theLoginAnswer()
     {
@@ -245,57 +252,135 @@ private slots:
     }
 
     // A sign-in or code check without an answer (no connection, a gateway's
-    // page): the app asks what this device is before it says anything.
-    // Signed in goes on; not signed in, or not known, keeps the step for
-    // another try, never saying that the code expired.
+    // page, an acceptance without its member): the app asks what this device
+    // is before it says anything, and while it cannot find out it says that
+    // it is checking and asks again after the writes' back-off. Signed in
+    // goes on; not signed in keeps the step for another try, its field with
+    // the keyboard, never saying that the code expired; nothing is sent again.
     void aLostAnswerAsksWhoIsHere_data()
     {
-        QTest::addColumn<bool>("codeCheck"); // else the sign-in itself
-        QTest::addColumn<QString>("lost");   // "drop" or a gateway's page
-        QTest::addColumn<QString>("me");     // the reply of app/me; empty: none comes
-        QTest::addColumn<QString>("error");  // empty: signed in
-        const QString signedIn = "{\"success\":true," + member + "}";
-        const QString nobody = QStringLiteral(R"({"success":true})");
-        const QString notSignedIn = QStringLiteral("No answer came from Velmora, and you are not signed in. Try again.");
-        const QString unknown = QStringLiteral(
-            "No answer came from Velmora, and whether you are signed in could not be checked. Try again.");
-        QTest::newRow("sign-in, signed in") << false << "drop" << signedIn << QString();
-        QTest::newRow("sign-in, nobody") << false << "drop" << nobody << notSignedIn;
-        QTest::newRow("sign-in, a gateway's page, not known") << false << "page" << QString() << unknown;
-        QTest::newRow("code, signed in") << true << "drop" << signedIn << QString();
-        QTest::newRow("code, a gateway's page, nobody") << true << "page" << nobody << notSignedIn;
-        QTest::newRow("code, not known") << true << "drop" << QString() << unknown;
+        QTest::addColumn<bool>("codeCheck");  // else the sign-in itself
+        QTest::addColumn<QString>("lost");    // "drop", "page" (a gateway's) or "no user"
+        QTest::addColumn<QStringList>("me");  // the answers of app/me in turn: "in", "nobody", "page"
+        QTest::newRow("sign-in, signed in") << false << "drop" << QStringList{"in"};
+        QTest::newRow("sign-in, nobody") << false << "drop" << QStringList{"nobody"};
+        QTest::newRow("sign-in, a gateway's page, signed in late") << false << "page"
+                                                                  << QStringList{"page", "page", "in"};
+        QTest::newRow("sign-in accepted without a user, nobody") << false << "no user" << QStringList{"nobody"};
+        QTest::newRow("code, signed in") << true << "drop" << QStringList{"in"};
+        QTest::newRow("code, a gateway's page, nobody") << true << "page" << QStringList{"nobody"};
+        QTest::newRow("code, nobody, found late") << true << "drop" << QStringList{"page", "nobody"};
+        QTest::newRow("code accepted without a user, signed in") << true << "no user" << QStringList{"in"};
     }
     void aLostAnswerAsksWhoIsHere()
     {
         QFETCH(bool, codeCheck);
         QFETCH(QString, lost);
-        QFETCH(QString, me);
-        QFETCH(QString, error);
-        local::Reply page = local::Reply::json("<html><body>504 Gateway Time-out</body></html>", 504);
-        page.contentType = "text/html";
-        const local::Reply noAnswer = lost == QLatin1String("page") ? page : local::Reply::drop();
-        _f.reply("GET", "app/me", me.isEmpty() ? local::Reply::drop() : local::Reply::json(me.toStdString()));
+        QFETCH(QStringList, me);
+        Writes::instance()->backOff = {20ms};
+        const local::Reply noAnswer = lost == QLatin1String("page")      ? gatewayPage()
+                                      : lost == QLatin1String("no user") ? local::Reply::json(R"({"success":true})")
+                                                                         : local::Reply::drop();
+        std::vector<local::Reply> answers;
+        for (const QString &answer : me)
+            answers.push_back(whoIsHere(answer));
+        // The first is held: what the screen says while it asks.
+        answers.front().held = true;
+        _f.replies("GET", "app/me", answers);
+        const std::string target = codeCheck ? verify : login;
         if (codeCheck) {
             intoTheCodeStep(R"({"success":false,"message":"Sent","two_factor":true})");
             _f.reply("POST", verify, noAnswer);
             field("code")->setText(QStringLiteral("482913"));
-            button("confirm")->click();
+            QTest::keyClick(field("code"), Qt::Key_Return);
         } else {
             _f.reply("POST", login, noAnswer);
             open();
             signIn();
         }
-        QTRY_VERIFY(!_f.sent("GET", "app/me").empty());
-        if (error.isEmpty()) {
+        QPushButton *main = button(codeCheck ? "confirm" : "signIn");
+        QTRY_COMPARE(int(_f.sent("GET", "app/me").size()), 1);
+        QTRY_COMPARE(errorText(), en("sign_in_checking"));
+        QVERIFY(!main->isEnabled());
+        _f.release();
+        if (me.last() == QLatin1String("in")) {
             QTRY_VERIFY(_f.state->user.has_value());
             QCOMPARE(_f.state->userText(QStringLiteral("first_name")), QStringLiteral("Neema"));
+        } else {
+            QTRY_COMPARE(errorText(), en("sign_in_answer_lost"));
+            QVERIFY(!_f.state->user);
+            QCOMPARE(codeStep(), codeCheck);
+            QTRY_VERIFY(main->isEnabled());
+            QCOMPARE(main->text(), en(codeCheck ? "confirm" : "sign_in"));
+            // What she types next goes into the step's field.
+            QTRY_COMPARE(_screen->window()->focusWidget(), field(codeCheck ? "code" : "password"));
+        }
+        _f.settle();
+        QCOMPARE(int(_f.sent("GET", "app/me").size()), int(me.size()));
+        QCOMPARE(int(_f.sent("POST", target).size()), 1);
+    }
+
+    // The code check and app/me both unanswered, as when the line is down:
+    // "Try again" (the button or Enter) asks app/me again and never sends the
+    // used code. A refusal of a code sent after app/me answered is read only
+    // once app/me has been asked again: "expired" for a code that signed her
+    // in is never said.
+    void tryAgainAsksBeforeTheCodeGoesAgain_data()
+    {
+        QTest::addColumn<QString>("again");   // app/me at Try again
+        QTest::addColumn<QString>("afterIt"); // app/me after the refusal of the code sent again; "" for none
+        QTest::newRow("signed in after all") << "in" << "";
+        QTest::newRow("nobody; the code again, expired, but signed in") << "nobody" << "in";
+        QTest::newRow("nobody; the code again, expired") << "nobody" << "nobody";
+    }
+    void tryAgainAsksBeforeTheCodeGoesAgain()
+    {
+        QFETCH(QString, again);
+        QFETCH(QString, afterIt);
+        Writes::instance()->backOff = {std::chrono::hours(1)}; // no try but hers
+        intoTheCodeStep(R"({"success":false,"message":"Sent","two_factor":true})");
+        local::Reply asked = whoIsHere(again);
+        asked.held = true;
+        _f.replies("GET", "app/me", {gatewayPage(), asked, whoIsHere(afterIt)});
+        _f.replies("POST", verify,
+                   {local::Reply::drop(),
+                    local::Reply::json(R"({"success":false,"message":"Sign in again","expired":true})", 401)});
+        field("code")->setText(QStringLiteral("482913"));
+        velmora::test::clickThrough(button("confirm"));
+        QTRY_COMPARE(errorText(), en("sign_in_not_checked"));
+        QVERIFY(button("confirm")->isEnabled());
+        QCOMPARE(button("confirm")->text(), en("try_again"));
+        QVERIFY(!button("resend")->isEnabled());
+        QTRY_COMPARE(_screen->window()->focusWidget(), field("code"));
+
+        QTest::keyClick(field("code"), Qt::Key_Return);
+        QTRY_COMPARE(int(_f.sent("GET", "app/me").size()), 2);
+        QTRY_COMPARE(errorText(), en("sign_in_checking"));
+        QVERIFY(!button("confirm")->isEnabled());
+        velmora::test::clickThrough(button("confirm")); // spinning: nothing goes
+        _f.release();
+        if (again == QLatin1String("in")) {
+            QTRY_VERIFY(_f.state->user.has_value());
+            QCOMPARE(int(_f.sent("POST", verify).size()), 1);
             return;
         }
-        QTRY_COMPARE(errorText(), error);
+        QTRY_COMPARE(errorText(), en("sign_in_answer_lost"));
+        QCOMPARE(button("confirm")->text(), en("confirm"));
+        QCOMPARE(int(_f.sent("POST", verify).size()), 1);
+
+        // Now the code may go again; its refusal waits for app/me.
+        velmora::test::clickThrough(button("confirm"));
+        QTRY_COMPARE(int(_f.sent("GET", "app/me").size()), 3);
+        QCOMPARE(int(_f.sent("POST", verify).size()), 2);
+        if (afterIt == QLatin1String("in")) {
+            QTRY_VERIFY(_f.state->user.has_value());
+            QVERIFY(errorText() != QStringLiteral("Sign in again"));
+            return;
+        }
+        QTRY_COMPARE(errorText(), QStringLiteral("Sign in again"));
+        QVERIFY(!codeStep());
         QVERIFY(!_f.state->user);
-        QCOMPARE(codeStep(), codeCheck);
-        QVERIFY(button(codeCheck ? "confirm" : "signIn")->isEnabled());
+        QTRY_COMPARE(_screen->window()->focusWidget(), field("password"));
     }
 
     // What a sign-out cut short, on its way or being checked, is told once

@@ -33,6 +33,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -287,6 +288,18 @@ public:
         return true;
     }
     QString home() const { return _home; }
+    // Held (locked) by a service, or by a start of it, while that process lives.
+    QString pidFile() const { return _run + QStringLiteral("/speech-dispatcher/pid/speech-dispatcher.pid"); }
+    bool pidFileHeld() const
+    {
+        QFile file(pidFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        struct flock lock{};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        return ::fcntl(file.handle(), F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    }
     QString socketPath() const { return _run + QStringLiteral("/speech-dispatcher/speechd.sock"); }
     // The process id of the service on this folder's socket; 0 while none
     // runs, or while one is still making itself a daemon (two processes).
@@ -475,7 +488,7 @@ private:
 
 // What speech-dispatcher does to the app in a real row.
 enum class Service { Stopped, EndedWhileWaiting, EndedDuringConnect, EndingAtConnect, StartedDuringConnect,
-                     Restarted, Mute, StoppedAtStart, KilledAtStart, SlowToStart };
+                     Restarted, Mute, StoppedAtStart, KilledAtStart, SlowToStart, OthersStartStopped };
 
 TtsSpeech::EngineFactory factoryFor(EngineScript &script)
 {
@@ -514,6 +527,12 @@ public:
         _timer.start();
     }
     qint64 longestGap() const { return std::max(_longest, _sinceLast.elapsed()); }
+    // From now on: what the test itself did on its thread before is not counted.
+    void restart()
+    {
+        _longest = 0;
+        _sinceLast.restart();
+    }
 
 private:
     QTimer _timer;
@@ -1368,6 +1387,7 @@ private slots:
         QTest::newRow("stopped at its start, continued once the connect gave up") << int(Service::StoppedAtStart);
         QTest::newRow("killed during its start") << int(Service::KilledAtStart);
         QTest::newRow("slower to start than a connect may take") << int(Service::SlowToStart);
+        QTest::newRow("another program's start stopped for a while") << int(Service::OthersStartStopped);
     }
     // Whatever speech-dispatcher does, the app goes on: the text that meets
     // it is spoken or fails in time, the test's thread (the app's UI) never
@@ -1397,7 +1417,9 @@ private slots:
             QVERIFY2(first->ok, qPrintable(first->error));
             QTRY_VERIFY_WITH_TIMEOUT((before = own.pid()) > 0, 10000);
         }
-        const Heartbeat heartbeat;
+        // Restarted once the test's own waits on its thread (for a service
+        // to end, or to be started by someone else) are over.
+        Heartbeat heartbeat;
         std::optional<platform::Status> met; // of the text that met the service's misdeed
         std::optional<SlowStarts> slowStarts;
         switch (Service(service)) {
@@ -1450,6 +1472,7 @@ private slots:
         case Service::Restarted: {
             QVERIFY(own.end());
             own.launch(true);
+            heartbeat.restart();
             int again = 0;
             QTRY_VERIFY_WITH_TIMEOUT((again = own.pid()) > 0 && again != before, 10000);
             met = awaitWithin(say("mbili"), 30000);
@@ -1460,6 +1483,7 @@ private slots:
         }
         case Service::Mute: {
             QVERIFY(own.end());
+            heartbeat.restart();
             const MuteSocket mute(own.socketPath());
             QVERIFY(mute.listening());
             met = awaitWithin(say("mbili"), 30000);
@@ -1471,6 +1495,7 @@ private slots:
         case Service::KilledAtStart: {
             // Ended while idle; the start made for the next text stops at once.
             QVERIFY(own.end());
+            heartbeat.restart();
             slowStarts.emplace(own.home(), "kill -STOP $$");
             QVERIFY(slowStarts->ready());
             Running<platform::Status> waiting(say("mbili"));
@@ -1492,12 +1517,33 @@ private slots:
             // too): the one that outlived the first connect comes up for the
             // next. The app's own start limit, past the connect's.
             QVERIFY(own.end());
+            heartbeat.restart();
             speech->setTimeLimits(15000ms, 30000ms);
             slowStarts.emplace(own.home(), "sleep " + QByteArray::number(SpeechdEngine::kConnectLimit.count() / 1000 + 1));
             QVERIFY(slowStarts->ready());
             met = awaitWithin(say("mbili"), 30000);
             QVERIFY(met);
             QCOMPARE(met->error, QStringLiteral("speech-dispatcher did not start in time"));
+            break;
+        }
+        case Service::OthersStartStopped: {
+            // Another program's start holds the pid file, so ours leaves at
+            // once, and it stands stopped until after the connect gave up.
+            QVERIFY(own.end());
+            QFile::remove(own.pidFile());
+            own.launch(false);
+            int other = 0;
+            const QDeadlineTimer held(10000);
+            while (!((other = own.pid()) > 0 && own.pidFileHeld()) && !held.hasExpired())
+                ::poll(nullptr, 0, 2);
+            QVERIFY(other > 0);
+            QCOMPARE(::kill(other, SIGSTOP), 0);
+            heartbeat.restart();
+            met = awaitWithin(say("mbili"), 30000);
+            QVERIFY(met);
+            QVERIFY(!met->ok);
+            QTRY_VERIFY_WITH_TIMEOUT(watch.made.load() >= 2, 30000);
+            QCOMPARE(::kill(other, SIGCONT), 0);
             break;
         }
         }

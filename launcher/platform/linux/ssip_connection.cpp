@@ -206,6 +206,32 @@ private:
     Outcome _lastOutcome = Outcome::Ended;
 };
 
+// The service's folder in the session's runtime folder.
+QString serviceFolder()
+{
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        runtime = QDir::homePath() + QStringLiteral("/.cache");
+    return runtime + QStringLiteral("/speech-dispatcher");
+}
+
+// Whether a service holds its pid file: one is running, or another
+// program's start of it is still under way (every other start then leaves
+// at once). The file is locked for as long as its process lives.
+bool pidFileHeld()
+{
+    const QByteArray path = QFile::encodeName(serviceFolder() + QStringLiteral("/pid/speech-dispatcher.pid"));
+    const int file = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (file < 0)
+        return false;
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = ::fcntl(file, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(file);
+    return held;
+}
+
 } // namespace
 
 QString SsipConnection::socketPath()
@@ -214,10 +240,7 @@ QString SsipConnection::socketPath()
     const QByteArray local("unix_socket:");
     if (address.startsWith(local) && address.size() > local.size())
         return QString::fromLocal8Bit(address.mid(local.size()));
-    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty())
-        runtime = QDir::homePath() + QStringLiteral("/.cache");
-    return runtime + QStringLiteral("/speech-dispatcher/speechd.sock");
+    return serviceFolder() + QStringLiteral("/speechd.sock");
 }
 
 std::unique_ptr<SsipConnection> SsipConnection::open(const QByteArray &component, bool start,
@@ -291,9 +314,11 @@ std::unique_ptr<SsipConnection> SsipConnection::open(const QByteArray &component
                 pause(std::min(starting != 0 ? 20 : 50, remainingMs(deadline)));
                 continue;
             }
-            if (starting != 0) {
-                // Slowed or stopped: the start did not finish in time.
-                starts.giveUp(starting);
+            if (starting != 0 || (startedOnce && pidFileHeld())) {
+                // Slowed or stopped: the start did not finish in time, ours
+                // or the one of another program that ours found under way.
+                if (starting != 0)
+                    starts.giveUp(starting);
                 *why = Failure::StartUnfinished;
                 *error = QStringLiteral("speech-dispatcher did not start in time");
                 return nullptr;

@@ -39,9 +39,10 @@ public:
         None,
         NoService,  // nothing listens on the socket, and it could not be started
         NotAnswering, // a reply did not come in time
-        // Our start of the service did not finish: it did not come up by
-        // the limit (slowed, or stopped), or it was killed. A later start
-        // may well come up.
+        // A start of the service did not finish: ours (or another
+        // program's, which ours found under way) did not come up by the
+        // limit (slowed, or stopped), or ours was killed. A later start may
+        // well come up.
         StartUnfinished,
         Closed,     // the service closed the connection, or it was cut off
         Garbled,    // the service said something that is not its protocol

@@ -1,3 +1,4 @@
+#include "core/writes.h"
 #include "selling/links_screen.h"
 #include "support/screen_fixture.h"
 #include "ui/common/choice_chips.h"
@@ -13,6 +14,7 @@
 #include "ui/common/theme.h"
 #include "ui/common/tint_circle.h"
 #include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -299,6 +301,45 @@ private slots:
     }
 
     // Every field is sent as text, the hidden ones too, in this order.
+    // A delete without an answer: the link's sheet stays, its buttons held
+    // with their note while Velmora is asked, also on the sheet opened
+    // again; once the links show it gone, its sheet closes.
+    void aDeleteWithoutAnAnswerClosesTheSheetOnceTheLinkIsGone()
+    {
+        Writes::instance()->backOff = {30ms};
+        _f.reply("GET", "links", list({schoolFees}));
+        open();
+        tapFirst();
+        _f.reply("POST", "links/delete", local::Reply::unanswered());
+        local::Reply gateway = local::Reply::json("<html><body><h1>504 Gateway Time-out</h1></body></html>", 504);
+        gateway.contentType = "text/html";
+        local::Reply gone = answer(list({}));
+        gone.held = true;
+        _f.replies("GET", "links", {gateway, gone, answer(list({}))});
+        sheetButton("delete_link")->click();
+        QTRY_VERIFY(_f.dialog());
+        QVERIFY(QTest::qWaitForWindowExposed(_f.dialog()));
+        QVERIFY(_f.clickInDialog(QStringLiteral("confirm")));
+        QTRY_VERIFY(_f.toasts().contains(uiText(QStringLiteral("outcome_unreachable"))));
+        QTRY_COMPARE(int(_f.sent("GET", "links").size()), 3);
+        QVERIFY(sheet("linkSheet"));
+        for (const char *name : {"delete_link", "share_link", "copy_link", "open_page"})
+            QVERIFY2(!sheetButton(name)->isEnabled(), name);
+        // Closed and opened again: still held, saying why.
+        QTest::keyClick(_f.window()->findChild<Sheet *>(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet("linkSheet"));
+        tapFirst();
+        QVERIFY(!sheetButton("delete_link")->isEnabled());
+        QTRY_COMPARE(sheet("linkSheet")->findChild<QLabel *>(QStringLiteral("writeNote"))->text(),
+                     uiText(QStringLiteral("outcome_unreachable")));
+
+        _f.release();
+        QTRY_VERIFY(!sheet("linkSheet"));
+        QTRY_VERIFY(_f.toasts().contains(uiText(QStringLiteral("outcome_checked"))));
+        QVERIFY(cards().isEmpty());
+        QCOMPARE(int(_f.sent("POST", "links/delete").size()), 1);
+    }
+
     void theCreateBody_data()
     {
         QTest::addColumn<QString>("type");   // the segment chosen last; "" keeps "fixed"

@@ -1,4 +1,5 @@
 #include "core/translations.h"
+#include "core/writes.h"
 #include "ui/common/ui_text.h"
 #include "selling/shop_orders.h"
 #include "selling/shop_screen.h"
@@ -567,6 +568,83 @@ private slots:
         QVERIFY(!texts(0).contains(sending));
         _f.settle();
         QCOMPARE(_f.sent("POST", "shop/order").size(), std::size_t(1));
+    }
+
+    // An order marked delivered without an answer, while the shop's own
+    // load fails and the list of every order answers: never "checked" over
+    // the order still shown as paid. Its card is held with its note from the
+    // press, also on the shop opened again meanwhile; Fulfil and Cancel on it
+    // send nothing and say why. Once the shop's own load answers, the order
+    // shows as the service has it, and only then is it said to be checked.
+    void anOrdersWriteIsCheckedByTheShopsOwnLoad()
+    {
+        Writes::instance()->backOff = {30ms};
+        open();
+        local::Reply lost = local::Reply::unanswered();
+        lost.held = true;
+        _f.reply("POST", "shop/order", lost);
+        click(0, QStringLiteral("fulfil"));
+        QTRY_COMPARE(_f.sent("POST", "shop/order").size(), std::size_t(1));
+
+        // Back, and the shop opened again while it is on its way: held there too.
+        _f.closeTop();
+        _f.reply("GET", paidList, shop());
+        _screen = _f.open(new ShopScreen);
+        QTRY_COMPARE(texts(0).last(), uiText(QStringLiteral("write_sending")));
+        click(0, QStringLiteral("cancel"));
+        QTRY_VERIFY(_f.toasts().contains(uiText(QStringLiteral("write_sending"))));
+        QVERIFY(!_f.dialog());
+
+        local::Reply gateway = local::Reply::json(
+            "<html><head><title>504 Gateway Time-out</title></head><body><h1>504 Gateway Time-out</h1></body></html>", 504);
+        gateway.contentType = "text/html";
+        const QString delivered =
+            shop({{"counts", QJsonObject{{"paid", 0}, {"all", 4}}},
+                  {"orders", QJsonArray{order({{"status", "fulfilled"}, {"status_label", "Delivered"}})}}});
+        local::Reply answer = local::Reply::json(delivered.toStdString());
+        answer.held = true;
+        _f.reply("GET", "shop?show=all", delivered);
+        _f.replies("GET", paidList, {gateway, gateway, answer, local::Reply::json(delivered.toStdString())});
+        _f.release();
+        QTRY_VERIFY(_f.toasts().contains(uiText(QStringLiteral("outcome_unreachable"))));
+        // Both shops' first loads, two failures, and the answer held.
+        QTRY_VERIFY(_f.sent("GET", paidList).size() >= 5);
+        QVERIFY(!_f.toasts().contains(uiText(QStringLiteral("outcome_checked"))));
+        QVERIFY(texts(0).contains(QStringLiteral("Paid")));
+        QCOMPARE(texts(0).last(), uiText(QStringLiteral("outcome_unreachable")));
+        const QString why = uiText(QStringLiteral("outcome_unreachable"));
+        for (const char *action : {"fulfil", "cancel"}) {
+            click(0, QLatin1String(action));
+            QTRY_VERIFY(_f.toasts().count(why) >= 1);
+            QVERIFY(!_f.dialog());
+        }
+
+        _f.release();
+        QTRY_VERIFY(_f.toasts().contains(uiText(QStringLiteral("outcome_checked"))));
+        QVERIFY(texts(0).contains(QStringLiteral("Delivered")));
+        QCOMPARE(buttons(0), QStringList({"Call", "WhatsApp"}));
+        _f.settle();
+        QCOMPARE(_f.sent("POST", "shop/order").size(), std::size_t(1));
+    }
+
+    // Signed out while an order's action is on its way, and another member
+    // signed in before its answer comes, done: nothing of it is told to her,
+    // and nothing is loaded for it in her session.
+    void aDoneAnswerAfterASignOutIsToldToNobody()
+    {
+        open();
+        _f.reply("POST", "shop/order", R"({"success":true,"message":"Order SH-1042 marked delivered."})", 200,
+                 ScreenFixture::untilReleased);
+        click(0, QStringLiteral("fulfil"));
+        QTRY_COMPARE(_f.sent("POST", "shop/order").size(), std::size_t(1));
+        _f.state->signedOut();
+        _f.state->signedInAs(QJsonObject{{"first_name", "Juma"}, {"role", "owner"}});
+        const int shown = loads();
+        _f.release();
+        _f.settle();
+        QVERIFY(!_f.toasts().contains(QStringLiteral("Order SH-1042 marked delivered.")));
+        QCOMPARE(loads(), shown);
+        QVERIFY(_f.sent("GET", "shop?show=all").empty());
     }
 
     // A value is painted, and becomes a selectable label where the pointer comes to it.

@@ -1,3 +1,4 @@
+#include "core/writes.h"
 #include "selling/shop_screen.h"
 #include "selling/shop_settings.h"
 #include "support/screen_fixture.h"
@@ -7,9 +8,11 @@
 #include "ui/common/text_field.h"
 #include "ui/common/tile.h"
 #include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -133,6 +136,43 @@ private slots:
         ScreenFixture::child<SwitchTile>(card(), "pickup")->setFocus();
         QTest::keyClick(ScreenFixture::child<SwitchTile>(card(), "pickup"), Qt::Key_Space);
         QVERIFY(toggle("pickup")->isChecked());
+    }
+
+    // The shop opened by a save without an answer, while the shop's own load
+    // fails and the list of every order answers: the pill still says
+    // "Closed" and nothing is said to be checked; the save stays held with
+    // its note, also on the card made again. Once the shop's own load
+    // answers, the pill shows the shop open, then "checked".
+    void aSaveIsCheckedByTheShopsOwnLoad()
+    {
+        Writes::instance()->backOff = {std::chrono::milliseconds(30)};
+        open(shop(QJsonObject{{"enabled", false}}));
+        toggle("shop_open")->click();
+        _f.reply("POST", "shop/settings", local::Reply::unanswered());
+        local::Reply gateway = local::Reply::json("<html><body><h1>502 Bad Gateway</h1></body></html>", 502);
+        gateway.contentType = "text/html";
+        const QString opened = shop(QJsonObject{{"enabled", true}});
+        local::Reply answer = local::Reply::json(opened.toStdString());
+        answer.held = true;
+        _f.reply("GET", "shop?show=all", opened);
+        _f.replies("GET", paidList, {gateway, gateway, answer, local::Reply::json(opened.toStdString())});
+        save()->click();
+        QTRY_VERIFY(_f.toasts().contains(uiText(QStringLiteral("outcome_unreachable"))));
+        QTRY_VERIFY(_f.sent("GET", paidList).size() >= 4);
+        QVERIFY(!_f.toasts().contains(uiText(QStringLiteral("outcome_checked"))));
+        QCOMPARE(ScreenFixture::child<Pill>(_screen, "openPill")->label(), QStringLiteral("Closed"));
+        segment(ShopScreen::orders);
+        QTRY_VERIFY(!card());
+        segment(ShopScreen::settings);
+        QVERIFY(!save()->isEnabled());
+        QTRY_COMPARE(ScreenFixture::child<QLabel>(card(), "writeNote")->text(), uiText(QStringLiteral("outcome_unreachable")));
+
+        _f.release();
+        QTRY_VERIFY(_f.toasts().contains(uiText(QStringLiteral("outcome_checked"))));
+        QCOMPARE(ScreenFixture::child<Pill>(_screen, "openPill")->label(), QStringLiteral("Open"));
+        QTRY_VERIFY(save()->isEnabled());
+        _f.settle();
+        QCOMPARE(int(_f.sent("POST", "shop/settings").size()), 1);
     }
 
     void aRefusalToastsRedAndKeepsTheCard()

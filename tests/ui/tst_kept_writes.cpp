@@ -641,6 +641,36 @@ private slots:
         refund.record = QStringLiteral("TSh 0");
         refund.old = QStringLiteral("980");
         QTest::newRow("refund on the payment's detail") << refund;
+
+        // A product deleted from the shop's products, behind its question.
+        const auto shopWith = [](const char *products) {
+            return ok(QStringLiteral(R"("can_manage":true,"link":"https://pay.velmora.co.tz/@mama/shop",)"
+                                     R"("settings":{"enabled":true},"counts":{"paid":0,"all":0},"products":[%1],"orders":[])")
+                          .arg(QLatin1String(products)));
+        };
+        ShownCase product;
+        product.load = "shop?show=paid";
+        const QString sukari = shopWith(R"({"id":"p1","name":"Sukari","price":3200})");
+        product.open = [load = product.load, before = sukari](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", load, before);
+            QWidget *shop = f.open(new ShopScreen);
+            QTest::mouseClick(shop->findChild<SegmentedBar *>()->button(QStringLiteral("1")), Qt::LeftButton);
+            return shop;
+        };
+        product.act = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            auto *remove = named<QToolButton>(screen, "delete");
+            QTest::mouseClick(remove, Qt::LeftButton);
+            if (!dialogNamed(f, "confirmDialog") || !f.clickInDialog(QStringLiteral("confirm")))
+                return nullptr;
+            return remove;
+        };
+        product.write = "shop/product_delete";
+        product.check = "shop?show=all";
+        product.listed = shopWith("");
+        product.after = shopWith("");
+        product.record = QStringLiteral("No products yet. Add your first one.");
+        product.old = QStringLiteral("Sukari");
+        QTest::newRow("product deleted from the shop") << product;
     }
     void checkedOnlyOnceTheViewShowsIt()
     {
@@ -1479,6 +1509,87 @@ private slots:
         // The shop's head, on its first segment, says whether it is open.
         settings.view = [](ScreenFixture &f) -> QWidget * { return f.open(new ShopScreen); };
         QTest::newRow("shop settings, another page") << settings;
+
+        // A product deleted from its row behind its question; the member
+        // stays on the shop, whose products load what the service has: the
+        // delete did not get there, the product is still sold (its row held
+        // until then, also on the shop made again).
+        KeptCase deleted;
+        const QString sold = shopWith(QStringLiteral(R"({"id":"p1","name":"Sukari","price":3200})"));
+        deleted.open = [first = std::make_shared<bool>(true), one = sold](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", "shop?show=paid", one);
+            QWidget *shop = f.open(new ShopScreen);
+            QTest::mouseClick(shop->findChild<SegmentedBar *>()->button(QStringLiteral("1")), Qt::LeftButton);
+            return shop;
+        };
+        deleted.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            QToolButton *remove = nullptr;
+            (void)QTest::qWaitFor([&] { return (remove = screen->findChild<QToolButton *>(QStringLiteral("delete"))) && remove->isVisible(); }, 5000);
+            if (!remove || !remove->isEnabled())
+                return remove;
+            QTest::mouseClick(remove, Qt::LeftButton);
+            QDialog *confirm = dialogNamed(f, "confirmDialog");
+            return confirm ? named(confirm, "confirm") : nullptr;
+        };
+        deleted.leave = Leave::stay;
+        deleted.write = "shop/product_delete";
+        deleted.check = "shop?show=all";
+        deleted.list = "shop?show=paid";
+        deleted.listed = shopWith(QStringLiteral(R"({"id":"p1","name":"Sukari","price":3200,"stock":4})"));
+        deleted.record = QStringLiteral("4 in stock");
+        deleted.gone = QStringLiteral("No stock limit");
+        QTest::newRow("product deleted, the shop stays") << deleted;
+
+        // A payment link deleted from its sheet behind its question: the
+        // sheet, open or opened again, stays held until the links show what
+        // the service has (here the link still, with its payments since).
+        const auto linksWith = [](const char *items) {
+            return ok(QStringLiteral(R"("items":[%1],"can_create":true,"can_delete":true)").arg(QLatin1String(items)));
+        };
+        KeptCase unlinked;
+        const QString fees = linksWith("{\"id\":7,\"description\":\"School fees\",\"type\":\"custom\",\"active\":true,"
+                                       "\"url\":\"https://pay.velmora.co.tz/l/7\"}");
+        unlinked.open = [first = std::make_shared<bool>(true), one = fees](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", "links", one);
+            return f.open(new LinksScreen);
+        };
+        unlinked.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            // The sheet still open over the links, else the link's card opens it.
+            QWidget *sheet = nullptr;
+            for (Sheet *open : f.window()->findChildren<Sheet *>())
+                if (!open->isFinished() && open->findChild<QWidget *>(QStringLiteral("linkSheet")))
+                    sheet = open->findChild<QWidget *>(QStringLiteral("linkSheet"));
+            if (!sheet) {
+                QWidget *card = nullptr;
+                (void)QTest::qWaitFor([&] {
+                    for (QWidget *found : screen->findChildren<QWidget *>(QStringLiteral("card")))
+                        if (found->property("linkCard").toBool() && found->isVisible())
+                            card = found;
+                    return card != nullptr;
+                }, 5000);
+                if (!card)
+                    return nullptr;
+                QTest::mouseClick(card, Qt::LeftButton);
+                sheet = f.sheetContent("linkSheet");
+            }
+            auto *remove = sheet ? named(sheet, "delete_link") : nullptr;
+            if (!remove || !remove->isEnabled())
+                return remove;
+            QTest::mouseClick(remove, Qt::LeftButton);
+            QDialog *confirm = dialogNamed(f, "confirmDialog");
+            return confirm ? named(confirm, "confirm") : nullptr;
+        };
+        unlinked.leave = Leave::stay;
+        unlinked.write = "links/delete";
+        unlinked.check = "links";
+        unlinked.list = "links";
+        unlinked.listed = linksWith("{\"id\":7,\"description\":\"School fees\",\"type\":\"custom\",\"active\":true,"
+                                    "\"payments\":3,\"url\":\"https://pay.velmora.co.tz/l/7\"}");
+        unlinked.record = QStringLiteral("3 payments");
+        unlinked.gone = QStringLiteral("0 payments");
+        QTest::newRow("link deleted, from its sheet") << unlinked;
 
         // A new name for the QR's address; the member stays on the page.
         const auto address = [](const char *handle) {

@@ -258,6 +258,12 @@ private:
             setTextTone(button, TextTone::failed);
             button->setIcon(icon(QStringLiteral("undo"), 18, QColor::fromRgb(StatusColors::failed)));
             _refunding->add(button);
+            // Held, it looks held: the red of the action would read as free.
+            connect(_refunding, &Busy::changed, button, [button](bool held) {
+                setTextTone(button, held ? TextTone::normal : TextTone::failed);
+                button->setIcon(icon(QStringLiteral("undo"), 18,
+                                     held ? QColor::fromRgb(StatusColors::cancelled) : QColor::fromRgb(StatusColors::failed)));
+            });
             connect(button, &QPushButton::clicked, this, [this] { _refund(this); });
             column->addWidget(button, 0, Qt::AlignHCenter);
             // Held while a refund of this payment is on its way or being

@@ -255,7 +255,10 @@ private:
         if (outcomeUnknown(*reply)) {
             // It may have been taken: Request refund stays held until the
             // refunds Velmora has were loaded again.
-            if (window)
+            // Over the sheet's window while it shows (a dialog over the main one).
+            if (self)
+                toastUnknown(self);
+            else if (window)
                 toastUnknown(window);
             if (self)
                 handle.close(QVariant::fromValue(FormOutcome{}));

@@ -147,39 +147,32 @@ PaymentSettingsScreen::PaymentSettingsScreen(QWidget *parent) : QWidget(parent)
     _view = new LoadView(scroll, [this] { _load(); });
     page->addWidget(deskNarrow(_view), 1);
 
-    // The parts whose save the app's writes hold, also one sent from this
-    // page opened before: once its outcome is known they load again, and
-    // only they, so what the member set in the other parts stays.
+    // The view of each part's save, also one sent from this page opened
+    // before: without an answer only that part loads again, so what the
+    // member set in the other parts stays, and the save is held until it
+    // has answered. A save that was answered carried the settings itself.
     if (Writes *writes = Writes::instance()) {
-        const auto noteHeld = [this, writes] {
-            for (auto it = _busy.cbegin(); it != _busy.cend(); ++it)
-                if (writes->phase(WriteOf(QStringLiteral("paysettings/save"), it.key()).key()) != Writes::Phase::none
-                    && !_unsettled.contains(it.key()))
-                    _unsettled << it.key();
-        };
-        noteHeld();
-        connect(writes, &Writes::phaseChanged, this, noteHeld);
+        for (auto it = _busy.cbegin(); it != _busy.cend(); ++it) {
+            const QString part = it.key();
+            const QString key = WriteOf(QStringLiteral("paysettings/save"), part).key();
+            writes->showsRecord(this, QStringLiteral("paysettings"), part, [this, writes, key, part] {
+                return _reloadPart(writes->phase(key) == Writes::Phase::checking ? part : QString());
+            });
+        }
     }
-    onWritten(this, {QStringLiteral("paysettings")}, [this] { _reloadWritten(); });
 
     _render();
     _load();
 }
 
-QCoro::Task<> PaymentSettingsScreen::_reloadWritten()
+QCoro::Task<bool> PaymentSettingsScreen::_reloadPart(QString part)
 {
-    // A part still saving here loads again by itself, after its write ended.
-    QStringList parts;
-    for (const QString &part : std::exchange(_unsettled, {}))
-        if (part != _saving)
-            parts << part;
-    if (parts.isEmpty())
-        co_return;
-    // Their buttons stay held until what Velmora has for them shows.
-    std::vector<Busy::Hold> holds;
-    for (const QString &part : parts)
-        holds.push_back(_busy.value(part)->take());
-    co_await whileAlive(this, _load(parts));
+    if (part.isEmpty())
+        co_return true;
+    // Named: GCC 12 cannot keep an initializer list alive across a co_await.
+    const QStringList parts{part};
+    const auto answered = co_await whileAlive(this, _load(parts));
+    co_return !answered || *answered;
 }
 
 void PaymentSettingsScreen::changeEvent(QEvent *event)
@@ -199,21 +192,22 @@ QString PaymentSettingsScreen::example(const std::optional<QJsonObject> &sample)
                  {QStringLiteral("b"), money(std::round(fieldNumber(*sample, "net")))}});
 }
 
-QCoro::Task<> PaymentSettingsScreen::_load(QStringList parts)
+QCoro::Task<bool> PaymentSettingsScreen::_load(QStringList parts)
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
     const LoadOrder::Ticket ticket = _order.next();
     const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("paysettings")));
     if (!reply || !_order.newest(ticket))
-        co_return;
+        co_return true;
     _loading = false;
     if (reply->ok())
         _take(reply->value(), parts);
     else
         _error = handleApiError(reply->error()).value_or(QString());
     _render();
+    co_return reply->ok();
 }
 
 void PaymentSettingsScreen::_take(const QJsonObject &reply, const QStringList &parts)
@@ -456,16 +450,9 @@ QCoro::Task<> PaymentSettingsScreen::_save(QString part)
         if (part == QLatin1String("fee") && !bearer.isEmpty())
             _bearer = bearer;
     }
-    const bool unknown = outcomeUnknown(*reply);
+    // Without an answer the writes load the part saved again, its button
+    // held until then; what the member set in the other parts stays.
     toastWrite(this, *reply);
-    // Without an answer the part saved loads again, its button held until
-    // then; what the member set in the other parts stays.
-    if (!unknown)
-        _unsettled.removeAll(part);
-    // Named: GCC 12 cannot keep an initializer list alive across a co_await.
-    const QStringList saved{part};
-    if (unknown && !co_await whileAlive(this, _load(saved)))
-        co_return;
     _saving.clear();
     hold.release();
     _render();

@@ -50,13 +50,14 @@ protected:
 private:
     // Loads the settings; after a save without an answer, `parts` names the
     // parts saved, and only their values are taken from the reply.
-    QCoro::Task<> _load(QStringList parts = {});
+    // Whether it answered (also when the page went or a newer load overtook it).
+    QCoro::Task<bool> _load(QStringList parts = {});
     // Copies the reply into the page: every part's values, or only those of
     // `parts`, so what the member set in the other parts stays.
     void _take(const QJsonObject &reply, const QStringList &parts = {});
-    // The load of the parts in `_unsettled` once their outcome is known,
-    // their buttons held until it has answered.
-    QCoro::Task<> _reloadWritten();
+    // The load of `part` after its save got no answer, held by the writes
+    // until it has answered; none for a save that was answered.
+    QCoro::Task<bool> _reloadPart(QString part);
     QCoro::Task<> _save(QString part);
     QPushButton *_saveButton(const QString &part, const QString &labelKey);
     QWidget *_feeCard();
@@ -71,8 +72,6 @@ private:
     LoadOrder _order;
     bool _loading = true;
     QString _saving;
-    // The parts whose save the app's writes held while this page showed them.
-    QStringList _unsettled;
     bool _acceptMobileMoney = false;
     bool _acceptPaymentLinks = false;
     bool _notifyReceived = false;

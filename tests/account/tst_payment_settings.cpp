@@ -274,21 +274,20 @@ private slots:
         chips()->chip("20")->click();
         box("sms")->setText(QStringLiteral("0712 000 111"));
         _f.reply("POST", save, local::Reply::unanswered());
-        // The loads after a save without an answer wait for the test; those
-        // after it (once its outcome is known) answer at once.
+        // The writes' check after a save without an answer waits for the
+        // test; the page's load of the part (once the check answered) and
+        // those after it answer at once.
         const std::string after =
             settings({{"bearer", "customer"}, {"share", 75}, {"customer_on", true}, {"shared_on", true}},
                      {{"notifications", QJsonObject{{"sms", "0799 999 999"}}}})
                 .toStdString();
         local::Reply held = local::Reply::json(after);
         held.held = true;
-        _f.replies("GET", load, {held, held, local::Reply::json(after)});
-        // Both held loads are those after the save (the page's own and the
-        // writes' check), not the first load of the page: one let go before
-        // the second came would hold that one for good.
+        _f.replies("GET", load, {held, local::Reply::json(after)});
+        // The held load is the one after the save, not the first load of the page.
         const std::size_t opened = _f.sent("GET", load).size();
         QTest::mouseClick(saveButton(part), Qt::LeftButton);
-        QTRY_VERIFY(_f.sent("GET", load).size() >= opened + 2);
+        QTRY_VERIFY(_f.sent("GET", load).size() >= opened + 1);
         QVERIFY(!saveButton(part)->isEnabled());
         QTest::mouseClick(saveButton(part), Qt::LeftButton);
         _f.release();

@@ -7,6 +7,7 @@
 
 #include "account/complaint_screen.h"
 #include "account/documents_screen.h"
+#include "account/payment_settings_screen.h"
 #include "account/reply_box.h"
 #include "account/support_screen.h"
 #include "account/team_screen.h"
@@ -1906,6 +1907,34 @@ private slots:
         pause.listed = planAs("paused", "Paused");
         pause.record = QStringLiteral("Paused");
         QTest::newRow("plan paused on its page, Back") << pause;
+
+        // The payment methods saved on the payment settings, the member
+        // staying there: the page shows what Velmora has.
+        const auto paySettings = [](bool mobile, const char *fee) {
+            return QStringLiteral(R"({"success":true,"accept_mobile_money":%1,"accept_payment_links":true,)"
+                                  R"("fee":{"bearer":"merchant","text":"%2"},"notifications":{}})")
+                .arg(mobile ? QStringLiteral("true") : QStringLiteral("false"), QLatin1String(fee));
+        };
+        KeptCase methods;
+        methods.open = [first = std::make_shared<bool>(true), before = paySettings(false, "2.5%")](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", "paysettings", before);
+            return f.open(new PaymentSettingsScreen);
+        };
+        methods.reach = [](ScreenFixture &, QWidget *screen) -> QWidget * {
+            auto *save = named<QPushButton>(screen, "save_methods");
+            if (save->isEnabled())
+                QTest::mouseClick(named<SwitchTile>(screen, "mobileMoney")->toggle(), Qt::LeftButton);
+            return save;
+        };
+        methods.leave = Leave::stay;
+        methods.write = "paysettings/save";
+        methods.check = "paysettings";
+        methods.list = "paysettings";
+        methods.listed = paySettings(true, "3%");
+        methods.record = QStringLiteral("3%");
+        methods.gone = QStringLiteral("2.5%");
+        QTest::newRow("payment methods saved, Save again") << methods;
     }
     void aWriteOutlivesItsForm()
     {

@@ -645,6 +645,25 @@ private slots:
         QCOMPARE(statusLoads(), 1);
     }
 
+    // New codes answered after their member signed out and another signed
+    // in: shown to nobody, and nothing of them loaded in her session.
+    void newCodesOfASessionThatEndedAreShownToNobody()
+    {
+        open(onStatus);
+        _f.reply("POST", actionPath, ok({{"backup_codes", QJsonArray{"7777-8888"}}}), 200, ScreenFixture::untilReleased);
+        button("newBackupCodes")->click();
+        named<QPushButton>(askedPassword(), "continue")->click();
+        QTRY_COMPARE(int(actionsSent().size()), 1);
+        const int loads = statusLoads();
+        _f.state->signedOut();
+        _f.state->signedInAs(QJsonObject{{"first_name", "Juma"}, {"role", "owner"}});
+        _f.release();
+        _f.settle();
+        QVERIFY(!shownDialog(_f.window(), "backupCodesDialog"));
+        QVERIFY(!shownToast(_f.window()));
+        QCOMPARE(statusLoads(), loads);
+    }
+
     // The turn-off sheet: "send me a code" only for codes that do not come
     // from an app; a refusal stays in the sheet; success closes it with a
     // toast and a reload.

@@ -279,6 +279,17 @@ const TranslationEntry kTranslations[] = {
     {"outcome_unreachable", "Velmora haikupatikana ili kukagua kama imefanyika. Angalia kilichopo Velmora kabla ya kujaribu tena.", "Velmora could not be reached to check whether it was done. Look at what Velmora has before you try again."},
     {"write_sending", "Inatumwa kwa Velmora…", "On its way to Velmora…"},
     {"write_checking", "Tunakagua na Velmora kama imefanyika…", "Checking with Velmora whether it was done…"},
+    // A press on a write that is held: why nothing was sent
+    {"write_held_sending", "Haijatumwa tena: tayari iko njiani kwenda Velmora. Subiri jibu lake.", "Not sent again: it is on its way to Velmora already. Wait for its answer."},
+    {"write_held_checking", "Haijatumwa tena: tunaiuliza Velmora kama imefanyika. Subiri jibu lake.", "Not sent again: Velmora is being asked whether it was done. Wait for its answer."},
+    {"write_held_unreachable", "Haijatumwa tena: Velmora haikupatikana ili kukagua kama imefanyika. Tunajaribu tena; angalia kilichopo Velmora kwanza.", "Not sent again: Velmora could not be reached to check whether it was done. It is tried again; look at what Velmora has first."},
+    {"write_done_unshown", "Imefanyika. Ukurasa haukuweza kuionyesha bado: jaribu tena kuupakia.", "Done. The page could not show it yet: try again to load it."},
+    {"write_held_unshown", "Haijatumwa tena: imefanyika, ila ukurasa haukuweza kuionyesha bado. Jaribu tena kuupakia.", "Not sent again: it was done, but the page could not show it yet. Try again to load it."},
+    {"view_checking", "Tunaiuliza Velmora kama badiliko la hiki limefanyika: kinachoonekana hapa kinaweza kubadilika.", "Velmora is being asked whether a change to this was done: what shows here may change."},
+    // A gateway in front of Velmora refused a write as too large
+    {"too_large_picture", "Ni kubwa mno kwa Velmora: chagua picha ndogo zaidi.", "Too large for Velmora: choose a smaller picture."},
+    {"too_large_file", "Ni kubwa mno kwa Velmora: chagua faili dogo zaidi.", "Too large for Velmora: choose a smaller file."},
+    {"too_large_text", "Ni kubwa mno kwa Velmora: fupisha ulichoandika kisha ujaribu tena.", "Too large for Velmora: shorten what you typed and try again."},
     {"password_maybe_changed", "Jibu kutoka Velmora halikufika. Huenda nenosiri lako limeshabadilishwa: la zamani likikataliwa, ingia kwa jipya.", "No answer came from Velmora. Your password may have been changed: if the old one is refused, sign in with the new one."},
     {"sign_in_answer_lost", "Jibu kutoka Velmora halikufika, na hujaingia bado. Jaribu tena.", "No answer came from Velmora, and you are not signed in. Try again."},
     {"sign_in_checking", "Jibu kutoka Velmora halikufika. Tunakagua kama umeingia…", "No answer came from Velmora. Checking whether you are signed in…"},

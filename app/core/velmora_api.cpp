@@ -1,5 +1,7 @@
 #include "core/velmora_api.h"
 
+#include "core/translations.h"
+
 #include "core/json_fields.h"
 
 #include <QFile>
@@ -385,6 +387,9 @@ QCoro::Task<Result<ReplyWithBody>> VelmoraApi::_send(Kind kind, QString path, QB
     if (outcome.transportFailed)
         co_return _noConnection(lang);
     ApiResult read = _read(outcome.status, outcome.body);
+    if (!read && read.error().foreign && kind != Kind::Get)
+        if (std::optional<ApiException> large = _tooLarge(lang, outcome.status, files))
+            co_return *large;
     if (!read)
         co_return read.error();
     co_return ReplyWithBody{std::move(read.value()), std::move(outcome.body)};
@@ -493,6 +498,32 @@ ApiException VelmoraApi::_unreadableFile(const QString &language, const QString 
                             ? QStringLiteral("The file %1 could not be read. Choose it again.").arg(name)
                             : QStringLiteral("Faili %1 halikuweza kusomwa. Lichague tena.").arg(name),
                         false, false, {}};
+}
+
+std::optional<ApiException> VelmoraApi::_tooLarge(const QString &language, int status, const FileFields &files)
+{
+    // A gateway in front of the service turned the request away before it
+    // reached it, for its size (413, 414, 431): nothing was done, and the
+    // member can send it again smaller. Any other page is no answer.
+    if (status != 413 && status != 414 && status != 431)
+        return std::nullopt;
+    const auto picture = [](const QString &file) {
+        const QString suffix = file.section(QLatin1Char('.'), -1).toLower();
+        return QStringList{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
+                           QStringLiteral("gif"), QStringLiteral("bmp")}
+            .contains(suffix);
+    };
+    bool anyFile = false;
+    bool anyPicture = false;
+    for (const auto &[field, names] : files)
+        for (const QString &name : names) {
+            anyFile = true;
+            anyPicture = anyPicture || picture(name);
+        }
+    const QString key = anyPicture ? QStringLiteral("too_large_picture")
+                        : anyFile  ? QStringLiteral("too_large_file")
+                                   : QStringLiteral("too_large_text");
+    return ApiException{velmora::tr(language, key), false, false, {}};
 }
 
 ApiException VelmoraApi::unreadable(const QString &language)

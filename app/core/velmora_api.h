@@ -161,6 +161,10 @@ private:
                                   FileFields files, std::chrono::milliseconds limit);
     ApiResult _read(int status, const QByteArray &body) const;
     static ApiException _noConnection(const QString &language);
+    // The refusal of a gateway that turned a write away for its size, in
+    // words for what it carried (a picture, a file, what was typed); none
+    // for another status.
+    static std::optional<ApiException> _tooLarge(const QString &language, int status, const FileFields &files);
     // An upload's file that is gone or cannot be opened, named by `name`.
     static ApiException _unreadableFile(const QString &language, const QString &name);
 

@@ -159,6 +159,69 @@ private slots:
         QCOMPARE(result.error().foreign, message == unreadable);
     }
 
+    // A gateway in front of the service that turns a write away for its size
+    // (413, 414, 431) with a page of its own: the write never reached the
+    // service, so it is a refusal, said in words for what it carried. Any
+    // other page, and a load's, stays no answer; the service's own JSON
+    // refusal keeps its message.
+    void aGatewayTurnsAWriteAwayForItsSize_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("message");
+
+        const QString unreadable = "The server gave an answer that could not be read.";
+        QTest::newRow("a picture upload, 413") << "UPLOAD" << "shop.JPG" << 413 << false << "en"
+                                               << "Too large for Velmora: choose a smaller picture.";
+        QTest::newRow("a picture upload, Swahili") << "UPLOAD" << "shop.png" << 413 << false << "sw"
+                                                   << "Ni kubwa mno kwa Velmora: chagua picha ndogo zaidi.";
+        QTest::newRow("a document upload, 413") << "UPLOAD" << "licence.pdf" << 413 << false << "en"
+                                                << "Too large for Velmora: choose a smaller file.";
+        QTest::newRow("a post, 413") << "POST" << "" << 413 << false << "en"
+                                     << "Too large for Velmora: shorten what you typed and try again.";
+        QTest::newRow("a post, 414") << "POST" << "" << 414 << false << "en"
+                                     << "Too large for Velmora: shorten what you typed and try again.";
+        QTest::newRow("a post, 431") << "POST" << "" << 431 << false << "en"
+                                     << "Too large for Velmora: shorten what you typed and try again.";
+        QTest::newRow("a post, a gateway's 502") << "POST" << "" << 502 << false << "en" << unreadable;
+        QTest::newRow("a load, 413") << "GET" << "" << 413 << false << "en" << unreadable;
+        QTest::newRow("the service's own 413") << "POST" << "" << 413 << true << "en" << "Picture over 5 MB";
+    }
+    void aGatewayTurnsAWriteAwayForItsSize()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, file);
+        QFETCH(int, status);
+        QFETCH(bool, json);
+        QFETCH(QString, lang);
+        QFETCH(QString, message);
+
+        Reply page = json ? Reply::json(R"({"success":false,"message":"Picture over 5 MB"})", status)
+                          : Reply::json("<html><head><title>Request Entity Too Large</title></head><body>nginx</body></html>",
+                                        status);
+        if (!json)
+            page.contentType = "text/html";
+        _service.script(method == "GET" ? "GET" : "POST", "/api/app/thing", {page});
+        VelmoraApi api(urlOf(_service));
+        api.lang = lang;
+        QTemporaryDir dir;
+        QFile sent(dir.filePath(file.isEmpty() ? QStringLiteral("x") : file));
+        QVERIFY(sent.open(QIODevice::WriteOnly));
+        sent.write("data");
+        sent.close();
+        const ApiResult result =
+            await(method == "GET"      ? api.get("thing")
+                  : method == "UPLOAD" ? api.upload(test::TestPass(), "thing", {{"kind", "id"}}, {{"files", {sent.fileName()}}})
+                                       : api.post(test::TestPass(), "thing", {{"name", "Duka"}}));
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().message, message);
+        // A refusal: the member sends it again smaller; only another page leaves the outcome unknown.
+        QCOMPARE(result.error().noAnswer(), message == QStringLiteral("The server gave an answer that could not be read."));
+    }
+
     // Every post and upload the app sends, under each way a connection can
     // close before the answer begins: Qt's HTTP layer would send it again by
     // itself (and a second withdrawal would be made); it leaves once, and the

@@ -109,6 +109,12 @@ bool Writes::unreachable(const QString &key) const
     return entry && entry->unreachable;
 }
 
+bool Writes::done(const QString &key) const
+{
+    const Entry *entry = _find(key);
+    return entry && entry->answered;
+}
+
 QCoro::Task<std::optional<ApiResult>> Writes::send(QString key, QString path, Send send)
 {
     return _send(std::move(key), std::move(path), std::move(send), true);
@@ -269,6 +275,9 @@ QString recordOf(const QString &key)
 
 bool Writes::_shows(const View &view, const QString &key, const QString &kind) const
 {
+    if (const auto held = _held.constFind(key);
+        held != _held.constEnd() && std::find(held->views.begin(), held->views.end(), view.view) != held->views.end())
+        return true;
     if (!view.paths.isEmpty()) {
         const QString path = key.section(QLatin1Char('#'), 0, 0);
         return !kind.isEmpty() &&
@@ -286,10 +295,14 @@ void Writes::showsRecord(QObject *view, QString kind, QString record, std::funct
 {
     if (!view || kind.isEmpty() || !reload)
         return;
+    // Said again (a screen that names its view with each write): once.
+    for (View &shown : _views)
+        if (shown.view == view && shown.paths.isEmpty() && shown.kind == kind && shown.record == record) {
+            shown.reload = std::move(reload);
+            return;
+        }
     _views.push_back({view, std::move(kind), std::move(record), std::move(reload), {}});
-    connect(view, &QObject::destroyed, this, [this, view] {
-        std::erase_if(_views, [view](const View &shown) { return shown.view == view; });
-    });
+    _watch(view);
 }
 
 void Writes::showsWrites(QObject *view, QStringList paths, std::function<QCoro::Task<bool>()> reload)
@@ -297,9 +310,37 @@ void Writes::showsWrites(QObject *view, QStringList paths, std::function<QCoro::
     if (!view || paths.isEmpty() || !reload)
         return;
     _views.push_back({view, QString(), QString(), std::move(reload), std::move(paths)});
+    _watch(view);
+}
+
+void Writes::_watch(QObject *view)
+{
+    const auto known = std::count_if(_views.begin(), _views.end(), [view](const View &shown) { return shown.view == view; });
+    if (known > 1)
+        return;
     connect(view, &QObject::destroyed, this, [this, view] {
         std::erase_if(_views, [view](const View &shown) { return shown.view == view; });
+        for (Entry &entry : _held)
+            std::erase(entry.views, view);
     });
+}
+
+bool Writes::shows(const QObject *view, const QString &key) const
+{
+    const Entry *entry = _find(key);
+    const QString kind = entry ? entry->route.kind : routeOf(key.section(QLatin1Char('#'), 0, 0)).kind;
+    return std::any_of(_views.begin(), _views.end(),
+                       [&](const View &shown) { return shown.view == view && _shows(shown, key, kind); });
+}
+
+void Writes::shownBy(const QString &key, QObject *view)
+{
+    const auto held = _held.find(key);
+    if (!view || held == _held.end() ||
+        std::none_of(_views.begin(), _views.end(), [view](const View &shown) { return shown.view == view; }))
+        return;
+    if (std::find(held->views.begin(), held->views.end(), view) == held->views.end())
+        held->views.push_back(view);
 }
 
 Writes::Ticket Writes::loadSent()

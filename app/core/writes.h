@@ -72,6 +72,9 @@ public:
     // Whether the last load that should have settled the write of `key`
     // could not reach the service.
     bool unreachable(const QString &key) const;
+    // Whether the held write of `key` is known done (its answer came) and
+    // waits only for its views to show it.
+    bool done(const QString &key) const;
     // How many times the writes of `kind` have been known done (or settled).
     // Moves the revision of `kind`: its lists load again.
     void revise(const QString &kind);
@@ -107,6 +110,13 @@ public:
     // `paths` change (the balance a withdrawal moves), whatever their record:
     // it is loaded again as a view of each of those writes.
     void showsWrites(QObject *view, QStringList paths, std::function<QCoro::Task<bool>()> reload);
+    // Whether `view` (said with showsRecord or showsWrites) is loaded again
+    // for the write of `key`.
+    bool shows(const QObject *view, const QString &key) const;
+    // The held write of `key` is shown by `view` (said with showsRecord or
+    // showsWrites) whatever its record: the screen that sent it names it.
+    // It is loaded again for the write, and waited for, like a view of its record.
+    void shownBy(const QString &key, QObject *view);
     // Sends at once the loads that settle the held write of `key` again (the
     // member asked to try again), in place of the next try after a back-off.
     void checkAgain(const QString &key);
@@ -161,6 +171,8 @@ private:
         // The try of its check that runs now: a later one replaces it.
         quint64 attempt = 0;
         std::size_t tries = 0;
+        // The views its screen named (shownBy).
+        std::vector<const QObject *> views;
     };
     struct View {
         QObject *view = nullptr;
@@ -175,6 +187,8 @@ private:
     // Whether a view shows what the write `key` of `kind` changes.
     bool _shows(const View &view, const QString &key, const QString &kind) const;
     bool _hasViews(const QString &key, const QString &kind) const;
+    // Forgets `view` once it is destroyed.
+    void _watch(QObject *view);
     // One try of the loads that settle the write of `key`; the next after a back-off.
     QCoro::Task<> _check(QString key, quint64 serial, quint64 attempt);
     // Lets go of the write `key`, known done or settled: the lists of its kind load again.

@@ -355,7 +355,7 @@ public:
         connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
         column->addWidget(_saveButton);
         // A change on its way from this sheet opened before: held, saying why.
-        followWrite(_busy, WriteOf(QStringLiteral("settings/password")), _saveButton);
+        _controls = writeControls(_busy, WriteOf(QStringLiteral("settings/password")), _saveButton);
         _render();
     }
 
@@ -384,8 +384,7 @@ private:
     QCoro::Task<> _save()
     {
         AppState *state = AppState::instance();
-        // Enter in the last field is held back as Save is.
-        if (!state || _busy->isBusy())
+        if (!state)
             co_return;
         const QString current = _current->text();
         const QString fresh = _new->text();
@@ -396,9 +395,11 @@ private:
             _render();
             co_return;
         }
-        Busy::Hold hold = _busy->take();
-        _error.reset();
-        _render();
+        // Enter in the last field is held back as Save is, and says why.
+        if (!_busy->isBusy()) {
+            _error.reset();
+            _render();
+        }
         JsonBody body;
         body.emplace_back(QStringLiteral("current"), current);
         body.emplace_back(QStringLiteral("new"), fresh);
@@ -410,7 +411,8 @@ private:
         const QPointer<PasswordSheet> self(this);
         const QPointer<QWidget> window(this->window());
         const WriteOf kept(QStringLiteral("settings/password"));
-        const auto reply = co_await postWrite(window, kept, std::move(body));
+        WriteEnds ends{window, _controls, WriteView::none("a password shows on no page")};
+        const auto reply = co_await postFrom(std::move(ends), kept, std::move(body));
         if (!reply)
             co_return;
         // A sheet left on its way (Esc, a click beside) is gone or going.
@@ -472,6 +474,7 @@ private:
 
     SheetHandle _handle;
     Busy *_busy = nullptr;
+    WriteControls _controls;
     bool _shown = false;
     bool _maybeChanged = false; // a change got no answer: it may have been made
     std::optional<QString> _error;

@@ -26,6 +26,9 @@ class TestWrites : public QObject {
     {
         return _writes->post(QStringLiteral("invoices/create"), QStringLiteral("invoices/create"), {});
     }
+    // The view's load: fails the first time, answers after.
+    int _viewLoads = 0;
+    QCoro::Task<bool> _viewLoad() { co_return ++_viewLoads > 1; }
     int sent(const char *method, const char *target) const
     {
         return int(_service.requests(method, std::string("/api/app/") + target).size());
@@ -40,6 +43,7 @@ private slots:
         _api = std::make_unique<VelmoraApi>(QUrl(QString::fromStdString(_service.baseUrl())));
         _writes = std::make_unique<Writes>(*_api);
         _writes->backOff = {20ms, 40ms};
+        _viewLoads = 0;
     }
     void cleanup()
     {
@@ -191,6 +195,52 @@ private slots:
         QCOMPARE(_writes->phase(QStringLiteral("invoices/create")), Writes::Phase::none);
         QCOMPARE(_writes->revision(QStringLiteral("invoices")), 1);
         _service.release();
+    }
+
+    // The view a screen names for its write is loaded again after it and
+    // waited for, whatever record its key names (a reply on a ticket's
+    // page), also while that load fails: the write stays held, known done.
+    void theViewItsScreenNamesIsWaitedFor_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("named") << true;
+        QTest::newRow("not named: its record is another") << false;
+    }
+    void theViewItsScreenNamesIsWaitedFor()
+    {
+        QFETCH(bool, named);
+        _service.script("POST", "/api/app/support/reply", Reply::json(R"({"success":true})"));
+        QObject view;
+        _writes->showsRecord(&view, QStringLiteral("support"), QStringLiteral("t9"), [this] { return _viewLoad(); });
+        const QString key = Writes::key(QStringLiteral("support/reply"), QStringLiteral("m1"));
+        QVERIFY(!_writes->shows(&view, key));
+        struct Seen {
+            bool done, unreachable;
+        };
+        std::vector<Seen> unreachable;
+        connect(_writes.get(), &Writes::checked, this, [&](const QString &checked, bool reached) {
+            if (checked == key && !reached)
+                unreachable.push_back({_writes->done(key), _writes->unreachable(key)});
+        });
+        std::optional<std::optional<ApiResult>> done;
+        keep(_writes->post(key, QStringLiteral("support/reply"), {}), &done);
+        if (named)
+            _writes->shownBy(key, &view);
+        QCOMPARE(_writes->shows(&view, key), named);
+        QTRY_VERIFY(done);
+        QVERIFY(*done && (*done)->ok());
+        if (!named) {
+            QCOMPARE(_writes->phase(key), Writes::Phase::none);
+            QCOMPARE(_viewLoads, 0);
+            return;
+        }
+        QTRY_COMPARE(_writes->phase(key), Writes::Phase::none);
+        // Its view failed once: held meanwhile, done, never checked as if unknown.
+        QCOMPARE(unreachable.size(), 1);
+        QVERIFY(unreachable.front().done && unreachable.front().unreachable);
+        QCOMPARE(_viewLoads, 2);
+        // Known done: nothing checks the kind.
+        QCOMPARE(sent("GET", "support"), 0);
     }
 };
 

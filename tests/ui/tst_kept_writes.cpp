@@ -170,13 +170,21 @@ KeptCase sheetForm(std::string list, QString empty, const char *opener, const ch
         return f.open(new Screen);
     };
     c.reach = [opener, sheet, save, fill](ScreenFixture &f, QWidget *screen) -> QWidget * {
-        QAbstractButton *open = nullptr;
-        if (!opener)
-            open = screen->findChild<FloatingButton *>();
-        else
-            for (QAbstractButton *button : screen->findChildren<QAbstractButton *>(QLatin1String(opener)))
-                if (button->isVisible())
-                    open = button;
+        // A screen that has just loaded again builds its rows anew, and a
+        // new row's button shows only once the event loop has run: the
+        // member presses the one that shows.
+        QPointer<QAbstractButton> open;
+        (void)QTest::qWaitFor(
+            [&] {
+                if (!opener)
+                    open = screen->findChild<FloatingButton *>();
+                else
+                    for (QAbstractButton *button : screen->findChildren<QAbstractButton *>(QLatin1String(opener)))
+                        if (button->isVisible())
+                            open = button;
+                return open && open->isVisible();
+            },
+            5000);
         if (!open)
             return nullptr;
         QTest::mouseClick(open, Qt::LeftButton);

@@ -120,8 +120,20 @@ void DetailPage::start()
     _body = new LoadView(_scroll, [this] { load(); });
     _page->addWidget(deskNarrow(_body), 1);
 
-    // Every action on this record, also from this page opened before.
-    followWrite(_busy, kindOfLoad(_look.query) + QStringLiteral("/*#") + _id);
+    // Every action on this record, also from this page opened before: its
+    // buttons are held with a note over the page's cards, and a load error
+    // shown meanwhile says that it is being checked.
+    const QString actions = kindOfLoad(_look.query) + QStringLiteral("/*#") + _id;
+    auto *note = new QLabel(_column->parentWidget());
+    note->setObjectName(QStringLiteral("writeNote"));
+    note->setTextFormat(Qt::PlainText);
+    note->setWordWrap(true);
+    setMuted(note);
+    note->hide();
+    _column->insertWidget(0, note);
+    _controls = WriteControls{_busy, note};
+    followWrite(_busy, actions, note);
+    _body->followWrite(actions);
     // Loaded again by the writes when one of this record ends, which stays
     // held until this load has answered.
     if (Writes *writes = Writes::instance())
@@ -156,12 +168,9 @@ QCoro::Task<bool> DetailPage::load()
 QCoro::Task<> DetailPage::post(QString path, JsonBody body)
 {
     // Confirmed already: a post asked for while another runs waits for it;
-    // the same one again (its path, on this page's object) does not.
-    Busy::Hold hold = co_await takeTurn(_busy, this, path);
-    AppState *state = AppState::instance();
-    if (!state || !hold)
-        co_return;
-    const auto reply = co_await postWrite(this, WriteOf(path, _id), std::move(body));
+    // one while a write of this record is held sends nothing and says why.
+    WriteEnds ends{this, _controls, WriteView::of(this)};
+    const auto reply = co_await postFrom(std::move(ends), WriteOf(path, _id), std::move(body));
     if (!reply)
         co_return;
     // The writes load the page again (a success, or no answer) and hold the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/velmora_api.h"
+#include "ui/common/form_save.h"
 #include "ui/common/list_page.h"
 
 #include <QJsonObject>
@@ -91,6 +92,7 @@ private:
     LoadedReply _loaded;
 
     Busy *_busy = nullptr;
+    WriteControls _controls;
     PageBar *_bar = nullptr;
     LoadView *_body = nullptr;
     QVBoxLayout *_page = nullptr;

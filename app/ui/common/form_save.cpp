@@ -5,6 +5,7 @@
 #include "core/translations.h"
 #include "core/writes.h"
 #include "ui/common/bind_text.h"
+#include "ui/common/busy_turn.h"
 #include "ui/common/error_line.h"
 #include "ui/common/line_input.h"
 #include "ui/common/page_value.h"
@@ -97,13 +98,17 @@ void tellLate(QWidget *over, const QString &message, bool error)
 // settling load fails), and that what it has is shown, once it answered.
 class CheckReport : public QObject {
 public:
-    CheckReport(Writes *writes, QString key, QWidget *window)
-        : QObject(writes), _writes(writes), _key(std::move(key)), _window(window)
+    // `done`: its answer came, and it waits for the views that show it.
+    CheckReport(Writes *writes, QString key, QWidget *window, bool done = false)
+        : QObject(writes), _writes(writes), _key(std::move(key)), _window(window), _done(done)
     {
         connect(writes, &Writes::checked, this, [this](const QString &key, bool reached) {
             if (key != _key || _settled)
                 return;
-            if (reached) {
+            if (reached && _done) {
+                _settled = true;
+                deleteLater();
+            } else if (reached) {
                 _settled = true;
                 // After the lists of what it changes have sent their loads.
                 QMetaObject::invokeMethod(
@@ -124,13 +129,17 @@ public:
                     if (writes)
                         writes->checkAgain(key);
                 };
-                tell(_window, QStringLiteral("outcome_unreachable"), true, std::move(options));
+                // Done: only the page could not show it yet.
+                tell(_window, _done ? QStringLiteral("write_done_unshown") : QStringLiteral("outcome_unreachable"), true,
+                     std::move(options));
             }
         });
         connect(writes, &Writes::phaseChanged, this, [this](const QString &key) {
-            // Forgotten without a check (a sign-out).
-            if (key == _key && !_settled && _writes->phase(_key) == Writes::Phase::none)
+            // Forgotten without a check (a sign-out), or shown and let go.
+            if (key == _key && !_settled && _writes->phase(_key) == Writes::Phase::none) {
+                _settled = true;
                 deleteLater();
+            }
         });
     }
 
@@ -138,6 +147,7 @@ private:
     Writes *_writes;
     QString _key;
     QPointer<QWidget> _window;
+    bool _done = false;
     bool _told = false;
     bool _settled = false;
 };
@@ -145,7 +155,7 @@ private:
 } // namespace
 
 static QCoro::Task<std::optional<ApiResult>> sendKept(QWidget *context, QString key, QString path,
-                                                      Writes::Send send)
+                                                      Writes::Send send, QPointer<QObject> view = {})
 {
     Writes *writes = Writes::instance();
     if (!writes || !context)
@@ -153,11 +163,17 @@ static QCoro::Task<std::optional<ApiResult>> sendKept(QWidget *context, QString 
     const QPointer<QWidget> alive(context);
     const QPointer<QWidget> window(context->window());
     const QPointer<Writes> writesAlive(writes);
-    const std::optional<ApiResult> reply = co_await writes->send(key, path, std::move(send));
+    QCoro::Task<std::optional<ApiResult>> sent = writes->send(key, path, std::move(send));
+    // Held from here on (the task runs up to its send at once): the view its screen named waits with it.
+    if (view)
+        writes->shownBy(key, view);
+    const std::optional<ApiResult> reply = co_await std::move(sent);
     if (!reply || !writesAlive)
         co_return std::nullopt;
     if (outcomeUnknown(*reply) && writes->phase(key) == Writes::Phase::checking)
         new CheckReport(writes, key, window);
+    else if (reply->ok() && writes->phase(key) != Writes::Phase::none)
+        new CheckReport(writes, key, window, true);
     // A page left with Back lives on until its deferred delete: it is gone for this.
     if (alive && !isReleased(alive))
         co_return reply;
@@ -262,6 +278,20 @@ QLabel *writeNote(QWidget *below)
 
 namespace {
 
+// What a held write's note says, and what a press on it says (`pressed`):
+// on its way, being checked, its check could not reach the service, or done
+// and waiting for the page that shows it.
+QString heldText(Writes::Phase phase, bool unreachable, bool done, bool pressed)
+{
+    if (phase == Writes::Phase::sending)
+        return pressed ? QStringLiteral("write_held_sending") : QStringLiteral("write_sending");
+    if (done && unreachable)
+        return pressed ? QStringLiteral("write_held_unshown") : QStringLiteral("write_done_unshown");
+    if (unreachable)
+        return pressed ? QStringLiteral("write_held_unreachable") : QStringLiteral("outcome_unreachable");
+    return pressed ? QStringLiteral("write_held_checking") : QStringLiteral("write_checking");
+}
+
 // Keeps a Busy held while the app's writes hold one of its followed writes:
 // a hold of its own, taken as soon as the Busy is free (its own action
 // ended), so that every control it disables stays so and every take and
@@ -290,6 +320,16 @@ public:
         _note = note;
         _update(true);
     }
+    QLabel *note() const { return _note; }
+    // The first of its writes that is held, or none.
+    QString held() const
+    {
+        const Writes *writes = Writes::instance();
+        for (const QString &key : std::as_const(_keys))
+            if (writes && writes->phase(key) != Writes::Phase::none)
+                return key;
+        return {};
+    }
 
 private:
     void _update(bool making = false)
@@ -297,18 +337,20 @@ private:
         const Writes *writes = Writes::instance();
         Writes::Phase phase = Writes::Phase::none;
         bool unreachable = false;
+        bool done = false;
         for (const QString &key : std::as_const(_keys)) {
             if (!writes || phase != Writes::Phase::none)
                 break;
             phase = writes->phase(key);
             unreachable = writes->unreachable(key);
+            done = writes->done(key);
         }
         if (_note) {
             _note->setVisible(phase != Writes::Phase::none);
             if (phase == Writes::Phase::sending)
                 bindText(_note.data(), QStringLiteral("write_sending"));
             else if (phase == Writes::Phase::checking)
-                bindText(_note.data(), unreachable ? QStringLiteral("outcome_unreachable") : QStringLiteral("write_checking"));
+                bindText(_note.data(), heldText(phase, unreachable, done, false));
         }
         if (phase != Writes::Phase::none && !_hold)
             _hold = making ? _busy->takeWhileMade() : _busy->take();
@@ -410,6 +452,11 @@ QString kindOfLoad(const QString &path)
     return path.left(end);
 }
 
+static QCoro::Task<> savedOutcome(QWidget *form, QLabel *error, ApiResult reply, SaveSteps steps);
+namespace {
+bool sayHeld(QWidget *from, Busy *busy, const QString &key);
+} // namespace
+
 static QCoro::Task<> saveKept(QWidget *form, Busy *busy, QLabel *error, QString key, QString path,
                               Writes::Send send, SaveSteps steps)
 {
@@ -420,6 +467,8 @@ static QCoro::Task<> saveKept(QWidget *form, Busy *busy, QLabel *error, QString 
     if (QWidget *focused = QApplication::focusWidget(); focused && form->isAncestorOf(focused))
         focused->clearFocus();
     followWrite(busy, key);
+    if (sayHeld(form, busy, key))
+        co_return;
     Busy::Hold hold = busy->take();
     if (!state || !hold)
         co_return;
@@ -428,12 +477,17 @@ static QCoro::Task<> saveKept(QWidget *form, Busy *busy, QLabel *error, QString 
     const auto reply = co_await sendKept(form, std::move(key), std::move(path), std::move(send));
     if (!reply)
         co_return;
-    if (reply->ok()) {
+    co_await savedOutcome(form, error, *reply, std::move(steps));
+}
+
+static QCoro::Task<> savedOutcome(QWidget *form, QLabel *error, ApiResult reply, SaveSteps steps)
+{
+    if (reply.ok()) {
         if (steps.saved)
-            co_await steps.saved(reply->value());
+            co_await steps.saved(reply.value());
         co_return;
     }
-    if (outcomeUnknown(*reply)) {
+    if (outcomeUnknown(reply)) {
         toastUnknown(form);
         if (steps.unknown)
             co_await steps.unknown();
@@ -441,7 +495,7 @@ static QCoro::Task<> saveKept(QWidget *form, Busy *busy, QLabel *error, QString 
     }
     // Signing out replaces the screens; the form may not outlive it.
     const QPointer<QWidget> alive(form);
-    const std::optional<QString> text = handleApiError(reply->error());
+    const std::optional<QString> text = handleApiError(reply.error());
     if (!alive)
         co_return;
     if (error)
@@ -470,6 +524,156 @@ QCoro::Task<bool> writeOutcome(QWidget *context, ApiResult reply, std::function<
     if (again && reload)
         co_await reload();
     co_return reply.ok();
+}
+
+WriteControls writeControls(Busy *busy, const QString &follow, QWidget *below)
+{
+    WriteControls controls{busy, below ? writeNote(below) : nullptr};
+    followWrite(busy, follow, controls.note);
+    return controls;
+}
+
+WriteControls writeControls(Busy *busy, const WriteOf &write, QWidget *below)
+{
+    return writeControls(busy, write.key(), below);
+}
+
+WriteView WriteView::of(QObject *view)
+{
+    WriteView shown;
+    shown._view = view;
+    return shown;
+}
+
+WriteView WriteView::shows(QObject *view, QString kind, QString record, std::function<QCoro::Task<bool>()> reload)
+{
+    WriteView shown;
+    shown._view = view;
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(view, std::move(kind), std::move(record), std::move(reload));
+    return shown;
+}
+
+WriteView WriteView::none(const char *reason)
+{
+    WriteView shown;
+    shown._reason = reason;
+    return shown;
+}
+
+bool sameSession(quint64 session)
+{
+    const Writes *writes = Writes::instance();
+    return writes && writes->inSession() && writes->session() == session;
+}
+
+namespace {
+
+// Says why a press sends nothing when the write `key`, or another that its
+// controls follow, is held: in the controls' note while it shows, else over
+// `from`. True when it is held.
+bool sayHeld(QWidget *from, Busy *busy, const QString &key)
+{
+    const Writes *writes = Writes::instance();
+    if (!writes || !from)
+        return false;
+    QString held = writes->phase(key) != Writes::Phase::none ? key : QString();
+    QLabel *note = nullptr;
+    if (busy) {
+        WriteFollow *follow = followOf(busy);
+        note = follow->note();
+        if (held.isEmpty())
+            held = follow->held();
+    }
+    if (held.isEmpty())
+        return false;
+    const QString text =
+        heldText(writes->phase(held), writes->unreachable(held), writes->done(held), true);
+    if (note && note->isVisible())
+        bindText(note, text);
+    else
+        toast(from, uiText(text), true);
+    return true;
+}
+
+} // namespace
+
+static QCoro::Task<std::optional<ApiResult>> sendEnds(WriteEnds ends, QString key, QString path, Writes::Send send)
+{
+    Writes *writes = Writes::instance();
+    QWidget *from = ends.from;
+    Busy *busy = ends.controls.busy;
+    if (!writes || !from || !busy) {
+        // A screen that names no controls sends nothing: scripts/check-writes finds it first.
+        qWarning("velmora: a write of %s sent without its controls", qPrintable(key));
+        co_return std::nullopt;
+    }
+    if (!ends.view.view() && !ends.view.reason()) {
+        qWarning("velmora: a write of %s sent without the view that shows it, nor a reason", qPrintable(key));
+        co_return std::nullopt;
+    }
+    const QPointer<QWidget> alive(from);
+    // Held from the press on, also when the controls follow a wider key.
+    followWrite(busy, key, ends.controls.note);
+    if (sayHeld(from, busy, key))
+        co_return std::nullopt;
+    Busy::Hold hold = busy->take();
+    if (!hold) {
+        // Another action of the same controls runs: this one waits its turn.
+        hold = co_await takeTurn(busy);
+        if (!hold || !alive)
+            co_return std::nullopt;
+        if (sayHeld(from, busy, key))
+            co_return std::nullopt;
+    }
+    if (ends.view.view() && !writes->shows(ends.view.view(), key))
+        qWarning("velmora: the view named for %s does not show it (say so with showsRecord first)", qPrintable(key));
+    co_return co_await sendKept(from, std::move(key), std::move(path), std::move(send), ends.view.view());
+}
+
+QCoro::Task<std::optional<ApiResult>> sendFrom(WriteEnds ends, WriteOf write, Writes::Send send)
+{
+    QString key = write.key();
+    return sendEnds(std::move(ends), std::move(key), std::move(write.path), std::move(send));
+}
+
+QCoro::Task<std::optional<ApiResult>> postFrom(WriteEnds ends, WriteOf write, JsonBody body)
+{
+    QString key = write.key();
+    Writes::Send send = postOf(write.path, std::move(body));
+    return sendEnds(std::move(ends), std::move(key), std::move(write.path), std::move(send));
+}
+
+static QCoro::Task<> saveEnds(WriteEnds ends, QLabel *error, QString key, QString path, Writes::Send send,
+                              SaveSteps steps)
+{
+    QWidget *form = ends.from;
+    if (!form || focusFieldInError(form))
+        co_return;
+    // Before the button is disabled, which would hand the focus on and scroll to it.
+    if (QWidget *focused = QApplication::focusWidget(); focused && form->isAncestorOf(focused))
+        focused->clearFocus();
+    if (!AppState::instance())
+        co_return;
+    if (error && Writes::instance() && Writes::instance()->phase(key) == Writes::Phase::none)
+        showError(error, std::nullopt);
+    const auto reply = co_await sendEnds(std::move(ends), std::move(key), std::move(path), std::move(send));
+    if (!reply)
+        co_return;
+    co_await savedOutcome(form, error, *reply, std::move(steps));
+}
+
+QCoro::Task<> saveForm(WriteEnds ends, QLabel *error, WriteOf write, Writes::Send send, SaveSteps steps)
+{
+    QString key = write.key();
+    return saveEnds(std::move(ends), error, std::move(key), std::move(write.path), std::move(send), std::move(steps));
+}
+
+QCoro::Task<> saveForm(WriteEnds ends, QLabel *error, WriteOf write, JsonBody body, SaveSteps steps)
+{
+    QString key = write.key();
+    Writes::Send send = postOf(write.path, std::move(body));
+    return saveEnds(std::move(ends), error, std::move(key), std::move(write.path), std::move(send), std::move(steps));
 }
 
 SaveSteps closeOnSave(QWidget *page)

@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QMetaType>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -32,6 +33,77 @@ struct WriteOf {
     QString path;
     QString record;
 };
+
+// The one way a screen sends a write: it names both ends, the controls that
+// send it and the view that shows its record.
+//
+// The controls: a Busy over the buttons (and Enter handlers) that send it,
+// and its note. Made with the screen (writeControls), they follow the write
+// at once, so a page or sheet opened again while it is held is held too,
+// with its note saying whether it is on its way or being checked, until its
+// outcome is known.
+struct WriteControls {
+    Busy *busy = nullptr;
+    QLabel *note = nullptr;
+};
+// The controls `busy` of the write `follow` (a key as followWrite takes it:
+// one ending with "#" for any record of an action, with a "*" for any key
+// with its two ends), their note made under `below` (none without it).
+WriteControls writeControls(Busy *busy, const QString &follow, QWidget *below);
+WriteControls writeControls(Busy *busy, const WriteOf &write, QWidget *below);
+
+// The view that shows a write's record: loaded again when the write ends
+// (done, or without an answer), and waited for before the write is free
+// again or said to be checked.
+class WriteView {
+public:
+    // `view` said which record it shows (Writes::showsRecord or showsWrites,
+    // a DetailPage, a list page of the kind).
+    static WriteView of(QObject *view);
+    // `view` shows `record` of `kind` (every record of it when empty), and
+    // `reload` loads it again (true once it answered, or when it was
+    // overtaken or went): said to the writes now, for this write and each
+    // after it, until `view` goes.
+    static WriteView shows(QObject *view, QString kind, QString record, std::function<QCoro::Task<bool>()> reload);
+    // No view shows what it writes: `reason` says why, one of those
+    // scripts/check-writes lists (its outcome is then told, never shown).
+    static WriteView none(const char *reason);
+
+    QObject *view() const { return _view; }
+    const char *reason() const { return _reason; }
+
+private:
+    friend struct WriteViewAccess;
+    QPointer<QObject> _view;
+    QString _kind;
+    QString _record;
+    std::function<QCoro::Task<bool>()> _reload;
+    const char *_reason = nullptr;
+};
+
+// Both ends of a write, and the screen (page, sheet, row) it is sent from.
+struct WriteEnds {
+    QWidget *from = nullptr;
+    WriteControls controls;
+    WriteView view;
+};
+
+// Sends `write` from `ends`: the controls are held from the press until the
+// outcome is known (also when another action of theirs runs: it waits its
+// turn), the view is loaded again after it and waited for. While the write
+// is held (on its way, being checked, or done and not shown yet) nothing is
+// sent and the press says why, in the controls' note or over the screen.
+// Yields the reply as sendWrite does: while `from` lives, in the session it
+// was sent in; after `from` went, its outcome is told over the window.
+QCoro::Task<std::optional<ApiResult>> sendFrom(WriteEnds ends, WriteOf write, Writes::Send send);
+// The same for a post of `body`.
+QCoro::Task<std::optional<ApiResult>> postFrom(WriteEnds ends, WriteOf write, JsonBody body);
+
+// Whether the session `session` (Writes::session(), taken when the write was
+// sent) is still the one signed in: what a write brings back after an await
+// of its own (a toast after a reload, dataChanged, a sheet's close) is done
+// only then, so nothing of it reaches the next member.
+bool sameSession(quint64 session);
 
 // Sends a write through the app's writes, which hold it until its outcome
 // is known, whatever becomes of `context`. Yields the reply while `context`
@@ -105,6 +177,10 @@ QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write, 
                        SaveSteps steps);
 // The same for a post of `body` to the write's path.
 QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write, JsonBody body, SaveSteps steps);
+// The same with both ends: `ends.from` is the form, `ends.controls` its
+// Save, `ends.view` what shows the record it writes (sendFrom).
+QCoro::Task<> saveForm(WriteEnds ends, QLabel *error, WriteOf write, Writes::Send send, SaveSteps steps);
+QCoro::Task<> saveForm(WriteEnds ends, QLabel *error, WriteOf write, JsonBody body, SaveSteps steps);
 
 // The outcome of a write whose hold the caller took (an action behind a
 // question, a row's action, a page's own post), by the same rule: the

@@ -25,6 +25,15 @@ LoadError::LoadError(QString message, std::function<void()> onRetry, QWidget *pa
     _message->setWordWrap(true);
     _message->setAlignment(Qt::AlignCenter);
     column->addWidget(_message);
+    _note = new QLabel(this);
+    _note->setObjectName(QStringLiteral("viewNote"));
+    _note->setTextFormat(Qt::PlainText);
+    _note->setWordWrap(true);
+    _note->setAlignment(Qt::AlignCenter);
+    setMuted(_note);
+    _note->hide();
+    column->addSpacing(8);
+    column->addWidget(_note);
     column->addSpacing(16);
 
     _retry = new QPushButton(this);

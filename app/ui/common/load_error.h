@@ -21,10 +21,13 @@ public:
     void setMessage(const QString &message);
 
     QLabel *messageLabel() const { return _message; }
+    // A muted line under the message ("viewNote"), hidden until its view fills it.
+    QLabel *noteLabel() const { return _note; }
     QPushButton *retryButton() const { return _retry; }
 
 private:
     QLabel *_message = nullptr;
+    QLabel *_note = nullptr;
     QPushButton *_retry = nullptr;
 };
 

@@ -1,10 +1,14 @@
 #include "ui/common/load_view.h"
 
 #include "ui/common/load_error.h"
+
+#include "core/writes.h"
+#include "ui/common/bind_text.h"
 #include "ui/common/spinner.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -61,6 +65,30 @@ void LoadView::present(bool loading, const std::optional<QString> &error, bool h
         _phase = Phase::spinner;
         setCurrentWidget(_spinnerPage);
     }
+}
+
+void LoadView::followWrite(const QString &key, QLabel *contentNote)
+{
+    Writes *writes = Writes::instance();
+    if (!writes || key.isEmpty())
+        return;
+    const QPointer<QLabel> note(contentNote);
+    const auto update = [this, key, note] {
+        const Writes *writes = Writes::instance();
+        const bool checking = writes && writes->phase(key) == Writes::Phase::checking;
+        const QString text = writes && writes->done(key) && writes->unreachable(key) ? QStringLiteral("write_done_unshown")
+                                                                                      : QStringLiteral("view_checking");
+        for (QLabel *label : {_error->noteLabel(), note.data()}) {
+            if (!label)
+                continue;
+            if (checking)
+                bindText(label, text);
+            label->setVisible(checking);
+        }
+    };
+    connect(writes, &Writes::phaseChanged, this, update);
+    connect(writes, &Writes::checked, this, update);
+    update();
 }
 
 // One F5 shortcut per window; it finds the main list to refresh when pressed.

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QAbstractScrollArea;
+class QLabel;
 
 namespace velmora {
 
@@ -52,6 +53,13 @@ public:
     // anything is loaded. The retry button stays disabled from its press
     // until the next call.
     void present(bool loading, const std::optional<QString> &error, bool hasData);
+
+    // While the app's writes check a write of `key` (a key as followWrite
+    // takes it: "shop/*#7" for every action on that record), says so over
+    // the load error and in `contentNote` over the content (hidden
+    // otherwise): what shows may change, or, a write known done, that the
+    // page could not show it yet.
+    void followWrite(const QString &key, QLabel *contentNote = nullptr);
 
     Phase phase() const { return _phase; }
     QWidget *content() const { return _content; }

@@ -9,4 +9,9 @@ QCoro::Task<> saveSheetForm(QWidget *form, Busy *busy, QLabel *error, SheetHandl
     co_await saveForm(form, busy, error, std::move(path), std::move(body), closeOnSave(std::move(sheet)));
 }
 
+QCoro::Task<> saveSheetForm(WriteEnds ends, QLabel *error, SheetHandle sheet, QString path, JsonBody body)
+{
+    co_await saveForm(std::move(ends), error, std::move(path), std::move(body), closeOnSave(std::move(sheet)));
+}
+
 } // namespace velmora

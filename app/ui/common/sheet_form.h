@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/velmora_api.h"
+#include "ui/common/form_save.h"
 #include "ui/common/sheet.h"
 
 #include <QString>
@@ -19,5 +20,8 @@ class Busy;
 // with savedReply and loads again), and `error` (an errorLine) shows a
 // refusal in red, every field kept.
 QCoro::Task<> saveSheetForm(QWidget *form, Busy *busy, QLabel *error, SheetHandle sheet, QString path, JsonBody body);
+// The same with both ends (sendFrom): `ends.from` is the form, its
+// controls the sheet's Save, its view what shows the record it makes.
+QCoro::Task<> saveSheetForm(WriteEnds ends, QLabel *error, SheetHandle sheet, QString path, JsonBody body);
 
 } // namespace velmora

@@ -131,7 +131,6 @@ void DetailPage::start()
     setMuted(note);
     note->hide();
     _column->insertWidget(0, note);
-    _controls = WriteControls{_busy, note};
     followWrite(_busy, actions, note);
     _body->followWrite(actions);
     // Loaded again by the writes when one of this record ends, which stays
@@ -169,7 +168,8 @@ QCoro::Task<> DetailPage::post(QString path, JsonBody body)
 {
     // Confirmed already: a post asked for while another runs waits for it;
     // one while a write of this record is held sends nothing and says why.
-    WriteEnds ends{this, _controls, WriteView::of(this)};
+    // The note its controls follow with: the page's own, when it put one under its actions.
+    WriteEnds ends{this, WriteControls{_busy, nullptr}, WriteView::of(this)};
     const auto reply = co_await postFrom(std::move(ends), WriteOf(path, _id), std::move(body));
     if (!reply)
         co_return;

@@ -92,7 +92,6 @@ private:
     LoadedReply _loaded;
 
     Busy *_busy = nullptr;
-    WriteControls _controls;
     PageBar *_bar = nullptr;
     LoadView *_body = nullptr;
     QVBoxLayout *_page = nullptr;

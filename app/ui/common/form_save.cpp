@@ -315,8 +315,12 @@ public:
             _keys.append(key);
         _update(true);
     }
+    // A later note replaces the one before (a page's own under its actions
+    // in place of its kit's), which hides.
     void setNote(QLabel *note)
     {
+        if (_note && _note != note)
+            _note->hide();
         _note = note;
         _update(true);
     }

@@ -231,6 +231,8 @@ MyQr::MyQr(QWidget *parent) : QWidget(parent)
     _views->addWidget(_address);
     _views->addWidget(_chooser);
     _body = new LoadView(_views, [this] { _load(); });
+    // Opened again while a new address is checked: said over a failed load too.
+    _body->followWrite(WriteOf(QStringLiteral("qr/save")).key());
     page->addWidget(_body);
     // A new address, sent from here or from this page opened before, is
     // held until this page shows what Velmora has: the address it hands
@@ -345,7 +347,7 @@ QWidget *MyQr::_chooserView()
     column->addWidget(_saveButton);
     // A new address still on its way or being checked, also from this page
     // opened before: held, saying why.
-    followWrite(_busy, WriteOf(QStringLiteral("qr/save")), _saveButton);
+    _controls = writeControls(_busy, WriteOf(QStringLiteral("qr/save")), _saveButton);
     _cancelButton = keyButton(QStringLiteral("cancel"), ButtonKind::text, QString(), content);
     _cancelButton->setObjectName(QStringLiteral("cancelHandle"));
     connect(_cancelButton, &QPushButton::clicked, this, [this] { _cancel(); });
@@ -483,7 +485,9 @@ QCoro::Task<> MyQr::_save()
         }
         co_return;
     };
-    co_await saveForm(this, _busy, nullptr, WriteOf(QStringLiteral("qr/save")), std::move(body), std::move(steps));
+    // Named: GCC 12 destroys a temporary of a co_await expression twice.
+    WriteEnds ends{this, _controls, WriteView::of(this)};
+    co_await saveForm(std::move(ends), nullptr, WriteOf(QStringLiteral("qr/save")), std::move(body), std::move(steps));
 }
 
 QCoro::Task<> MyQr::_sharePicture()

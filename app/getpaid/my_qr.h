@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/form_save.h"
 #include "ui/common/load_view.h"
 
 #include <QJsonObject>
@@ -57,6 +58,7 @@ private:
     bool _loading = true;
     bool _editing = false;
     Busy *_busy = nullptr;
+    WriteControls _controls;
     // Share, Copy, Change and Poster, while a new address is held.
     Busy *_addressHeld = nullptr;
     // While the picture is made and handed to the save-as dialog.

@@ -79,8 +79,8 @@ QWidget *mainWindowOf(QWidget *view)
 // The request form: amount, reason and the member's password.
 class RefundSheet : public QWidget {
 public:
-    RefundSheet(QJsonObject payment, std::shared_ptr<RefundRequest> request, SheetHandle handle)
-        : _payment(std::move(payment)), _request(std::move(request)), _handle(std::move(handle))
+    RefundSheet(QJsonObject payment, std::shared_ptr<RefundRequest> request, SheetHandle handle, QPointer<QObject> view)
+        : _payment(std::move(payment)), _request(std::move(request)), _handle(std::move(handle)), _view(std::move(view))
     {
         setObjectName(QStringLiteral("refundSheet"));
         _info = _payment.value(QStringLiteral("refund")).toObject();
@@ -157,7 +157,7 @@ public:
         column->addWidget(button);
         // A refund of this payment still on its way or being checked, also
         // from a sheet closed since: Send is held and says why.
-        followWrite(_busy, WriteOf(QStringLiteral("refunds/request"), fieldId(_payment, "id")), button);
+        _controls = writeControls(_busy, WriteOf(QStringLiteral("refunds/request"), fieldId(_payment, "id")), button);
         _render();
     }
 
@@ -214,8 +214,6 @@ private:
             _render();
             co_return;
         }
-        if (_busy->isBusy())
-            co_return;
         _error.reset();
         _render();
         JsonBody body;
@@ -231,15 +229,16 @@ private:
     // requestRefund and the member whatever became of the sheet meanwhile.
     static QCoro::Task<> _post(QPointer<RefundSheet> self, JsonBody body)
     {
-        Busy::Hold hold = self->_busy->take();
-        if (!hold)
-            co_return;
         const std::shared_ptr<RefundRequest> request = self->_request;
         const SheetHandle handle = self->_handle;
         const QPointer<QWidget> window(mainWindowOf(self));
+        if (!window)
+            co_return;
         const WriteOf write(QStringLiteral("refunds/request"), fieldId(self->_payment, "id"));
+        // The payment's detail it was asked from shows the refund.
+        WriteEnds ends{window, self->_controls, WriteView::of(self->_view)};
         request->running = true;
-        const std::optional<ApiResult> reply = co_await postWrite(window, write, std::move(body));
+        const std::optional<ApiResult> reply = co_await postFrom(std::move(ends), write, std::move(body));
         // Held, or its session ended: nothing of it is told, to anybody.
         if (!reply) {
             request->end(std::nullopt);
@@ -265,7 +264,6 @@ private:
             request->end(FormOutcome{});
             co_return;
         }
-        hold.release();
         const std::optional<QString> text = handleApiError(reply->error());
         request->end(std::nullopt);
         if (self) {
@@ -281,8 +279,10 @@ private:
     QJsonObject _info;
     std::shared_ptr<RefundRequest> _request;
     SheetHandle _handle;
+    QPointer<QObject> _view;
     std::optional<QString> _error;
     Busy *_busy = nullptr;
+    WriteControls _controls;
     QLabel *_summary = nullptr;
     QLineEdit *_amount = nullptr;
     QPlainTextEdit *_reason = nullptr;
@@ -298,8 +298,9 @@ QCoro::Task<std::optional<FormOutcome>> requestRefund(QWidget *context, QJsonObj
 {
     auto request = std::make_shared<RefundRequest>();
     // Named: GCC destroys a temporary closure in a co_await expression twice.
-    SheetBuilder builder = [payment, request](SheetHandle handle) -> QWidget * {
-        return new RefundSheet(payment, request, handle);
+    const QPointer<QObject> view(context);
+    SheetBuilder builder = [payment, request, view](SheetHandle handle) -> QWidget * {
+        return new RefundSheet(payment, request, handle, view);
     };
     const std::optional<QVariant> answer = co_await showSheet(std::move(builder), context, true);
     if (answer && answer->canConvert<FormOutcome>())

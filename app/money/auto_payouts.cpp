@@ -58,8 +58,8 @@ class AutoSheet : public QWidget {
     Q_OBJECT
 
 public:
-    AutoSheet(QJsonObject autoPayouts, bool hasSaved, SheetHandle handle)
-        : _handle(handle)
+    AutoSheet(QJsonObject autoPayouts, bool hasSaved, SheetHandle handle, QPointer<QObject> view)
+        : _handle(handle), _view(std::move(view))
     {
         setObjectName(QStringLiteral("autoSheet"));
         _busy = new Busy(this);
@@ -115,7 +115,7 @@ public:
         column->addWidget(save);
         // A change of the schedule still on its way or being checked, also
         // from a sheet closed since: held, saying why.
-        followWrite(_busy, WriteOf(QStringLiteral("payout/schedule")), save);
+        _controls = writeControls(_busy, WriteOf(QStringLiteral("payout/schedule")), save);
         column->addStretch(1);
         _apply(std::move(autoPayouts), hasSaved);
         // Opened while such a change is held: it shows what was there before,
@@ -185,8 +185,7 @@ private:
         if (focusFieldInError(this))
             co_return;
         AppState *state = AppState::instance();
-        Busy::Hold hold = _busy->take();
-        if (!state || !hold)
+        if (!state)
             co_return;
         _error.reset();
         _render();
@@ -196,8 +195,10 @@ private:
         body.emplace_back(QStringLiteral("weekday"), _weekday);
         body.emplace_back(QStringLiteral("threshold"), _threshold->text().trimmed());
         body.emplace_back(QStringLiteral("keep"), keep.isEmpty() ? QStringLiteral("0") : keep);
-        const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("payout/schedule")), std::move(body));
-        if (!reply || closeOnSuccess(*reply, _handle, hold, _error))
+        // The page of the withdrawal shows the schedule: loaded again before Save is free.
+        WriteEnds ends{this, _controls, _view ? WriteView::of(_view) : WriteView::none("no withdrawal page is open")};
+        const auto reply = co_await postFrom(std::move(ends), WriteOf(QStringLiteral("payout/schedule")), std::move(body));
+        if (!reply || closeOnSuccess(*reply, _handle, _error))
             co_return;
         _render();
     }
@@ -215,6 +216,8 @@ private:
 
     QJsonObject _auto;
     SheetHandle _handle;
+    QPointer<QObject> _view;
+    WriteControls _controls;
     QString _schedule;
     int _weekday = 1;
     Busy *_busy = nullptr;
@@ -260,8 +263,9 @@ QCoro::Task<> AutoPayoutCard::_open()
 {
     const QJsonObject autoPayouts = objectField(_reply, "auto").value_or(QJsonObject());
     const bool hasSaved = objectField(_reply, "saved").has_value();
-    SheetBuilder builder = [autoPayouts, hasSaved](SheetHandle handle) -> QWidget * {
-        return new AutoSheet(autoPayouts, hasSaved, handle);
+    const QPointer<QObject> view(figuresOf(this, WriteOf(QStringLiteral("payout/schedule")).key()));
+    SheetBuilder builder = [autoPayouts, hasSaved, view](SheetHandle handle) -> QWidget * {
+        return new AutoSheet(autoPayouts, hasSaved, handle, view);
     };
     co_await changeInSheet(this, std::move(builder), _changed);
 }

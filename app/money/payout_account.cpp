@@ -36,8 +36,8 @@ class PayoutSheet : public QWidget {
     Q_OBJECT
 
 public:
-    PayoutSheet(QJsonObject reply, bool remove, SheetHandle handle)
-        : _reply(std::move(reply)), _remove(remove), _handle(handle)
+    PayoutSheet(QJsonObject reply, bool remove, SheetHandle handle, QPointer<QObject> view)
+        : _reply(std::move(reply)), _remove(remove), _handle(handle), _view(std::move(view))
     {
         setObjectName(QStringLiteral("payoutSheet"));
         _type = offersMobile(_reply) ? kMobile : kBank;
@@ -74,7 +74,7 @@ public:
         end.button->setObjectName(QStringLiteral("save"));
         // A change of the account still on its way or being checked, also
         // from a sheet closed since: held, saying why.
-        followWrite(_busy, WriteOf(QStringLiteral("payout/account")), end.button);
+        _controls = writeControls(_busy, WriteOf(QStringLiteral("payout/account")), end.button);
         if (remove) {
             end.button->setProperty("danger", true);
             end.button->style()->unpolish(end.button);
@@ -88,14 +88,14 @@ private:
     QCoro::Task<> _save()
     {
         AppState *state = AppState::instance();
-        if (!state || _busy->isBusy())
+        if (!state)
             co_return;
         if (QWidget *focused = focusWidget())
             focused->clearFocus();
         QString password;
-        Busy::Hold hold = beginWithPassword(_busy, _password, _error, password);
+        const bool given = passwordGiven(_password, _error, password);
         _render();
-        if (!hold)
+        if (!given)
             co_return;
         // A removal sends the four details empty.
         const auto detail = [this](const QString &text) { return _remove ? QString() : text; };
@@ -106,8 +106,10 @@ private:
         body.emplace_back(QStringLiteral("account_number"), detail(_bank->number()));
         body.emplace_back(QStringLiteral("account_name"), detail(_bank->name()));
         body.emplace_back(QStringLiteral("password"), password);
-        const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("payout/account")), std::move(body));
-        if (!reply || closeOnSuccess(*reply, _handle, hold, _error))
+        // The page of the withdrawal shows the account: loaded again before Save is free.
+        WriteEnds ends{this, _controls, _view ? WriteView::of(_view) : WriteView::none("no withdrawal page is open")};
+        const auto reply = co_await postFrom(std::move(ends), WriteOf(QStringLiteral("payout/account")), std::move(body));
+        if (!reply || closeOnSuccess(*reply, _handle, _error))
             co_return;
         _render();
     }
@@ -125,8 +127,10 @@ private:
     QJsonObject _reply;
     bool _remove;
     SheetHandle _handle;
+    QPointer<QObject> _view;
     QString _type;
     Busy *_busy = nullptr;
+    WriteControls _controls;
     std::optional<QString> _error;
     ChoiceChips *_chips = nullptr;
     TextField *_phone = nullptr;
@@ -204,8 +208,9 @@ void PayoutAccountCard::_render()
 QCoro::Task<> PayoutAccountCard::_edit(bool remove)
 {
     const QJsonObject reply = _reply;
-    SheetBuilder builder = [reply, remove](SheetHandle handle) -> QWidget * {
-        return new PayoutSheet(reply, remove, handle);
+    const QPointer<QObject> view(figuresOf(this, WriteOf(QStringLiteral("payout/account")).key()));
+    SheetBuilder builder = [reply, remove, view](SheetHandle handle) -> QWidget * {
+        return new PayoutSheet(reply, remove, handle, view);
     };
     co_await changeInSheet(this, std::move(builder), _changed);
 }

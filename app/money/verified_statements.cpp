@@ -159,9 +159,9 @@ QString shownLink(const QString &link)
 VerifiedStatementsScreen::VerifiedStatementsScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("verifiedStatementsScreen"));
-    _making = new Busy(this);
+    _busy = new Busy(this);
     // The busy time ends with every control enabled: the month rule comes back.
-    connect(_making, &Busy::changed, this, [this] { _render(); });
+    connect(_busy, &Busy::changed, this, [this] { _render(); });
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -185,7 +185,7 @@ VerifiedStatementsScreen::VerifiedStatementsScreen(QWidget *parent) : QWidget(pa
 
     _makeButton = keyButton(QStringLiteral("verified_make"), ButtonKind::filled, QStringLiteral("verified_user"), content);
     _makeButton->setObjectName(QStringLiteral("make"));
-    spinWhileBusy(_makeButton, _making);
+    spinWhileBusy(_makeButton, _busy);
     connect(_makeButton, &QPushButton::clicked, this, [this] { _make(); });
     column->addWidget(_makeButton);
 
@@ -215,7 +215,9 @@ VerifiedStatementsScreen::VerifiedStatementsScreen(QWidget *parent) : QWidget(pa
     page->addWidget(deskNarrow(_body), 1);
     // A code still on its way, or being checked, holds Make, also on this
     // screen opened again: once what a redraw reaches is made.
-    followWrite(_making, WriteOf(QStringLiteral("statements/verify")), _makeButton);
+    _controls = writeControls(_busy, WriteOf(QStringLiteral("statements/verify")), _makeButton);
+    // Opened again while a code is checked: said over a failed load too.
+    _body->followWrite(QStringLiteral("statements/*"));
     // A code made or stopped, from here or from this screen opened before,
     // is held until this page shows the codes Velmora has.
     if (Writes *writes = Writes::instance())
@@ -281,12 +283,12 @@ QCoro::Task<> VerifiedStatementsScreen::_make()
 {
     if (!_from || !_to)
         co_return;
-    AppState *state = AppState::instance();
-    Busy::Hold hold = _making->take();
-    if (!state || !hold)
+    if (!AppState::instance())
         co_return;
     const JsonBody body = verifyBody(*_from, *_to, _note->text());
-    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("statements/verify")), body);
+    // Named: GCC 12 destroys a temporary of a co_await expression twice.
+    WriteEnds ends{this, _controls, WriteView::of(this)};
+    const auto reply = co_await postFrom(std::move(ends), WriteOf(QStringLiteral("statements/verify")), body);
     if (!reply)
         co_return;
     if (outcomeUnknown(*reply)) {
@@ -311,13 +313,19 @@ QCoro::Task<> VerifiedStatementsScreen::_stop(QJsonObject check)
     AppState *state = AppState::instance();
     if (!state)
         co_return;
+    // Its card may be made anew during the question: the one shown then sends it.
+    const QString code = fieldId(check, "code");
     const auto confirmed = co_await whileAlive(
         this, confirmDialog(this, uiText(QStringLiteral("stop_code_confirm")), uiText(QStringLiteral("stop_code")), true));
     if (!confirmed || !*confirmed)
         co_return;
+    const WriteControls controls = _stopControls.value(code);
+    if (!controls.busy)
+        co_return; // no longer listed as a code that can be stopped
     const JsonBody body = revokeBody(check);
+    WriteEnds ends{this, controls, WriteView::of(this)};
     const auto reply =
-        co_await postWrite(this, WriteOf(QStringLiteral("statements/revoke"), fieldId(check, "code")), body);
+        co_await postFrom(std::move(ends), WriteOf(QStringLiteral("statements/revoke"), fieldId(check, "code")), body);
     if (!reply)
         co_return;
     // Either way the codes load again, its Stop held until they have.
@@ -344,9 +352,10 @@ void VerifiedStatementsScreen::_render()
     _note->edit()->setPlaceholderText(uiText(QStringLiteral("verified_for_hint")));
     _fromField->present(_months, _from, true);
     _toField->present(_months, _to);
-    _makeButton->setEnabled(!_making->isBusy() && !_months.isEmpty());
+    _makeButton->setEnabled(!_busy->isBusy() && !_months.isEmpty());
 
     // The cards go from the event loop: a card's own tap may be what asked.
+    _stopControls.clear();
     while (QLayoutItem *item = _codeList->takeAt(0)) {
         if (QWidget *card = item->widget()) {
             card->hide();
@@ -386,11 +395,13 @@ void VerifiedStatementsScreen::_render()
             QToolButton *stop = flatIconButton(QStringLiteral("block"), QStringLiteral("stop_code"), card);
             stop->setObjectName(QStringLiteral("stop"));
             stop->setIcon(icon(QStringLiteral("block"), 24, QColor::fromRgb(StatusColors::failed)));
-            connect(stop, &QToolButton::clicked, this, [this, check] { _stop(check); });
             row->addWidget(stop, 0, Qt::AlignVCenter);
             // A stop of this code still on its way or being checked, also from
             // this screen opened again: held, saying why under the card.
-            followWrite(new Busy(stop, {stop}), WriteOf(QStringLiteral("statements/revoke"), fieldId(check, "code")), card);
+            _stopControls.insert(fieldId(check, "code"),
+                                 writeControls(new Busy(stop, {stop}),
+                                               WriteOf(QStringLiteral("statements/revoke"), fieldId(check, "code")), card));
+            connect(stop, &QToolButton::clicked, this, [this, check] { _stop(check); });
         } else {
             const bool revoked = checkState(check) == QLatin1String("revoked");
             auto *pill = new Pill(uiText(revoked ? QStringLiteral("code_stopped") : QStringLiteral("code_expired")),

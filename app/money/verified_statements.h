@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ui/common/form_save.h"
 #include "ui/common/load_view.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -63,7 +65,10 @@ private:
     std::optional<QString> _to;
     std::optional<QString> _error;
     LoadOrder _order;
-    Busy *_making = nullptr;
+    Busy *_busy = nullptr;
+    WriteControls _controls;
+    // The Stop of each code shown, by its code.
+    QHash<QString, WriteControls> _stopControls;
 
     LoadView *_body = nullptr;
     MonthField *_fromField = nullptr;

@@ -229,6 +229,8 @@ Confirm::Confirm(double amount, double fee, QString label, JsonBody request, boo
     _password = end.password;
     _errorLine = end.error;
     end.button->setObjectName(QStringLiteral("confirm"));
+    _controls = writeControls(_busy, WriteOf(_instant ? QStringLiteral("withdraw/instant") : QStringLiteral("withdraw/request")),
+                              end.button);
     column->addStretch(1);
     _render();
 }
@@ -236,13 +238,12 @@ Confirm::Confirm(double amount, double fee, QString label, JsonBody request, boo
 QCoro::Task<> Confirm::_send()
 {
     AppState *state = AppState::instance();
-    // Enter while the request runs is held back as the button is.
-    if (!state || _busy->isBusy())
+    if (!state)
         co_return;
     QString password;
-    Busy::Hold hold = beginWithPassword(_busy, _password, _error, password);
+    const bool given = passwordGiven(_password, _error, password);
     _render();
-    if (!hold)
+    if (!given)
         co_return;
 
     JsonBody body;
@@ -265,8 +266,10 @@ QCoro::Task<> Confirm::_send()
         co_return;
     // Told over the window, not the sheet: money the service took must be
     // reported even when the sheet was closed meanwhile. The form's button
-    // follows the write until it is settled.
-    const auto reply = co_await postWrite(where.window, WriteOf(path), std::move(body));
+    // follows the write until it is settled, and the page it shows on is
+    // loaded again before it is free.
+    WriteEnds ends{where.window, _controls, WriteView::of(where.view)};
+    const auto reply = co_await postFrom(std::move(ends), WriteOf(path), std::move(body));
     if (!reply)
         co_return;
     if (reply->ok()) {
@@ -291,7 +294,6 @@ QCoro::Task<> Confirm::_send()
     const std::optional<QString> error = handleApiError(reply->error());
     if (!self)
         co_return;
-    hold.release();
     _error = error;
     _render();
 }

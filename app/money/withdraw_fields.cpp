@@ -64,7 +64,7 @@ QVBoxLayout *sheetColumn(QWidget *sheet, const QString &titleKey, const QString 
     return column;
 }
 
-bool closeOnSuccess(const ApiResult &reply, const SheetHandle &handle, Busy::Hold &hold, std::optional<QString> &error)
+bool closeOnSuccess(const ApiResult &reply, const SheetHandle &handle, std::optional<QString> &error)
 {
     if (reply.ok()) {
         handle.close(QVariant::fromValue(FormOutcome{reply.value()}));
@@ -75,7 +75,6 @@ bool closeOnSuccess(const ApiResult &reply, const SheetHandle &handle, Busy::Hol
         handle.close(QVariant::fromValue(FormOutcome{}));
         return true;
     }
-    hold.release();
     error = handleApiError(reply.error());
     return false;
 }
@@ -170,17 +169,24 @@ PasswordEnd addPasswordEnd(QVBoxLayout *column, Busy *busy, const QString &butto
     return end;
 }
 
-Busy::Hold beginWithPassword(Busy *busy, const PasswordField *field, std::optional<QString> &error, QString &password)
+bool passwordGiven(const PasswordField *field, std::optional<QString> &error, QString &password)
 {
-    if (busy->isBusy())
-        return Busy::Hold();
     password = field->text();
     if (password.isEmpty()) {
         error = uiText(QStringLiteral("enter_password"));
-        return Busy::Hold();
+        return false;
     }
     error.reset();
-    return busy->take();
+    return true;
+}
+
+QObject *figuresOf(QWidget *from, const QString &key)
+{
+    const Writes *writes = Writes::instance();
+    for (QWidget *up = from; writes && up; up = up->parentWidget())
+        if (writes->shows(up, key))
+            return up;
+    return nullptr;
 }
 
 QCoro::Task<> changeInSheet(QWidget *card, SheetBuilder builder, std::function<void()> changed)

@@ -252,7 +252,7 @@ JsonBody Form::_request() const
 
 QCoro::Task<> Form::_submit()
 {
-    if (_busy->isBusy() || focusFieldInError(this))
+    if (focusFieldInError(this))
         co_return;
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
@@ -265,7 +265,8 @@ QCoro::Task<> Form::_submit()
     const QString label = _label();
     const JsonBody request = _request();
     const bool instant = _instantOn();
-    const Acceptance where{this, window(), _done};
+    const Acceptance where{this, window(), _done,
+                           figuresOf(this, WriteOf(instant ? QStringLiteral("withdraw/instant") : QStringLiteral("withdraw/request")).key())};
     // A named builder: a lambda made inside the awaited expression is
     // destroyed twice by GCC 12's coroutines.
     SheetBuilder builder = [amount, fee, label, request, instant, where](SheetHandle handle) -> QWidget * {

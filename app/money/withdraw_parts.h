@@ -6,6 +6,7 @@
 
 #include "core/velmora_api.h"
 #include "ui/common/error_line.h"
+#include "ui/common/form_save.h"
 #include "ui/common/sheet.h"
 #include "ui/common/wait.h"
 
@@ -89,16 +90,20 @@ struct PasswordEnd {
 };
 PasswordEnd addPasswordEnd(QVBoxLayout *column, Busy *busy, const QString &buttonKey, const std::function<void()> &send);
 
-// Begins the action of a password sheet: no hold while `busy` is busy (a
-// second Enter or click); "enter_password" as `error` and no hold when the
-// field is empty; else `error` cleared, the password exactly as typed in
-// `password`, and the busy flag's hold.
-Busy::Hold beginWithPassword(Busy *busy, const PasswordField *field, std::optional<QString> &error, QString &password);
+// Begins the action of a password sheet: "enter_password" as `error` and
+// false when the field is empty; else `error` cleared and the password
+// exactly as typed in `password` (the write takes the hold itself).
+bool passwordGiven(const PasswordField *field, std::optional<QString> &error, QString &password);
 
 // The end of a sheet's request: when the service took it the sheet closes
 // with its FormOutcome (true), as it does when no answer came, after saying
-// so (true); after a refusal `hold` ends and `error` says why (false).
-bool closeOnSuccess(const ApiResult &reply, const SheetHandle &handle, Busy::Hold &hold, std::optional<QString> &error);
+// so (true); after a refusal `error` says why (false).
+bool closeOnSuccess(const ApiResult &reply, const SheetHandle &handle, std::optional<QString> &error);
+
+// What shows the money's figures that the write `key` changes, for a sheet
+// opened from `from`: the first of `from` and the widgets around it that
+// the app's writes load again for it (the withdrawal page), or none.
+QObject *figuresOf(QWidget *from, const QString &key);
 
 // Opens `builder`'s sheet from `card`; when the sheet closes with its
 // outcome and the card is still shown, toasts the service's message (after
@@ -169,6 +174,8 @@ struct Acceptance {
     QPointer<Form> form;
     QPointer<QWidget> window;
     std::function<void()> done;
+    // What shows the balance and the history it changes (the page).
+    QPointer<QObject> view;
 };
 
 // Reports an accepted withdrawal with the service's `message`.
@@ -194,6 +201,7 @@ private:
     SheetHandle _handle;
     Acceptance _where;
     Busy *_busy = nullptr;
+    WriteControls _controls;
     std::optional<QString> _error;
     PasswordField *_password = nullptr;
     QLabel *_errorLine = nullptr;

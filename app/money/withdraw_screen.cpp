@@ -150,6 +150,8 @@ WithdrawScreen::WithdrawScreen(QWidget *parent) : QWidget(parent)
     // and the history Velmora has.
     if (Writes *writes = Writes::instance())
         writes->showsRecord(this, QStringLiteral("withdraw"), QString(), [this] { return _load(); });
+    // Opened again while a withdrawal is checked: said over a failed load too.
+    _body->followWrite(QStringLiteral("withdraw/*"));
 
     if (AppState *state = AppState::instance()) {
         _version = state->version;

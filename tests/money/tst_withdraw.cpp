@@ -3,6 +3,7 @@
 // notice and the history.
 
 #include "core/translations.h"
+#include "core/writes.h"
 #include "money/withdraw_parts.h"
 #include "money/withdraw_screen.h"
 #include "sample_business.h"
@@ -16,6 +17,7 @@
 #include "ui/common/switch_button.h"
 #include "ui/common/tab_bar.h"
 #include "ui/common/tile.h"
+#include "ui/common/ui_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -542,6 +544,32 @@ private slots:
         _f.release();
         QTRY_VERIFY(_screen->findChild<Tile *>(QStringLiteral("withdrawal")));
         QTRY_VERIFY(formButton("submit")->isEnabled());
+        QCOMPARE(int(_f.sent("POST", "withdraw/request").size()), 1);
+    }
+
+    // Accepted, while the page's own load of what Velmora has fails: the
+    // member reads that it was done and the page could not show it yet,
+    // never that Velmora could not be reached to check whether it was done;
+    // Withdraw stays held until the page shows it.
+    void doneWhileThePageCannotShowIt()
+    {
+        open();
+        Writes::instance()->backOff = {30ms};
+        _f.reply("POST", "withdraw/request", accepted);
+        _f.reply("GET", "withdraw", local::Reply::unanswered());
+        withdraw(QStringLiteral("5000"));
+        QTRY_VERIFY(_f.dialog());
+        QVERIFY(_f.clickInDialog(QStringLiteral("ok")));
+        const QString unshown = uiText(QStringLiteral("write_done_unshown"));
+        QTRY_VERIFY(_f.toasts().contains(unshown));
+        QVERIFY(!_f.toasts().contains(uiText(QStringLiteral("outcome_unreachable"))));
+        QVERIFY(!formButton("submit")->isEnabled());
+
+        _f.reply("GET", "withdraw", text(merged(reply(), QJsonObject{{"history", QJsonArray{parsed(
+                                                                    R"({"amount":5000,"status":"pending","method":"M-Pesa"})")}}})));
+        QTRY_VERIFY(_screen->findChild<Tile *>(QStringLiteral("withdrawal")));
+        QTRY_VERIFY(formButton("submit")->isEnabled());
+        QVERIFY(!_f.toasts().contains(uiText(QStringLiteral("outcome_unreachable"))));
         QCOMPARE(int(_f.sent("POST", "withdraw/request").size()), 1);
     }
 

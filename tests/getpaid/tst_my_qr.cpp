@@ -231,6 +231,30 @@ private slots:
         QCOMPARE(int(_f.sent("POST", savePath).size()), 1);
     }
 
+    // Signed out while a new name is on its way, and another member signed
+    // in before its answer comes: nothing of it is told to her, and the page
+    // is not loaded again for her.
+    void aNameAnsweredAfterASignOutIsToldToNobody()
+    {
+        open(qrReply("https://velmora.co.tz/@mama", "mama"));
+        local::Reply done = local::Reply::json(qrReply("https://velmora.co.tz/@neema", "neema").toStdString());
+        done.held = true;
+        _f.reply("POST", savePath, done);
+        button("changeName")->click();
+        field()->selectAll();
+        QTest::keyClicks(field(), QStringLiteral("neema"));
+        button("saveHandle")->click();
+        QTRY_COMPARE(int(_f.sent("POST", savePath).size()), 1);
+        const std::size_t loads = _f.sent("GET", "qr").size();
+        _f.state->signedOut();
+        _f.state->signedInAs(QJsonObject{{"first_name", "Juma"}, {"role", "manager"}});
+        _f.release();
+        _f.settle();
+        QVERIFY2(_f.toasts().isEmpty(), qPrintable(_f.toasts().join(QLatin1Char('|'))));
+        QCOMPARE(_f.sent("GET", "qr").size(), loads);
+        QCOMPARE(int(_f.sent("POST", savePath).size()), 1);
+    }
+
     void changeNameThenCancel()
     {
         open(qrReply("https://velmora.co.tz/@mama", "mama"));

@@ -573,6 +573,28 @@ private slots:
         QCOMPARE(int(_f.sent("POST", "withdraw/request").size()), 1);
     }
 
+    // Signed out while a withdrawal is on its way, and another member signed
+    // in before its acceptance comes: no dialog, no toast, no load for her.
+    void anAcceptanceAfterASignOutIsToldToNobody()
+    {
+        open();
+        local::Reply done = local::Reply::json(accepted.toStdString());
+        done.held = true;
+        _f.reply("POST", "withdraw/request", done);
+        withdraw(QStringLiteral("5000"));
+        QTRY_COMPARE(int(_f.sent("POST", "withdraw/request").size()), 1);
+        const int before = loads();
+        const int version = _f.state->version;
+        _f.state->signedOut();
+        _f.state->signedInAs(QJsonObject{{"first_name", "Juma"}, {"role", "manager"}});
+        _f.release();
+        _f.settle();
+        QVERIFY(!_f.dialog());
+        QVERIFY2(_f.toasts().isEmpty(), qPrintable(_f.toasts().join(QLatin1Char('|'))));
+        QCOMPARE(loads(), before);
+        QCOMPARE(_f.state->version, version);
+    }
+
     void refusalKeepsTheSheet()
     {
         open();

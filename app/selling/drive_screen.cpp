@@ -272,7 +272,7 @@ DriveScreen::DriveScreen(QString id, QWidget *parent) : QWidget(parent), _id(std
         _busy->add(control);
     // Every action on this drive, also from this page opened before: held
     // while one is on its way or being checked, saying why under the buttons.
-    followWrite(_busy, actionsOn(_id), writeNote(_manage));
+    _controls = writeControls(_busy, actionsOn(_id), _manage);
 
     _render();
     _load();
@@ -318,17 +318,13 @@ QCoro::Task<> DriveScreen::_act(QString action, JsonBody extra)
             record += QLatin1Char(' ') + textForm(field.second.value());
     record += QLatin1Char(' ') + _id;
     const WriteOf kept(QStringLiteral("michango/action"), record);
-    // Confirmed already: it waits for the action that runs, or is being
-    // checked; the same one again is not sent twice.
-    const QString key = kept.key();
-    Busy::Hold hold = co_await takeTurn(_busy, this, key);
-    AppState *state = AppState::instance();
-    if (!state || !hold)
-        co_return;
+    // Confirmed already: it waits for the action that runs; while one on
+    // this drive is held, nothing is sent and the note says why.
     JsonBody body{{QStringLiteral("id"), _id}, {QStringLiteral("action"), action}};
     for (auto &field : extra)
         body.push_back(std::move(field));
-    const auto reply = co_await postWrite(this, kept, std::move(body));
+    WriteEnds ends{this, _controls, WriteView::of(this)};
+    const auto reply = co_await postFrom(std::move(ends), kept, std::move(body));
     // The writes load this page again for it and hold it until that answered,
     // so the buttons come back on the drive as it now is.
     if (reply)

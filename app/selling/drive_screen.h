@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/velmora_api.h"
+#include "ui/common/form_save.h"
 #include "ui/common/list_page.h"
 
 #include <QJsonObject>
@@ -72,6 +73,7 @@ private:
     LoadedReply _loaded; // the whole reply; its "drive" is shown
 
     Busy *_busy = nullptr;
+    WriteControls _controls; // of every action on the drive
     PageBar *_bar = nullptr;
     QToolButton *_menuButton = nullptr;
     LoadView *_body = nullptr;

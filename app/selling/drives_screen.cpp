@@ -108,10 +108,10 @@ private:
 // The sheet that starts a drive: name, story, target and smallest gift, the
 // last day, whether the page shows givers' names and each gift's amount.
 // It checks nothing: "save" posts it and closes with the reply, or shows the
-// refusal in red, every field kept.
+// refusal in red, every field kept. `view` is the drives, which show the new one.
 class NewDriveSheet : public QWidget {
 public:
-    NewDriveSheet(SheetHandle handle, double minimum) : _handle(handle)
+    NewDriveSheet(SheetHandle handle, double minimum, QObject *view) : _handle(handle), _view(view)
     {
         setObjectName(QStringLiteral("newDriveSheet"));
         _busy = new Busy(this);
@@ -180,7 +180,7 @@ public:
         connect(save, &QPushButton::clicked, this, [this] { _save(); });
         column->addWidget(save);
         // A new drive still on its way, or being checked, holds this sheet opened again.
-        followWrite(_busy, WriteOf(QStringLiteral("michango/create")), save);
+        _controls = writeControls(_busy, WriteOf(QStringLiteral("michango/create")), save);
         _render();
     }
 
@@ -218,7 +218,8 @@ private:
             {QStringLiteral("show_amounts"), yesNo(_showAmounts)},
             {QStringLiteral("language"), uiLang()},
         };
-        saveSheetForm(this, _busy, _errorLine, _handle, QStringLiteral("michango/create"), std::move(body));
+        saveSheetForm(WriteEnds{this, _controls, WriteView::of(_view)}, _errorLine, _handle,
+                      QStringLiteral("michango/create"), std::move(body));
     }
 
     void _render()
@@ -248,6 +249,8 @@ private:
     SheetHandle _handle;
     std::optional<QDate> _ends;
     Busy *_busy = nullptr;
+    WriteControls _controls;
+    QPointer<QObject> _view;
     TextField *_name = nullptr;
     QLabel *_storyLabel = nullptr;
     QPlainTextEdit *_story = nullptr;
@@ -341,7 +344,10 @@ QCoro::Task<bool> MichangoScreen::_shown()
 QCoro::Task<> MichangoScreen::_create()
 {
     const double minimum = _loaded.data ? fieldNumber(*_loaded.data, "minimum", kDefaultMinimum) : kDefaultMinimum;
-    const SheetBuilder builder = [minimum](SheetHandle handle) -> QWidget * { return new NewDriveSheet(handle, minimum); };
+    const QPointer<MichangoScreen> self(this);
+    const SheetBuilder builder = [minimum, self](SheetHandle handle) -> QWidget * {
+        return new NewDriveSheet(handle, minimum, self);
+    };
     const auto closed = co_await whileAlive(this, showSheet(builder, this, true));
     if (!closed)
         co_return;

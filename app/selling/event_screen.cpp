@@ -154,7 +154,7 @@ EventScreen::EventScreen(QString id, QWidget *parent) : QWidget(parent), _id(std
     });
     // A change of the sales on its way or being checked, also from this page
     // opened before: the switch held, saying why.
-    followWrite(_switching, WriteOf(QStringLiteral("events/sales"), _id), _salesTile);
+    _controls = writeControls(_switching, WriteOf(QStringLiteral("events/sales"), _id), _salesTile);
     column->addWidget(salesCard);
 
     auto *typesTitle = new SectionTitle(QString(), nullptr, content);
@@ -243,14 +243,11 @@ QCoro::Task<bool> EventScreen::_load()
 
 QCoro::Task<> EventScreen::_sales(bool open)
 {
-    AppState *state = AppState::instance();
-    Busy::Hold hold = _switching->take();
-    if (!state || !hold)
-        co_return;
     JsonBody body;
     body.emplace_back(QStringLiteral("id"), _id);
     body.emplace_back(QStringLiteral("open"), open ? QStringLiteral("1") : QStringLiteral("0"));
-    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("events/sales"), _id), std::move(body));
+    WriteEnds ends{this, _controls, WriteView::of(this)};
+    const auto reply = co_await postFrom(std::move(ends), WriteOf(QStringLiteral("events/sales"), _id), std::move(body));
     // The writes load the page again.
     if (reply)
         toastWrite(this, *reply);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/form_save.h"
 #include "ui/common/list_page.h"
 
 #include <QJsonObject>
@@ -73,6 +74,7 @@ private:
     QLabel *_waiting = nullptr;
     SwitchTile *_salesTile = nullptr;
     Busy *_switching = nullptr; // one open or close of the sales at a time
+    WriteControls _controls;    // the sales switch and its note
     QVBoxLayout *_types = nullptr;
     QLineEdit *_search = nullptr;
     QLabel *_noBuyers = nullptr;

@@ -75,16 +75,10 @@ Pill *offPill()
     return new Pill(t("link_off"), kInactive);
 }
 
-// What a held write waits for, as its note says it; empty when it is not held.
-QString heldNote(const QString &key)
+bool held(const QString &key)
 {
     const Writes *writes = Writes::instance();
-    const Writes::Phase phase = writes ? writes->phase(key) : Writes::Phase::none;
-    if (phase == Writes::Phase::none)
-        return {};
-    if (phase == Writes::Phase::sending)
-        return t("write_sending");
-    return t(writes->unreachable(key) ? "outcome_unreachable" : "write_checking");
+    return writes && writes->phase(key) != Writes::Phase::none;
 }
 
 QString deleteOf(const QJsonObject &link)
@@ -142,7 +136,7 @@ public:
 class LinkSheet : public QWidget {
 public:
     LinkSheet(SheetHandle handle, const QJsonObject &link, const QString &amountText, bool canDelete,
-              std::function<void()> onCopied, std::function<void(SheetHandle)> onDelete)
+              std::function<void()> onCopied, std::function<void(SheetHandle, WriteControls)> onDelete)
     {
         setObjectName(QStringLiteral("linkSheet"));
         const QString description = fieldText(link, "description");
@@ -202,21 +196,20 @@ public:
         column->addLayout(pair);
 
         // A link that may be gone is not handed out.
-        auto *held = new Busy(this, {share, copy, open});
-        QWidget *last = share;
+        auto *busy = new Busy(this, {share, copy, open});
+        QPushButton *remove = nullptr;
         if (canDelete) {
-            QPushButton *remove = iconButton(QStringLiteral("delete_link"), QString(), ButtonKind::text);
+            remove = iconButton(QStringLiteral("delete_link"), QString(), ButtonKind::text);
             remove->setIcon(icon(QStringLiteral("delete"), 20, QColor::fromRgb(StatusColors::failed)));
             remove->setIconSize(QSize(20, 20));
             remove->setProperty("danger", true);
-            connect(remove, &QPushButton::clicked, this, [handle, onDelete] { onDelete(handle); });
             column->addWidget(remove, 0, Qt::AlignHCenter);
-            held->add(remove);
-            last = remove;
+            busy->add(remove);
         }
-        QLabel *note = writeNote(last);
-        note->setAlignment(Qt::AlignHCenter);
-        followWrite(held, deleteOf(link), note);
+        const WriteControls controls = writeControls(busy, deleteOf(link), remove ? static_cast<QWidget *>(remove) : share);
+        controls.note->setAlignment(Qt::AlignHCenter);
+        if (remove)
+            connect(remove, &QPushButton::clicked, this, [handle, onDelete, controls] { onDelete(handle, controls); });
     }
 };
 
@@ -295,9 +288,9 @@ QCoro::Task<> LinksScreen::_show(QJsonObject link)
             if (self)
                 toast(self, uiText(QStringLiteral("copied")));
         };
-        const auto remove = [self, link](SheetHandle sheet) {
+        const auto remove = [self, link](SheetHandle sheet, WriteControls controls) {
             if (self)
-                self->_delete(sheet, link);
+                self->_delete(sheet, link, controls);
         };
         if (self) {
             self->_open = handle;
@@ -308,28 +301,23 @@ QCoro::Task<> LinksScreen::_show(QJsonObject link)
     co_await whileAlive(this, showSheet(builder, this, true));
 }
 
-QCoro::Task<> LinksScreen::_delete(SheetHandle sheet, QJsonObject link)
+QCoro::Task<> LinksScreen::_delete(SheetHandle sheet, QJsonObject link, WriteControls controls)
 {
-    AppState *state = AppState::instance();
-    if (!state || !sheet.sheet())
+    if (!sheet.sheet())
         co_return;
-    // A press while the delete is held (its sheet opened again) sends nothing and says why.
-    if (const QString why = heldNote(deleteOf(link)); !why.isEmpty()) {
-        toast(this, why);
-        co_return;
-    }
-    // Only a confirmation goes on; the sheet stays open otherwise.
-    const auto yes = co_await whileAlive(
-        this, confirmDialog(sheet.sheet(), t("delete_link_confirm"), t("delete_link"), true));
-    if (!yes || !*yes)
-        co_return;
-    if (const QString why = heldNote(deleteOf(link)); !why.isEmpty()) {
-        toast(this, why);
-        co_return;
+    const QPointer<Busy> busy(controls.busy);
+    // While the delete is held (its sheet opened again) nothing is asked: the send says why.
+    if (!held(deleteOf(link))) {
+        // Only a confirmation goes on; the sheet stays open otherwise.
+        const auto yes = co_await whileAlive(
+            this, confirmDialog(sheet.sheet(), t("delete_link_confirm"), t("delete_link"), true));
+        if (!yes || !*yes || !busy)
+            co_return;
     }
     JsonBody body{{QStringLiteral("id"), link.value(QStringLiteral("id"))}};
+    WriteEnds ends{this, controls, WriteView::of(this)};
     const auto reply =
-        co_await postWrite(this, WriteOf(QStringLiteral("links/delete"), fieldId(link, "id")), std::move(body));
+        co_await postFrom(std::move(ends), WriteOf(QStringLiteral("links/delete"), fieldId(link, "id")), std::move(body));
     if (!reply)
         co_return;
     // Gone: its sheet closes. Without an answer it stays held, and closes
@@ -343,7 +331,10 @@ QCoro::Task<> LinksScreen::_delete(SheetHandle sheet, QJsonObject link)
 QCoro::Task<> LinksScreen::_newLink()
 {
     const double minimum = _loaded.data ? fieldNumber(*_loaded.data, "minimum", kDefaultMinimum) : kDefaultMinimum;
-    const SheetBuilder builder = [minimum](SheetHandle handle) -> QWidget * { return new NewLinkSheet(handle, minimum); };
+    const QPointer<LinksScreen> self(this);
+    const SheetBuilder builder = [minimum, self](SheetHandle handle) -> QWidget * {
+        return new NewLinkSheet(handle, minimum, self);
+    };
     const auto closed = co_await whileAlive(this, showSheet(builder, this, true));
     if (!closed)
         co_return;

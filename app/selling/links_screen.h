@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/form_save.h"
 #include "ui/common/list_page.h"
 #include "ui/common/sheet.h"
 
@@ -45,8 +46,9 @@ private:
     QCoro::Task<bool> _load();
     // Opens the link's sheet.
     QCoro::Task<> _show(QJsonObject link);
-    // Asks over the link's sheet, then deletes the link and closes the sheet.
-    QCoro::Task<> _delete(SheetHandle sheet, QJsonObject link);
+    // Asks over the link's sheet, then deletes the link from its controls
+    // and closes the sheet.
+    QCoro::Task<> _delete(SheetHandle sheet, QJsonObject link, WriteControls controls);
     QCoro::Task<> _newLink();
     void _render();
     // What a link's amount reads: money of a fixed link's "amount" in its

@@ -50,8 +50,8 @@ QList<ChoiceChips::Choice> expiries()
 
 } // namespace
 
-NewLinkSheet::NewLinkSheet(SheetHandle handle, double minimum, QWidget *parent)
-    : QWidget(parent), _handle(handle), _minimum(minimum)
+NewLinkSheet::NewLinkSheet(SheetHandle handle, double minimum, QObject *view, QWidget *parent)
+    : QWidget(parent), _handle(handle), _minimum(minimum), _view(view)
 {
     setObjectName(QStringLiteral("newLinkSheet"));
     _busy = new Busy(this);
@@ -135,7 +135,7 @@ NewLinkSheet::NewLinkSheet(SheetHandle handle, double minimum, QWidget *parent)
     connect(make, &QPushButton::clicked, this, [this] { _save(); });
     column->addWidget(make);
     // A new link still on its way, or being checked, holds this sheet opened again.
-    followWrite(_busy, WriteOf(QStringLiteral("links/create")), make);
+    _controls = writeControls(_busy, WriteOf(QStringLiteral("links/create")), make);
 
     _render();
 }
@@ -158,7 +158,8 @@ void NewLinkSheet::_save()
         {QStringLiteral("max_amount"), _to->text().trimmed()},
         {QStringLiteral("expiry_days"), _expiry},
     };
-    saveSheetForm(this, _busy, _errorLine, _handle, QStringLiteral("links/create"), std::move(body));
+    saveSheetForm(WriteEnds{this, _controls, WriteView::of(_view)}, _errorLine, _handle, QStringLiteral("links/create"),
+                  std::move(body));
 }
 
 void NewLinkSheet::_render()

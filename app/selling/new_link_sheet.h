@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ui/common/form_save.h"
 #include "ui/common/sheet.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -24,7 +26,8 @@ class NewLinkSheet : public QWidget {
 
 public:
     // `minimum` is only shown, under the fixed amount.
-    NewLinkSheet(SheetHandle handle, double minimum, QWidget *parent = nullptr);
+    // `view`: the links, which show the link made.
+    NewLinkSheet(SheetHandle handle, double minimum, QObject *view, QWidget *parent = nullptr);
 
     QString type() const { return _type; }
     QString expiry() const { return _expiry; }
@@ -42,6 +45,8 @@ private:
     QString _expiry = QStringLiteral("7");
 
     Busy *_busy = nullptr;
+    WriteControls _controls;
+    QPointer<QObject> _view;
     TextField *_whatFor = nullptr;
     SegmentedBar *_types = nullptr;
     QWidget *_fixed = nullptr;

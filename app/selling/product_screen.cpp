@@ -146,8 +146,8 @@ QWidget *productRow(const QJsonObject &product, bool canManage, std::function<vo
     return row;
 }
 
-ProductScreen::ProductScreen(QJsonObject product, QWidget *parent)
-    : QWidget(parent), _product(std::move(product)), _editing(!fieldId(_product, "id").isEmpty())
+ProductScreen::ProductScreen(QJsonObject product, QObject *view, QWidget *parent)
+    : QWidget(parent), _product(std::move(product)), _editing(!fieldId(_product, "id").isEmpty()), _view(view)
 {
     setObjectName(QStringLiteral("productScreen"));
     _busy = new Busy(this);
@@ -244,7 +244,8 @@ ProductScreen::ProductScreen(QJsonObject product, QWidget *parent)
     column->addWidget(save);
     // The same product still on its way or being checked (a new one: any
     // new product), also from the editor opened again: held, saying why.
-    followWrite(_busy, WriteOf(QStringLiteral("shop/product"), _editing ? fieldId(_product, "id") : QString()), save);
+    _controls = writeControls(_busy, WriteOf(QStringLiteral("shop/product"), _editing ? fieldId(_product, "id") : QString()),
+                              save);
     column->addStretch(1);
 
     scroll->setWidget(content);
@@ -302,10 +303,12 @@ QCoro::Task<> ProductScreen::_save()
         return AppState::instance()->api.upload(pass, QStringLiteral("shop/product"), std::move(fields),
                                                 std::move(files));
     };
-    // A refusal shows as a red toast: the editor has no error line.
-    // A conditional's value is named before the co_await (scripts/check-writes).
+    // A refusal shows as a red toast, the editor kept: the editor has no
+    // error line. A conditional's value is named before the co_await
+    // (scripts/check-writes).
     const QString record = _editing ? fieldId(_product, "id") : QString();
-    co_await saveForm(this, _busy, nullptr, WriteOf(QStringLiteral("shop/product"), record), std::move(send),
+    WriteEnds ends{this, _controls, WriteView::of(_view)};
+    co_await saveForm(std::move(ends), nullptr, WriteOf(QStringLiteral("shop/product"), record), std::move(send),
                       closeOnSave(this));
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ui/common/form_save.h"
+
 #include <QJsonObject>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -23,12 +26,14 @@ class TextField;
 // price, description, stock and whether the shop shows it. Saving uploads
 // "shop/product" as a form with the picture picked here, if any, and closes
 // the page with the service's message (closePage); a refusal shows in red and
-// keeps everything typed. Its back button gives nothing.
+// keeps everything typed (a picture too large for Velmora as well, said so).
+// Its back button gives nothing. `view` is the shop, which shows the
+// product saved: the save is held until it has loaded what the service has.
 class ProductScreen : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ProductScreen(QJsonObject product = {}, QWidget *parent = nullptr);
+    explicit ProductScreen(QJsonObject product = {}, QObject *view = nullptr, QWidget *parent = nullptr);
     ~ProductScreen() override;
 
     // The local copy of the picture picked in this visit, or none.
@@ -54,6 +59,8 @@ private:
     QString _picked;
     bool _remove = false;
     Busy *_busy = nullptr;
+    WriteControls _controls;
+    QPointer<QObject> _view;
 
     PictureBox *_picture = nullptr;
     QPushButton *_removeButton = nullptr;

@@ -121,7 +121,15 @@ QString heldNote(const QString &key)
         return {};
     if (phase == Writes::Phase::sending)
         return uiText(QStringLiteral("write_sending"));
-    return uiText(writes->unreachable(key) ? QStringLiteral("outcome_unreachable") : QStringLiteral("write_checking"));
+    if (writes->unreachable(key))
+        return uiText(writes->done(key) ? QStringLiteral("write_done_unshown") : QStringLiteral("outcome_unreachable"));
+    return uiText(QStringLiteral("write_checking"));
+}
+
+bool held(const QString &key)
+{
+    const Writes *writes = Writes::instance();
+    return writes && writes->phase(key) != Writes::Phase::none;
 }
 
 } // namespace
@@ -365,18 +373,28 @@ void ShopScreen::_chooseAddress()
         state->goTab(QStringLiteral("scan"));
 }
 
+Busy *ShopScreen::_controlsOf(const QString &follow)
+{
+    // The page's own, whatever becomes of the rows and cards that show them.
+    Busy *&busy = _controls[follow];
+    if (!busy) {
+        busy = new Busy(this);
+        followWrite(busy, follow);
+    }
+    return busy;
+}
+
 QCoro::Task<> ShopScreen::_order(QJsonObject order, QString action)
 {
-    AppState *state = AppState::instance();
     const QString id = fieldId(order, "id");
-    // A press while a write of this order is held sends nothing and says why.
-    if (const QString why = heldNote(orderWrites(id)); !why.isEmpty()) {
-        toast(this, why);
-        co_return;
-    }
-    if (!state)
-        co_return;
-    if (action == QLatin1String("cancel")) {
+    // The cards are painted: the note is on the card (_followOrders), and a
+    // press on a held order is told over the page.
+    WriteEnds ends{this, WriteControls{_controlsOf(orderWrites(id))}, WriteView::of(this)};
+    // The id goes back as the service sent it, a number or a text.
+    JsonBody body{{QStringLiteral("id"), order.value(QStringLiteral("id"))}, {QStringLiteral("action"), action}};
+    const WriteOf write(QStringLiteral("shop/order"), action + QLatin1Char(' ') + id);
+    // While a write of this order is held nothing is asked: the send says why.
+    if (action == QLatin1String("cancel") && !held(orderWrites(id))) {
         const bool paid = fieldText(order, "status") == QLatin1String("paid");
         const QString question = uiText(paid ? QStringLiteral("cancel_paid_order_confirm")
                                              : QStringLiteral("cancel_order_confirm"));
@@ -384,17 +402,9 @@ QCoro::Task<> ShopScreen::_order(QJsonObject order, QString action)
             this, confirmDialog(this, question, uiText(QStringLiteral("cancel_order")), true));
         if (!sure || !*sure)
             co_return;
-        // Another action on it may have left while the question was open.
-        if (const QString why = heldNote(orderWrites(id)); !why.isEmpty()) {
-            toast(this, why);
-            co_return;
-        }
     }
-    // The id goes back as the service sent it, a number or a text.
-    JsonBody body{{QStringLiteral("id"), order.value(QStringLiteral("id"))}, {QStringLiteral("action"), action}};
-    const WriteOf write(QStringLiteral("shop/order"), action + QLatin1Char(' ') + id);
-    const auto reply = co_await postWrite(this, write, std::move(body));
-    // The writes load this page again for it, and hold the order until it answered.
+    // The writes load this page again for it and hold the order until it answered.
+    const auto reply = co_await postFrom(std::move(ends), write, std::move(body));
     if (reply)
         toastWrite(this, *reply);
 }
@@ -405,15 +415,17 @@ QWidget *ShopScreen::_productRow(const QJsonObject &product)
                               [this, product] { _deleteProduct(product); });
     // Its save or its delete, also from this page made again: the row is
     // held while one is, its note under it.
-    QLabel *note = writeNote(row);
-    note->setContentsMargins(14, 0, 8, 10);
-    followWrite(new Busy(row, {row}), productWrites(fieldId(product, "id")), note);
+    const QString follow = productWrites(fieldId(product, "id"));
+    Busy *busy = _controlsOf(follow);
+    busy->add(row);
+    const WriteControls controls = writeControls(busy, follow, row);
+    controls.note->setContentsMargins(14, 0, 8, 10);
     return row;
 }
 
 QCoro::Task<> ShopScreen::_product(QJsonObject product)
 {
-    const auto closed = co_await whileAlive(this, pushForValue(this, new ProductScreen(product)));
+    const auto closed = co_await whileAlive(this, pushForValue(this, new ProductScreen(product, this)));
     // Back from the editor gives nothing: no message. A save's message shows
     // here; the writes load the shop again for it.
     if (closed)
@@ -422,25 +434,19 @@ QCoro::Task<> ShopScreen::_product(QJsonObject product)
 
 QCoro::Task<> ShopScreen::_deleteProduct(QJsonObject product)
 {
-    AppState *state = AppState::instance();
     const QString id = fieldId(product, "id");
-    if (const QString why = heldNote(productWrites(id)); !why.isEmpty()) {
-        toast(this, why);
-        co_return;
-    }
-    if (!state)
-        co_return;
-    const auto sure = co_await whileAlive(this, confirmDialog(this, uiText(QStringLiteral("delete_product_confirm")),
-                                                              uiText(QStringLiteral("delete")), true));
-    if (!sure || !*sure)
-        co_return;
-    if (const QString why = heldNote(productWrites(id)); !why.isEmpty()) {
-        toast(this, why);
-        co_return;
+    // The row's controls; their note is the row's, also after a reload made it again.
+    WriteEnds ends{this, WriteControls{_controlsOf(productWrites(id))}, WriteView::of(this)};
+    // While its save or delete is held nothing is asked: the send says why.
+    if (!held(productWrites(id))) {
+        const auto sure = co_await whileAlive(this, confirmDialog(this, uiText(QStringLiteral("delete_product_confirm")),
+                                                                  uiText(QStringLiteral("delete")), true));
+        if (!sure || !*sure)
+            co_return;
     }
     JsonBody body{{QStringLiteral("id"), product.value(QStringLiteral("id"))}};
     const auto reply =
-        co_await postWrite(this, WriteOf(QStringLiteral("shop/product_delete"), id), std::move(body));
+        co_await postFrom(std::move(ends), WriteOf(QStringLiteral("shop/product_delete"), id), std::move(body));
     if (reply)
         toastWrite(this, *reply);
 }
@@ -515,7 +521,7 @@ void ShopScreen::_body()
         _settings->setMayManage(_canManage());
         return;
     }
-    _settings = new ShopSettings(_loaded.data->value(QStringLiteral("settings")).toObject(), _canManage());
+    _settings = new ShopSettings(_loaded.data->value(QStringLiteral("settings")).toObject(), _canManage(), this);
     _settingsPlace->addWidget(_settings);
     _settings->show();
 }

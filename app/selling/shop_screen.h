@@ -2,6 +2,7 @@
 
 #include "ui/common/list_page.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -59,6 +60,9 @@ private:
     QCoro::Task<> _order(QJsonObject order, QString action);
     QCoro::Task<> _product(QJsonObject product);
     QCoro::Task<> _deleteProduct(QJsonObject product);
+    // The hold of the controls that send the writes `follow` names (an
+    // order's actions, a product's save and delete), held while one is.
+    Busy *_controlsOf(const QString &follow);
     void _choose(const QString &filter);
     void _chooseSegment(int segment);
     void _chooseAddress();
@@ -77,6 +81,7 @@ private:
     bool _canManage() const;
 
     LoadedReply _loaded;
+    QHash<QString, Busy *> _controls; // by the writes they follow
     int _segment = orders;
     QString _filter = QStringLiteral("paid");
 

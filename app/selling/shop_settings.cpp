@@ -54,8 +54,8 @@ TextField *field(const char *name, const char *labelKey, const QString &text, in
 
 } // namespace
 
-ShopSettings::ShopSettings(const QJsonObject &settings, bool mayManage, QWidget *parent)
-    : QFrame(parent), _mayManage(mayManage)
+ShopSettings::ShopSettings(const QJsonObject &settings, bool mayManage, QObject *view, QWidget *parent)
+    : QFrame(parent), _mayManage(mayManage), _view(view)
 {
     setObjectName(QStringLiteral("card"));
     _busy = new Busy(this);
@@ -96,7 +96,7 @@ ShopSettings::ShopSettings(const QJsonObject &settings, bool mayManage, QWidget 
     column->addLayout(saveRow);
     // A save still on its way or being checked, also from the card made
     // again (another segment, the page opened again): held, saying why.
-    followWrite(_busy, WriteOf(QStringLiteral("shop/settings")), _saveButton);
+    _controls = writeControls(_busy, WriteOf(QStringLiteral("shop/settings")), _saveButton);
 
     for (SwitchTile *tile : {_open, _pickup, _delivery})
         connect(tile->toggle(), &SwitchButton::toggled, this, [this] { _render(); });
@@ -120,10 +120,6 @@ QCoro::Task<> ShopSettings::_save()
 {
     if (focusFieldInError(this))
         co_return;
-    AppState *state = AppState::instance();
-    Busy::Hold hold = _busy->take();
-    if (!state || !hold)
-        co_return;
     JsonBody body{
         {QStringLiteral("shop_enabled"), _open->toggle()->isChecked()},
         {QStringLiteral("shop_intro"), _intro->text().trimmed()},
@@ -136,7 +132,8 @@ QCoro::Task<> ShopSettings::_save()
     // The card may go while the post runs (another segment chosen): the
     // shop, a view of its writes, loads again all the same, so its open
     // pill follows what was saved, before the write is free or checked.
-    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("shop/settings")), std::move(body));
+    WriteEnds ends{this, _controls, WriteView::of(_view)};
+    const auto reply = co_await postFrom(std::move(ends), WriteOf(QStringLiteral("shop/settings")), std::move(body));
     if (reply)
         toastWrite(this, *reply);
 }

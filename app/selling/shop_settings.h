@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ui/common/form_save.h"
+
 #include <QFrame>
 #include <QJsonObject>
+#include <QPointer>
 #include <qcoro/qcorotask.h>
 
 class QLabel;
@@ -26,7 +29,8 @@ class ShopSettings : public QFrame {
     Q_OBJECT
 
 public:
-    ShopSettings(const QJsonObject &settings, bool mayManage, QWidget *parent = nullptr);
+    // `view`: the shop, which shows what the settings change.
+    ShopSettings(const QJsonObject &settings, bool mayManage, QObject *view, QWidget *parent = nullptr);
 
     // Follows the latest reply's "can_manage" without touching the values.
     void setMayManage(bool mayManage);
@@ -46,6 +50,8 @@ private:
     SwitchTile *_delivery = nullptr;
     TextField *_fee = nullptr;
     Busy *_busy = nullptr;
+    WriteControls _controls;
+    QPointer<QObject> _view;
     QPushButton *_saveButton = nullptr;
     QList<QLabel *> _counters;
 };

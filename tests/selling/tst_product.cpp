@@ -271,18 +271,44 @@ private slots:
         QCOMPARE(sent, expected);
     }
 
+    // A refusal, the service's or a gateway's that found the picture too
+    // large (it never reached the service), keeps the editor with what was
+    // typed and the picture picked, and says why in red.
+    void aRefusalKeepsTheEditor_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the service's") << 422 << R"({"success":false,"message":"Enter the name of the product."})"
+                                       << "Enter the name of the product.";
+        QTest::newRow("a gateway's 413 to the picture")
+            << 413 << "<html><head><title>413 Request Entity Too Large</title></head><body>nginx</body></html>"
+            << "Too large for Velmora: choose a smaller picture.";
+    }
     void aRefusalKeepsTheEditor()
     {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, said);
         ProductScreen *page = openEditor(product());
-        ScreenFixture::child<TextField>(page, "name")->edit()->clear();
-        _f.reply("POST", "shop/product", R"({"success":false,"message":"Enter the name of the product."})", 422);
+        ScreenFixture::child<TextField>(page, "name")->edit()->setText(QStringLiteral("Sukari ya Kilombero"));
+        _f.platform->files.pictures = {photo(QSize(4000, 3000))};
+        click("choose_photo");
+        QTRY_VERIFY(!page->picked().isEmpty());
+        local::Reply refused{status, body.toStdString(), status == 413 ? "text/html" : "application/json", {}, {}};
+        _f.reply("POST", "shop/product", refused);
         click("save");
         QTRY_VERIFY(_f.shownToast());
-        QCOMPARE(_f.shownToast()->message(), QStringLiteral("Enter the name of the product."));
+        QCOMPARE(_f.shownToast()->message(), said);
         QVERIFY(_f.shownToast()->isError());
+        _f.settle();
         QCOMPARE(editor(), page);
-        QVERIFY(ScreenFixture::child<QPushButton>(page, "save")->isEnabled());
+        QTRY_VERIFY(ScreenFixture::child<QPushButton>(page, "save")->isEnabled());
+        QCOMPARE(ScreenFixture::child<TextField>(page, "name")->text(), QStringLiteral("Sukari ya Kilombero"));
         QCOMPARE(ScreenFixture::child<TextField>(page, "price")->text(), QStringLiteral("3200"));
+        QVERIFY(!page->picked().isEmpty());
+        QCOMPARE(loads(), 1);
+        QCOMPARE(_f.sent("POST", "shop/product").size(), std::size_t(1));
     }
 
     void backNeitherToastsNorReloads()

@@ -7,6 +7,7 @@
 #include "ui/common/choice_chips.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/load_error.h"
+#include "ui/common/overlays.h"
 #include "ui/common/pill.h"
 #include "ui/common/segmented.h"
 #include "ui/common/toast.h"
@@ -554,7 +555,7 @@ private slots:
         QVERIFY(!texts(1).contains(sending));
         // Cancel on the same order asks nothing, sends nothing and says why.
         click(0, QStringLiteral("cancel"));
-        QTRY_VERIFY(_f.toasts().contains(sending));
+        QTRY_VERIFY(_f.toasts().contains(uiText(QStringLiteral("write_held_sending"))));
         QVERIFY(!_f.dialog());
         // Also on the cards of a reload meanwhile.
         _f.reply("GET", "shop?show=all", shop({{"orders", QJsonArray{order({{"code", "C"}}), order({{"id", 4102}, {"code", "D"}})}}}));
@@ -592,7 +593,7 @@ private slots:
         _screen = _f.open(new ShopScreen);
         QTRY_COMPARE(texts(0).last(), uiText(QStringLiteral("write_sending")));
         click(0, QStringLiteral("cancel"));
-        QTRY_VERIFY(_f.toasts().contains(uiText(QStringLiteral("write_sending"))));
+        QTRY_VERIFY(_f.toasts().contains(uiText(QStringLiteral("write_held_sending"))));
         QVERIFY(!_f.dialog());
 
         local::Reply gateway = local::Reply::json(
@@ -612,10 +613,11 @@ private slots:
         QVERIFY(!_f.toasts().contains(uiText(QStringLiteral("outcome_checked"))));
         QVERIFY(texts(0).contains(QStringLiteral("Paid")));
         QCOMPARE(texts(0).last(), uiText(QStringLiteral("outcome_unreachable")));
-        const QString why = uiText(QStringLiteral("outcome_unreachable"));
+        const QString why = uiText(QStringLiteral("write_held_unreachable"));
         for (const char *action : {"fulfil", "cancel"}) {
+            closeOverlays(_f.window());
             click(0, QLatin1String(action));
-            QTRY_VERIFY(_f.toasts().count(why) >= 1);
+            QTRY_VERIFY(_f.toasts().contains(why));
             QVERIFY(!_f.dialog());
         }
 

@@ -3,15 +3,18 @@
 // stopping a code, and the code sheet's link, copy and share.
 
 #include "core/translations.h"
+#include "core/writes.h"
 #include "money/verified_statements.h"
 #include "support/screen_fixture.h"
 #include "ui/common/drop_down.h"
+#include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
 #include "ui/common/pill.h"
 #include "ui/common/qr_view.h"
 #include "ui/common/tap_frame.h"
 #include "ui/common/text_field.h"
 #include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
 
 #include <QClipboard>
 #include <QDialog>
@@ -185,6 +188,28 @@ private slots:
         QCOMPARE(qr->text(), QStringLiteral("https://velmora.co.tz/v/VS-c-9"));
         QCOMPARE(qr->sizeHint(), QSize(190, 190));
         QCOMPARE(qr->dark(), QColor::fromRgb(0xFF082433));
+    }
+
+    // The page opened again while a code made without an answer is being
+    // checked, its own load failing too: it says so over its load error.
+    void openedAgainDuringTheCheck()
+    {
+        open(3);
+        Writes::instance()->backOff = {30ms};
+        const local::Reply lost = local::Reply::unanswered();
+        _f.reply("POST", "statements/verify", lost);
+        _f.reply("GET", "statements", lost);
+        _f.reply("GET", "statements/checks", lost);
+        QTest::mouseClick(make(), Qt::LeftButton);
+        QTRY_COMPARE(Writes::instance()->phase(QStringLiteral("statements/verify")), Writes::Phase::checking);
+        _f.closeTop();
+        auto *again = new VerifiedStatementsScreen;
+        _f.navigator()->push(again);
+        auto *view = again->findChild<LoadView *>();
+        QTRY_COMPARE(view->phase(), LoadView::Phase::error);
+        QTRY_VERIFY(view->loadError()->noteLabel()->isVisibleTo(view));
+        QCOMPARE(view->loadError()->noteLabel()->text(), uiText(QStringLiteral("view_checking")));
+        QCOMPARE(int(_f.sent("POST", "statements/verify").size()), 1);
     }
 
     // A code made without an answer while Velmora cannot be reached: the

@@ -10,6 +10,7 @@
 #include "support/screen_fixture.h"
 #include "ui/common/info_line.h"
 #include "ui/common/load_error.h"
+#include "ui/common/load_view.h"
 #include "ui/common/notice.h"
 #include "ui/common/overlays.h"
 #include "ui/common/pill.h"
@@ -593,6 +594,27 @@ private slots:
         QVERIFY2(_f.toasts().isEmpty(), qPrintable(_f.toasts().join(QLatin1Char('|'))));
         QCOMPARE(loads(), before);
         QCOMPARE(_f.state->version, version);
+    }
+
+    // The page opened again while a withdrawal without an answer is being
+    // checked, its own load failing too: it says the withdrawal is being
+    // checked over its load error, not only that Velmora could not be reached.
+    void openedAgainDuringTheCheck()
+    {
+        open();
+        Writes::instance()->backOff = {30ms};
+        _f.reply("POST", "withdraw/request", local::Reply::unanswered());
+        _f.reply("GET", "withdraw", local::Reply::unanswered());
+        withdraw(QStringLiteral("5000"));
+        QTRY_COMPARE(Writes::instance()->phase(QStringLiteral("withdraw/request")), Writes::Phase::checking);
+        _f.closeTop();
+        auto *again = new WithdrawScreen;
+        _f.navigator()->push(again);
+        auto *view = again->findChild<LoadView *>();
+        QTRY_COMPARE(view->phase(), LoadView::Phase::error);
+        QTRY_VERIFY(view->loadError()->noteLabel()->isVisibleTo(view));
+        QCOMPARE(view->loadError()->noteLabel()->text(), uiText(QStringLiteral("view_checking")));
+        QCOMPARE(int(_f.sent("POST", "withdraw/request").size()), 1);
     }
 
     void refusalKeepsTheSheet()

@@ -74,7 +74,7 @@ ComplaintScreen::ComplaintScreen(QString id, QWidget *parent) : QWidget(parent),
     _answer = new ReplyBox(QStringLiteral("write_answer"), kLongestAnswer, [this] { _send(); });
     _busy->add(_answer->sendButton());
     // An answer still on its way, or being checked, also from this page opened before.
-    followWrite(_busy, WriteOf(QStringLiteral("complaints/reply"), _id), _answer);
+    _controls = writeControls(_busy, WriteOf(QStringLiteral("complaints/reply"), _id), _answer);
     // The view of this complaint: an answer to it ends once this page has
     // loaded what Velmora has (the list of complaints answering is not
     // enough), and is held until then; an answer whose reply was lost leaves
@@ -144,7 +144,8 @@ QCoro::Task<> ComplaintScreen::_send()
     body.emplace_back(QStringLiteral("id"), _id);
     body.emplace_back(QStringLiteral("text"), text);
     _unsettled.clear();
-    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("complaints/reply"), _id), std::move(body));
+    WriteEnds ends{this, _controls, WriteView::of(this)};
+    const auto reply = co_await postFrom(std::move(ends), WriteOf(QStringLiteral("complaints/reply"), _id), std::move(body));
     if (!reply)
         co_return;
     if (reply->ok())

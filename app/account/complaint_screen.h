@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/form_save.h"
 #include "ui/common/list_page.h"
 
 #include <QJsonObject>
@@ -49,6 +50,7 @@ private:
     QString _id;
     LoadedReply _complaint;
     Busy *_busy = nullptr;
+    WriteControls _controls; // Send, with the note under the box
     PageBar *_bar = nullptr;
     LoadView *_body = nullptr;
     QVBoxLayout *_details = nullptr;

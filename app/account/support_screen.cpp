@@ -107,7 +107,7 @@ public:
         connect(send, &QPushButton::clicked, this, [this] { _send(); });
         column->addWidget(send);
         // A ticket still on its way, or being checked, holds this sheet opened again.
-        followWrite(_busy, WriteOf(QStringLiteral("support/action"), QStringLiteral("create")), send);
+        _controls = writeControls(_busy, WriteOf(QStringLiteral("support/action"), QStringLiteral("create")), send);
         column->addStretch(1);
     }
 
@@ -120,7 +120,8 @@ private:
         body.emplace_back(QStringLiteral("category"), _category);
         body.emplace_back(QStringLiteral("priority"), _priority);
         body.emplace_back(QStringLiteral("description"), _description->toPlainText().trimmed());
-        co_await saveForm(this, _busy, _errorLine, WriteOf(QStringLiteral("support/action"), QStringLiteral("create")),
+        WriteEnds ends{this, _controls, WriteView::none("a new ticket shows on its own page, opened once it is made")};
+        co_await saveForm(std::move(ends), _errorLine, WriteOf(QStringLiteral("support/action"), QStringLiteral("create")),
                           std::move(body),
                           closeOnSave(_handle));
     }
@@ -129,6 +130,7 @@ private:
     QString _category;
     QString _priority = QStringLiteral("Medium");
     Busy *_busy = nullptr;
+    WriteControls _controls;
     TextField *_subject = nullptr;
     ChoiceChips *_categories = nullptr;
     SegmentedBar *_priorities = nullptr;

@@ -117,7 +117,7 @@ TicketScreen::TicketScreen(QString id, QWidget *parent) : QWidget(parent), _id(s
     bottom->addWidget(_reply);
     // A reply or a closing still on its way, or being checked, also from this
     // page opened before; its note goes under the box, once the box is placed.
-    followWrite(_busy, QStringLiteral("support/action#* ") + _id, writeNote(_reply));
+    _controls = writeControls(_busy, QStringLiteral("support/action#* ") + _id, _reply);
     // The view of this ticket: a reply or closing of it ends once this page
     // has loaded what Velmora has (the list of tickets answering is not
     // enough), and is held until then; a reply whose answer was lost leaves
@@ -184,7 +184,8 @@ QCoro::Task<> TicketScreen::_post(QString action, JsonBody extra)
         body.push_back(std::move(field));
     _unsettled.clear();
     const WriteOf write(QStringLiteral("support/action"), action + QLatin1Char(' ') + _id);
-    const auto result = co_await postWrite(this, write, std::move(body));
+    WriteEnds ends{this, _controls, WriteView::of(this)};
+    const auto result = co_await postFrom(std::move(ends), write, std::move(body));
     if (!result)
         co_return;
     if (reply && result->ok())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/velmora_api.h"
+#include "ui/common/form_save.h"
 #include "ui/common/list_page.h"
 
 #include <QColor>
@@ -62,6 +63,7 @@ private:
     QString _id;
     LoadedReply _ticket;
     Busy *_busy = nullptr;
+    WriteControls _controls; // Send and Close, with the note under the box
     PageBar *_bar = nullptr;
     QPushButton *_closeButton = nullptr;
     LoadView *_body = nullptr;

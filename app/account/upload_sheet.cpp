@@ -113,7 +113,7 @@ UploadSheet::UploadSheet(SheetHandle handle, QJsonObject item, bool idMode, int 
     connect(_upload, &QPushButton::clicked, this, [this] { _send(); });
     column->addWidget(_upload);
     // An upload of this document still on its way, or being checked, holds the sheet opened again.
-    followWrite(_busy, WriteOf(QStringLiteral("documents/upload"), fieldText(_item, "type")), _upload);
+    _controls = writeControls(_busy, WriteOf(QStringLiteral("documents/upload"), fieldText(_item, "type")), _upload);
     column->addStretch(1);
     _render();
 }
@@ -121,8 +121,10 @@ UploadSheet::UploadSheet(SheetHandle handle, QJsonObject item, bool idMode, int 
 QCoro::Task<std::optional<QJsonObject>> UploadSheet::ask(QWidget *context, QJsonObject item, bool idMode, int maxMb)
 {
     const QPointer<QWidget> opener(context);
-    const SheetBuilder builder = [item, idMode, maxMb](SheetHandle handle) -> QWidget * {
-        return new UploadSheet(handle, item, idMode, maxMb);
+    const SheetBuilder builder = [opener, item, idMode, maxMb](SheetHandle handle) -> QWidget * {
+        auto *sheet = new UploadSheet(handle, item, idMode, maxMb);
+        sheet->_view = opener.data();
+        return sheet;
     };
     const std::optional<QVariant> closed = co_await showSheet(builder, context, true);
     if (!opener)
@@ -200,7 +202,9 @@ QCoro::Task<> UploadSheet::_send()
                                                 std::move(files));
     };
     const QPointer<UploadSheet> self(this);
-    co_await saveForm(this, _busy, _errorLine, WriteOf(QStringLiteral("documents/upload"), type), std::move(send),
+    // The documents it was opened from show what Velmora has after it.
+    WriteEnds ends{this, _controls, WriteView::of(_view)};
+    co_await saveForm(std::move(ends), _errorLine, WriteOf(QStringLiteral("documents/upload"), type), std::move(send),
                       closeOnSave(_handle));
     // The refusal shown stays through a change of language.
     if (self && !_errorLine->text().isEmpty())

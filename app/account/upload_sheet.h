@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ui/common/form_save.h"
 #include "ui/common/sheet.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -57,6 +59,9 @@ private:
     std::optional<QString> _error;
 
     Busy *_busy = nullptr;
+    WriteControls _controls;
+    // The documents the sheet was opened from, which show the upload.
+    QPointer<QObject> _view;
     QLabel *_help = nullptr;
     TextField *_idNumber = nullptr;
     QVBoxLayout *_fileLines = nullptr;

@@ -280,7 +280,8 @@ NewInvoiceScreen::NewInvoiceScreen(double minimum, QWidget *parent)
 
     _errorLabel = addFormEnd(column, _busy, QStringLiteral("save_invoice"), [this] { _save(); });
     // A new invoice still on its way, or being checked, holds this form opened again.
-    followWrite(_busy, WriteOf(QStringLiteral("invoices/create")), content->findChild<QPushButton *>(QStringLiteral("save_invoice")));
+    _controls = writeControls(_busy, WriteOf(QStringLiteral("invoices/create")),
+                              content->findChild<QPushButton *>(QStringLiteral("save_invoice")));
 
     scroll->setWidget(content);
     page->addWidget(deskNarrow(scroll), 1);
@@ -357,7 +358,8 @@ QCoro::Task<> NewInvoiceScreen::_save()
         {QStringLiteral("reminders"), yesNo(_reminders)},
         {QStringLiteral("send_now"), yesNo(_sendNow)},
     };
-    co_await saveForm(this, _busy, _errorLabel, QStringLiteral("invoices/create"), std::move(body), closeOnSave(this));
+    WriteEnds ends{this, _controls, WriteView::none("the invoices load again once the form that makes one closes")};
+    co_await saveForm(std::move(ends), _errorLabel, QStringLiteral("invoices/create"), std::move(body), closeOnSave(this));
 }
 
 void NewInvoiceScreen::_render()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/form_save.h"
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -57,6 +58,7 @@ private:
     QString _language;
 
     Busy *_busy = nullptr;
+    WriteControls _controls;
     TextField *_name = nullptr;
     TextField *_phone = nullptr;
     TextField *_email = nullptr;

@@ -101,7 +101,7 @@ NewPlanScreen::NewPlanScreen(QWidget *parent)
     connect(save, &QPushButton::clicked, this, [this] { _save(); });
     column->addWidget(save);
     // A new plan still on its way, or being checked, holds this form opened again.
-    followWrite(_busy, WriteOf(QStringLiteral("parts/create")), save);
+    _controls = writeControls(_busy, WriteOf(QStringLiteral("parts/create")), save);
     column->addWidget(centredText(QStringLiteral("start_plan_help"), bodyFont(12.5), true, content));
     column->addStretch(1);
 
@@ -143,7 +143,8 @@ QCoro::Task<> NewPlanScreen::_save()
         {QStringLiteral("due_date"), dayText(_finishBy.date())},
     };
     // A refusal shows as a red toast: the form has no error line.
-    co_await saveForm(this, _busy, nullptr, QStringLiteral("parts/create"), std::move(body), closeOnSave(this));
+    WriteEnds ends{this, _controls, WriteView::none("the plans load again once the form that makes one closes")};
+    co_await saveForm(std::move(ends), nullptr, QStringLiteral("parts/create"), std::move(body), closeOnSave(this));
 }
 
 void NewPlanScreen::_render()

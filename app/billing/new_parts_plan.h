@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/form_save.h"
 #include <QDateTime>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -35,6 +36,7 @@ private:
 
     QDateTime _finishBy;
     Busy *_busy = nullptr;
+    WriteControls _controls;
     TextField *_name = nullptr;
     TextField *_phone = nullptr;
     TextField *_item = nullptr;

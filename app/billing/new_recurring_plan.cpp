@@ -133,7 +133,8 @@ NewRecurringPlanScreen::NewRecurringPlanScreen(QList<QJsonObject> frequencies, d
 
     _errorLabel = addFormEnd(column, _busy, QStringLiteral("save_plan"), [this] { _save(); });
     // A new plan still on its way, or being checked, holds this form opened again.
-    followWrite(_busy, WriteOf(QStringLiteral("recurring/create")), content->findChild<QPushButton *>(QStringLiteral("save_plan")));
+    _controls = writeControls(_busy, WriteOf(QStringLiteral("recurring/create")),
+                              content->findChild<QPushButton *>(QStringLiteral("save_plan")));
 
     scroll->setWidget(content);
     page->addWidget(deskNarrow(scroll), 1);
@@ -173,7 +174,8 @@ QCoro::Task<> NewRecurringPlanScreen::_save()
         {QStringLiteral("language"), _language},
         {QStringLiteral("send_sms"), _sendSms->toggle()->isChecked() ? 1 : 0},
     };
-    co_await saveForm(this, _busy, _errorLabel, QStringLiteral("recurring/create"), std::move(body), closeOnSave(this));
+    WriteEnds ends{this, _controls, WriteView::none("the plans load again once the form that makes one closes")};
+    co_await saveForm(std::move(ends), _errorLabel, QStringLiteral("recurring/create"), std::move(body), closeOnSave(this));
 }
 
 void NewRecurringPlanScreen::_render()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/form_save.h"
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -53,6 +54,7 @@ private:
     QString _language;
 
     Busy *_busy = nullptr;
+    WriteControls _controls;
     TextField *_name = nullptr;
     TextField *_phone = nullptr;
     TextField *_description = nullptr;

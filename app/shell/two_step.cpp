@@ -252,7 +252,7 @@ TwoStepScreen::TwoStepScreen(QWidget *parent) : QWidget(parent)
     // before: held, saying why; codes whose answer was lost may have
     // replaced the ones the member has.
     const WriteOf codes(QStringLiteral("twofactor/action"), QStringLiteral("backup"));
-    followWrite(_newCodesBusy, codes, _newCodesButton);
+    _newCodesControls = writeControls(_newCodesBusy, codes, _newCodesButton);
     if (Writes *writes = Writes::instance(); writes && writes->phase(codes.key()) == Writes::Phase::checking)
         _codesUnsure = true;
 
@@ -408,8 +408,9 @@ QCoro::Task<> TwoStepScreen::_newCodes()
     // Sent over the window, not the page: codes made while the page was left
     // are shown all the same, since the old ones no longer work. The writes
     // hold it until this page (or one opened again) shows what Velmora has.
-    const auto reply = co_await postWrite(window, WriteOf(QStringLiteral("twofactor/action"), QStringLiteral("backup")),
-                                          std::move(body));
+    WriteEnds ends{window, _newCodesControls, WriteView::of(this)};
+    const auto reply = co_await postFrom(std::move(ends), WriteOf(QStringLiteral("twofactor/action"), QStringLiteral("backup")),
+                                         std::move(body));
     if (!reply)
         co_return;
     if (outcomeUnknown(*reply)) {
@@ -477,7 +478,8 @@ QCoro::Task<> TwoStepScreen::_turnOff()
         method = QStringLiteral("app");
     // A named builder: a lambda made inside the awaited expression is
     // destroyed twice by GCC 12's coroutines.
-    SheetBuilder builder = [method](SheetHandle handle) { return newOffSheet(method, handle); };
+    const QPointer<TwoStepScreen> self(this);
+    SheetBuilder builder = [method, self](SheetHandle handle) { return newOffSheet(method, handle, self.data()); };
     const auto closed = co_await whileAlive(this, showSheet(std::move(builder), this, true));
     if (!closed || !*closed)
         co_return;

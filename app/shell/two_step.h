@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/form_save.h"
 #include "ui/common/load_view.h"
 
 #include <QJsonObject>
@@ -59,6 +60,7 @@ private:
     bool _codesUnsure = false; // the codes may have been replaced without the member seeing them
 
     Busy *_newCodesBusy = nullptr;
+    WriteControls _newCodesControls;
     Busy *_turnOffBusy = nullptr; // follows a turn-off on its way or being checked
     LoadView *_body = nullptr;
     GlyphView *_onIcon = nullptr;

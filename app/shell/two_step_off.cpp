@@ -28,7 +28,8 @@ class OffSheet : public QWidget {
     Q_OBJECT
 
 public:
-    OffSheet(QString method, SheetHandle handle) : _method(std::move(method)), _handle(std::move(handle))
+    OffSheet(QString method, SheetHandle handle, QObject *view)
+        : _method(std::move(method)), _handle(std::move(handle)), _view(view)
     {
         setObjectName(QStringLiteral("twoStepOff"));
         auto *column = new QVBoxLayout(this);
@@ -82,7 +83,7 @@ public:
         spinWhileBusy(off, _busy);
         // A turn-off on its way or being checked, also from this sheet opened
         // before: held, saying why.
-        followWrite(_busy, WriteOf(QStringLiteral("twofactor/action"), QStringLiteral("disable")), off);
+        _controls = writeControls(_busy, WriteOf(QStringLiteral("twofactor/action"), QStringLiteral("disable")), off);
         connect(off, &QPushButton::clicked, this, [this] { _off(); });
         column->addWidget(off);
         _render();
@@ -112,20 +113,22 @@ private:
 
     QCoro::Task<> _off()
     {
-        AppState *state = AppState::instance();
-        Busy::Hold hold = _busy->take();
-        if (!state || !hold)
+        if (!AppState::instance())
             co_return;
-        _error.reset();
-        _render();
         JsonBody body{{QStringLiteral("action"), QStringLiteral("disable")},
                       {QStringLiteral("password"), _password->text()},
                       {QStringLiteral("code"), _code->text().trimmed()}};
         // Through the app's writes: a sheet left while it is on its way (Esc,
         // a click beside) does not take the outcome with it; the member reads
         // it over the window, and the status page loads again.
+        // The status page it was opened from shows what Velmora has after it.
         const WriteOf kept(QStringLiteral("twofactor/action"), QStringLiteral("disable"));
-        const auto reply = co_await postWrite(this, kept, std::move(body));
+        if (Writes *writes = Writes::instance(); writes && writes->phase(kept.key()) == Writes::Phase::none) {
+            _error.reset();
+            _render();
+        }
+        WriteEnds ends{this, _controls, WriteView::of(_view)};
+        const auto reply = co_await postFrom(std::move(ends), kept, std::move(body));
         if (!reply)
             co_return;
         if (reply->ok()) {
@@ -138,7 +141,6 @@ private:
             co_return;
         }
         _error = handleApiError(reply->error());
-        hold.release();
         _render();
     }
 
@@ -157,6 +159,8 @@ private:
     std::optional<QString> _info;
 
     Busy *_busy = nullptr;
+    WriteControls _controls;
+    QPointer<QObject> _view; // the status page it was opened from
     TextField *_password = nullptr;
     TextField *_code = nullptr;
     QLabel *_infoLine = nullptr;
@@ -165,9 +169,9 @@ private:
 
 } // namespace
 
-QWidget *newOffSheet(QString method, SheetHandle handle)
+QWidget *newOffSheet(QString method, SheetHandle handle, QObject *view)
 {
-    return new OffSheet(std::move(method), std::move(handle));
+    return new OffSheet(std::move(method), std::move(handle), view);
 }
 
 } // namespace velmora

@@ -50,7 +50,8 @@ QWidget *newSetupScreen(TwoStepStatus status, std::function<void(std::optional<Q
 // The content of the sheet that turns two-step sign-in off for codes that come
 // by `method`; it closes its sheet with true once the service has done it,
 // and with an empty FormOutcome when no answer came.
-QWidget *newOffSheet(QString method, SheetHandle handle);
+// `view` is the status page it was opened from, which shows its outcome.
+QWidget *newOffSheet(QString method, SheetHandle handle, QObject *view);
 
 // Posts one action of two-step sign-in ("twofactor/action") with `body`
 // through the app's writes, known by its action.

@@ -362,19 +362,44 @@ private slots:
         QVERIFY(_f.sent("POST", upload).empty());
     }
 
+    // A refusal keeps the sheet with what was chosen and typed and says
+    // why: the service's own, or a gateway's page that the file is too
+    // large, which never reached the service. Nothing is checked after it.
+    void aFailedUploadKeepsTheSheet_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("refused") << 422 << R"({"success":false,"message":"Too large."})" << "Too large.";
+        QTest::newRow("a gateway's 413")
+            << 413 << "<html><head><title>413 Request Entity Too Large</title></head><body>nginx</body></html>"
+            << "Too large for Velmora: choose a smaller file.";
+    }
     void aFailedUploadKeepsTheSheet()
     {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, error);
         open(documents({nationalId}, {{"personal", true}}));
-        UploadSheet *sheet = sheetOf(QStringLiteral("nida"));
+        const QPointer<UploadSheet> sheet = sheetOf(QStringLiteral("nida"));
         QCOMPARE(_f.child<QLabel>(sheet, "hint")->text(), QStringLiteral("20 digits"));
         QTest::keyClicks(_f.child<TextField>(sheet, "idNumber")->edit(), QStringLiteral("x9"));
         pickPdf(sheet);
-        _f.reply("POST", upload, R"({"success":false,"message":"Too large."})", 422);
+        const std::size_t loads = _f.sent("GET", "documents").size();
+        local::Reply refusal = local::Reply::json(body.toStdString(), status);
+        if (status == 413)
+            refusal.contentType = "text/html";
+        _f.reply("POST", upload, refusal);
         sent(sheet);
-        QTRY_VERIFY(!sheet->isBusy());
-        QCOMPARE(_f.child<QLabel>(sheet, "error")->text(), QStringLiteral("Too large."));
+        QTRY_VERIFY(!sheet || !sheet->isBusy());
+        QVERIFY2(sheet, "the sheet stays with what was chosen");
+        QCOMPARE(_f.child<QLabel>(sheet, "error")->text(), error);
         QCOMPARE(sheet->files(), QStringList{_pdf});
         QCOMPARE(_f.child<TextField>(sheet, "idNumber")->text(), QStringLiteral("X9"));
+        _f.settle();
+        QVERIFY(!_f.toasts().contains(uiText(QStringLiteral("outcome_unknown"))));
+        QVERIFY(!_f.toasts().contains(uiText(QStringLiteral("outcome_checked"))));
+        QCOMPARE(_f.sent("GET", "documents").size(), loads);
     }
 
     // A line removed while the upload runs changes nothing sent; success closes, toasts, reloads and reads "app/me".

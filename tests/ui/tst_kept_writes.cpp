@@ -1075,6 +1075,33 @@ private slots:
         money.record = QStringLiteral("423,500");
         QTest::newRow("withdrawal, a click beside its sheet") << money;
 
+        // The same sent now to the saved account, a write of its own.
+        const QString instantly = QStringLiteral(R"(,"instant":{"ready":true,"fee":1000,"max":0,"minimum":1000}})");
+        KeptCase now = money;
+        now.open = [withdraw = withdraw.chopped(1) + instantly](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", "withdraw", withdraw);
+            return f.open(new WithdrawScreen);
+        };
+        now.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            auto *submit = named<QPushButton>(screen, "submit");
+            if (!submit->isEnabled())
+                return submit;
+            named<QLineEdit>(screen, "amount")->setText(QStringLiteral("9000"));
+            QAbstractButton *toggle = named<SwitchTile>(screen, "sendNow")->toggle();
+            if (!toggle->isChecked())
+                QTest::mouseClick(toggle, Qt::LeftButton);
+            QTest::mouseClick(submit, Qt::LeftButton);
+            QWidget *confirm = f.sheetContent("confirmWithdrawal");
+            if (!confirm)
+                return nullptr;
+            QTest::keyClicks(confirm->findChild<QLineEdit *>(), QStringLiteral("siri"));
+            return named(confirm, "confirm");
+        };
+        now.leave = Leave::escape;
+        now.write = "withdraw/instant";
+        now.listed = money.listed.chopped(1) + instantly;
+        QTest::newRow("withdrawal sent now, Esc") << now;
+
         KeptCase verified;
         const QString months = ok(QStringLiteral(R"("months":[{"month":"m1","label":"Month 1"}])"));
         verified.open = [months](ScreenFixture &f) -> QWidget * {

@@ -8,6 +8,7 @@
 #include "core/velmora_app.h"
 #include "ui/common/desk_tray.h"
 #include "ui/common/fonts.h"
+#include "ui/common/keyboard_rule.h"
 #include "ui/common/off_thread.h"
 #include "ui/common/services.h"
 #include "ui/common/wheel_rule.h"
@@ -69,6 +70,8 @@ void showRoot(AppRun &made)
     }
     // Before any screen is made: the wheel turns a value only once it has the focus.
     holdWheelForFocus();
+    // And the keyboard presses only what the member aimed at.
+    keepKeysAimed();
     made.root = new VelmoraApp(*made.state, host);
     host->layout()->addWidget(made.root);
     made.root->show();

@@ -12,6 +12,7 @@
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/fonts.h"
+#include "ui/common/keyboard_rule.h"
 #include "ui/common/links.h"
 #include "ui/common/load_view.h"
 #include "ui/common/notice.h"
@@ -262,6 +263,8 @@ void HomeScreen::_render()
     if (!_data)
         return;
 
+    // The keyboard keeps its place on the page made again.
+    const FocusSpot spot = FocusSpot::in(_page);
     // The chart card lives on from one build to the next, with its days.
     if (_last14)
         _last14->setParent(this);
@@ -274,6 +277,7 @@ void HomeScreen::_render()
     // Shown at once: a page still hidden at the next layout pass would leave
     // the list no height for a moment and lose the place it was scrolled to.
     _page->show();
+    spot.restoreIn(_page);
 }
 
 QWidget *HomeScreen::_body(const QJsonObject &user)

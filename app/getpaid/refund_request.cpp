@@ -8,6 +8,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/form_save.h"
 #include "ui/common/icons.h"
+#include "ui/common/keyboard_rule.h"
 #include "ui/common/line_input.h"
 #include "ui/common/sheet.h"
 #include "ui/common/theme.h"
@@ -208,7 +209,7 @@ private:
         if (focusFieldInError(this))
             co_return;
         if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-            focused->clearFocus();
+            parkFocus(focused); // on the sheet, where Esc still closes it
         if (_password->text().isEmpty()) {
             _error = uiText(QStringLiteral("enter_password"));
             _render();

@@ -15,6 +15,7 @@
 #include "ui/common/fonts.h"
 #include "ui/common/glyph_view.h"
 #include "ui/common/icons.h"
+#include "ui/common/keyboard_rule.h"
 #include "ui/common/navigator.h"
 #include "ui/common/page_scroll.h"
 #include "ui/common/pages.h"
@@ -450,7 +451,8 @@ void TillScreen::_charge()
 
 void TillScreen::_prompt()
 {
-    _phone->clearFocus();
+    if (_phone->hasFocus())
+        parkFocus(_phone);
     _session->prompt(_phone->text());
 }
 

@@ -1,6 +1,7 @@
 #include "account/documents_screen.h"
 #include "account/upload_sheet.h"
 #include "core/formats.h"
+#include "support/member_input.h"
 #include "support/screen_fixture.h"
 #include "ui/common/overlays.h"
 #include "ui/common/pages.h"
@@ -360,6 +361,44 @@ private slots:
         QCOMPARE(_f.child<QLabel>(sheet, "error")->text(), QStringLiteral("Take a photo or choose a file first."));
         _f.settle();
         QVERIFY(_f.sent("POST", upload).empty());
+    }
+
+    // The upload pressed with the mouse or with Space, its answer held: Esc
+    // through the window closes the sheet at once (the upload goes on).
+    void escClosesTheSheetWhileItUploads_data()
+    {
+        QTest::addColumn<bool>("mouse");
+        QTest::newRow("a click") << true;
+        QTest::newRow("Space") << false;
+    }
+    void escClosesTheSheetWhileItUploads()
+    {
+        QFETCH(bool, mouse);
+        open(documents({nationalId}, {{"personal", true}}));
+        _f.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_f.window()));
+        UploadSheet *form = sheetOf(QStringLiteral("nida"));
+        QTest::keyClicks(_f.child<TextField>(form, "idNumber")->edit(), QStringLiteral("x9"));
+        pickPdf(form);
+        QPointer<Sheet> sheet;
+        for (QWidget *up = form; up && !sheet; up = up->parentWidget())
+            sheet = qobject_cast<Sheet *>(up);
+        QVERIFY(sheet);
+        QTRY_VERIFY(!sheet->opening());
+        _f.reply("POST", upload, R"({"success":true})", 200, ScreenFixture::untilReleased);
+        auto *send = _f.child<QPushButton>(form, "send");
+        if (mouse) {
+            test::clickThrough(send);
+        } else {
+            send->setFocus(Qt::TabFocusReason);
+            test::keyThrough(send, Qt::Key_Space);
+        }
+        QTRY_COMPARE(int(_f.sent("POST", upload).size()), 1);
+        QVERIFY(sheet->sending());
+        test::keyThrough(_f.window(), Qt::Key_Escape);
+        QVERIFY(!sheet || sheet->isFinished());
+        _f.release();
+        _f.settle();
     }
 
     // A refusal keeps the sheet with what was chosen and typed and says

@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QApplication>
 #include <QTest>
 #include <QToolButton>
 
@@ -504,6 +505,29 @@ private slots:
         QTRY_VERIFY(before.isNull()); // built again
         QTest::qWait(50);
         QCOMPARE(bar->value(), 300);
+    }
+
+    // A reload (a new payment, about every 40 s) makes the page again: the
+    // keyboard stays on the same row, in the same window and in the same place.
+    void aReloadKeepsTheKeyboard()
+    {
+        QJsonArray recent;
+        for (int i = 0; i < 8; ++i)
+            recent.append(payment(QStringLiteral("p%1").arg(i), QStringLiteral("Payer %1").arg(i)));
+        open({{"recent", recent}});
+        _f.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_f.window()));
+        QList<PaymentRow *> rows = _screen->findChildren<PaymentRow *>();
+        QVERIFY(rows.size() >= 4);
+        rows.at(3)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(rows.at(3)->hasFocus());
+        const QPointer<PaymentRow> before = rows.at(3);
+        _f.state->dataChanged();
+        QTRY_COMPARE(loads(), 2);
+        QTRY_VERIFY(before.isNull()); // built again
+        rows = _screen->findChildren<PaymentRow *>();
+        QVERIFY(rows.size() >= 4);
+        QCOMPARE(QApplication::focusWidget(), rows.at(3));
     }
 
     void lostSignInSignsOut()

@@ -10,6 +10,7 @@
 #include "support/await.h"
 #include "support/focus_marks.h"
 #include "support/layout_faults.h"
+#include "support/member_input.h"
 #include "support/screen_fixture.h"
 #include "ui/common/fit_label.h"
 #include "ui/common/qr_view.h"
@@ -331,6 +332,60 @@ private slots:
         QTest::keyClick(find("tillPhone"), Qt::Key_Return);
         _f.settle();
         QCOMPARE(int(_f.sent("POST", promptPath).size()), 1);
+    }
+
+    // Send pressed with Space or the mouse, and pressed again (or a blank
+    // typed in a new number) once the prompt has answered: Send is off then,
+    // since the sale waits for the PIN, and the keyboard waits on the sale
+    // instead of falling on to "Cancel this sale", which asks nothing.
+    void aSecondPressCancelsNothing_data()
+    {
+        QTest::addColumn<bool>("mouse");
+        QTest::newRow("Tab to Send, Space, Space") << false;
+        QTest::newRow("Send clicked, a blank typed") << true;
+    }
+    void aSecondPressCancelsNothing()
+    {
+        QFETCH(bool, mouse);
+        const QString waiting = saleReply(sale(7, "waiting", {{"message", "Waiting for the PIN"}}));
+        _f.reply("POST", promptPath, waiting, 200, ScreenFixture::untilReleased);
+        _f.reply("GET", status7, waiting);
+        _f.reply("POST", cancelPath, saleReply(sale(7, "cancelled")));
+        open();
+        _till->session()->setPeriod(1h); // the prompt's answer alone tells that the sale waits
+        charge(sale(7, "open"));
+        _f.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_f.window()));
+        QTRY_VERIFY(find("tillPhone")->hasFocus());
+        // Once the sale view has faded in.
+        QTRY_VERIFY(!static_cast<QStackedWidget *>(find("tillEntry")->parentWidget())->currentWidget()->graphicsEffect());
+        typeThrough(_till, QStringLiteral("0712345678"));
+        QCOMPARE(find<QLineEdit>("tillPhone")->text(), QStringLiteral("0712345678"));
+        auto *send = find<QPushButton>("tillSend");
+        if (mouse) {
+            clickThrough(send);
+        } else {
+            keyThrough(_till, Qt::Key_Tab);
+            QVERIFY2(send->hasFocus(), QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "none");
+            keyThrough(_till, Qt::Key_Space);
+        }
+        QTRY_COMPARE(int(_f.sent("POST", promptPath).size()), 1);
+        QVERIFY(!send->isEnabled());
+        _f.release();
+        QTRY_COMPARE(_till->session()->state(), QStringLiteral("waiting"));
+        QTRY_VERIFY(!_till->session()->busy()->isBusy());
+        QVERIFY(!send->isEnabled());
+        QVERIFY(!find("tillCancel")->hasFocus());
+        if (mouse)
+            typeThrough(_till, QStringLiteral(" 0713"));
+        else
+            keyThrough(_till, Qt::Key_Space);
+        _f.settle();
+        QVERIFY(_f.sent("POST", cancelPath).empty());
+        QCOMPARE(view(), QStringLiteral("tillSale"));
+        // Tab goes on from where the keyboard waits.
+        keyThrough(_till, Qt::Key_Tab);
+        QVERIFY(_till->isAncestorOf(QApplication::focusWidget()));
     }
 
     // Tab from the phone reaches Send and then the sale's cancel, each

@@ -7,6 +7,7 @@
 #include "money/withdraw_parts.h"
 #include "money/withdraw_screen.h"
 #include "sample_business.h"
+#include "support/member_input.h"
 #include "support/screen_fixture.h"
 #include "ui/common/info_line.h"
 #include "ui/common/load_error.h"
@@ -733,6 +734,26 @@ private slots:
         choose("bank");
         QVERIFY(formButton("chip_bank")->isChecked());
         QVERIFY(!edit("phone")->isVisibleTo(form()));
+    }
+
+    // Tab from the Bank chip reaches the bank's fields below it, although
+    // the chips are made after the rest of the form, and Return on the chip
+    // chooses it as Space does.
+    void tabFromTheBankChipReachesTheBankFields()
+    {
+        open();
+        _f.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_f.window()));
+        QPushButton *bank = formButton("chip_bank");
+        QTRY_VERIFY(bank->isVisible());
+        bank->setFocus(Qt::TabFocusReason);
+        test::keyThrough(bank, Qt::Key_Return);
+        QTRY_VERIFY(bank->isChecked());
+        QWidget *box = form()->findChild<QComboBox *>(QStringLiteral("bank"));
+        QTRY_VERIFY(box->isVisible());
+        QVERIFY(bank->hasFocus());
+        test::keyThrough(bank, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box);
     }
 
     // The form keeps its state across reloads: a removed saved account leaves

@@ -2,12 +2,15 @@
 // them against the sample business, in a narrow and a wide window: keys typed
 // the moment a sheet shows land in its first field, and a press on the
 // sheet's body while it rises (a double click's second press) leaves the
-// focus there.
+// focus there. While a sheet sends, Esc closes it (and only it), whatever
+// had the keyboard, and its choices take no click; Return presses the
+// focused button.
 
 #include "core/screens.h"
 #include "core/tabs.h"
 #include "sample_business.h"
 #include "support/await.h"
+#include "support/member_input.h"
 #include "support/screen_fixture.h"
 #include "ui/common/desk.h"
 #include "ui/common/sheet.h"
@@ -17,13 +20,18 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QWindow>
 
 #include <functional>
+#include <utility>
 
 using namespace velmora;
 using velmora::test::ScreenFixture;
+using velmora::test::clickThrough;
+using velmora::test::keyThrough;
 
 namespace {
 
@@ -89,6 +97,41 @@ class TestSheetKeys : public QObject {
 
     ScreenFixture _f;
 
+    // Signs in to the sample business in a window of `window`, opens `screen`
+    // and on it the sheet, and gives the sheet once it shows `field`.
+    void _openSheet(QSize window, const QString &screen, const Opener &open, const QString &field, Sheet *&sheet)
+    {
+        _f.setUp();
+        _f.service.setFallback(local::sampleBusiness(std::chrono::hours(24)));
+        const ApiResult home = test::await(_f.state->api.get(QStringLiteral("home")));
+        QVERIFY(home.ok());
+        _f.state->signedInAs(home.value().value(QStringLiteral("user")).toObject());
+        // Two-step sign-in is on, so that it can be turned off.
+        _f.reply("GET", "twofactor", QStringLiteral(R"({"success":true,"feature_on":true,"active":true,"method":"email"})"));
+        _f.window()->resize(window);
+        _f.root->replaceAll(newTabs(*_f.state));
+        // Keys go where the window system sends them: the active window's focus.
+        _f.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_f.window()));
+
+        QWidget *page = newScreen(screen);
+        Navigator *navigator = Desk::wide && Desk::navigator() ? Desk::navigator() : _f.root;
+        navigator->push(page);
+        _f.waitLoaded(page);
+        open(page);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The refund sheet of the wide layout opens over the detail's dialog.
+        sheet = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->isVisible() && (sheet = openSheet(top)) && fieldOf(sheet, field))
+                    return true;
+            return false;
+        }(), 5000);
+    }
+
 private slots:
     void initTestCase() { QVERIFY(_f.startService()); }
     void cleanup()
@@ -141,35 +184,10 @@ private slots:
         QFETCH(Opener, open);
         QFETCH(QString, field);
 
-        _f.setUp();
-        _f.service.setFallback(local::sampleBusiness(std::chrono::hours(24)));
-        const ApiResult home = test::await(_f.state->api.get(QStringLiteral("home")));
-        QVERIFY(home.ok());
-        _f.state->signedInAs(home.value().value(QStringLiteral("user")).toObject());
-        // Two-step sign-in is on, so that it can be turned off.
-        _f.reply("GET", "twofactor", QStringLiteral(R"({"success":true,"feature_on":true,"active":true,"method":"email"})"));
-        _f.window()->resize(window);
-        _f.root->replaceAll(newTabs(*_f.state));
-        // Keys go where the window system sends them: the active window's focus.
-        _f.window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(_f.window()));
-
-        QWidget *page = newScreen(screen);
-        Navigator *navigator = Desk::wide && Desk::navigator() ? Desk::navigator() : _f.root;
-        navigator->push(page);
-        _f.waitLoaded(page);
-        open(page);
+        Sheet *sheet = nullptr;
+        _openSheet(window, screen, open, field, sheet);
         if (QTest::currentTestFailed())
             return;
-
-        // The refund sheet of the wide layout opens over the detail's dialog.
-        Sheet *sheet = nullptr;
-        QTRY_VERIFY([&] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (top->isVisible() && (sheet = openSheet(top)) && fieldOf(sheet, field))
-                    return true;
-            return false;
-        }());
         // The double click's second press on the middle of its body as it
         // rises, then what the member types.
         QVERIFY(sheet->opening());
@@ -186,6 +204,102 @@ private slots:
         QCOMPARE(textOf(first).right(2), QStringLiteral("07"));
         QVERIFY(!sheet->isFinished());
         sheet->finish(std::nullopt);
+    }
+
+    // The send pressed with the mouse or with Space, its answer held: Esc
+    // through the window closes the sheet at once, whatever had the
+    // keyboard (the sheet's focus was given up for the send), and only the
+    // sheet (the wide refund lies over the payment's dialog, which stays).
+    // Meanwhile the sheet's chips take no click. Return on a focused send
+    // presses it as Space does.
+    void aSendingSheetClosesOnEsc_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<Opener>("open");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("send");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("press"); // Qt::Key_Space or Qt::Key_Return on the focused send, else a click
+        QTest::addColumn<QString>("chip");
+        const Opener refund = [](QWidget *screen) {
+            PaymentsView *table = nullptr;
+            QTRY_VERIFY((table = screen->findChild<PaymentsView *>()));
+            emit table->tapped(0);
+            QWidget *button = nullptr;
+            QTRY_VERIFY((button = anywhere("requestRefund")) && button->isVisible() && button->isEnabled());
+            static_cast<QAbstractButton *>(button)->click();
+        };
+        const auto named = [](const char *name) { return Opener([name](QWidget *screen) { press(screen, name); }); };
+        const QSize wide(1366, 768);
+        const QSize narrow(900, 720);
+        const struct {
+            const char *what;
+            QSize window;
+            const char *screen;
+            Opener open;
+            const char *field, *send, *path, *chip;
+        } sheets[] = {
+            {"new link", wide, "links", named("new_link"), "what_for", "make_link", "links/create", "chip_30"},
+            {"new drive", wide, "michango", named("new_drive"), "drive_name", "save", "michango/create", ""},
+            {"new ticket", narrow, "support", named("newTicket"), "subject", "send", "support/action", ""},
+            {"refund over the payment's dialog", wide, "payments", refund, "password", "send", "refunds/request", ""},
+            {"refund, narrow", narrow, "payments", refund, "password", "send", "refunds/request", ""},
+        };
+        for (const auto &sheet : sheets)
+            for (const auto &[how, press] : {std::pair{"a click", 0}, std::pair{"Space", int(Qt::Key_Space)}})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(sheet.what), QLatin1String(how))))
+                    << sheet.window << sheet.screen << sheet.open << sheet.field << sheet.send << sheet.path << press
+                    << sheet.chip;
+        QTest::newRow("new ticket, Return") << narrow << "support" << named("newTicket") << "subject" << "send"
+                                            << "support/action" << int(Qt::Key_Return) << "";
+    }
+
+    void aSendingSheetClosesOnEsc()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QString, screen);
+        QFETCH(Opener, open);
+        QFETCH(QString, field);
+        QFETCH(QString, send);
+        QFETCH(QString, path);
+        QFETCH(int, press);
+        QFETCH(QString, chip);
+
+        Sheet *opened = nullptr;
+        _openSheet(window, screen, open, field, opened);
+        if (QTest::currentTestFailed())
+            return;
+        const QPointer<Sheet> sheet(opened);
+        QWidget *top = sheet->window();
+        static_cast<QLineEdit *>(fieldOf(sheet, field))->setText(QStringLiteral("Sugar 1"));
+        _f.reply("POST", path.toStdString(), QStringLiteral(R"({"success":true,"message":"Done"})"), 200,
+                 ScreenFixture::untilReleased);
+        auto *button = sheet->findChild<QPushButton *>(send);
+        QVERIFY(button);
+        QTRY_VERIFY(!sheet->opening());
+        if (press) {
+            button->setFocus(Qt::TabFocusReason); // as Tab leaves it
+            keyThrough(top, press);
+        } else {
+            clickThrough(button);
+        }
+        QTRY_COMPARE(int(_f.sent("POST", path.toStdString()).size()), 1);
+        QVERIFY(sheet->sending());
+        QVERIFY(!button->hasFocus());
+        if (!chip.isEmpty()) {
+            auto *choice = sheet->findChild<QPushButton *>(chip);
+            QVERIFY(!choice->isChecked());
+            clickThrough(choice);
+            QVERIFY(!choice->isChecked());
+        }
+        keyThrough(top, Qt::Key_Escape);
+        QVERIFY(!sheet || sheet->isFinished());
+        if (top != _f.window())
+            QVERIFY(top->isVisible()); // one Esc, one layer
+        _f.release();
+        _f.settle();
+        QCOMPARE(int(_f.sent("POST", path.toStdString()).size()), 1);
     }
 };
 

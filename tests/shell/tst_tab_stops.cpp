@@ -2,13 +2,15 @@
 // a screen of the screen table, against the sample business, at a narrow, a
 // laptop's and a desktop's width: each stop shows where the keyboard is, in
 // view and plainly (a tint or the style's faint box does not count), and a
-// page the focus leaves stays where it is.
+// page the focus leaves stays where it is. A page opened from the keyboard
+// keeps it, and Back gives it to what opened the page.
 
 #include "core/screens.h"
 #include "core/tabs.h"
 #include "sample_business.h"
 #include "support/await.h"
 #include "support/focus_marks.h"
+#include "support/member_input.h"
 #include "support/sample_screen.h"
 #include "support/screen_fixture.h"
 #include "ui/common/desk.h"
@@ -112,6 +114,40 @@ private slots:
             QVERIFY2(rows->hasFocus(), "the walk came back to the movements");
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
         }
+    }
+
+    // A settings tile opened with Space, at a laptop's and a narrow width:
+    // the page it opens has the keyboard once the settings hide (not the top
+    // bar's Request payment, which a second Space would press instead of
+    // what the page shows), and Back gives it to the tile again.
+    void aPageOpenedByKeyboardKeepsIt_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366") << QSize(1366, 768);
+        QTest::newRow("900") << QSize(900, 720);
+    }
+    void aPageOpenedByKeyboardKeepsIt()
+    {
+        QFETCH(QSize, size);
+        QWidget *settings = test::openWithSample(_f, QStringLiteral("settings"), size);
+        QVERIFY(settings);
+        _f.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_f.window()));
+        QWidget *tile = settings->findChild<QWidget *>(QStringLiteral("two_step"));
+        QVERIFY(tile);
+        tile->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(tile->hasFocus());
+        Navigator *navigator = Navigator::nearest(settings);
+        const int depth = navigator->depth();
+        test::keyThrough(settings, Qt::Key_Space);
+        QTRY_COMPARE(navigator->depth(), depth + 1);
+        QWidget *opened = navigator->top();
+        QTRY_VERIFY(!settings->isVisible());
+        _f.waitLoaded(opened);
+        QWidget *now = QApplication::focusWidget();
+        QVERIFY2(now && opened->isAncestorOf(now), now ? qPrintable(nameOf(now)) : "nothing");
+        QVERIFY(navigator->pop());
+        QTRY_VERIFY(tile->hasFocus());
     }
 };
 

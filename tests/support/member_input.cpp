@@ -42,4 +42,21 @@ void clickThrough(QWidget *widget)
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, widget->rect().center()));
 }
 
+void keyThrough(QWidget *widget, int key, Qt::KeyboardModifiers modifiers)
+{
+    QWindow *handle = widget->window()->windowHandle();
+    if (!handle)
+        qFatal("keyThrough: %s is in no shown window", widget->metaObject()->className());
+    QTest::keyClick(handle, Qt::Key(key), modifiers);
+}
+
+void typeThrough(QWidget *widget, const QString &text)
+{
+    QWindow *handle = widget->window()->windowHandle();
+    if (!handle)
+        qFatal("typeThrough: %s is in no shown window", widget->metaObject()->className());
+    for (const QChar c : text)
+        QTest::keyClick(handle, c.toLatin1());
+}
+
 } // namespace velmora::test

@@ -5,6 +5,8 @@
 // wheel no widget takes goes on to the page that scrolls).
 
 #include <QPoint>
+#include <QString>
+#include <Qt>
 
 class QWidget;
 
@@ -21,5 +23,11 @@ bool underPointer(const QWidget *widget);
 // A left click on `widget`, at its middle, through its window, once the
 // window has it under that point (a widget just shown is placed a turn later).
 void clickThrough(QWidget *widget);
+
+// A key pressed and let go through the window of `widget`, as the keyboard
+// gives it: to whatever has the keyboard there (nothing aimed at a widget).
+void keyThrough(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The characters of `text` typed the same way, one key each.
+void typeThrough(QWidget *widget, const QString &text);
 
 } // namespace velmora::test

@@ -1,4 +1,5 @@
 #include "ui/common/choice_chips.h"
+#include "ui/common/keyboard_rule.h"
 
 #include "ui/common/bind_text.h"
 #include "ui/common/flow_layout.h"
@@ -126,6 +127,8 @@ void ChoiceChips::setChoices(const QList<Choice> &choices)
         }
         _chips.append(chip);
     }
+    // Made after the rest of the page: Tab reaches them where they show.
+    putTabsInPlace(this, this);
     _mark();
     if (_scroll)
         _scroll->setFixedHeight(_row->sizeHint().height());

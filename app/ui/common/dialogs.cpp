@@ -3,6 +3,7 @@
 #include "ui/common/bind_text.h"
 #include "ui/common/focus_mark.h"
 #include "ui/common/fonts.h"
+#include "ui/common/keyboard_rule.h"
 #include "ui/common/line_input.h"
 #include "ui/common/theme.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -157,6 +159,7 @@ private:
 CardDialog::CardDialog(QWidget *window, bool dismissible)
     : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), _dismissible(dismissible)
 {
+    keepKeysAimed();
     setAttribute(Qt::WA_TranslucentBackground);
 
     _card = new QFrame(this);
@@ -276,8 +279,20 @@ QCoro::Task<int> openDialog(QDialog *dialog, QWidget *context)
         dialog->setParent(window, dialog->windowFlags()); // the flags keep it a window of its own
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const std::shared_ptr<DialogWait> wait = DialogWait::follow(dialog);
+    // What had the keyboard in the window below: it has it again after, or,
+    // when it does not work then, the place around it (never the next control).
+    const QPointer<QWidget> below = window;
+    const QPointer<QWidget> had = window->focusWidget();
     dialog->open();
-    co_return co_await DialogWait::Awaiter(wait);
+    const int code = co_await DialogWait::Awaiter(wait);
+    // A control hidden meanwhile (a page pushed, the page closed) is left be.
+    if (below && had && below->isAncestorOf(had) && had->isVisible()) {
+        if (!had->isEnabled())
+            parkFocus(had);
+        else if (below->focusWidget() != had)
+            had->setFocus(Qt::OtherFocusReason);
+    }
+    co_return code;
 }
 
 QCoro::Task<bool> confirmDialog(QWidget *context, QString message, QString confirmLabel, bool danger)

@@ -7,6 +7,7 @@
 #include "ui/common/bind_text.h"
 #include "ui/common/busy_turn.h"
 #include "ui/common/error_line.h"
+#include "ui/common/keyboard_rule.h"
 #include "ui/common/line_input.h"
 #include "ui/common/page_value.h"
 #include "ui/common/released.h"
@@ -469,7 +470,7 @@ static QCoro::Task<> saveKept(QWidget *form, Busy *busy, QLabel *error, QString 
     AppState *state = AppState::instance();
     // Before the button is disabled, which would hand the focus on and scroll to it.
     if (QWidget *focused = QApplication::focusWidget(); focused && form->isAncestorOf(focused))
-        focused->clearFocus();
+        parkFocus(focused);
     followWrite(busy, key);
     if (sayHeld(form, busy, key))
         co_return;
@@ -656,7 +657,7 @@ static QCoro::Task<> saveEnds(WriteEnds ends, QLabel *error, QString key, QStrin
         co_return;
     // Before the button is disabled, which would hand the focus on and scroll to it.
     if (QWidget *focused = QApplication::focusWidget(); focused && form->isAncestorOf(focused))
-        focused->clearFocus();
+        parkFocus(focused);
     if (!AppState::instance())
         co_return;
     if (error && Writes::instance() && Writes::instance()->phase(key) == Writes::Phase::none)

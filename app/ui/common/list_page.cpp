@@ -1,4 +1,5 @@
 #include "ui/common/list_page.h"
+#include "ui/common/keyboard_rule.h"
 
 #include "core/velmora_api.h"
 #include "ui/common/desk.h"
@@ -33,14 +34,22 @@ LoadView *setUpListPage(QWidget *page, QWidget *bar, const QString &name, QWidge
 
 QWidget *swapWidget(QBoxLayout *layout, QWidget *old, QWidget *now, int index)
 {
+    // The keyboard stays on the same control of the list made again, and Tab
+    // reaches the new list where it shows.
+    const FocusSpot spot = FocusSpot::in(old);
     if (old) {
         delete layout->replaceWidget(old, now);
+        putTabsInPlace(old, now);
         delete old;
     } else {
         layout->insertWidget(index, now);
+        const QLayoutItem *next = layout->itemAt(layout->indexOf(now) + 1);
+        if (next && next->widget())
+            putTabsInPlace(next->widget(), now);
     }
     if (now->parentWidget() && !now->testAttribute(Qt::WA_WState_ExplicitShowHide))
         now->show();
+    spot.restoreIn(now);
     return now;
 }
 

@@ -1,13 +1,19 @@
 #include "ui/common/navigator.h"
 #include "ui/common/released.h"
 
+#include "ui/common/keyboard_rule.h"
+#include "ui/common/wheel_rule.h"
+
 #include "ui/common/services.h"
 #include "ui/common/sheet.h"
 
 #include <QApplication>
 #include <QEasingCurve>
 #include <QPropertyAnimation>
+#include <QScrollArea>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -41,9 +47,30 @@ QWidget *firstStop(QWidget *page)
     return nullptr;
 }
 
+// The control Tab reaches from `stop`: a page's scroll area passes it on to
+// the first control inside it.
+QWidget *firstControl(QWidget *stop)
+{
+    if (!qobject_cast<QScrollArea *>(stop))
+        return stop;
+    for (QWidget *w = stop->nextInFocusChain(); w && w != stop; w = w->nextInFocusChain())
+        if (stop->isAncestorOf(w) && w->isVisibleTo(stop) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    return stop;
+}
+
+// Whether the keyboard is on one of `pages`.
+bool onOneOf(const QList<QPointer<QWidget>> &pages, const QWidget *focused)
+{
+    return std::any_of(pages.begin(), pages.end(), [focused](const QPointer<QWidget> &page) { return holds(page, focused); });
+}
+
 } // namespace
 
-Navigator::Navigator(QWidget *parent) : QWidget(parent) {}
+Navigator::Navigator(QWidget *parent) : QWidget(parent)
+{
+    keepKeysAimed();
+}
 
 Navigator::~Navigator()
 {
@@ -90,12 +117,18 @@ void Navigator::push(QWidget *page)
         return;
     _finishAnimation();
     QWidget *below = top();
-    if (QWidget *focused = QApplication::focusWidget(); holds(below, focused))
+    QWidget *focused = window()->focusWidget();
+    if (holds(below, focused))
         new FocusBack(page, focused);
+    // The page takes the keyboard from the page it covers (never the top bar
+    // or the sidebar around them, where it would fall once that page hides).
+    const bool hand = holds(below, focused) || (!focused && isVisible());
     _pages.append(page);
     _adopt(page);
     page->show();
     page->raise();
+    if (hand)
+        _focusPage(page);
 
     if (below && isVisible() && width() > 0) {
         auto *slide = new QPropertyAnimation(page, "pos", this);
@@ -120,7 +153,7 @@ bool Navigator::pop()
     QWidget *gone = _pages.takeLast();
     // Back gives the keyboard to the page below, where it was on it, and not
     // on to whatever follows in the window (a top bar around the pages).
-    QWidget *focused = QApplication::focusWidget();
+    QWidget *focused = window()->focusWidget();
     const bool hadFocus = holds(gone, focused) || (!focused && isVisible());
     auto *back = gone ? gone->findChild<FocusBack *>(QStringLiteral("velmoraFocusBack"), Qt::FindDirectChildrenOnly)
                       : nullptr;
@@ -130,10 +163,10 @@ bool Navigator::pop()
     if (QWidget *shown = top(); hadFocus && shown && isVisible()) {
         if (was && holds(shown, was) && was->isVisible() && was->isEnabled())
             was->setFocus(Qt::OtherFocusReason);
-        else if (QWidget *first = firstStop(shown))
-            first->setFocus(Qt::OtherFocusReason);
+        else if (was && holds(shown, was))
+            parkFocus(was); // it does not work now: the place around it, never the next control
         else
-            shown->setFocus(Qt::OtherFocusReason);
+            _focusPage(shown);
     }
     emit stackChanged();
     return true;
@@ -149,9 +182,12 @@ void Navigator::popToFirst()
     if (!canPop())
         return;
     _finishAnimation();
+    const bool hand = onOneOf(_pages, window()->focusWidget());
     while (_pages.size() > 1)
         _release(_pages.takeLast());
     _showTop();
+    if (hand)
+        _focusPage(top());
     emit stackChanged();
 }
 
@@ -161,6 +197,7 @@ void Navigator::replaceAll(QWidget *page)
         return;
     _finishAnimation();
     const QList<QPointer<QWidget>> old = _pages;
+    const bool hand = onOneOf(old, window()->focusWidget());
     _pages.clear();
     for (const QPointer<QWidget> &gone : old) {
         if (gone != page)
@@ -169,6 +206,8 @@ void Navigator::replaceAll(QWidget *page)
     _pages.append(page);
     _adopt(page);
     _showTop();
+    if (hand)
+        _focusPage(page);
     emit stackChanged();
 }
 
@@ -178,10 +217,13 @@ bool Navigator::replace(QWidget *page, QWidget *with)
     if (at < 0)
         return false;
     _finishAnimation();
+    const bool hand = holds(page, window()->focusWidget());
     _pages[at] = with;
     _release(page);
     _adopt(with);
     _showTop();
+    if (hand && with == top())
+        _focusPage(with);
     emit stackChanged();
     return true;
 }
@@ -282,9 +324,27 @@ void Navigator::_finishAnimation()
     _showTop();
 }
 
+void Navigator::_focusPage(QWidget *page)
+{
+    if (!page || !isVisible() || holds(page, window()->focusWidget()))
+        return; // a page that placed the keyboard itself keeps it there
+    // As Tab gives it: a page's scroll area passes it on to its first control;
+    // a value there (a drop-down) would take the wheel turned to scroll the
+    // page, so the keyboard waits on the page before it instead.
+    QWidget *first = firstStop(page);
+    if (QWidget *control = first ? firstControl(first) : nullptr; control && isValueControl(control))
+        parkFocus(control);
+    else if (first)
+        first->setFocus(Qt::TabFocusReason);
+    else
+        page->setFocus(Qt::OtherFocusReason);
+}
+
 void Navigator::_adopt(QWidget *page)
 {
     page->setParent(this);
+    // Where the keyboard waits while the control it was on cannot take it.
+    markFocusPlace(page);
     page->setAutoFillBackground(true);
     connect(page, &QObject::destroyed, this, [this, page] { _remove(page); });
     page->setGeometry(rect());

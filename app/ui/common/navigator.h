@@ -73,6 +73,8 @@ private:
     void _release(QWidget *page);
     void _remove(QWidget *page);
     void _showTop();
+    // Gives the keyboard to `page`: its first Tab stop, else the page itself.
+    void _focusPage(QWidget *page);
 
     QList<QPointer<QWidget>> _pages;
     QHash<QString, RouteFactory> _routes;

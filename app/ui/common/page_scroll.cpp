@@ -1,4 +1,5 @@
 #include "ui/common/page_scroll.h"
+#include "ui/common/keyboard_rule.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -64,6 +65,8 @@ QScrollArea *newPageScroll(const QString &objectName)
 {
     auto *scroll = new PageScroll;
     scroll->setObjectName(objectName);
+    // Where the keyboard waits while the control it was on cannot take it.
+    markFocusPlace(scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -5,8 +5,10 @@
 #include "ui/common/bind_text.h"
 #include "ui/common/desk.h"
 #include "ui/common/icons.h"
+#include "ui/common/keyboard_rule.h"
 #include "ui/common/navigator.h"
 #include "ui/common/pages.h"
+#include "ui/common/wait.h"
 
 #include <QEasingCurve>
 #include <QFrame>
@@ -27,6 +29,8 @@
 #include <QVBoxLayout>
 #include <QWidgetItem>
 #include <qcoro/qcorosignal.h>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -102,7 +106,8 @@ Sheet *coveredBy(const Sheet *sheet)
 
 // While a sheet opens, a press on it is the rest of the click that opened it
 // (a double click's second press): it neither closes the sheet, presses what
-// it lands on, nor takes the focus from the field the sheet focused. Presses
+// it lands on, nor takes the focus from the field the sheet focused. While it
+// sends, a press on its content (a chip, a field) does nothing either. Presses
 // are looked at on the window's own window, before any widget sees them,
 // since a widget takes the focus before its press reaches it.
 class OpeningPresses : public QObject {
@@ -116,10 +121,14 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-            if (!_sheet->isVisible() || _sheet->isFinished() || !_sheet->opening())
+            if (!_sheet->isVisible() || _sheet->isFinished())
                 return false;
             const QWidget *hit = _sheet->window()->childAt(static_cast<QMouseEvent *>(event)->position().toPoint());
             if (hit != _sheet && !_sheet->isAncestorOf(hit))
+                return false;
+            const QWidget *content = _sheet->content();
+            const bool onContent = content && (hit == content || content->isAncestorOf(hit));
+            if (!_sheet->opening() && !(onContent && _sheet->sending()))
                 return false;
             _held = true;
             return true;
@@ -156,6 +165,8 @@ Sheet::Sheet(QWidget *window, Navigator *navigator, bool wide, bool scrollContro
     // double click that opened it) leaves the focus in the field the
     // content gave it.
     setFocusPolicy(Qt::TabFocus);
+    markFocusPlace(this);
+    keepKeysAimed();
     setGeometry(window->rect());
     window->installEventFilter(this);
 
@@ -287,8 +298,9 @@ void Sheet::finish(std::optional<QVariant> value)
     if (had == this || isAncestorOf(had)) {
         // The sheet or page below takes the keyboard again (Esc closes it
         // next). A control there that waits for its action gets nothing; the
-        // sheet it lies on does, or else nothing does, so that the control
-        // takes the focus back once it works again.
+        // sheet it lies on does, or else the place around it (where Esc and
+        // Tab still work), so that the control takes the focus back once it
+        // works again.
         QWidget *back = nullptr;
         if (_below && _below->isVisible() && _below->isEnabled())
             back = _below;
@@ -296,12 +308,22 @@ void Sheet::finish(std::optional<QVariant> value)
             back = coveredBy(this);
         if (back)
             back->setFocus(Qt::PopupFocusReason);
+        else if (_below)
+            parkFocus(_below);
         else
             had->clearFocus();
     }
     hide();
     emit finished();
     deleteLater();
+}
+
+bool Sheet::sending() const
+{
+    if (!_content)
+        return false;
+    const QList<Busy *> actions = _content->findChildren<Busy *>();
+    return std::any_of(actions.begin(), actions.end(), [](const Busy *busy) { return busy->isBusy(); });
 }
 
 QRect Sheet::_panelGeometry() const

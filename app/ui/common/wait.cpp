@@ -1,5 +1,6 @@
 #include "ui/common/wait.h"
 #include "ui/common/busy_turn.h"
+#include "ui/common/keyboard_rule.h"
 
 #include "core/app_state.h"
 #include "core/writes.h"
@@ -65,6 +66,7 @@ void Busy::Hold::release()
 
 Busy::Busy(QObject *screen, QList<QWidget *> controls) : QObject(screen)
 {
+    keepKeysAimed();
     for (QWidget *control : controls)
         add(control);
 }
@@ -126,26 +128,19 @@ QCoro::Task<Busy::Hold> takeTurn(Busy *busy)
 
 namespace {
 
-// Where the focus waits while `control` is disabled: the nearest widget
-// around it that takes the focus and that the busy time leaves enabled (a
-// sheet, a page's scroll area), else its window. Keys go on to where they went
-// from the control: Esc still reaches the sheet or the page, and Tab goes on
-// from there; nothing takes typed text.
+// Where the focus waits while `control` is disabled: the nearest place around
+// it that the busy time leaves enabled (a sheet, a page's scroll area, a
+// page), else its window. Keys go on to where they went from the control:
+// Esc still reaches the sheet or the page, and Tab goes on from there;
+// nothing takes typed text.
 QWidget *waitingPlace(QWidget *control, const QList<QPointer<QWidget>> &controls)
 {
-    const auto heldByBusy = [&controls](const QWidget *widget) {
+    return focusPlace(control, [&controls](const QWidget *widget) {
         for (const QPointer<QWidget> &held : controls)
             if (held && (held == widget || held->isAncestorOf(widget)))
                 return true;
         return false;
-    };
-    for (QWidget *w = control->parentWidget(); w; w = w->parentWidget()) {
-        if (w->isWindow())
-            return w;
-        if (w->focusPolicy() != Qt::NoFocus && w->isEnabled() && w->isVisible() && !heldByBusy(w))
-            return w;
-    }
-    return nullptr;
+    });
 }
 
 } // namespace
@@ -157,12 +152,14 @@ void Busy::_set(bool busy, bool tell)
     if (busy) {
         // A control that is disabled with the focus would hand it on down the
         // tab chain, into the next field with its text selected, where the
-        // member's next key would replace it. The focus waits around it.
+        // member's next key would replace it, or onto a button that acts. The
+        // focus waits around it (also in a window that is not the active one,
+        // whose focus comes back when it is).
         _focused = nullptr;
         _waiting = nullptr;
-        QWidget *focus = QApplication::focusWidget();
-        for (const QPointer<QWidget> &control : std::as_const(_controls))
-            if (control && focus && (control == focus || control->isAncestorOf(focus))) {
+        for (const QPointer<QWidget> &control : std::as_const(_controls)) {
+            QWidget *focus = control ? control->window()->focusWidget() : nullptr;
+            if (focus && (control == focus || control->isAncestorOf(focus))) {
                 _focused = focus;
                 _waiting = waitingPlace(control, _controls);
                 if (_waiting)
@@ -171,22 +168,25 @@ void Busy::_set(bool busy, bool tell)
                     focus->clearFocus();
                 break;
             }
+        }
     }
     for (const QPointer<QWidget> &control : std::as_const(_controls))
         if (control)
             control->setEnabled(!busy);
-    if (!busy && _focused) {
-        // Back where it was, unless the member put it somewhere meanwhile.
-        QWidget *back = _focused;
-        QWidget *now = QApplication::focusWidget();
-        const bool waited = !now || (_waiting && now == _waiting.data());
-        _focused = nullptr;
-        _waiting = nullptr;
-        if (waited && back->isEnabled() && back->isVisible() && back->isActiveWindow())
-            back->setFocus(Qt::OtherFocusReason);
-    }
+    const QPointer<QWidget> back = busy ? nullptr : std::exchange(_focused, nullptr);
+    const QPointer<QWidget> waiting = busy ? nullptr : std::exchange(_waiting, nullptr);
+    const QPointer<Busy> self(this);
+    // The screen applies its own rules first (a Send that stays off while the
+    // sale waits), so the focus goes back only onto a control that works.
     if (tell)
         emit changed(busy);
+    if (!self || !back)
+        return;
+    // Back where it was, unless the member put it somewhere meanwhile.
+    QWidget *now = back->window()->focusWidget();
+    const bool waited = !now || now == waiting.data() || isFocusPlace(now);
+    if (waited && back->isEnabled() && back->isVisible())
+        back->setFocus(Qt::OtherFocusReason);
 }
 
 void onDataChanged(QObject *owner, std::function<void()> reload)

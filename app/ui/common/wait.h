@@ -39,8 +39,9 @@ QCoro::Task<bool> whileAlive(const QObject *owner, QCoro::Task<> task);
 // one for reasons of its own applies them again on `changed`. A control that
 // had the keyboard focus gives it for the busy time to what holds it (the
 // sheet or the page around it, where Esc and Tab still work, and no field
-// takes typed keys) and gets it back after, unless the member moved it
-// meanwhile.
+// takes typed keys) and gets it back after, once the screen has applied its
+// own rules on `changed`, unless the member moved it meanwhile or the control
+// does not work then (it stays where it waited: never on the next control).
 class Busy : public QObject {
     Q_OBJECT
 

@@ -530,8 +530,10 @@ private slots:
         const QPointer<QWidget> made = panel();
         QTRY_VERIFY(made->findChild<QPushButton *>(QStringLiteral("requestRefund")));
         QVERIFY(!made->findChild<QPushButton *>(QStringLiteral("requestRefund"))->isEnabled());
-        QLabel *note = made->findChild<QLabel *>(QStringLiteral("writeNote"));
-        QVERIFY(note && note->isVisible() && !note->text().isEmpty());
+        // The note is told from the event loop, after the panel is made.
+        QTRY_VERIFY(made->findChild<QLabel *>(QStringLiteral("writeNote")) &&
+                    made->findChild<QLabel *>(QStringLiteral("writeNote"))->isVisible() &&
+                    !made->findChild<QLabel *>(QStringLiteral("writeNote"))->text().isEmpty());
         const int version = _f.state->version;
 
         _f.release();

@@ -7,8 +7,6 @@
 #include "billing/customers_screen.h"
 #include "billing/parts_screen.h"
 #include "selling/links_screen.h"
-#include "selling/shop_orders.h"
-#include "selling/shop_screen.h"
 #include "support/screen_fixture.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/model_rows.h"
@@ -23,7 +21,6 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTest>
 
 #include <functional>
@@ -52,13 +49,6 @@ const char *const plans =
 const char *const customers =
     R"({"success":true,"can_manage":true,"total_revenue":0,"items":[)"
     R"({"key":"k-juma","name":"Juma","phone":"0712 345 678"},{"key":"k-amina","name":"Amina","phone":"0713 605 447"}]})";
-
-const char *const shop =
-    R"({"success":true,"can_manage":true,"link":"https://pay.velmora.co.tz/@mama/shop","settings":{"enabled":true},)"
-    R"("counts":{"paid":1,"all":1,"sales_month":0},"products":[{"id":"p1","name":"Sukari","price":3200}],)"
-    R"("orders":[{"id":4101,"code":"SH-1042","status":"paid","status_label":"Paid","total":14900,"item_count":1,)"
-    R"("items":[{"name":"Sukari","qty":1,"price":3200}],"delivery":"pickup","customer_name":"Amina Said",)"
-    R"("customer_phone":"0713 605 447"}]})";
 
 const char *const links =
     R"({"success":true,"can_create":true,"can_delete":true,"items":[{"id":7,"description":"School fees",)"
@@ -255,12 +245,12 @@ private slots:
 
     // An action started by a press holds from its question to its answer;
     // meanwhile the controls that would start another are off, and come
-    // back with the answer.
+    // back with the answer. (An order's own actions are held together, the
+    // shop's other rows not: the shop's own test has that.)
     void theOtherControlsAreOffMeanwhile_data()
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("off"); // the control that is off while the action runs
-        QTest::newRow("shop: a product row while an order is marked delivered") << "shop" << "productRow";
         QTest::newRow("links: the link sheet's delete while the link is deleted") << "links" << "delete_link";
     }
     void theOtherControlsAreOffMeanwhile()
@@ -273,20 +263,7 @@ private slots:
         QWidget *control = nullptr;
         local::Reply held = local::Reply::json(R"({"success":false,"message":"Not now."})", 422);
         held.held = true;
-        if (screen == QLatin1String("shop")) {
-            target = "shop/order";
-            _f.replies("POST", target, {held});
-            _f.reply("GET", "shop?show=paid", QString::fromLatin1(shop));
-            page = _f.open(new ShopScreen);
-            auto *list = page->findChild<OrderList *>();
-            QTRY_VERIFY(list->height() > 0 && list->height() == list->heightForWidth(list->width()));
-            const QRect button = list->buttonRect(0, QStringLiteral("fulfil"));
-            auto *scroll = ScreenFixture::child<QScrollArea>(page, "shopList");
-            const QPoint centre = list->mapTo(scroll->widget(), button.center());
-            scroll->ensureVisible(centre.x(), centre.y());
-            QTest::mouseClick(list, Qt::LeftButton, {}, button.center());
-            control = page->findChild<QWidget *>(off);
-        } else {
+        {
             target = "links/delete";
             _f.replies("POST", target, {held});
             _f.reply("GET", "links", QString::fromLatin1(links));

@@ -249,7 +249,7 @@ QPushButton *PaymentSettingsScreen::_saveButton(const QString &part, const QStri
     _busy.insert(part, busy);
     _saveButtons.insert(part, button);
     // A save of this part on its way or being checked, also from this page opened before.
-    followWrite(busy, WriteOf(QStringLiteral("paysettings/save"), part), button);
+    _controls.insert(part, writeControls(busy, WriteOf(QStringLiteral("paysettings/save"), part), button));
     connect(button, &QPushButton::clicked, this, [this, part] { _save(part); });
     return button;
 }
@@ -400,10 +400,12 @@ void PaymentSettingsScreen::_renderFee(const QJsonObject &fee)
 
 void PaymentSettingsScreen::_renderSaving()
 {
-    // The pressed button's Busy has taken its focus away before it turns off.
-    // A part whose save is still held by the app's writes stays off.
+    // The pressed button's Busy has taken its focus away before it turns off,
+    // and gives it back as it lets go: the part saving follows its Busy, the
+    // others stay off while it saves. A part whose save is still held by
+    // the app's writes stays off.
     for (auto it = _saveButtons.cbegin(); it != _saveButtons.cend(); ++it)
-        it.value()->setEnabled(_saving.isEmpty() && !_busy.value(it.key())->isBusy());
+        it.value()->setEnabled((_saving.isEmpty() || _saving == it.key()) && !_busy.value(it.key())->isBusy());
 }
 
 QCoro::Task<> PaymentSettingsScreen::_save(QString part)
@@ -411,11 +413,7 @@ QCoro::Task<> PaymentSettingsScreen::_save(QString part)
     AppState *state = AppState::instance();
     if (!state || !_saving.isEmpty())
         co_return;
-    Busy::Hold hold = _busy.value(part)->take();
-    if (!hold)
-        co_return;
     _saving = part;
-    _renderSaving();
     JsonBody body{{QStringLiteral("part"), part}};
     if (part == QLatin1String("methods")) {
         body.emplace_back(QStringLiteral("accept_mobile_money"), _acceptMobileMoney);
@@ -435,12 +433,16 @@ QCoro::Task<> PaymentSettingsScreen::_save(QString part)
     // the page was left, and the part stays held until it is known.
     const QPointer<PaymentSettingsScreen> self(this);
     const WriteOf kept(QStringLiteral("paysettings/save"), part);
-    const auto reply = co_await postWrite(this, kept, std::move(body));
+    WriteEnds ends{this, _controls.value(part), WriteView::of(this)};
+    // The send takes the part's Busy at once, which hands the focus on
+    // before every other Save turns off.
+    QCoro::Task<std::optional<ApiResult>> sending = postFrom(std::move(ends), kept, std::move(body));
+    _renderSaving();
+    const auto reply = co_await std::move(sending);
     if (!self)
         co_return;
     if (!reply) {
         _saving.clear();
-        hold.release();
         _renderSaving();
         co_return;
     }
@@ -454,7 +456,6 @@ QCoro::Task<> PaymentSettingsScreen::_save(QString part)
     // held until then; what the member set in the other parts stays.
     toastWrite(this, *reply);
     _saving.clear();
-    hold.release();
     _render();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/form_save.h"
 #include "ui/common/load_view.h"
 
 #include <QHash>
@@ -98,6 +99,7 @@ private:
     QHash<QString, SwitchTile *> _notify;
     QHash<QString, QPushButton *> _saveButtons;
     QHash<QString, Busy *> _busy;
+    QHash<QString, WriteControls> _controls; // each part's Save, with its note
 };
 
 } // namespace velmora

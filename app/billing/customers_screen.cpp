@@ -304,10 +304,19 @@ QCoro::Task<> CustomersScreen::_setStatus(QJsonObject customer, QString status)
     JsonBody body{{QStringLiteral("key"), fieldText(customer, "key")}, {QStringLiteral("status"), status}};
     // The writes load the customers again (a success, or no answer) and
     // hold the change until they have answered.
-    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("customers/status"), fieldText(customer, "key")),
-                                          std::move(body));
+    const QString key = fieldText(customer, "key");
+    WriteEnds ends{this, _controlsOf(key), WriteView::of(this)};
+    const auto reply = co_await postFrom(std::move(ends), WriteOf(QStringLiteral("customers/status"), key), std::move(body));
     if (reply)
         toastWrite(this, *reply);
+}
+
+WriteControls CustomersScreen::_controlsOf(const QString &key)
+{
+    auto found = _changes.constFind(key);
+    if (found == _changes.constEnd())
+        found = _changes.insert(key, writeControls(new Busy(this), WriteOf(QStringLiteral("customers/status"), key), nullptr));
+    return *found;
 }
 
 void CustomersScreen::_render()

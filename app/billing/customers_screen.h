@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ui/common/form_save.h"
 #include "ui/common/load_view.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
@@ -62,6 +64,10 @@ private:
     QLabel *_summary = nullptr;
     QWidget *_list = nullptr;
     QPointer<QWidget> _sheet; // the customer's sheet that is open, if one is
+    // The status change of each customer (the sheet is gone when it is
+    // sent): never twice while it is held.
+    QHash<QString, WriteControls> _changes;
+    WriteControls _controlsOf(const QString &key);
 };
 
 } // namespace velmora

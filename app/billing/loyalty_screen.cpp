@@ -311,16 +311,16 @@ QCoro::Task<> LoyaltyScreen::_redeem()
     if (focusFieldInError(this))
         co_return;
     AppState *state = AppState::instance();
-    if (_redeeming && _redeeming->isBusy())
-        co_return;
+    // The look-ups stay off meanwhile; the card's reward follows its write.
     Busy::Hold hold = _busy->take();
-    if (!state || !hold || !_found)
+    if (!state || !hold || !_found || !_redeeming)
         co_return;
     const QString phone = _foundPhone;
     JsonBody body{{QStringLiteral("phone"), phone},
                   {QStringLiteral("amount"), _discount->text().trimmed()},
                   {QStringLiteral("note"), QString()}};
-    const auto reply = co_await postWrite(this, WriteOf(QStringLiteral("loyalty/redeem"), phone), std::move(body));
+    WriteEnds ends{this, WriteControls{_redeeming, _redeemNote}, WriteView::of(this)};
+    const auto reply = co_await postFrom(std::move(ends), WriteOf(QStringLiteral("loyalty/redeem"), phone), std::move(body));
     if (!reply)
         co_return;
     // Without an answer the reward may have been given: the card stays held

@@ -43,6 +43,7 @@
 #include "ui/common/desk.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/floating_button.h"
+#include "ui/common/load_error.h"
 #include "ui/common/model_rows.h"
 #include "ui/common/pill.h"
 #include "ui/common/segmented.h"
@@ -893,6 +894,8 @@ private slots:
                     local::Reply::unanswered(), answer, local::Reply::json(write.after.toStdString())});
         _f.release();
         QTRY_VERIFY(_f.sent("GET", write.load).size() >= loaded + 5);
+        // Done: never that Velmora could not be reached to check whether it was.
+        QVERIFY(!reads(QStringLiteral("outcome_unreachable")));
         // Never free over what was there before.
         // By its name: a view that shows its record again may build it anew.
         const auto control = [&]() -> QWidget * {
@@ -905,6 +908,72 @@ private slots:
         _f.settle();
         QVERIFY(reopened);
         QCOMPARE(int(_f.sent("POST", write.write).size()), 1);
+    }
+    // A page opened again while its record's write is being checked, whose
+    // own load fails: its load error says that the write is being checked,
+    // and its actions are held.
+    void aPageOpenedDuringItsCheckSaysSo()
+    {
+        _f.setUp();
+        _f.signIn({QStringLiteral("recurring.view")});
+        Writes::instance()->backOff = {30ms};
+        const QString plan = ok(QStringLiteral(R"("plan":{"customer_name":"Juma Ali","description":"School fees",)"
+                                               R"("amount":150000,"frequency_label":"Every month","url":"https://velmora.co.tz/r/p1",)"
+                                               R"("status":"active","status_label":"Active","can_manage":true})"));
+        _f.reply("GET", "recurring/view?id=p1", plan);
+        _f.reply("POST", "recurring/action", local::Reply::unanswered());
+        _f.reply("GET", "recurring?show=all", ok(QStringLiteral(R"("items":[],"can_manage":true)")));
+        QWidget *screen = _f.open(new PlanScreen(QStringLiteral("p1")));
+        _f.settle();
+        _f.reply("GET", "recurring/view?id=p1", local::Reply::unanswered());
+        QTest::mouseClick(named(screen, "pause"), Qt::LeftButton);
+        QVERIFY(dialogNamed(_f, "confirmDialog") && _f.clickInDialog(QStringLiteral("confirm")));
+        QTRY_COMPARE(Writes::instance()->phase(QStringLiteral("recurring/action#p1")), Writes::Phase::checking);
+
+        QWidget *again = _f.open(new PlanScreen(QStringLiteral("p1")));
+        auto *error = again->findChild<LoadError *>();
+        QVERIFY(error);
+        QTRY_VERIFY(error->isVisible());
+        QLabel *note = error->noteLabel();
+        QTRY_VERIFY(note->isVisible());
+        QCOMPARE(note->text(), uiText(QStringLiteral("view_checking")));
+        QCOMPARE(int(_f.sent("POST", "recurring/action").size()), 1);
+    }
+    // A write Velmora did whose page then cannot load says that it was
+    // done and the page could not show it yet, with a way to load it again;
+    // never that Velmora could not be reached to check whether it was done.
+    void aDoneWriteWhosePageCannotLoadSaysSo()
+    {
+        _f.setUp();
+        _f.signIn({QStringLiteral("recurring.view")});
+        Writes::instance()->backOff = {30ms};
+        const auto planAs = [](const char *status, const char *label) {
+            return ok(QStringLiteral(R"("plan":{"customer_name":"Juma Ali","description":"School fees",)"
+                                     R"("amount":150000,"frequency_label":"Every month","url":"https://velmora.co.tz/r/p1",)"
+                                     R"("status":"%1","status_label":"%2","can_manage":true})")
+                          .arg(QLatin1String(status), QLatin1String(label)));
+        };
+        _f.reply("GET", "recurring/view?id=p1", planAs("active", "Active"));
+        _f.reply("POST", "recurring/action", ok(QStringLiteral(R"("message":"Paused.")")));
+        QWidget *screen = _f.open(new PlanScreen(QStringLiteral("p1")));
+        _f.settle();
+        local::Reply answer = local::Reply::json(planAs("paused", "Paused").toStdString());
+        answer.held = true;
+        _f.replies("GET", "recurring/view?id=p1",
+                   {local::Reply::unanswered(), local::Reply::unanswered(), local::Reply::unanswered(),
+                    local::Reply::unanswered(), answer, local::Reply::json(planAs("paused", "Paused").toStdString())});
+        const std::size_t loaded = _f.sent("GET", "recurring/view?id=p1").size();
+        QPointer<QAbstractButton> pause = named(screen, "pause");
+        QTest::mouseClick(pause, Qt::LeftButton);
+        QVERIFY(dialogNamed(_f, "confirmDialog") && _f.clickInDialog(QStringLiteral("confirm")));
+        QTRY_VERIFY(reads(QStringLiteral("write_done_unshown")));
+        QVERIFY(!reads(QStringLiteral("outcome_unreachable")));
+        QVERIFY(!pause->isEnabled());
+        QTRY_VERIFY(_f.sent("GET", "recurring/view?id=p1").size() >= loaded + 5);
+        _f.release();
+        QTRY_VERIFY(shows(screen, QStringLiteral("Paused")));
+        QTRY_COMPARE(Writes::instance()->phase(QStringLiteral("recurring/action#p1")), Writes::Phase::none);
+        QCOMPARE(int(_f.sent("POST", "recurring/action").size()), 1);
     }
     // A late outcome that comes while a question covers the window is not
     // lost under it: it shows once the question has gone.
@@ -2001,8 +2070,25 @@ private slots:
     void aSignOutEndsItsWrite()
     {
         QFETCH(KeptCase, write);
+        signedOutMeanwhile(write, false);
+    }
+    // The same when Velmora did it and its answer comes once the next
+    // member has signed in: its message, its reload and its sheet's close
+    // reach nobody, and nothing is loaded for her.
+    void aDoneAnswerAfterTheNextSignInIsToldToNobody_data() { aWriteOutlivesItsForm_data(); }
+    void aDoneAnswerAfterTheNextSignInIsToldToNobody()
+    {
+        QFETCH(KeptCase, write);
+        signedOutMeanwhile(write, true);
+    }
+
+private:
+    void signedOutMeanwhile(const KeptCase &write, bool done)
+    {
         begin(write);
-        local::Reply held = local::Reply::unanswered();
+        const QString message = QStringLiteral("Done for Asha.");
+        local::Reply held = done ? local::Reply::json(ok(QStringLiteral(R"("message":"%1")").arg(message)).toStdString())
+                                 : local::Reply::unanswered();
         held.held = true;
         _f.reply("POST", write.write, held);
         QPointer<QWidget> screen = write.open(_f);
@@ -2013,17 +2099,19 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_COMPARE(int(_f.sent("POST", write.write).size()), 1);
         const std::size_t checks = _f.sent("GET", write.check).size();
+        const std::size_t lists = _f.sent("GET", write.list).size();
         _f.state->signedOut();
         _f.state->signedInAs(QJsonObject{{"first_name", "Juma"}, {"role", "owner"}});
         _f.release();
         _f.settle();
-        for (const char *told : {"outcome_unknown", "outcome_unreachable", "outcome_checked"})
+        for (const char *told : {"outcome_unknown", "outcome_unreachable", "outcome_checked", "saved", "write_done_unshown"})
             QVERIFY2(!_f.toasts().contains(uiText(QLatin1String(told))), told);
+        QVERIFY(!_f.toasts().contains(message));
         QCOMPARE(_f.sent("GET", write.check).size(), checks);
+        QCOMPARE(_f.sent("GET", write.list).size(), lists);
         QCOMPARE(int(_f.sent("POST", write.write).size()), 1);
     }
 
-private:
     void begin(const KeptCase &write)
     {
         _f.setUp(write.wide ? ScreenFixture::Layout::wide : ScreenFixture::Layout::narrow);

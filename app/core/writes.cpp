@@ -190,7 +190,13 @@ QCoro::Task<> Writes::_check(QString key, quint64 serial, quint64 attempt)
     // meanwhile is settled or told.
     const quint64 session = _session;
     bool reached = true;
-    if (!held->answered) {
+    // A view whose reload is the check's load: that reload checks it too, the load is not sent twice.
+    std::vector<QPointer<QObject>> checkers;
+    if (!held->answered)
+        for (const View &view : _views)
+            if (!view.load.isEmpty() && view.load == route.check && _shows(view, key, route.kind))
+                checkers.emplace_back(view.view);
+    if (!held->answered && checkers.empty()) {
         const ApiResult reply = co_await _api.get(route.check);
         if (!self || _closed || _session != session)
             co_return;
@@ -202,20 +208,29 @@ QCoro::Task<> Writes::_check(QString key, quint64 serial, quint64 attempt)
         // Copies: a view made by a reload says so meanwhile, and one that a
         // reload took away is not asked.
         std::vector<std::pair<QPointer<QObject>, std::function<QCoro::Task<bool>()>>> shown;
+        // Each view once a try, however many times it said what it shows.
         for (const View &view : _views)
-            if (_shows(view, key, route.kind))
+            if (_shows(view, key, route.kind) &&
+                std::none_of(shown.begin(), shown.end(), [&](const auto &known) { return known.first == view.view; }))
                 shown.emplace_back(QPointer<QObject>(view.view), view.reload);
         std::vector<std::pair<QPointer<QObject>, QCoro::Task<bool>>> loads;
         for (auto &[view, reload] : shown)
             if (view)
                 loads.emplace_back(view, reload());
+        bool checked = checkers.empty();
         for (auto &[view, load] : loads) {
+            const QObject *asked = view.data();
             const bool shown = co_await std::move(load);
             if (!self || _closed || _session != session)
                 co_return;
-            // A view that went shows nothing stale.
+            // A view that went shows nothing stale; one that checks it must have answered.
             reached = reached && (shown || !view);
+            if (shown && view && std::any_of(checkers.begin(), checkers.end(), [asked](const QPointer<QObject> &checker) {
+                    return checker.data() == asked;
+                }))
+                checked = true;
         }
+        reached = reached && checked;
     }
     const auto still = _held.find(key);
     if (still == _held.end() || still->serial != serial || still->attempt != attempt)
@@ -291,7 +306,8 @@ bool Writes::_hasViews(const QString &key, const QString &kind) const
     return std::any_of(_views.begin(), _views.end(), [&](const View &view) { return _shows(view, key, kind); });
 }
 
-void Writes::showsRecord(QObject *view, QString kind, QString record, std::function<QCoro::Task<bool>()> reload)
+void Writes::showsRecord(QObject *view, QString kind, QString record, std::function<QCoro::Task<bool>()> reload,
+                         QString load)
 {
     if (!view || kind.isEmpty() || !reload)
         return;
@@ -299,9 +315,10 @@ void Writes::showsRecord(QObject *view, QString kind, QString record, std::funct
     for (View &shown : _views)
         if (shown.view == view && shown.paths.isEmpty() && shown.kind == kind && shown.record == record) {
             shown.reload = std::move(reload);
+            shown.load = std::move(load);
             return;
         }
-    _views.push_back({view, std::move(kind), std::move(record), std::move(reload), {}});
+    _views.push_back({view, std::move(kind), std::move(record), std::move(reload), {}, std::move(load)});
     _watch(view);
 }
 
@@ -309,7 +326,7 @@ void Writes::showsWrites(QObject *view, QStringList paths, std::function<QCoro::
 {
     if (!view || paths.isEmpty() || !reload)
         return;
-    _views.push_back({view, QString(), QString(), std::move(reload), std::move(paths)});
+    _views.push_back({view, QString(), QString(), std::move(reload), std::move(paths), {}});
     _watch(view);
 }
 

@@ -105,7 +105,11 @@ public:
     // it that ends runs `reload`, a new load of the view, whose value says
     // whether it answered (true too when it was overtaken or the view went).
     // A write's record is the last word after the "#" of its key.
-    void showsRecord(QObject *view, QString kind, QString record, std::function<QCoro::Task<bool>()> reload);
+    // `load`, when given, is the path `reload` gets: when it is the load that
+    // checks the write, the check waits for that reload in place of sending
+    // the same load beside it. A view said more than once loads once a try.
+    void showsRecord(QObject *view, QString kind, QString record, std::function<QCoro::Task<bool>()> reload,
+                     QString load = {});
     // `view` shows figures that the writes of the paths starting with one of
     // `paths` change (the balance a withdrawal moves), whatever their record:
     // it is loaded again as a view of each of those writes.
@@ -181,6 +185,8 @@ private:
         std::function<QCoro::Task<bool>()> reload;
         // In place of a kind and record: the paths of the writes it shows.
         QStringList paths;
+        // The path its reload gets, when it said so.
+        QString load;
     };
     const Entry *_find(const QString &key) const;
     QCoro::Task<std::optional<ApiResult>> _send(QString key, QString path, Send send, bool check);

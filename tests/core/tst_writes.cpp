@@ -29,6 +29,14 @@ class TestWrites : public QObject {
     // The view's load: fails the first time, answers after.
     int _viewLoads = 0;
     QCoro::Task<bool> _viewLoad() { co_return ++_viewLoads > 1; }
+    // A list's load, as a view of invoices gets it.
+    int _listLoads = 0;
+    QCoro::Task<bool> _listLoad()
+    {
+        ++_listLoads;
+        const ApiResult reply = co_await _api->get(QStringLiteral("invoices?status=all"));
+        co_return reply.ok();
+    }
     int sent(const char *method, const char *target) const
     {
         return int(_service.requests(method, std::string("/api/app/") + target).size());
@@ -44,6 +52,7 @@ private slots:
         _writes = std::make_unique<Writes>(*_api);
         _writes->backOff = {20ms, 40ms};
         _viewLoads = 0;
+        _listLoads = 0;
     }
     void cleanup()
     {
@@ -241,6 +250,51 @@ private slots:
         QCOMPARE(_viewLoads, 2);
         // Known done: nothing checks the kind.
         QCOMPARE(sent("GET", "support"), 0);
+    }
+
+    // Each try of a check sends each of its loads once: a view said twice
+    // (its kind, and the paths of the writes it shows) reloads once, and a
+    // view whose reload is the check's own load is that load.
+    void eachTryLoadsEachOnce()
+    {
+        _service.script("POST", "/api/app/invoices/create", Reply::unanswered());
+        _service.script("GET", "/api/app/invoices?status=all",
+                        std::vector{Reply::unanswered(), Reply::unanswered(), Reply::json(R"({"success":true,"items":[]})")});
+        QObject view;
+        _writes->showsRecord(&view, QStringLiteral("invoices"), {}, [this] { return _listLoad(); },
+                             QStringLiteral("invoices?status=all"));
+        _writes->showsWrites(&view, {QStringLiteral("invoices/")}, [this] { return _listLoad(); });
+        QSignalSpy checked(_writes.get(), &Writes::checked);
+        std::optional<std::optional<ApiResult>> done;
+        keep(_create(), &done);
+        QTRY_VERIFY(done);
+        QTRY_COMPARE(_writes->phase(QStringLiteral("invoices/create")), Writes::Phase::none);
+        // The first try could not reach Velmora (its load and the load's own
+        // second attempt), the second answered: one load each.
+        QCOMPARE(_listLoads, 2);
+        QCOMPARE(sent("GET", "invoices?status=all"), 3);
+        QCOMPARE(checked.size(), 2);
+        QCOMPARE(checked.last().at(1).toBool(), true);
+    }
+    // A view that checks the write and goes before it answered settles nothing:
+    // the next try sends the check's load itself.
+    void aCheckingViewThatGoesSettlesNothing()
+    {
+        _service.script("POST", "/api/app/invoices/create", Reply::unanswered());
+        Reply held = Reply::json(R"({"success":true,"items":[]})");
+        held.held = true;
+        _service.script("GET", "/api/app/invoices?status=all", std::vector{held, Reply::json(R"({"success":true,"items":[]})")});
+        auto view = std::make_unique<QObject>();
+        _writes->showsRecord(view.get(), QStringLiteral("invoices"), {}, [this] { return _listLoad(); },
+                             QStringLiteral("invoices?status=all"));
+        std::optional<std::optional<ApiResult>> done;
+        keep(_create(), &done);
+        QTRY_VERIFY(done);
+        QTRY_COMPARE(sent("GET", "invoices?status=all"), 1);
+        view.reset();
+        _service.release();
+        QTRY_COMPARE(_writes->phase(QStringLiteral("invoices/create")), Writes::Phase::none);
+        QCOMPARE(sent("GET", "invoices?status=all"), 2);
     }
 };
 

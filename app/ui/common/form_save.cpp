@@ -550,12 +550,13 @@ WriteView WriteView::of(QObject *view)
     return shown;
 }
 
-WriteView WriteView::shows(QObject *view, QString kind, QString record, std::function<QCoro::Task<bool>()> reload)
+WriteView WriteView::shows(QObject *view, QString kind, QString record, std::function<QCoro::Task<bool>()> reload,
+                           QString load)
 {
     WriteView shown;
     shown._view = view;
     if (Writes *writes = Writes::instance())
-        writes->showsRecord(view, std::move(kind), std::move(record), std::move(reload));
+        writes->showsRecord(view, std::move(kind), std::move(record), std::move(reload), std::move(load));
     return shown;
 }
 

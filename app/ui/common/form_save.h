@@ -64,7 +64,10 @@ public:
     // `reload` loads it again (true once it answered, or when it was
     // overtaken or went): said to the writes now, for this write and each
     // after it, until `view` goes.
-    static WriteView shows(QObject *view, QString kind, QString record, std::function<QCoro::Task<bool>()> reload);
+    // `load`, when given, is the path `reload` gets (Writes::showsRecord):
+    // the check of a write without an answer does not send it beside it.
+    static WriteView shows(QObject *view, QString kind, QString record, std::function<QCoro::Task<bool>()> reload,
+                           QString load = {});
     // No view shows what it writes: `reason` says why, one of those
     // scripts/check-writes lists (its outcome is then told, never shown).
     static WriteView none(const char *reason);

@@ -33,3 +33,8 @@ endif()
 # it and the test that needs it absent must not run at the same time.
 set_tests_properties(linux-dbus_notifications linux-alerts_without_notifications
   PROPERTIES RESOURCE_LOCK session_notification_service)
+
+# The real speech-dispatcher rows start, stop and kill a service of their own
+# and bound how long its start and end may take: they run alone, so that the
+# rest of the suite does not starve the service they time (about a minute).
+set_tests_properties(linux-tts_speech PROPERTIES RUN_SERIAL TRUE TIMEOUT 300)

@@ -208,11 +208,14 @@ QCoro::Task<> Writes::_check(QString key, quint64 serial, quint64 attempt)
         // Copies: a view made by a reload says so meanwhile, and one that a
         // reload took away is not asked.
         std::vector<std::pair<QPointer<QObject>, std::function<QCoro::Task<bool>()>>> shown;
-        // Each view once a try, however many times it said what it shows.
-        for (const View &view : _views)
-            if (_shows(view, key, route.kind) &&
-                std::none_of(shown.begin(), shown.end(), [&](const auto &known) { return known.first == view.view; }))
-                shown.emplace_back(QPointer<QObject>(view.view), view.reload);
+        // Each view once a try, however many times it said what it shows:
+        // by what it said of this record first (a page that shows each of
+        // its parts apart), else as the view its screen named.
+        for (const bool own : {true, false})
+            for (const View &view : _views)
+                if ((own ? _showsOwn(view, key, route.kind) : _shows(view, key, route.kind)) &&
+                    std::none_of(shown.begin(), shown.end(), [&](const auto &known) { return known.first == view.view; }))
+                    shown.emplace_back(QPointer<QObject>(view.view), view.reload);
         std::vector<std::pair<QPointer<QObject>, QCoro::Task<bool>>> loads;
         for (auto &[view, reload] : shown)
             if (view)
@@ -293,6 +296,11 @@ bool Writes::_shows(const View &view, const QString &key, const QString &kind) c
     if (const auto held = _held.constFind(key);
         held != _held.constEnd() && std::find(held->views.begin(), held->views.end(), view.view) != held->views.end())
         return true;
+    return _showsOwn(view, key, kind);
+}
+
+bool Writes::_showsOwn(const View &view, const QString &key, const QString &kind) const
+{
     if (!view.paths.isEmpty()) {
         const QString path = key.section(QLatin1Char('#'), 0, 0);
         return !kind.isEmpty() &&

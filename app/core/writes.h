@@ -192,6 +192,8 @@ private:
     QCoro::Task<std::optional<ApiResult>> _send(QString key, QString path, Send send, bool check);
     // Whether a view shows what the write `key` of `kind` changes.
     bool _shows(const View &view, const QString &key, const QString &kind) const;
+    // The same by what the view said alone, not as the view a screen named.
+    bool _showsOwn(const View &view, const QString &key, const QString &kind) const;
     bool _hasViews(const QString &key, const QString &kind) const;
     // Forgets `view` once it is destroyed.
     void _watch(QObject *view);

@@ -902,7 +902,7 @@ const TranslationEntry kTranslations[] = {
     {"no_lines", "Hakuna mtu kwenye kundi hili.", "No one in this batch."},
 
     // Poster
-    {"poster", "Bango la Lipa hapa", "Lipa hapa poster"},
+    {"poster", "Bango la Lipa hapa", "Pay here poster"},
     {"poster_text", "Chapisha bango lenye QR yako kwa ajili ya kaunta au mlango. Wateja wanaskani na kukulipa kwa simu zao.", "Print a poster with your QR for the counter or the door. Customers scan it and pay you from their phone."},
     {"stickers_a6", "Stika A6 (4 kwa A4)", "A6 stickers (4 on A4)"},
     {"poster_blue", "Bluu", "Blue"},

@@ -340,6 +340,8 @@ QWidget *MyQr::_chooserView()
     column->addWidget(text);
 
     _field = new HandleField(content);
+    // Enter in the field saves as Save does, held and saying why as it is.
+    connect(_field, &QLineEdit::returnPressed, this, [this] { _save(); });
     column->addWidget(_field);
     _saveButton = new BusyButton(_busy, QStringLiteral("save"), content);
     _saveButton->setObjectName(QStringLiteral("saveHandle"));

@@ -5,11 +5,13 @@
 #include "core/writes.h"
 #include "getpaid/my_qr.h"
 #include "selling/poster_screen.h"
+#include "support/member_input.h"
 #include "support/screen_fixture.h"
 #include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
 #include "ui/common/notice.h"
 #include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -25,6 +27,7 @@
 
 using namespace velmora;
 using namespace std::chrono_literals;
+using velmora::test::keyThrough;
 using velmora::test::ScreenFixture;
 
 namespace {
@@ -157,25 +160,54 @@ private slots:
 
     // The field is sent trimmed as it is, the empty text too; a refusal is a
     // red toast and the chooser stays; an accepted name shows its address.
+    // Enter in the field saves as Save does, and is held as it is.
+    void savingAHandle_data()
+    {
+        QTest::addColumn<bool>("enter");
+        QTest::newRow("Save") << false;
+        QTest::newRow("Enter in the field") << true;
+    }
     void savingAHandle()
     {
+        QFETCH(bool, enter);
+        const auto save = [this, enter] {
+            if (!enter)
+                return button("saveHandle")->click();
+            field()->setFocus(Qt::OtherFocusReason);
+            QTRY_VERIFY(field()->hasFocus());
+            keyThrough(field(), Qt::Key_Return);
+        };
         open(qrReply("", ""));
-        _f.reply("POST", savePath, R"({"success":false,"message":"Choose a name for your address."})", 422, 150ms);
-        button("saveHandle")->click();
+        _f.reply("POST", savePath, R"({"success":false,"message":"Choose a name for your address."})", 422,
+                 ScreenFixture::untilReleased);
+        save();
         QVERIFY(!button("saveHandle")->isEnabled());
         QVERIFY(button("saveHandle")->findChild<QWidget *>(QStringLiteral("busySpinner"))->isVisible());
+        if (enter) {
+            // Again on its way: nothing more goes, and the note says why.
+            save();
+            QLabel *note = nullptr;
+            for (QLabel *label : _qr->findChildren<QLabel *>(QStringLiteral("writeNote")))
+                if (label->isVisibleTo(_qr))
+                    note = label;
+            QVERIFY(note);
+            QCOMPARE(note->text(), uiText(QStringLiteral("write_held_sending")));
+        }
+        QTRY_COMPARE(int(_f.sent("POST", savePath).size()), 1);
+        _f.release();
         QTRY_VERIFY(_f.shownToast());
         QVERIFY(_f.shownToast()->isError());
         QCOMPARE(_f.shownToast()->message(), QStringLiteral("Choose a name for your address."));
         QVERIFY(!showingAddress());
         QVERIFY(button("saveHandle")->isEnabled());
+        QCOMPARE(int(_f.sent("POST", savePath).size()), 1);
         QCOMPARE(QByteArray::fromStdString(_f.sent("POST", savePath).at(0).body), QByteArray("{\"handle\":\"\"}"));
 
         _f.reply("POST", savePath, qrReply("https://velmora.co.tz/@mama", "mama"));
         // What Velmora has then, which the page loads again before the name is free.
         _f.reply("GET", "qr", qrReply("https://velmora.co.tz/@mama", "mama"));
         QTest::keyClicks(field(), QStringLiteral("mama"));
-        button("saveHandle")->click();
+        save();
         QTRY_VERIFY(showingAddress());
         QCOMPARE(QByteArray::fromStdString(_f.sent("POST", savePath).at(1).body), QByteArray(R"({"handle":"mama"})"));
         QCOMPARE(_f.shownToast()->message(), QStringLiteral("Saved"));
@@ -281,6 +313,10 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://velmora.co.tz/@mama"));
         QCOMPARE(_f.shownToast()->message(), QStringLiteral("Copied"));
 
+        // Named in each language, the poster's own words kept in Swahili.
+        QCOMPARE(button("poster")->text(), QStringLiteral("Pay here poster"));
+        _f.switchLanguage(QStringLiteral("sw"));
+        QCOMPARE(button("poster")->text(), QStringLiteral("Bango la Lipa hapa"));
         button("poster")->click();
         auto *poster = qobject_cast<PosterScreen *>(_f.navigator()->top());
         QVERIFY(poster);

@@ -35,6 +35,7 @@
 #include "selling/event_screen.h"
 #include "selling/links_screen.h"
 #include "selling/product_screen.h"
+#include "selling/shop_orders.h"
 #include "selling/shop_screen.h"
 #include "selling/shop_settings.h"
 #include "shell/two_step.h"
@@ -63,12 +64,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -102,6 +105,12 @@ struct KeptCase {
     std::function<QWidget *(ScreenFixture &)> view;
     // What a member who stays does after pressing the held control (gives up the edit it opened).
     std::function<void(QWidget *control)> putBack;
+    // A control painted on a card (an order's action) is no widget of its
+    // own: `reach` yields the cards, `cardNote` what their note reads (empty
+    // while free; nothing for a widget) and `pressCard` presses the action
+    // there as a member's click lands (false for a widget).
+    std::function<std::optional<QString>(QWidget *control)> cardNote;
+    std::function<bool(QWidget *control)> pressCard;
 };
 
 QString ok(const QString &fields)
@@ -124,6 +133,29 @@ QDialog *dialogNamed(ScreenFixture &f, const char *name)
     if (!open || open->objectName() != QLatin1String(name) || !QTest::qWaitForWindowExposed(open))
         return nullptr;
     return open;
+}
+
+// Clicks the painted action `name` of the first order card where it shows,
+// scrolled into view, as a member does: through the window.
+bool pressOrder(OrderList *cards, const QString &name)
+{
+    // A pending layout still has the list at the height of the cards before.
+    if (!QTest::qWaitFor([cards] { return cards->height() > 0 && cards->height() == cards->heightForWidth(cards->width()); },
+                         5000))
+        return false;
+    const QRect button = cards->buttonRect(0, name);
+    if (button.isEmpty())
+        return false;
+    QScrollArea *scroll = nullptr;
+    for (QWidget *up = cards->parentWidget(); up && !scroll; up = up->parentWidget())
+        scroll = qobject_cast<QScrollArea *>(up);
+    if (scroll) {
+        const QPoint centre = cards->mapTo(scroll->widget(), button.center());
+        scroll->ensureVisible(centre.x(), centre.y());
+    }
+    QWidget *top = cards->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, cards->mapTo(top, button.center()));
+    return true;
 }
 
 Sheet *sheetOf(QWidget *widget)
@@ -296,6 +328,26 @@ class TestKeptWrites : public QObject {
         if (button && button->isVisible() && button->isEnabled())
             QTest::mouseClick(button, Qt::LeftButton);
     }
+    // The member's press on the control that sends the write.
+    static void press(const KeptCase &c, QWidget *control)
+    {
+        if (!c.pressCard || !c.pressCard(control))
+            QTest::mouseClick(control, Qt::LeftButton);
+    }
+    // Whether the control is held, and what its note says.
+    static std::pair<bool, QString> heldOf(const KeptCase &c, QWidget *control)
+    {
+        if (c.cardNote)
+            if (const std::optional<QString> note = c.cardNote(control))
+                return {!note->isEmpty(), *note};
+        return {!control->isEnabled(), noteOf(control)};
+    }
+    // The same press on a held control: only where it shows and works.
+    static void pressHeld(const KeptCase &c, QWidget *control)
+    {
+        if (!c.pressCard || !c.pressCard(control))
+            pressAgain(control);
+    }
     // The note beside a held button, when it shows.
     static QString noteOf(QWidget *button)
     {
@@ -402,9 +454,9 @@ class TestKeptWrites : public QObject {
         }
         QPointer<QWidget> again = c.reach(_f, screen);
         QVERIFY(again);
-        QVERIFY(!again->isEnabled());
-        QTRY_VERIFY2(notes.contains(noteOf(again)), qPrintable(noteOf(again)));
-        pressAgain(again);
+        QVERIFY(heldOf(c, again).first);
+        QTRY_VERIFY2(notes.contains(heldOf(c, again).second), qPrintable(heldOf(c, again).second));
+        pressHeld(c, again);
         QCoreApplication::processEvents();
         QCOMPARE(int(_f.sent("POST", c.write).size()), 1);
         leave(c, again);
@@ -419,7 +471,12 @@ private slots:
         QVERIFY(pdf.open(QIODevice::WriteOnly));
         pdf.write("%PDF-1.4\n%%EOF\n");
     }
-    void cleanup() { _f.tearDown(); }
+    // A reply still held (a row that failed) goes, so that the service is done.
+    void cleanup()
+    {
+        _f.release();
+        _f.tearDown();
+    }
 
     void checkedOnlyOnceTheViewShowsIt_data()
     {
@@ -1646,6 +1703,66 @@ private slots:
         deleted.gone = QStringLiteral("No stock limit");
         QTest::newRow("product deleted, the shop stays") << deleted;
 
+        // An order's action from its card: the cards are painted, so they
+        // are the control and their note is the order's. Mark delivered asks
+        // nothing, Cancel asks first; the shop loads what Velmora has.
+        const auto shopOrder = [](const char *status, const char *label) {
+            return ok(QStringLiteral(R"("can_manage":true,"link":"https://pay.velmora.co.tz/@mama/shop",)"
+                                     R"("settings":{"enabled":true},"counts":{"paid":1,"all":1},"products":[],)"
+                                     R"("orders":[{"id":4101,"code":"SH-1042","status":"%1","status_label":"%2",)"
+                                     R"("total":14900,"item_count":2,"items":[{"name":"Sukari","qty":2,"price":3200}],)"
+                                     R"("delivery":"delivery","address":"Mbezi Beach","customer_name":"Amina Said",)"
+                                     R"("customer_phone":"0713 605 447"}])")
+                          .arg(QLatin1String(status), QLatin1String(label)));
+        };
+        const auto orderCase = [shopOrder](const char *action, bool asks, const char *status, const char *label) {
+            KeptCase c;
+            c.open = [first = std::make_shared<bool>(true), paid = shopOrder("paid", "Paid")](ScreenFixture &f) -> QWidget * {
+                if (std::exchange(*first, false))
+                    f.reply("GET", "shop?show=paid", paid);
+                return f.open(new ShopScreen);
+            };
+            c.reach = [action, asks](ScreenFixture &f, QWidget *screen) -> QWidget * {
+                OrderList *cards = nullptr;
+                (void)QTest::qWaitFor(
+                    [&] {
+                        cards = screen->findChild<OrderList *>();
+                        return cards && cards->isVisible() && cards->orders()->rowCount() > 0;
+                    },
+                    5000);
+                // A held order asks nothing: the cards are what is pressed again.
+                if (!cards || !asks || !cards->orders()->face(0).note.isEmpty())
+                    return cards;
+                if (!pressOrder(cards, QLatin1String(action)))
+                    return nullptr;
+                QDialog *confirm = dialogNamed(f, "confirmDialog");
+                return confirm ? named(confirm, "confirm") : nullptr;
+            };
+            c.cardNote = [](QWidget *control) -> std::optional<QString> {
+                auto *cards = qobject_cast<OrderList *>(control);
+                if (!cards)
+                    return std::nullopt;
+                return cards->orders()->rowCount() > 0 ? cards->orders()->face(0).note : QString();
+            };
+            c.pressCard = [action](QWidget *control) {
+                auto *cards = qobject_cast<OrderList *>(control);
+                return cards && pressOrder(cards, QLatin1String(action));
+            };
+            c.write = "shop/order";
+            c.check = "shop?show=all";
+            c.list = "shop?show=paid";
+            c.listed = shopOrder(status, label);
+            c.record = QLatin1String(label);
+            c.gone = QStringLiteral("Mark delivered");
+            return c;
+        };
+        KeptCase delivered = orderCase("fulfil", false, "fulfilled", "Delivered");
+        delivered.leave = Leave::stay;
+        QTest::newRow("order marked delivered, the shop stays") << delivered;
+        KeptCase cancelled = orderCase("cancel", true, "cancelled", "Cancelled");
+        cancelled.leave = Leave::elsewhere;
+        QTest::newRow("order cancelled, another page") << cancelled;
+
         // A payment link deleted from its sheet behind its question: the
         // sheet, open or opened again, stays held until the links show what
         // the service has (here the link still, with its payments since).
@@ -2081,8 +2198,110 @@ private slots:
         QFETCH(KeptCase, write);
         signedOutMeanwhile(write, true);
     }
+    // The same writes without an answer, the member on the page that shows
+    // the record (opened again when left), whose own load fails while the
+    // list that checks the write answers: the list is not the page, so the
+    // write is not said to be checked and stays held, a press saying why,
+    // until the page's own load answers with what Velmora has.
+    void aListsAnswerIsNotThePages_data() { aWriteOutlivesItsForm_data(); }
+    void aListsAnswerIsNotThePages()
+    {
+        QFETCH(KeptCase, write);
+        if (write.check == write.list)
+            QSKIP("The page's own load is the list that checks the write.");
+        begin(write);
+        local::Reply lost = local::Reply::unanswered();
+        lost.held = true;
+        _f.reply("POST", write.write, lost);
+        _f.reply("GET", write.check, write.listed);
+        QPointer<QWidget> screen = write.open(_f);
+        QVERIFY(screen);
+        _f.settle();
+        QPointer<QWidget> button = write.reach(_f, screen);
+        QVERIFY(button);
+        press(write, button);
+        QTRY_COMPARE(int(_f.sent("POST", write.write).size()), 1);
+        leave(write, button);
+        if (QTest::currentTestFailed())
+            return;
+        // Back on the page while it is on its way: it shows what it had.
+        if (write.leave == Leave::elsewhere || !screen || !screen->isVisible())
+            screen = write.open(_f);
+        QVERIFY(screen);
+
+        // The answer is lost; the page's own load now fails (a gateway's
+        // page, each tried twice), then waits for the test.
+        local::Reply page = local::Reply::json(
+            "<html><head><title>504 Gateway Time-out</title></head><body><h1>504 Gateway Time-out</h1></body></html>",
+            504);
+        page.contentType = "text/html";
+        local::Reply answer = local::Reply::json(write.listed.toStdString());
+        answer.held = true;
+        const std::size_t loaded = _f.sent("GET", write.list).size();
+        _f.replies("GET", write.list, {page, page, page, page, answer, local::Reply::json(write.listed.toStdString())});
+        _f.release();
+        // A create whose list page cannot yet say whether its load answered
+        // names no view: the list that checks it settles it.
+        for (const char *create : {"new invoice, Back", "recurring plan, Back (wide)"})
+            QEXPECT_FAIL(create, "the create's list page is not yet its view", Abort);
+        QTRY_VERIFY(reads(QStringLiteral("outcome_unreachable")));
+        QTRY_VERIFY(_f.sent("GET", write.list).size() >= loaded + 5);
+        QVERIFY(!reads(QStringLiteral("outcome_checked")));
+        // Held, saying why; the press sends nothing.
+        QPointer<QWidget> again = write.reach(_f, screen);
+        QVERIFY(again);
+        QVERIFY(heldOf(write, again).first);
+        const QStringList why{uiText(QStringLiteral("outcome_unreachable")), uiText(QStringLiteral("write_checking"))};
+        QTRY_VERIFY2(why.contains(heldOf(write, again).second), qPrintable(heldOf(write, again).second));
+        pressHeld(write, again);
+        QCoreApplication::processEvents();
+        QCOMPARE(int(_f.sent("POST", write.write).size()), 1);
+        if (write.putBack)
+            write.putBack(again);
+        backTo(screen);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!reads(QStringLiteral("outcome_checked")));
+
+        // The page answers: what Velmora has shows, and only then is it checked.
+        _f.release();
+        QTRY_VERIFY(reads(QStringLiteral("outcome_checked")));
+        if (write.view)
+            screen = write.view(_f);
+        QTRY_VERIFY2(shows(screen, write.record), qPrintable(write.record));
+        if (!write.gone.isEmpty())
+            QTRY_VERIFY2(!shows(screen, write.gone), qPrintable(write.gone));
+        _f.settle();
+        QCOMPARE(int(_f.sent("POST", write.write).size()), 1);
+    }
 
 private:
+    // The member goes back to `screen`: the sheets over it closed, the pages
+    // over it left with Back.
+    void backTo(QWidget *screen)
+    {
+        const QList<Sheet *> sheets = _f.window()->findChildren<Sheet *>();
+        for (auto it = sheets.crbegin(); it != sheets.crend(); ++it) {
+            Sheet *sheet = *it;
+            if (sheet->isFinished())
+                continue;
+            QTRY_VERIFY(!sheet->opening());
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            QTRY_VERIFY(sheet->isFinished());
+        }
+        while (screen && _f.navigator()->top() != screen) {
+            QWidget *page = _f.navigator()->top();
+            QToolButton *back = nullptr;
+            for (QToolButton *found : page->findChildren<QToolButton *>(QStringLiteral("back")))
+                if (found->isVisible())
+                    back = found;
+            QVERIFY(back);
+            QTest::mouseClick(back, Qt::LeftButton);
+            QTRY_VERIFY(_f.navigator()->top() != page);
+        }
+        QVERIFY(screen);
+    }
+
     void signedOutMeanwhile(const KeptCase &write, bool done)
     {
         begin(write);
@@ -2096,7 +2315,7 @@ private:
         _f.settle();
         QPointer<QWidget> button = write.reach(_f, screen);
         QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
+        press(write, button);
         QTRY_COMPARE(int(_f.sent("POST", write.write).size()), 1);
         const std::size_t checks = _f.sent("GET", write.check).size();
         const std::size_t lists = _f.sent("GET", write.list).size();
@@ -2152,7 +2371,7 @@ private:
         _f.settle();
         QPointer<QWidget> button = write.reach(_f, screen);
         QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
+        press(write, button);
         QTRY_COMPARE(int(_f.sent("POST", write.write).size()), 1);
         leave(write, button);
         if (QTest::currentTestFailed())

@@ -38,6 +38,8 @@
 #include "selling/shop_orders.h"
 #include "selling/shop_screen.h"
 #include "selling/shop_settings.h"
+#include "getpaid/till_screen.h"
+#include "shell/settings_screen.h"
 #include "shell/two_step.h"
 #include "support/screen_fixture.h"
 #include "ui/common/choice_chips.h"
@@ -111,6 +113,10 @@ struct KeptCase {
     // there as a member's click lands (false for a widget).
     std::function<std::optional<QString>(QWidget *control)> cardNote;
     std::function<bool(QWidget *control)> pressCard;
+    // Why no load of the writes checks it, when none does (nothing else
+    // shows it, or its screen asks Velmora itself): only the paths that end
+    // with the session run.
+    QString unchecked;
 };
 
 QString ok(const QString &fields)
@@ -2156,6 +2162,72 @@ private slots:
         methods.record = QStringLiteral("3%");
         methods.gone = QStringLiteral("2.5%");
         QTest::newRow("payment methods saved, Save again") << methods;
+
+        // A ticket closed on its page behind its question; the member goes
+        // Back, and the ticket opened again says that it is closed.
+        const auto ticketAs = [](const char *status, const char *label) {
+            return ok(QStringLiteral(R"("ticket":{"code":"TK-1","subject":"No money yet","status":"%1",)"
+                                     R"("status_label":"%2","messages":[]})")
+                          .arg(QLatin1String(status), QLatin1String(label)));
+        };
+        KeptCase closed;
+        closed.open = [view, first = std::make_shared<bool>(true), open = ticketAs("open", "Open")](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", view, open);
+            auto *screen = new TicketScreen(QStringLiteral("t1"));
+            f.navigator()->push(screen);
+            f.waitLoaded(screen);
+            return screen;
+        };
+        closed.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            auto *close = named<QPushButton>(screen, "close_ticket");
+            if (!close->isEnabled())
+                return close;
+            QTest::mouseClick(close, Qt::LeftButton);
+            QDialog *confirm = dialogNamed(f, "confirmDialog");
+            return confirm ? named(confirm, "confirm") : nullptr;
+        };
+        closed.leave = Leave::back;
+        closed.write = "support/action";
+        closed.check = "support";
+        closed.list = view;
+        closed.listed = ticketAs("closed", "Closed");
+        closed.record = QStringLiteral("Closed");
+        QTest::newRow("ticket closed, Back") << closed;
+
+        // A new password from its sheet on the settings, left with Esc.
+        KeptCase password;
+        password.open = [](ScreenFixture &f) -> QWidget * { return f.open(new SettingsScreen); };
+        password.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            QTest::mouseClick(named<QWidget>(screen, "change_password"), Qt::LeftButton);
+            QWidget *sheet = f.sheetContent("passwordSheet");
+            if (!sheet)
+                return nullptr;
+            QTest::keyClicks(named<QLineEdit>(sheet, "current_password"), "siri");
+            QTest::keyClicks(named<QLineEdit>(sheet, "new_password"), "siri mpya 2");
+            QTest::keyClicks(named<QLineEdit>(sheet, "confirm_password"), "siri mpya 2");
+            return named(sheet, "save");
+        };
+        password.leave = Leave::escape;
+        password.write = "settings/password";
+        password.unchecked = QStringLiteral("A password shows on no page: a lost answer says that it may have changed.");
+        QTest::newRow("password changed, Esc") << password;
+
+        // A sale made at the till: each till makes a sale of its own, and
+        // the sale's own poll asks Velmora what became of it.
+        KeptCase sale;
+        sale.open = [](ScreenFixture &f) -> QWidget * { return f.open(new TillScreen); };
+        sale.reach = [](ScreenFixture &, QWidget *screen) -> QWidget * {
+            for (const char *key : {"key_1", "key_5", "key_0", "key_0"})
+                QTest::mouseClick(named(screen, key), Qt::LeftButton);
+            return named(screen, "tillCharge");
+        };
+        sale.leave = Leave::stay;
+        sale.write = "request/create";
+        sale.check = "request/status?id=7";
+        sale.list = "request/status?id=7";
+        sale.unchecked = QStringLiteral("The sale's own poll checks it, on the till that made it.");
+        QTest::newRow("sale made at the till") << sale;
     }
     void aWriteOutlivesItsForm()
     {
@@ -2207,6 +2279,8 @@ private slots:
     void aListsAnswerIsNotThePages()
     {
         QFETCH(KeptCase, write);
+        if (!write.unchecked.isEmpty())
+            QSKIP(qPrintable(write.unchecked));
         if (write.check == write.list)
             QSKIP("The page's own load is the list that checks the write.");
         begin(write);
@@ -2338,7 +2412,7 @@ private:
                    QStringLiteral("links.view"), QStringLiteral("contributions.view"), QStringLiteral("support"),
                    QStringLiteral("reports"), QStringLiteral("documents"), QStringLiteral("withdraw"),
                    QStringLiteral("team"), QStringLiteral("refunds.view"), QStringLiteral("payments.view"),
-                   QStringLiteral("customers.view")},
+                   QStringLiteral("customers.view"), QStringLiteral("payments.request")},
                   QJsonObject{{"kyc_status", "approved"}});
         Writes::instance()->backOff = {30ms};
     }
@@ -2347,6 +2421,8 @@ private:
     // stayed on, or on that screen made again.
     void outlives(const KeptCase &write, bool gateway, bool screenAgain)
     {
+        if (!write.unchecked.isEmpty())
+            QSKIP(qPrintable(write.unchecked));
         begin(write);
         // The write is taken and never answered; the load that settles it
         // fails twice (each tried twice; the screen's own load of it, when

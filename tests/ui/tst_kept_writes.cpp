@@ -1574,6 +1574,37 @@ private slots:
         product.record = QStringLiteral("Sukari");
         QTest::newRow("new product, Back") << product;
 
+        // A product's price changed in its editor, opened from its row; the
+        // member goes Back, and the row is held with its note meanwhile.
+        KeptCase edited = product;
+        edited.open = [first = std::make_shared<bool>(true),
+                       one = shopWith(QStringLiteral(R"({"id":"p1","name":"Sukari","price":3200})"))](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", "shop?show=paid", one);
+            QWidget *shop = f.open(new ShopScreen);
+            QTest::mouseClick(shop->findChild<SegmentedBar *>()->button(QStringLiteral("1")), Qt::LeftButton);
+            return shop;
+        };
+        edited.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            QWidget *row = nullptr;
+            (void)QTest::qWaitFor(
+                [&] { return (row = screen->findChild<QWidget *>(QStringLiteral("productRow"))) && row->isVisible(); }, 5000);
+            if (!row || !row->isEnabled())
+                return row;
+            QTest::mouseClick(row, Qt::LeftButton);
+            auto *editor = f.topPage<ProductScreen>();
+            if (!editor)
+                return nullptr;
+            QLineEdit *price = named<TextField>(editor, "price")->edit();
+            price->selectAll();
+            QTest::keyClicks(price, "3500");
+            return named(editor, "save");
+        };
+        edited.listed = shopWith(QStringLiteral(R"({"id":"p1","name":"Sukari","price":3500,"status":"active"})"));
+        edited.record = QStringLiteral("3,500");
+        edited.gone = QStringLiteral("3,200");
+        QTest::newRow("product's price changed, Back") << edited;
+
         // The payout account changed in its sheet on the withdrawal screen, left with Esc.
         const auto payoutAs = [](const char *saved) {
             return QStringLiteral(R"({"success":true,"saved":%1,"balance":{"available":50000},)"

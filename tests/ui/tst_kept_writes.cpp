@@ -1995,6 +1995,39 @@ private slots:
         pledge.record = QStringLiteral("Bi Rehema");
         QTest::newRow("drive pledge, another page") << pledge;
 
+        // A reminder by SMS from a pledge's menu, which closes as it sends:
+        // the menu opened again is held with its note; the member goes Back.
+        const auto pledged = [](const char *state, const char *label) {
+            return QStringLiteral(R"({"id":7,"name":"Bi Rehema","phone":"0786220194","amount":50000,"paid":0,)"
+                                  R"("balance":50000,"state":"%1","state_label":"%2"})")
+                .arg(QLatin1String(state), QLatin1String(label));
+        };
+        KeptCase reminded = driveCase("add_pledge", "pledgeSheet", {});
+        reminded.open = [first = std::make_shared<bool>(true),
+                         one = driveWith(pledged("pledged", "Pledged"), {})](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", "michango/view?id=d9", one);
+            auto *screen = new DriveScreen(QStringLiteral("d9"));
+            f.navigator()->push(screen);
+            f.waitLoaded(screen);
+            return screen;
+        };
+        reminded.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            QWidget *row = nullptr;
+            (void)QTest::qWaitFor(
+                [&] { return (row = screen->findChild<QWidget *>(QStringLiteral("pledgeRow"))) && row->isVisible(); }, 5000);
+            if (!row)
+                return nullptr;
+            QTest::mouseClick(row, Qt::LeftButton);
+            QWidget *menu = f.sheetContent("pledgeMenu");
+            return menu ? menu->findChild<Tile *>(QStringLiteral("remind_sms")) : nullptr;
+        };
+        reminded.leave = Leave::back;
+        reminded.listed = driveWith(pledged("reminded", "Reminded today"), {});
+        reminded.record = QStringLiteral("Reminded today");
+        reminded.gone = QStringLiteral("Pledged");
+        QTest::newRow("pledge reminded from its menu, Back") << reminded;
+
         // An event's ticket sales opened from its switch; the member stays,
         // and the event loaded again says that they are open.
         const auto eventAs = [](bool open) {

@@ -2176,28 +2176,37 @@ private slots:
                                      R"("status":"%1","status_label":"%2","can_manage":true})")
                           .arg(QLatin1String(status), QLatin1String(label)));
         };
-        KeptCase pause;
-        const std::string plan = "recurring/view?id=p1";
-        pause.open = [plan, first = std::make_shared<bool>(true), active = planAs("active", "Active")](ScreenFixture &f) -> QWidget * {
-            if (std::exchange(*first, false))
-                f.reply("GET", plan, active);
-            return f.open(new PlanScreen(QStringLiteral("p1")));
+        // Its other actions the same way: Resume asks nothing, Stop asks first.
+        const auto planCase = [planAs](const char *action, bool asks, const char *before, const char *beforeLabel,
+                                       const char *after, const char *afterLabel) {
+            KeptCase c;
+            const std::string plan = "recurring/view?id=p1";
+            c.open = [plan, first = std::make_shared<bool>(true), was = planAs(before, beforeLabel)](ScreenFixture &f) -> QWidget * {
+                if (std::exchange(*first, false))
+                    f.reply("GET", plan, was);
+                return f.open(new PlanScreen(QStringLiteral("p1")));
+            };
+            c.reach = [action, asks](ScreenFixture &f, QWidget *screen) -> QWidget * {
+                auto *button = named<QPushButton>(screen, action);
+                if (!asks || !button->isEnabled())
+                    return button;
+                QTest::mouseClick(button, Qt::LeftButton);
+                QDialog *confirm = dialogNamed(f, "confirmDialog");
+                return confirm ? named(confirm, "confirm") : nullptr;
+            };
+            c.leave = Leave::back;
+            c.write = "recurring/action";
+            c.check = "recurring?show=all";
+            c.list = plan;
+            c.listed = planAs(after, afterLabel);
+            c.record = QLatin1String(afterLabel);
+            return c;
         };
-        pause.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
-            auto *button = named<QPushButton>(screen, "pause");
-            if (!button->isEnabled())
-                return button;
-            QTest::mouseClick(button, Qt::LeftButton);
-            QDialog *confirm = dialogNamed(f, "confirmDialog");
-            return confirm ? named(confirm, "confirm") : nullptr;
-        };
-        pause.leave = Leave::back;
-        pause.write = "recurring/action";
-        pause.check = "recurring?show=all";
-        pause.list = plan;
-        pause.listed = planAs("paused", "Paused");
-        pause.record = QStringLiteral("Paused");
-        QTest::newRow("plan paused on its page, Back") << pause;
+        QTest::newRow("plan paused on its page, Back") << planCase("pause", true, "active", "Active", "paused", "Paused");
+        QTest::newRow("plan resumed on its page, Back") << planCase("resume", false, "paused", "Paused", "active", "Active");
+        KeptCase stop = planCase("stop", true, "active", "Active", "stopped", "Stopped");
+        stop.leave = Leave::elsewhere;
+        QTest::newRow("plan stopped on its page, another page") << stop;
 
         // The payment methods saved on the payment settings, the member
         // staying there: the page shows what Velmora has.

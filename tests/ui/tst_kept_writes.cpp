@@ -114,9 +114,12 @@ struct KeptCase {
     std::function<std::optional<QString>(QWidget *control)> cardNote;
     std::function<bool(QWidget *control)> pressCard;
     // Why no load of the writes checks it, when none does (nothing else
-    // shows it, or its screen asks Velmora itself): only the paths that end
-    // with the session run.
+    // shows it, or its screen asks Velmora itself): the paths that wait for
+    // a check do not run, and its lost answer leaves it free.
     QString unchecked;
+    // Why only the screen that sent it holds it, when so (each makes one of
+    // its own): the paths that press it again do not run.
+    QString ownScreen;
 };
 
 QString ok(const QString &fields)
@@ -2299,7 +2302,7 @@ private slots:
         sale.write = "request/create";
         sale.check = "request/status?id=7";
         sale.list = "request/status?id=7";
-        sale.unchecked = QStringLiteral("The sale's own poll checks it, on the till that made it.");
+        sale.ownScreen = QStringLiteral("Each till makes a sale of its own, which its own poll checks.");
         QTest::newRow("sale made at the till") << sale;
     }
     void aWriteOutlivesItsForm()
@@ -2352,6 +2355,8 @@ private slots:
     void aListsAnswerIsNotThePages()
     {
         QFETCH(KeptCase, write);
+        if (!write.ownScreen.isEmpty())
+            QSKIP(qPrintable(write.ownScreen));
         if (!write.unchecked.isEmpty())
             QSKIP(qPrintable(write.unchecked));
         if (write.check == write.list)
@@ -2494,8 +2499,8 @@ private:
     // stayed on, or on that screen made again.
     void outlives(const KeptCase &write, bool gateway, bool screenAgain)
     {
-        if (!write.unchecked.isEmpty())
-            QSKIP(qPrintable(write.unchecked));
+        if (!write.ownScreen.isEmpty())
+            QSKIP(qPrintable(write.ownScreen));
         begin(write);
         // The write is taken and never answered; the load that settles it
         // fails twice (each tried twice; the screen's own load of it, when
@@ -2530,6 +2535,21 @@ private:
         sameAgain(write, screen, {uiText(QStringLiteral("write_sending"))}, screenAgain);
         if (QTest::currentTestFailed())
             return;
+        if (!write.unchecked.isEmpty()) {
+            // Nothing can check it: once its answer is lost it is free, and
+            // never said to be checked.
+            _f.release();
+            if (!screen || !screen->isVisible())
+                screen = write.open(_f);
+            QPointer<QWidget> free = write.reach(_f, screen);
+            QVERIFY(free);
+            QTRY_VERIFY(free->isEnabled());
+            leave(write, free);
+            _f.settle();
+            QVERIFY(!reads(QStringLiteral("outcome_checked")));
+            QCOMPARE(int(_f.sent("POST", write.write).size()), 1);
+            return;
+        }
 
         // No answer; the load that would show what Velmora has fails.
         // The screen's own loads so far are not among the failing ones.

@@ -292,8 +292,13 @@ QCoro::Task<> Confirm::_send()
         co_return;
     }
     const std::optional<QString> error = handleApiError(reply->error());
-    if (!self)
+    if (!self) {
+        // The sheet went while the service refused it: the member reads
+        // why over the window, as an accepted one is told there too.
+        if (error && where.window)
+            toast(where.window, *error, true);
         co_return;
+    }
     _error = error;
     _render();
 }

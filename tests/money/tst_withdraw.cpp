@@ -631,6 +631,37 @@ private slots:
         QCOMPARE(loads(), 1);
     }
 
+    // A refusal that comes after the member closed the sheet is told all the
+    // same, over the window, and the form is free to send it again.
+    void refusedAfterTheSheetWent_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("a click outside") << "outside";
+    }
+    void refusedAfterTheSheetWent()
+    {
+        QFETCH(QString, how);
+        open();
+        _f.reply("POST", "withdraw/request", QStringLiteral(R"({"success":false,"message":"Wrong password."})"), 422,
+                 ScreenFixture::untilReleased);
+        withdraw(QStringLiteral("5000"), QStringLiteral("wrong"));
+        QTRY_COMPARE(int(_f.sent("POST", "withdraw/request").size()), 1);
+        if (how == QLatin1String("escape")) {
+            QTest::keyClick(sheet(), Qt::Key_Escape);
+        } else {
+            QTRY_VERIFY(!sheet()->opening());
+            QTest::mouseClick(sheet(), Qt::LeftButton, {}, QPoint(5, 5));
+        }
+        QTRY_VERIFY(!confirm());
+        _f.release();
+        QTRY_COMPARE(_f.toasts(), QStringList{QStringLiteral("Wrong password.")});
+        QTRY_VERIFY(formButton("submit")->isEnabled());
+        QCOMPARE(edit("amount")->text(), QStringLiteral("5000"));
+        QVERIFY(!_f.dialog());
+        QCOMPARE(loads(), 1);
+    }
+
     // However the sheet went before the service accepted, the withdrawal is
     // reported: the dialog while signed-in screens show, the reload, the counter.
     void acceptedAfterTheSheetWent_data()

@@ -2239,6 +2239,25 @@ private slots:
         methods.gone = QStringLiteral("2.5%");
         QTest::newRow("payment methods saved, Save again") << methods;
 
+        // Who pays the fee, saved in its own part of the same page.
+        KeptCase fee = methods;
+        fee.open = [first = std::make_shared<bool>(true), before = paySettings(false, "2.5%")](ScreenFixture &f) -> QWidget * {
+            if (std::exchange(*first, false))
+                f.reply("GET", "paysettings", before);
+            return f.open(new PaymentSettingsScreen);
+        };
+        fee.reach = [](ScreenFixture &, QWidget *screen) -> QWidget * {
+            auto *save = named<QPushButton>(screen, "save_fee");
+            if (save->isEnabled())
+                QTest::mouseClick(named(screen, "radio_customer"), Qt::LeftButton);
+            return save;
+        };
+        fee.listed = QStringLiteral(R"({"success":true,"accept_mobile_money":false,"accept_payment_links":true,)"
+                                    R"("fee":{"bearer":"customer","text":"Your customers pay 2.5%"},"notifications":{}})");
+        fee.record = QStringLiteral("Your customers pay 2.5%");
+        fee.gone = {};
+        QTest::newRow("fee payer saved, Save again") << fee;
+
         // A ticket closed on its page behind its question; the member goes
         // Back, and the ticket opened again says that it is closed.
         const auto ticketAs = [](const char *status, const char *label) {

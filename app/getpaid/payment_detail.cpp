@@ -104,6 +104,8 @@ public:
             content = scroll;
         }
         _body = new LoadView(content, [this] { _load(); });
+        // Opened again while its refund is checked: said over a failed load too.
+        _body->followWrite(WriteOf(QStringLiteral("refunds/request"), _id).key());
         auto *box = new QVBoxLayout(this);
         box->setContentsMargins(0, 0, 0, 0);
         box->addWidget(_body, 1);

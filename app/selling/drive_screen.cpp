@@ -258,6 +258,8 @@ DriveScreen::DriveScreen(QString id, QWidget *parent) : QWidget(parent), _id(std
     column->addStretch(1);
 
     _body = setUpListPage(this, _bar, QStringLiteral("driveDetail"), content, [this] { _load(); });
+    // Opened again while an action on it is checked: said over a failed load too.
+    _body->followWrite(actionsOn(_id));
     // What every action on this drive changes shows here: it is settled
     // only once this page has loaded what the service has.
     if (Writes *writes = Writes::instance())

@@ -198,6 +198,8 @@ EventScreen::EventScreen(QString id, QWidget *parent) : QWidget(parent), _id(std
     scroll->setWidget(content);
     new PullRefresh(scroll, [this] { _load(); });
     _body = new LoadView(scroll, [this] { _load(); });
+    // Opened again while a change of its sales is checked: said over a failed load too.
+    _body->followWrite(WriteOf(QStringLiteral("events/sales"), _id).key());
     page->addWidget(deskNarrow(_body), 1);
 
     _gate = new FloatingButton(QStringLiteral("qr_code_scanner"), QStringLiteral("scan_tickets"), this);

@@ -153,6 +153,8 @@ ShopScreen::ShopScreen(QWidget *parent) : QWidget(parent)
     _scroll->setWidget(content);
     new PullRefresh(_scroll, [this] { _load(); });
     _view = new LoadView(_scroll, [this] { _load(); });
+    // Opened again while a write of the shop is checked: said over a failed load too.
+    _view->followWrite(QStringLiteral("shop/*"));
     page->addWidget(_view, 1);
 
     _addButton = new FloatingButton(QStringLiteral("add"), QStringLiteral("add_product"), this);

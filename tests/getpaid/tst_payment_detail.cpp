@@ -1,3 +1,4 @@
+#include "core/writes.h"
 #include "getpaid/payment_detail.h"
 #include "getpaid/receipt_picture.h"
 #include "support/screen_fixture.h"
@@ -6,6 +7,7 @@
 #include "ui/common/load_view.h"
 #include "ui/common/pill.h"
 #include "ui/common/sheet.h"
+#include "ui/common/ui_text.h"
 
 #include <QClipboard>
 #include <QDialog>
@@ -285,6 +287,37 @@ private slots:
         QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Escape);
         QTRY_VERIFY(_ended);
         QTRY_VERIFY(!shown);
+    }
+
+    // The detail opened again while a refund of it without an answer is
+    // being checked, its own load failing too: it says the payment is being
+    // checked over its load error, not only that Velmora could not be reached.
+    void openedAgainDuringTheRefundsCheck()
+    {
+        Writes::instance()->backOff = {30ms};
+        showWith(R"("status":"completed","refund":{"refundable":1000})");
+        _f.reply("POST", "refunds/request", local::Reply::unanswered());
+        // The list of refunds too: else the check may settle on it while no detail shows.
+        for (const char *load : {"payments/view?id=p1", "refunds"})
+            _f.reply("GET", load, local::Reply::unanswered());
+        find<QPushButton>("requestRefund")->click();
+        QTRY_VERIFY(_f.window()->findChild<QWidget *>(QStringLiteral("refundSheet")));
+        QWidget *sheet = _f.window()->findChild<QWidget *>(QStringLiteral("refundSheet"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("password")), QStringLiteral("siri"));
+        sheet->findChild<QPushButton *>(QStringLiteral("send"))->click();
+        QTRY_COMPARE(Writes::instance()->phase(QStringLiteral("refunds/request#p1")), Writes::Phase::checking);
+        QTRY_VERIFY(!_f.window()->findChild<QWidget *>(QStringLiteral("refundSheet")));
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Escape);
+        QTRY_VERIFY(_ended);
+        QTRY_VERIFY(!detail());
+        _ended = false;
+        follow(showPayment(context(), QStringLiteral("p1")), &_ended);
+        QTRY_VERIFY(detail());
+        auto *body = detail()->findChild<LoadView *>();
+        QTRY_COMPARE(body->phase(), LoadView::Phase::error);
+        QTRY_VERIFY(body->loadError()->noteLabel()->isVisibleTo(body));
+        QCOMPARE(body->loadError()->noteLabel()->text(), uiText(QStringLiteral("view_checking")));
+        QCOMPARE(_f.sent("POST", "refunds/request").size(), std::size_t(1));
     }
 
     // Pages open under a sheet or a dialog: the detail steps aside for the picture.

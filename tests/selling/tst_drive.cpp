@@ -1,8 +1,10 @@
 #include "billing/record_money_sheet.h"
+#include "core/writes.h"
 #include "selling/drive_screen.h"
 #include "support/screen_fixture.h"
 #include "ui/common/choice_chips.h"
 #include "ui/common/load_error.h"
+#include "ui/common/load_view.h"
 #include "ui/common/overlays.h"
 #include "ui/common/sheet.h"
 #include "ui/common/tap_frame.h"
@@ -468,6 +470,31 @@ private slots:
         _f.settle();
         QCOMPARE(int(bodies().size()), 1);
         QVERIFY(!_f.toasts().contains(QStringLiteral("Done.")));
+    }
+
+    // The page opened again while an action without an answer is being
+    // checked, its own load failing too: it says the drive is being checked
+    // over its load error, not only that Velmora could not be reached.
+    void openedAgainDuringTheCheck()
+    {
+        Writes::instance()->backOff = {30ms};
+        _f.reply("GET", view, reply());
+        _f.reply("POST", action, local::Reply::unanswered());
+        open();
+        // The list of drives too: else the check may settle on it while no page shows.
+        for (const std::string &load : {view, std::string("michango?status=all")})
+            _f.reply("GET", load, local::Reply::unanswered());
+        pledgeMenu();
+        choose("remind_sms");
+        QTRY_COMPARE(Writes::instance()->phase(QStringLiteral("michango/action#* d1")), Writes::Phase::checking);
+        _f.closeTop();
+        auto *again = new DriveScreen(QStringLiteral("d1"));
+        _f.navigator()->push(again);
+        auto *body = again->findChild<LoadView *>();
+        QTRY_COMPARE(body->phase(), LoadView::Phase::error);
+        QTRY_VERIFY(body->loadError()->noteLabel()->isVisibleTo(body));
+        QCOMPARE(body->loadError()->noteLabel()->text(), uiText(QStringLiteral("view_checking")));
+        QCOMPARE(int(bodies().size()), 1);
     }
 
     void aFailedActionKeepsTheDrive()

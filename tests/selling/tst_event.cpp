@@ -3,15 +3,19 @@
 // and when it shows, the buyers' call and send buttons, the website and the
 // gate, a late reply and a language switch.
 
+#include "core/writes.h"
 #include "selling/event_buyers.h"
 #include "selling/event_screen.h"
 #include "selling/gate_screen.h"
 #include "support/screen_fixture.h"
 #include "ui/common/floating_button.h"
+#include "ui/common/load_error.h"
+#include "ui/common/load_view.h"
 #include "ui/common/model_rows.h"
 #include "ui/common/switch_button.h"
 #include "ui/common/tile.h"
 #include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -265,6 +269,29 @@ private slots:
         QTEST(salesSwitch()->isChecked(), "after");
         QCOMPARE(_f.sent("POST", "events/sales").front().body, std::string(R"({"id":"ev1","open":"0"})"));
         QCOMPARE(loadsSent().size(), status == 200 ? 2 : 1);
+    }
+
+    // The page opened again while a change of its sales without an answer is
+    // being checked, its own load failing too: it says the event is being
+    // checked over its load error, not only that Velmora could not be reached.
+    void openedAgainDuringTheCheck()
+    {
+        Writes::instance()->backOff = {30ms};
+        open();
+        _f.reply("POST", "events/sales", local::Reply::unanswered());
+        // The list of events too: else the check may settle on it while no page shows.
+        for (const std::string &load : {view, std::string("events")})
+            _f.reply("GET", load, local::Reply::unanswered());
+        salesSwitch()->click();
+        QTRY_COMPARE(Writes::instance()->phase(QStringLiteral("events/sales#ev1")), Writes::Phase::checking);
+        _f.closeTop();
+        auto *again = new EventScreen(QStringLiteral("ev1"));
+        _f.navigator()->push(again);
+        auto *body = again->findChild<LoadView *>();
+        QTRY_COMPARE(body->phase(), LoadView::Phase::error);
+        QTRY_VERIFY(body->loadError()->noteLabel()->isVisibleTo(body));
+        QCOMPARE(body->loadError()->noteLabel()->text(), uiText(QStringLiteral("view_checking")));
+        QCOMPARE(_f.sent("POST", "events/sales").size(), std::size_t(1));
     }
 
     // One change of the sales at a time: a second turn while one runs sends nothing.

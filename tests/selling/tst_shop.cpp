@@ -7,6 +7,7 @@
 #include "ui/common/choice_chips.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/load_error.h"
+#include "ui/common/load_view.h"
 #include "ui/common/overlays.h"
 #include "ui/common/pill.h"
 #include "ui/common/segmented.h"
@@ -568,6 +569,29 @@ private slots:
         QTRY_VERIFY(green(0, "fulfil"));
         QVERIFY(!texts(0).contains(sending));
         _f.settle();
+        QCOMPARE(_f.sent("POST", "shop/order").size(), std::size_t(1));
+    }
+
+    // The shop opened again while an order's write without an answer is
+    // being checked, its own load failing too: it says the shop is being
+    // checked over its load error, not only that Velmora could not be reached.
+    void openedAgainDuringTheCheck()
+    {
+        Writes::instance()->backOff = {30ms};
+        open();
+        _f.reply("POST", "shop/order", local::Reply::unanswered());
+        // The list of every order too: else the check may settle on it while no shop shows.
+        for (const std::string &load : {paidList, std::string("shop?show=all")})
+            _f.reply("GET", load, local::Reply::unanswered());
+        click(0, QStringLiteral("fulfil"));
+        QTRY_COMPARE(Writes::instance()->phase(QStringLiteral("shop/*")), Writes::Phase::checking);
+        _f.closeTop();
+        auto *again = new ShopScreen;
+        _f.navigator()->push(again);
+        auto *view = again->findChild<LoadView *>();
+        QTRY_COMPARE(view->phase(), LoadView::Phase::error);
+        QTRY_VERIFY(view->loadError()->noteLabel()->isVisibleTo(view));
+        QCOMPARE(view->loadError()->noteLabel()->text(), uiText(QStringLiteral("view_checking")));
         QCOMPARE(_f.sent("POST", "shop/order").size(), std::size_t(1));
     }
 

@@ -360,8 +360,10 @@ void tellUncovered(QWidget *context, const ApiResult &reply)
 TeamScreen::TeamScreen(QWidget *parent) : QWidget(parent)
 {
     _acting = lastingBusy(this);
-    // A change still on its way, or being checked, also from this page opened before.
-    followWrite(_acting, QStringLiteral("team/action#"));
+    // A change still on its way, or being checked, also from this page opened
+    // before: one confirmed meanwhile waits for its outcome, then goes.
+    _controls = writeControls(_acting, QStringLiteral("team/action#"), nullptr);
+    _controls.waitTurn = true;
     setObjectName(QStringLiteral("teamScreen"));
     auto *content = new QWidget;
     _column = new QVBoxLayout(content);
@@ -398,7 +400,7 @@ TeamScreen::TeamScreen(QWidget *parent) : QWidget(parent)
     // The view of the team: a change of a member or an invitation ends once
     // this list shows what Velmora has, and is held until then.
     if (Writes *writes = Writes::instance())
-        writes->showsRecord(this, QStringLiteral("team"), QString(), [this] { return _load(); });
+        writes->showsRecord(this, QStringLiteral("team"), QString(), [this] { return _load(); }, QStringLiteral("team"));
     _inviteButton = new FloatingButton(QStringLiteral("person_add"), QStringLiteral("invite"), this);
     _inviteButton->setObjectName(QStringLiteral("invite"));
     connect(_inviteButton, &QPushButton::clicked, this, [this] { _invite(); });
@@ -489,8 +491,7 @@ QCoro::Task<> TeamScreen::_act(QString action, JsonBody fields, bool password)
 {
     // The change belongs to the session it is confirmed in: after a
     // sign-out it is not sent, and its password goes with it.
-    const QPointer<Writes> writes(Writes::instance());
-    const quint64 session = writes ? writes->session() : 0;
+    const quint64 session = Writes::instance() ? Writes::instance()->session() : 0;
     // The password is asked as the change is confirmed, before it waits for
     // the one running, so that a prompt never covers the answer before it.
     std::optional<QString> typed;
@@ -500,21 +501,18 @@ QCoro::Task<> TeamScreen::_act(QString action, JsonBody fields, bool password)
             co_return; // cancelled: nothing is sent and nothing is said
         typed = std::move(**asked);
     }
-    // One change at a time: a change confirmed while another runs waits for
-    // its answer, then goes, also when the member has left the page by then
-    // (the Busy outlives it); its answer is then said over the window.
+    if (!sameSession(session))
+        co_return;
     const QPointer<TeamScreen> page(this);
     const QPointer<QWidget> window(this->window());
-    // The same change of the same member (the same invitation) is not sent twice.
-    QString key = action;
-    for (const auto &field : fields)
-        key += QLatin1Char(':') + textForm(field.second.value());
-    // Known by its action and the member it acts on (or the number invited).
-    const QString record = action + QLatin1Char(' ') + (fields.empty() ? QString() : textForm(fields.front().second.value()));
-    Busy::Hold hold = co_await takeTurn(_acting, this, std::move(key));
-    AppState *state = AppState::instance();
-    if (!state || !hold || !writes || writes->session() != session)
-        co_return;
+    // Known by its action and the member it acts on, or the number invited:
+    // the same change is not sent twice.
+    QJsonValue on = fields.empty() ? QJsonValue() : fields.front().second.value();
+    if (action == QLatin1String("invite"))
+        for (const auto &field : fields)
+            if (field.first == QLatin1String("phone"))
+                on = field.second.value();
+    const QString record = action + QLatin1Char(' ') + textForm(on);
     JsonBody body;
     body.emplace_back(QStringLiteral("action"), action);
     for (auto &field : fields)
@@ -523,17 +521,16 @@ QCoro::Task<> TeamScreen::_act(QString action, JsonBody fields, bool password)
         body.emplace_back(QStringLiteral("password"), std::move(*typed));
         typed.reset();
     }
-    // Through the app's writes, which tell its outcome over the window when
-    // the page went meanwhile and hold the same change until it is known.
-    QWidget *context = page ? static_cast<QWidget *>(page.data()) : window.data();
-    if (!context)
-        co_return;
-    const auto reply = co_await postWrite(context, WriteOf(QStringLiteral("team/action"), record), std::move(body));
+    // One change at a time: a change confirmed while another runs (or is
+    // being checked) waits for its outcome, then goes, also when the member
+    // has left the page by then (the Busy outlives it); its answer is then
+    // said over the window. The writes load the team again (a success, or
+    // no answer), holding the change until it has answered.
+    WriteEnds ends{this, _controls, WriteView::of(this)};
+    const auto reply = co_await postFrom(std::move(ends), WriteOf(QStringLiteral("team/action"), record), std::move(body));
     if (!reply)
         co_return;
-    // The writes load the team again (a success, or no answer), holding the
-    // change until it has answered; its answer is read once no prompt of a
-    // change confirmed meanwhile covers it.
+    // Read once no prompt of a change confirmed meanwhile covers it.
     if (page)
         tellUncovered(page, *reply);
     else if (window)

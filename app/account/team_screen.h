@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/velmora_api.h"
+#include "ui/common/form_save.h"
 #include "ui/common/list_page.h"
 
 #include <QJsonObject>
@@ -55,6 +56,7 @@ private:
 
     LoadedReply _loaded;
     Busy *_acting = nullptr; // one posting action at a time; the next waits its turn
+    WriteControls _controls; // _acting, following every change of the team
     LoadView *_body = nullptr;
     QVBoxLayout *_column = nullptr;
     QLabel *_help = nullptr;

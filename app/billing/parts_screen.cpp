@@ -54,6 +54,11 @@ constexpr int kExtendFrom = 14; // days after the base day that more time sugges
 constexpr int kLastDay = 720;   // days ahead, the last a plan may run to
 
 const char *const kFilters[] = {"open", "ready", "overdue", "collected", "all"};
+// The load of every plan, which a plan's sheet loads again.
+QString everyPlan()
+{
+    return QStringLiteral("parts?show=all&q=");
+}
 
 // A figure: its value in its colour, shrunk to fit, over a muted label of at most two lines.
 class FigureTile : public QFrame {
@@ -206,7 +211,7 @@ public:
         box->setContentsMargins(0, 0, 0, 0);
         _show(plan);
         if (Writes *writes = Writes::instance())
-            writes->showsRecord(this, QStringLiteral("parts"), _id, [this] { return _reload(); });
+            writes->showsRecord(this, QStringLiteral("parts"), _id, [this] { return _reload(); }, everyPlan());
     }
 
 private:
@@ -222,7 +227,7 @@ private:
         AppState *state = AppState::instance();
         if (!state)
             co_return true;
-        const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("parts?show=all&q=")));
+        const auto reply = co_await whileAlive(this, state->api.get(everyPlan()));
         if (!reply)
             co_return true;
         if (!reply->ok())
@@ -244,6 +249,10 @@ private:
 PartsScreen::PartsScreen(QWidget *parent) : QWidget(parent)
 {
     _acting = new Busy(this);
+    // An action on a plan is held until its outcome is known, also from this
+    // page opened before: one chosen meanwhile waits for it, then goes.
+    _controls = writeControls(_acting, QStringLiteral("parts/action#"), nullptr);
+    _controls.waitTurn = true;
     setObjectName(QStringLiteral("partsScreen"));
     _rows = new PlanRows(this);
 
@@ -379,20 +388,18 @@ QCoro::Task<> PartsScreen::_open(QJsonObject plan)
 
 QCoro::Task<> PartsScreen::_act(QJsonObject plan, QString action, JsonBody extra)
 {
-    // An action chosen while another runs waits for its answer, then goes;
-    // the same action on the same plan again (cash recorded twice) does not.
-    Busy::Hold hold = co_await takeTurn(_acting, this, action + QLatin1Char(':') + textForm(plan.value(QStringLiteral("id"))));
-    AppState *state = AppState::instance();
-    if (!state || !hold)
-        co_return;
     JsonBody body{{QStringLiteral("id"), plan.value(QStringLiteral("id"))}, {QStringLiteral("action"), action}};
     for (auto &field : extra)
         body.push_back(std::move(field));
-    // The sheet it was chosen in has closed: the member sees at once that it goes.
-    toast(this, uiText(QStringLiteral("write_sending")));
-    const auto reply = co_await postWrite(
-        this, WriteOf(QStringLiteral("parts/action"), action + QLatin1Char(' ') + fieldId(plan, "id")),
-std::move(body));
+    // The sheet it was chosen in has closed: the member sees at once that it
+    // goes, or that it waits its turn behind another action (the same action
+    // on the same plan again, cash recorded twice, does not go).
+    if (!_acting->isBusy())
+        toast(this, uiText(QStringLiteral("write_sending")));
+    WriteEnds ends{this, _controls, WriteView::of(this)};
+    const auto reply = co_await postFrom(
+        std::move(ends), WriteOf(QStringLiteral("parts/action"), action + QLatin1Char(' ') + fieldId(plan, "id")),
+        std::move(body));
     // The writes have loaded the plans again (a success, or no answer),
     // holding the action until then.
     if (reply)

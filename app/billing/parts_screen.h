@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/velmora_api.h"
+#include "ui/common/form_save.h"
 #include "ui/common/list_page.h"
 
 #include <QJsonObject>
@@ -50,7 +51,7 @@ private:
     QCoro::Task<bool> _load();
     QCoro::Task<> _create();
     QCoro::Task<> _open(QJsonObject plan);
-    // Posts the action with the plan's "id" as it came; no busy flag: the
+    // Posts the action with the plan's "id" as it came, from this page: the
     // sheet it came from is closed already.
     QCoro::Task<> _act(QJsonObject plan, QString action, JsonBody extra = {});
     QCoro::Task<> _moreTime(QJsonObject plan);
@@ -62,6 +63,7 @@ private:
     QString _filter = QStringLiteral("open");
     LoadedReply _loaded;
     Busy *_acting = nullptr; // one posting action at a time; the next waits its turn
+    WriteControls _controls; // _acting, following every action on a plan
 
     PlanRows *_rows = nullptr;
     LoadView *_body = nullptr;

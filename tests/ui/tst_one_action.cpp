@@ -16,6 +16,7 @@
 #include "ui/common/text_field.h"
 #include "ui/common/tile.h"
 #include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
 
 #include <QDialog>
 #include <QJsonDocument>
@@ -241,6 +242,77 @@ private slots:
         for (qsizetype i = 0; i < bodies.size(); ++i)
             QVERIFY2(posts().at(i).contains(bodies.at(i)), qPrintable(posts().at(i)));
         QVERIFY(_f.shownToast() && !_f.shownToast()->isError());
+    }
+
+    // A change confirmed while another of the same screen is being checked
+    // (its answer was lost) waits for that check, says so, and then goes once
+    // and is told; confirmed twice meanwhile, the second says it is on its
+    // way already and nothing more is sent.
+    void aConfirmedActionWaitsForAnotherOnesCheck_data()
+    {
+        QTest::addColumn<bool>("onTeam"); // else the pay-in-parts plans
+        QTest::addColumn<bool>("twice");
+        QTest::newRow("team: a removal during another member's check") << true << false;
+        QTest::newRow("team: the same removal confirmed twice meanwhile") << true << true;
+        QTest::newRow("pay in parts: cash on a second plan during the first one's check") << false << false;
+        QTest::newRow("pay in parts: the same cash confirmed twice meanwhile") << false << true;
+    }
+    void aConfirmedActionWaitsForAnotherOnesCheck()
+    {
+        QFETCH(bool, onTeam);
+        QFETCH(bool, twice);
+        const std::string target = onTeam ? "team/action" : "parts/action";
+        // The load that checks the first: held, so that the second is confirmed during the check.
+        const std::string check = onTeam ? "team" : "parts?show=all&q=";
+        local::Reply checking = local::Reply::json(onTeam ? team : plans);
+        checking.held = true;
+        const local::Reply answered = local::Reply::json(onTeam ? team : plans);
+        _f.replies("GET", check, onTeam ? std::vector<local::Reply>{answered, checking, answered}
+                                       : std::vector<local::Reply>{checking, answered});
+        if (!onTeam)
+            _f.reply("GET", "parts?show=open&q=", QString::fromLatin1(plans));
+        _f.replies("POST", target, {local::Reply::unanswered(), local::Reply::json(done.toStdString())});
+        QWidget *screen = nullptr;
+        if (onTeam)
+            screen = _f.open(new TeamScreen);
+        else
+            screen = _f.open(new PartsScreen);
+        Member member(_f);
+        const auto posts = [&] {
+            QStringList out;
+            for (const local::Request &request : _f.sent("POST", target))
+                out << QString::fromStdString(request.body);
+            return out;
+        };
+        const auto act = [&](int row) {
+            if (onTeam) {
+                removeMember(screen, member, row);
+                member.password();
+            } else {
+                cash(screen, member, row, "7000");
+            }
+        };
+        const std::size_t checks = onTeam ? 2 : 1;
+
+        act(0);
+        QTRY_COMPARE(_f.sent("GET", check).size(), checks);
+        act(1);
+        QTRY_VERIFY2(_f.toasts().contains(uiText(QStringLiteral("turn_waits"))), qPrintable(_f.toasts().join('|')));
+        if (twice) {
+            act(1);
+            QTRY_VERIFY2(_f.toasts().contains(uiText(QStringLiteral("turn_on_its_way"))),
+                         qPrintable(_f.toasts().join('|')));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(posts().size(), 1);
+        _f.release();
+        QTRY_COMPARE(posts().size(), 2);
+        QTRY_VERIFY2(_f.toasts().contains(QStringLiteral("Done.")), qPrintable(_f.toasts().join('|')));
+        _f.settle();
+        QCOMPARE(posts().size(), 2);
+        QVERIFY2(posts().back().contains(onTeam ? R"("action":"remove","member_id":302,"password":"pw")"
+                                              : R"("id":8,"action":"cash","amount":"7000")"),
+                 qPrintable(posts().back()));
     }
 
     // An action started by a press holds from its question to its answer;

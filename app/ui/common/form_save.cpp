@@ -459,7 +459,7 @@ QString kindOfLoad(const QString &path)
 
 static QCoro::Task<> savedOutcome(QWidget *form, QLabel *error, ApiResult reply, SaveSteps steps);
 namespace {
-bool sayHeld(QWidget *from, Busy *busy, const QString &key);
+bool sayHeld(QWidget *from, Busy *busy, const QString &key, bool followed = true);
 } // namespace
 
 static QCoro::Task<> saveKept(QWidget *form, Busy *busy, QLabel *error, QString key, QString path,
@@ -575,10 +575,10 @@ bool sameSession(quint64 session)
 
 namespace {
 
-// Says why a press sends nothing when the write `key`, or another that its
-// controls follow, is held: in the controls' note while it shows, else over
-// `from`. True when it is held.
-bool sayHeld(QWidget *from, Busy *busy, const QString &key)
+// Says why a press sends nothing when the write `key`, or (`followed`)
+// another that its controls follow, is held: in the controls' note while it
+// shows, else over `from`. True when it is held.
+bool sayHeld(QWidget *from, Busy *busy, const QString &key, bool followed)
 {
     const Writes *writes = Writes::instance();
     if (!writes || !from)
@@ -588,7 +588,7 @@ bool sayHeld(QWidget *from, Busy *busy, const QString &key)
     if (busy) {
         WriteFollow *follow = followOf(busy);
         note = follow->note();
-        if (held.isEmpty())
+        if (held.isEmpty() && followed)
             held = follow->held();
     }
     if (held.isEmpty())
@@ -619,18 +619,38 @@ static QCoro::Task<std::optional<ApiResult>> sendEnds(WriteEnds ends, QString ke
         co_return std::nullopt;
     }
     const QPointer<QWidget> alive(from);
+    const QPointer<QWidget> window(from->window());
     // Held from the press on, also when the controls follow a wider key.
     followWrite(busy, key, ends.controls.note);
-    if (sayHeld(from, busy, key))
+    const bool waits = ends.controls.waitTurn;
+    // The same write held is refused; another the controls follow is too,
+    // unless this one waits its turn behind it.
+    if (sayHeld(from, busy, key, !waits))
         co_return std::nullopt;
-    Busy::Hold hold = busy->take();
-    if (!hold) {
-        // Another action of the same controls runs: this one waits its turn.
-        hold = co_await takeTurn(busy);
-        if (!hold || !alive)
+    Busy::Hold hold;
+    if (waits) {
+        // Behind what holds the controls (another write they follow, until its
+        // outcome is known, or another action of theirs), saying that it
+        // waits; the same write asked again meanwhile is not sent twice.
+        hold = co_await takeTurn(busy, from, key);
+        if (!hold)
             co_return std::nullopt;
-        if (sayHeld(from, busy, key))
+        // Controls that outlive their screen: it goes all the same, its
+        // outcome told over the window.
+        if (!alive || isReleased(alive))
+            from = window.data();
+        if (!from || sayHeld(from, busy, key))
             co_return std::nullopt;
+    } else {
+        hold = busy->take();
+        if (!hold) {
+            // Another action of the same controls runs: this one waits its turn.
+            hold = co_await takeTurn(busy);
+            if (!hold || !alive)
+                co_return std::nullopt;
+            if (sayHeld(from, busy, key))
+                co_return std::nullopt;
+        }
     }
     if (ends.view.view() && !writes->shows(ends.view.view(), key))
         qWarning("velmora: the view named for %s does not show it (say so with showsRecord first)", qPrintable(key));

@@ -45,6 +45,13 @@ struct WriteOf {
 struct WriteControls {
     Busy *busy = nullptr;
     QLabel *note = nullptr;
+    // For an action the member has confirmed (a question's yes, a typed
+    // password) that must not be lost: a write of another record that these
+    // controls follow, held when this one is sent, is waited for instead of
+    // refusing this one, which then goes in its turn (takeTurn's keyed form:
+    // it says that it waits, and the same write asked again while it waits
+    // is not sent twice). The same write held is refused, as without it.
+    bool waitTurn = false;
 };
 // The controls `busy` of the write `follow` (a key as followWrite takes it:
 // one ending with "#" for any record of an action, with a "*" for any key
@@ -95,9 +102,15 @@ struct WriteEnds {
 // outcome is known (also when another action of theirs runs: it waits its
 // turn), the view is loaded again after it and waited for. While the write
 // is held (on its way, being checked, or done and not shown yet) nothing is
-// sent and the press says why, in the controls' note or over the screen.
+// sent and the press says why, in the controls' note or over the screen;
+// so too while another write the controls follow is held, unless they wait
+// their turn (WriteControls::waitTurn).
 // Yields the reply as sendWrite does: while `from` lives, in the session it
-// was sent in; after `from` went, its outcome is told over the window.
+// was sent in; after `from` went, its outcome is told over the window. A
+// write that waited its turn on controls that outlive `from` (lastingBusy)
+// still goes when its turn comes, sent from the window `from` was in: its
+// reply is then yielded while that window lives, for the caller to tell it
+// there.
 QCoro::Task<std::optional<ApiResult>> sendFrom(WriteEnds ends, WriteOf write, Writes::Send send);
 // The same for a post of `body`.
 QCoro::Task<std::optional<ApiResult>> postFrom(WriteEnds ends, WriteOf write, JsonBody body);

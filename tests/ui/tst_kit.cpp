@@ -135,7 +135,8 @@ Toast *shownToast(QWidget *window)
 // Sends a write from `page` and keeps what it yields.
 QCoro::Task<> keepWrite(QWidget *page, std::shared_ptr<std::optional<std::optional<ApiResult>>> got)
 {
-    *got = co_await postWrite(page, WriteOf("kit/save"), JsonBody{});
+    WriteEnds ends{page, WriteControls{new Busy(page)}, WriteView::none("the test's page shows nothing")};
+    *got = co_await postFrom(std::move(ends), WriteOf("kit/save"), JsonBody{});
 }
 
 } // namespace

@@ -155,6 +155,10 @@ private:
 
 } // namespace
 
+// Sends a write through the app's writes, which hold it until its outcome is
+// known, whatever becomes of `context`: its reply while `context` lives, else
+// its outcome told over the window it was in (sendFrom says what). `view`,
+// the one its screen named, is loaded again for it and waited for.
 static QCoro::Task<std::optional<ApiResult>> sendKept(QWidget *context, QString key, QString path,
                                                       Writes::Send send, QPointer<QObject> view = {})
 {
@@ -202,19 +206,6 @@ static Writes::Send postOf(QString path, JsonBody body)
     return [path = std::move(path), body = std::move(body)](const WritePass &pass) mutable {
         return AppState::instance()->api.post(pass, std::move(path), std::move(body));
     };
-}
-
-QCoro::Task<std::optional<ApiResult>> sendWrite(QWidget *context, WriteOf write, Writes::Send send)
-{
-    QString key = write.key();
-    return sendKept(context, std::move(key), std::move(write.path), std::move(send));
-}
-
-QCoro::Task<std::optional<ApiResult>> postWrite(QWidget *context, WriteOf write, JsonBody body)
-{
-    QString key = write.key();
-    Writes::Send send = postOf(write.path, std::move(body));
-    return sendKept(context, std::move(key), std::move(write.path), std::move(send));
 }
 
 static QCoro::Task<ApiResult> postOwnKept(QString key, QString path, JsonBody body)
@@ -462,29 +453,6 @@ namespace {
 bool sayHeld(QWidget *from, Busy *busy, const QString &key, bool followed = true);
 } // namespace
 
-static QCoro::Task<> saveKept(QWidget *form, Busy *busy, QLabel *error, QString key, QString path,
-                              Writes::Send send, SaveSteps steps)
-{
-    if (focusFieldInError(form))
-        co_return;
-    AppState *state = AppState::instance();
-    // Before the button is disabled, which would hand the focus on and scroll to it.
-    if (QWidget *focused = QApplication::focusWidget(); focused && form->isAncestorOf(focused))
-        parkFocus(focused);
-    followWrite(busy, key);
-    if (sayHeld(form, busy, key))
-        co_return;
-    Busy::Hold hold = busy->take();
-    if (!state || !hold)
-        co_return;
-    if (error)
-        showError(error, std::nullopt);
-    const auto reply = co_await sendKept(form, std::move(key), std::move(path), std::move(send));
-    if (!reply)
-        co_return;
-    co_await savedOutcome(form, error, *reply, std::move(steps));
-}
-
 static QCoro::Task<> savedOutcome(QWidget *form, QLabel *error, ApiResult reply, SaveSteps steps)
 {
     if (reply.ok()) {
@@ -507,20 +475,6 @@ static QCoro::Task<> savedOutcome(QWidget *form, QLabel *error, ApiResult reply,
         showError(error, text);
     else if (text)
         toast(form, *text, true);
-}
-
-QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write, Writes::Send send,
-                       SaveSteps steps)
-{
-    QString key = write.key();
-    return saveKept(form, busy, error, std::move(key), std::move(write.path), std::move(send), std::move(steps));
-}
-
-QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write, JsonBody body, SaveSteps steps)
-{
-    QString key = write.key();
-    Writes::Send send = postOf(write.path, std::move(body));
-    return saveKept(form, busy, error, std::move(key), std::move(write.path), std::move(send), std::move(steps));
 }
 
 QCoro::Task<bool> writeOutcome(QWidget *context, ApiResult reply, std::function<QCoro::Task<>()> reload)

@@ -105,8 +105,15 @@ struct WriteEnds {
 // sent and the press says why, in the controls' note or over the screen;
 // so too while another write the controls follow is held, unless they wait
 // their turn (WriteControls::waitTurn).
-// Yields the reply as sendWrite does: while `from` lives, in the session it
-// was sent in; after `from` went, its outcome is told over the window. A
+// Yields the reply while `from` lives, in the session it was sent in; after
+// `from` went (Back, a click beside its sheet, another page) its outcome is
+// told over the window it was in: the reply's "message", the refusal in red,
+// or the unknown-outcome text, and the lists of what it changes load again.
+// Without an answer, the member reads later that Velmora could not be
+// reached to check (while the settling load fails) or that what it has is
+// shown now (once it answered). The entry points here are ordinary
+// functions that move what they are given into the coroutine they start: a
+// caller may hand them temporaries. A
 // write that waited its turn on controls that outlive `from` (lastingBusy)
 // still goes when its turn comes, sent from the window `from` was in: its
 // reply is then yielded while that window lives, for the caller to tell it
@@ -121,21 +128,6 @@ QCoro::Task<std::optional<ApiResult>> postFrom(WriteEnds ends, WriteOf write, Js
 // only then, so nothing of it reaches the next member.
 bool sameSession(quint64 session);
 
-// Sends a write through the app's writes, which hold it until its outcome
-// is known, whatever becomes of `context`. Yields the reply while `context`
-// lives. When it went meanwhile (Back, a click beside its sheet, another
-// page) the outcome is told over the window it was in: the reply's
-// "message", the refusal in red, or the unknown-outcome text; the lists of
-// what it changes load again in any case. Nothing, and nothing sent, while
-// the same write is held. Without an answer, the member reads later that
-// Velmora could not be reached to check (while the settling load fails) or
-// that what it has is shown now (once it answered).
-// `send` makes the post or the upload with the pass the writes hand it.
-// The entry points here are ordinary functions that move what they are
-// given into the coroutine they start: a caller may hand them temporaries.
-QCoro::Task<std::optional<ApiResult>> sendWrite(QWidget *context, WriteOf write, Writes::Send send);
-// The same for a post of `body`.
-QCoro::Task<std::optional<ApiResult>> postWrite(QWidget *context, WriteOf write, JsonBody body);
 // A post of `body` through the app's writes, for a screen that tells all of
 // its outcome itself and asks the service what became of it when no answer
 // came (a sale's prompt, a two-step action): held while it is on its way
@@ -183,19 +175,14 @@ struct SaveSteps {
     std::function<QCoro::Task<>()> unknown;
 };
 
-// Sends a write of a form through sendWrite: nothing while a field of digits
+// Sends a write of a form through sendFrom: nothing while a field of digits
 // in it has no value (focusFieldInError); else the form gives up the keyboard
-// focus, `busy` is held while `send` runs and follows the write until it is
-// settled (a save meanwhile sends nothing), and the outcome is handled by
-// the rule above; after a lost sign-in nothing is shown. After the form
-// closed its outcome reaches the member as sendWrite tells it.
-QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write, Writes::Send send,
-                       SaveSteps steps);
-// The same for a post of `body` to the write's path.
-QCoro::Task<> saveForm(QWidget *form, Busy *busy, QLabel *error, WriteOf write, JsonBody body, SaveSteps steps);
-// The same with both ends: `ends.from` is the form, `ends.controls` its
-// Save, `ends.view` what shows the record it writes (sendFrom).
+// focus and the outcome is handled by the rule above; after a lost sign-in
+// nothing is shown. `ends.from` is the form, `ends.controls` its Save,
+// `ends.view` what shows the record it writes. After the form closed its
+// outcome reaches the member over the window, as sendFrom tells it.
 QCoro::Task<> saveForm(WriteEnds ends, QLabel *error, WriteOf write, Writes::Send send, SaveSteps steps);
+// The same for a post of `body` to the write's path.
 QCoro::Task<> saveForm(WriteEnds ends, QLabel *error, WriteOf write, JsonBody body, SaveSteps steps);
 
 // The outcome of a write whose hold the caller took (an action behind a

@@ -4,11 +4,6 @@
 
 namespace velmora {
 
-QCoro::Task<> saveSheetForm(QWidget *form, Busy *busy, QLabel *error, SheetHandle sheet, QString path, JsonBody body)
-{
-    co_await saveForm(form, busy, error, std::move(path), std::move(body), closeOnSave(std::move(sheet)));
-}
-
 QCoro::Task<> saveSheetForm(WriteEnds ends, QLabel *error, SheetHandle sheet, QString path, JsonBody body)
 {
     co_await saveForm(std::move(ends), error, std::move(path), std::move(body), closeOnSave(std::move(sheet)));

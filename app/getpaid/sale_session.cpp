@@ -148,8 +148,10 @@ QCoro::Task<> SaleSession::_status()
             _status();
         co_return;
     }
-    if (reply->ok())
+    if (reply->ok()) {
         _setSale(reply->value(), false);
+        _unknownCancel = false;
+    }
     if (_unknownPrompt) {
         if (!reply->ok() && _hold) {
             // Not known yet: Send stays held, and the state is asked again.
@@ -219,6 +221,11 @@ QCoro::Task<> SaleSession::cancel()
     AppState *state = AppState::instance();
     if (!state || !_sale)
         co_return;
+    if (_unknownCancel) {
+        // Held until Velmora says how the sale stands; the press says why.
+        toast(_screen, uiText(QStringLiteral("write_held_checking")), true);
+        co_return;
+    }
     const quint64 round = _round;
     JsonBody body;
     body.emplace_back(QStringLiteral("id"), _sale->value(QLatin1String("id")));
@@ -234,6 +241,7 @@ QCoro::Task<> SaleSession::cancel()
     // Without an answer it may be cancelled: the state is asked at once.
     if (outcomeUnknown(*reply)) {
         toastUnknown(_screen);
+        _unknownCancel = true;
         _statusAfterWrite();
         co_return;
     }
@@ -273,6 +281,7 @@ void SaleSession::startAgain()
     _sale.reset();
     _error.reset();
     _unknownPrompt.reset();
+    _unknownCancel = false;
     _hold.release(); // a create or prompt still on its way no longer holds the buttons
     emit changed();
 }

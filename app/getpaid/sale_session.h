@@ -109,6 +109,9 @@ private:
     bool _askAgain = false; // a write without an answer waits for a status asked after it
     // The sale before a prompt that got no answer, until a status shows it moved.
     std::optional<QJsonObject> _unknownPrompt;
+    // A cancel that got no answer, until a status has answered: sent again it
+    // would only repeat itself or be refused, and tell the member nothing new.
+    bool _unknownCancel = false;
     quint64 _round = 0;   // counts startAgain: a reply of an earlier round is about a sale put aside
 };
 

@@ -6,6 +6,7 @@
 #include "getpaid/sale_session.h"
 #include "support/screen_fixture.h"
 #include "ui/common/toast.h"
+#include "ui/common/ui_text.h"
 #include "ui/common/wait.h"
 
 #include <QSignalSpy>
@@ -409,6 +410,53 @@ private slots:
         QVERIFY(_f.shownToast()->isError());
         QCOMPARE(session()->state(), QStringLiteral("waiting"));
         QVERIFY(session()->polling());
+    }
+
+    // A cancel without an answer may have cancelled the sale: a second
+    // press sends nothing and says why until a status asked after it has
+    // answered, which shows the sale as Velmora has it; a failing status
+    // holds it on, the next answer frees it.
+    void cancelWithoutAnAnswer_data()
+    {
+        QTest::addColumn<QString>("after"); // the state the status gives
+        QTest::addColumn<bool>("checkFails");
+        QTest::newRow("cancelled") << "cancelled" << false;
+        QTest::newRow("still open") << "open" << false;
+        QTest::newRow("the check fails, then cancelled") << "cancelled" << true;
+    }
+    void cancelWithoutAnAnswer()
+    {
+        QFETCH(QString, after);
+        QFETCH(bool, checkFails);
+        const QString held = uiText(QStringLiteral("write_held_checking"));
+        std::vector<local::Reply> statuses{::held(saleReply(sale(7, "open")))};
+        if (checkFails)
+            statuses.push_back(local::Reply::json(body({{"message", "Down"}}, false).toStdString(), 500));
+        statuses.push_back(::held(saleReply(sale(7, after))));
+        statuses.push_back(local::Reply::json(saleReply(sale(7, after)).toStdString()));
+        _f.replies("GET", status7, statuses);
+        _f.reply("POST", cancelPath, local::Reply::unanswered());
+        create(sale(7, "open"));
+        QTRY_COMPARE(sent("GET", status7), 1);
+        session()->cancel();
+        QTRY_VERIFY(_f.toasts().contains(uiText(QStringLiteral("outcome_unknown"))));
+        session()->cancel();
+        QTRY_VERIFY(_f.toasts().contains(held));
+        _f.release(); // the status asked before the cancel ended tells nothing
+        QTRY_COMPARE(sent("GET", status7), checkFails ? 3 : 2);
+        QCOMPARE(session()->state(), QStringLiteral("open"));
+        session()->cancel();
+        const int asked = sent("GET", status7);
+        _f.release();
+        // Answered: a closed sale stops the poll, an open one asks the next.
+        QTRY_VERIFY(!session()->polling() || sent("GET", status7) > asked);
+        QCOMPARE(session()->state(), after);
+        QCOMPARE(sent("POST", cancelPath), 1);
+        if (after == QLatin1String("open")) {
+            // Velmora has it open: a cancel goes again.
+            session()->cancel();
+            QTRY_COMPARE(sent("POST", cancelPath), 2);
+        }
     }
 
     // A reply that comes after the screen closed does nothing: no poll

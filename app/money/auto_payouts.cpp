@@ -58,8 +58,8 @@ class AutoSheet : public QWidget {
     Q_OBJECT
 
 public:
-    AutoSheet(QJsonObject autoPayouts, bool hasSaved, SheetHandle handle, QPointer<QObject> view)
-        : _handle(handle), _view(std::move(view))
+    AutoSheet(QJsonObject autoPayouts, bool hasSaved, SheetHandle handle, QPointer<QObject> view, const QObject *card)
+        : _handle(handle), _view(std::move(view)), _card(card)
     {
         setObjectName(QStringLiteral("autoSheet"));
         _busy = new Busy(this);
@@ -119,11 +119,39 @@ public:
         column->addStretch(1);
         _apply(std::move(autoPayouts), hasSaved);
         // Opened while such a change is held: it shows what was there before,
-        // so once the change ends the sheet loads what Velmora has, and Save
-        // stays held until that load has answered (a stale sheet could undo it).
+        // so once the change ends the sheet shows what Velmora has, and Save
+        // stays held until then (a stale sheet could undo it). Over the
+        // withdrawal page, the page is the change's view and the sheet shows
+        // what the page loads (pageLoaded): a load of its own beside the
+        // page's would send the same GET twice in each try of the check, and
+        // a try waits for the slower of the two. Without the page, it loads itself.
         Writes *writes = Writes::instance();
-        if (writes && writes->phase(WriteOf(QStringLiteral("payout/schedule")).key()) != Writes::Phase::none)
-            writes->showsRecord(this, QStringLiteral("withdraw"), QString(), [this] { return _reload(); });
+        if (writes && writes->phase(WriteOf(QStringLiteral("payout/schedule")).key()) != Writes::Phase::none) {
+            if (_view)
+                _followsPage = true;
+            else
+                writes->showsRecord(this, QStringLiteral("withdraw"), QString(), [this] { return _reload(); });
+        }
+    }
+
+    const QObject *card() const { return _card; }
+
+    // The withdrawal page under the sheet loaded `reply`: a sheet opened while
+    // its change was held shows what Velmora has, until the change is free.
+    void pageLoaded(const QJsonObject &reply)
+    {
+        if (!_followsPage)
+            return;
+        const Writes *writes = Writes::instance();
+        if (!writes || writes->phase(WriteOf(QStringLiteral("payout/schedule")).key()) == Writes::Phase::none) {
+            _followsPage = false;
+            return;
+        }
+        const QJsonObject autoPayouts = objectField(reply, "auto").value_or(QJsonObject());
+        const bool hasSaved = objectField(reply, "saved").has_value();
+        // A failed load keeps what the page had: nothing new to show.
+        if (autoPayouts != _auto || hasSaved != _hasSaved)
+            _apply(autoPayouts, hasSaved);
     }
 
 protected:
@@ -139,6 +167,7 @@ private:
     void _apply(QJsonObject autoPayouts, bool hasSaved)
     {
         _auto = std::move(autoPayouts);
+        _hasSaved = hasSaved;
         // Only without a saved account: above the schedules.
         if (hasSaved) {
             delete _warning;
@@ -215,8 +244,11 @@ private:
     }
 
     QJsonObject _auto;
+    bool _hasSaved = false;
     SheetHandle _handle;
     QPointer<QObject> _view;
+    const QObject *_card;
+    bool _followsPage = false;
     WriteControls _controls;
     QString _schedule;
     int _weekday = 1;
@@ -257,6 +289,9 @@ void AutoPayoutCard::present(const QJsonObject &reply)
     _tile->setLeading(new GlyphView(QStringLiteral("event_repeat"), 24,
                                     QColor::fromRgb(off ? StatusColors::progress : StatusColors::done)));
     _tile->setSubtitle(fieldText(autoPayouts, "text"));
+    for (AutoSheet *sheet : window()->findChildren<AutoSheet *>())
+        if (sheet->card() == this)
+            sheet->pageLoaded(reply);
 }
 
 QCoro::Task<> AutoPayoutCard::_open()
@@ -264,8 +299,9 @@ QCoro::Task<> AutoPayoutCard::_open()
     const QJsonObject autoPayouts = objectField(_reply, "auto").value_or(QJsonObject());
     const bool hasSaved = objectField(_reply, "saved").has_value();
     const QPointer<QObject> view(figuresOf(this, WriteOf(QStringLiteral("payout/schedule")).key()));
-    SheetBuilder builder = [autoPayouts, hasSaved, view](SheetHandle handle) -> QWidget * {
-        return new AutoSheet(autoPayouts, hasSaved, handle, view);
+    const QObject *card = this;
+    SheetBuilder builder = [autoPayouts, hasSaved, view, card](SheetHandle handle) -> QWidget * {
+        return new AutoSheet(autoPayouts, hasSaved, handle, view, card);
     };
     co_await changeInSheet(this, std::move(builder), _changed);
 }

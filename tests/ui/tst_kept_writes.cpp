@@ -960,7 +960,9 @@ private slots:
                     local::Reply::unanswered(), answer, local::Reply::json(write.after.toStdString())});
         _f.release();
         QTRY_VERIFY(_f.sent("GET", write.load).size() >= loaded + 5);
-        // Done: never that Velmora could not be reached to check whether it was.
+        // Done, and said so: only the sheet could not show it yet; never that
+        // Velmora could not be reached to check whether it was.
+        QTRY_VERIFY(reads(QStringLiteral("write_done_unshown")));
         QVERIFY(!reads(QStringLiteral("outcome_unreachable")));
         // Never free over what was there before.
         // By its name: a view that shows its record again may build it anew.

@@ -170,16 +170,15 @@ void InvoicesScreen::_takeItems(const QList<QJsonObject> &items)
 QCoro::Task<> InvoicesScreen::_create()
 {
     const double minimum = reply() ? fieldNumber(*reply(), "minimum", kDefaultMinimum) : kDefaultMinimum;
-    const auto closed = co_await whileAlive(this, pushForValue(this, new NewInvoiceScreen(minimum)));
+    const auto closed = co_await whileAlive(this, pushForValue(this, new NewInvoiceScreen(minimum, this)));
     // Back from the form gives nothing: no message, no reload.
     if (!closed || !savedReply(this, *closed))
         co_return;
     // A new invoice is open: the list shows it under a chip that holds it,
-    // also when no answer came and the member looks for it there.
+    // also when no answer came and the member looks for it there (under
+    // those two the writes have loaded it again already, as the create's view).
     if (filter() != QLatin1String("open") && filter() != QLatin1String("all"))
         showFilter(QStringLiteral("open"));
-    else
-        load();
 }
 
 QWidget *InvoicesScreen::_detail(int row)

@@ -172,8 +172,9 @@ SectionTitle *section(const QString &key, QWidget *parent)
 
 } // namespace
 
-NewInvoiceScreen::NewInvoiceScreen(double minimum, QWidget *parent)
-    : QWidget(parent), _minimum(minimum), _due(QDateTime::currentDateTime().addSecs(kWeek)), _language(uiLang())
+NewInvoiceScreen::NewInvoiceScreen(double minimum, QObject *list, QWidget *parent)
+    : QWidget(parent), _minimum(minimum), _due(QDateTime::currentDateTime().addSecs(kWeek)), _language(uiLang()),
+      _list(list)
 {
     setObjectName(QStringLiteral("newInvoiceScreen"));
     _busy = new Busy(this);
@@ -358,7 +359,8 @@ QCoro::Task<> NewInvoiceScreen::_save()
         {QStringLiteral("reminders"), yesNo(_reminders)},
         {QStringLiteral("send_now"), yesNo(_sendNow)},
     };
-    WriteEnds ends{this, _controls, WriteView::none("the invoices load again once the form that makes one closes")};
+    const WriteView view = _list ? WriteView::of(_list) : WriteView::none("made without the list it adds to: nothing on screen shows what it makes");
+    WriteEnds ends{this, _controls, view};
     co_await saveForm(std::move(ends), _errorLabel, QStringLiteral("invoices/create"), std::move(body), closeOnSave(this));
 }
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -27,14 +28,16 @@ class Tile;
 // the smallest part, `minimum` as its hint), reminders, the customer's
 // language, notes and whether to send it now. It checks nothing itself: a
 // save posts it, and the form closes with the service's message (closePage)
-// or shows the refusal above its button, every field kept.
+// or shows the refusal above its button, every field kept. `list`, the list
+// of invoices that opened it, is loaded again after a save and waited for
+// before the save is free again or said to be checked.
 class NewInvoiceScreen : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int kMaxItems = 30;
 
-    explicit NewInvoiceScreen(double minimum, QWidget *parent = nullptr);
+    explicit NewInvoiceScreen(double minimum, QObject *list = nullptr, QWidget *parent = nullptr);
     ~NewInvoiceScreen() override;
 
     QDate dueDate() const { return _due.date(); }
@@ -57,6 +60,7 @@ private:
     QDateTime _due;
     QString _language;
 
+    QPointer<QObject> _list;
     Busy *_busy = nullptr;
     WriteControls _controls;
     TextField *_name = nullptr;

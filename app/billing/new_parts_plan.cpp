@@ -49,8 +49,8 @@ TextField *field(const char *name, const char *labelKey, QWidget *parent)
 
 } // namespace
 
-NewPlanScreen::NewPlanScreen(QWidget *parent)
-    : QWidget(parent), _finishBy(QDateTime::currentDateTime().addDays(kFirstFinish))
+NewPlanScreen::NewPlanScreen(QObject *list, QWidget *parent)
+    : QWidget(parent), _list(list), _finishBy(QDateTime::currentDateTime().addDays(kFirstFinish))
 {
     setObjectName(QStringLiteral("newPlanScreen"));
     _busy = new Busy(this);
@@ -143,7 +143,8 @@ QCoro::Task<> NewPlanScreen::_save()
         {QStringLiteral("due_date"), dayText(_finishBy.date())},
     };
     // A refusal shows as a red toast: the form has no error line.
-    WriteEnds ends{this, _controls, WriteView::none("the plans load again once the form that makes one closes")};
+    const WriteView view = _list ? WriteView::of(_list) : WriteView::none("made without the list it adds to: nothing on screen shows what it makes");
+    WriteEnds ends{this, _controls, view};
     co_await saveForm(std::move(ends), nullptr, QStringLiteral("parts/create"), std::move(body), closeOnSave(this));
 }
 

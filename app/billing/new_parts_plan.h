@@ -2,6 +2,7 @@
 
 #include "ui/common/form_save.h"
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -16,12 +17,14 @@ class Tile;
 // ahead at first). Every field takes any characters and nothing is checked
 // here: a save posts the form, and the form closes with the service's
 // message (closePage; "" when it sends none) or shows the refusal in a red
-// toast, everything typed kept.
+// toast, everything typed kept. `list`, the list of plans that opened it, is
+// loaded again after a save and waited for before the save is free again or
+// said to be checked.
 class NewPlanScreen : public QWidget {
     Q_OBJECT
 
 public:
-    explicit NewPlanScreen(QWidget *parent = nullptr);
+    explicit NewPlanScreen(QObject *list = nullptr, QWidget *parent = nullptr);
     ~NewPlanScreen() override;
 
     QDate finishBy() const { return _finishBy.date(); }
@@ -34,6 +37,7 @@ private:
     QCoro::Task<> _save();
     void _render();
 
+    QPointer<QObject> _list;
     QDateTime _finishBy;
     Busy *_busy = nullptr;
     WriteControls _controls;

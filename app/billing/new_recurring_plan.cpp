@@ -47,8 +47,9 @@ TextField *field(const char *name, const QString &labelKey, QWidget *parent)
 
 } // namespace
 
-NewRecurringPlanScreen::NewRecurringPlanScreen(QList<QJsonObject> frequencies, double minimum, QWidget *parent)
-    : QWidget(parent), _frequencies(std::move(frequencies)), _minimum(minimum),
+NewRecurringPlanScreen::NewRecurringPlanScreen(QList<QJsonObject> frequencies, double minimum, QObject *list,
+                                               QWidget *parent)
+    : QWidget(parent), _list(list), _frequencies(std::move(frequencies)), _minimum(minimum),
       _first(QDateTime::currentDateTime().addSecs(kDay)), _language(uiLang())
 {
     setObjectName(QStringLiteral("newRecurringPlanScreen"));
@@ -174,7 +175,8 @@ QCoro::Task<> NewRecurringPlanScreen::_save()
         {QStringLiteral("language"), _language},
         {QStringLiteral("send_sms"), _sendSms->toggle()->isChecked() ? 1 : 0},
     };
-    WriteEnds ends{this, _controls, WriteView::none("the plans load again once the form that makes one closes")};
+    const WriteView view = _list ? WriteView::of(_list) : WriteView::none("made without the list it adds to: nothing on screen shows what it makes");
+    WriteEnds ends{this, _controls, view};
     co_await saveForm(std::move(ends), _errorLabel, QStringLiteral("recurring/create"), std::move(body), closeOnSave(this));
 }
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -28,11 +29,14 @@ class Tile;
 // customer's language and whether the invitation SMS goes out. It checks
 // nothing itself: a save posts it, and the form closes with the whole reply
 // (closePage) or shows the refusal above its button, every field kept.
+// `list`, the list of plans that opened it, is loaded again after a save and
+// waited for before the save is free again or said to be checked.
 class NewRecurringPlanScreen : public QWidget {
     Q_OBJECT
 
 public:
-    NewRecurringPlanScreen(QList<QJsonObject> frequencies, double minimum, QWidget *parent = nullptr);
+    NewRecurringPlanScreen(QList<QJsonObject> frequencies, double minimum, QObject *list = nullptr,
+                           QWidget *parent = nullptr);
     ~NewRecurringPlanScreen() override;
 
     QString frequency() const { return _frequency; }
@@ -47,6 +51,7 @@ private:
     QCoro::Task<> _save();
     void _render();
 
+    QPointer<QObject> _list;
     QList<QJsonObject> _frequencies;
     double _minimum;
     QString _frequency = QStringLiteral("month");

@@ -357,7 +357,7 @@ void PartsScreen::_choose(const QString &filter)
 
 QCoro::Task<> PartsScreen::_create()
 {
-    const auto closed = co_await whileAlive(this, pushForValue(this, new NewPlanScreen));
+    const auto closed = co_await whileAlive(this, pushForValue(this, new NewPlanScreen(this)));
     // Back from the form gives nothing: no message, no reload.
     if (!closed || !savedReply(this, *closed))
         co_return;

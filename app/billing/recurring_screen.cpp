@@ -137,7 +137,7 @@ QCoro::Task<> RecurringScreen::_create()
     const QList<QJsonObject> frequencies = fieldObjects(*reply(), "frequencies");
     const double minimum = fieldNumber(*reply(), "minimum", kDefaultMinimum);
     const auto closed =
-        co_await whileAlive(this, pushForValue(this, new NewRecurringPlanScreen(frequencies, minimum)));
+        co_await whileAlive(this, pushForValue(this, new NewRecurringPlanScreen(frequencies, minimum, this)));
     if (!closed)
         co_return;
     // Back from the form gives nothing: no message, no reload. But when the

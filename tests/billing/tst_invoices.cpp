@@ -340,7 +340,8 @@ private slots:
         form->findChild<QPushButton *>(QStringLiteral("save_invoice"))->click();
         QTRY_COMPARE(_f.navigator()->top(), _screen.data());
         QTRY_COMPARE(rows()->rowCount(), before + 1);
-        QVERIFY(_f.shownToast()->message().contains(QStringLiteral("went out by SMS")));
+        // The list, the create's view, may show it before the form has closed with its message.
+        QTRY_VERIFY(_f.shownToast() && _f.shownToast()->message().contains(QStringLiteral("went out by SMS")));
         QCOMPARE(customers().first(), QStringLiteral("Neema Test"));
 
         QTest::mouseClick(bands(), Qt::LeftButton, {}, bands()->rowRect(0).center());

@@ -270,7 +270,8 @@ private slots:
         QTRY_COMPARE(loads("recurring?show=pending"), save ? 1 : 0);
         _f.settle();
         QTest::qWait(50);
-        QCOMPARE(loads(), 1);
+        // A save loads the list shown as the create's view, then the pending plans.
+        QCOMPARE(loads(), save ? 2 : 1);
         QCOMPARE(_screen->filter(), save ? QStringLiteral("pending") : QStringLiteral("active"));
         QCOMPARE(chips()->chip(QStringLiteral("pending"))->isChecked(), save);
         QCOMPARE(customers(), save ? QStringList{"Neema"} : QStringList{"Juma"});

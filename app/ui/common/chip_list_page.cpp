@@ -4,6 +4,7 @@
 #include "core/app_state.h"
 #include "core/json_fields.h"
 #include "core/url_value.h"
+#include "core/writes.h"
 #include "ui/common/desk.h"
 #include "ui/common/floating_button.h"
 #include "ui/common/load_view.h"
@@ -86,18 +87,24 @@ void ChipListPage::showFilter(const QString &filter)
     load();
 }
 
-QCoro::Task<> ChipListPage::load()
+QCoro::Task<bool> ChipListPage::load()
 {
     AppState *state = AppState::instance();
     if (!state)
-        co_return;
+        co_return true;
+    const QString path = _look.query + urlValue(_filter);
+    // Said again with each chip: a check of the same list waits for this load
+    // in place of sending its own beside it.
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, kindOfLoad(_look.query), QString(), [this] { return load(); }, path);
     const LoadOrder::Ticket ticket = _loaded.begin();
-    const auto reply = co_await whileAlive(this, state->api.get(_look.query + urlValue(_filter)));
+    const auto reply = co_await whileAlive(this, state->api.get(path));
     if (!reply || !_loaded.take(ticket, *reply))
-        co_return;
+        co_return true;
     if (reply->ok())
         _takeItems(fieldObjects(*_loaded.data, "items"));
     _render();
+    co_return reply->ok();
 }
 
 QCoro::Task<> ChipListPage::_open(int row)

@@ -26,7 +26,9 @@ class LoadView;
 // entry for a member whose reply says "can_manage". The list is a GET of
 // `query` with the chosen chip as its value; of loads that overlap, the newest
 // one's answer is shown. A row opens its detail page, and the list reloads once that
-// page is gone.
+// page is gone. The page is a view of every record of its kind for the app's
+// writes: a write of it (a form it opened that makes one, too) is held until
+// the list has loaded what the service has.
 class ChipListPage : public QWidget {
     Q_OBJECT
 
@@ -54,7 +56,9 @@ protected:
     void start();
     // Selects the chip of `filter` and loads its list.
     void showFilter(const QString &filter);
-    QCoro::Task<> load();
+    // Loads the list of the chosen chip: true once it answered, or when a
+    // newer load overtook it or the page went; false when it failed.
+    QCoro::Task<bool> load();
 
     void changeEvent(QEvent *event) override;
 

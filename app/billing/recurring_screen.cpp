@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -156,26 +158,26 @@ void RecurringScreen::_showPendingOnceMade()
     const QString key = WriteOf(QStringLiteral("recurring/create")).key();
     if (!writes || writes->phase(key) == Writes::Phase::none)
         return;
-    // Made, or perhaps made, when the plans' revision moves as the write
-    // lets go: after its answer, or once a write without one was checked.
-    // A refusal or a sign-out leaves it.
-    const int before = writes->revision(QStringLiteral("recurring"));
+    // Made, or perhaps made, once the writes load this list again for it
+    // (after its answer, or to check one that had none): that load is of the
+    // pending plans, so the check waits for the list where the plan shows.
+    // A refusal or a sign-out loads nothing and leaves the chip as it was.
+    _pendingOnceMade = true;
     auto *watch = new QObject(this);
-    connect(writes, &Writes::phaseChanged, watch, [this, watch, key, before](const QString &changed) {
-        Writes *writes = Writes::instance();
-        if (changed != key || !writes || writes->phase(key) != Writes::Phase::none)
+    connect(writes, &Writes::phaseChanged, watch, [this, watch, key](const QString &changed) {
+        const Writes *writes = Writes::instance();
+        if (changed != key || (writes && writes->phase(key) != Writes::Phase::none))
             return;
-        QObject::disconnect(writes, nullptr, watch, nullptr);
+        _pendingOnceMade = false;
         watch->deleteLater();
-        // Once the sender or the check has moved the revision, after the write let go.
-        QMetaObject::invokeMethod(
-            this,
-            [this, before] {
-                if (Writes *writes = Writes::instance(); writes && writes->revision(QStringLiteral("recurring")) != before)
-                    showFilter(QStringLiteral("pending"));
-            },
-            Qt::QueuedConnection);
     });
+}
+
+QCoro::Task<bool> RecurringScreen::_written()
+{
+    if (std::exchange(_pendingOnceMade, false))
+        return showFilter(QStringLiteral("pending"));
+    return load();
 }
 
 QWidget *RecurringScreen::_detail(int row)

@@ -28,12 +28,14 @@ private:
     QWidget *_detail(int row) override;
     QCoro::Task<> _create() override;
     // After the member left the new plan's form while it was being saved:
-    // the "pending" plans show once its answer says it was made.
+    // the "pending" plans show once it was made, or perhaps made.
     void _showPendingOnceMade();
+    QCoro::Task<bool> _written() override;
 
     RecurringRows *_rows = nullptr;
     QWidget *_stats = nullptr;
     QLabel *_missed = nullptr;
+    bool _pendingOnceMade = false;
 };
 
 } // namespace velmora

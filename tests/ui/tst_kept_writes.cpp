@@ -2413,10 +2413,6 @@ private slots:
         const std::size_t loaded = _f.sent("GET", write.list).size();
         _f.replies("GET", write.list, {page, page, page, page, answer, local::Reply::json(write.listed.toStdString())});
         _f.release();
-        // A create whose list page cannot yet say whether its load answered
-        // names no view: the list that checks it settles it.
-        for (const char *create : {"new invoice, Back", "recurring plan, Back (wide)"})
-            QEXPECT_FAIL(create, "the create's list page is not yet its view", Abort);
         QTRY_VERIFY(reads(QStringLiteral("outcome_unreachable")));
         QTRY_VERIFY(_f.sent("GET", write.list).size() >= loaded + 5);
         QVERIFY(!reads(QStringLiteral("outcome_checked")));

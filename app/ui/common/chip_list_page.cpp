@@ -80,11 +80,11 @@ void ChipListPage::_buildList()
     _list = swapWidget(_column, _list, _makeList([this](int row) { _open(row); }));
 }
 
-void ChipListPage::showFilter(const QString &filter)
+QCoro::Task<bool> ChipListPage::showFilter(const QString &filter)
 {
     _filter = filter;
     _chips->setSelected(_filter);
-    load();
+    return load();
 }
 
 QCoro::Task<bool> ChipListPage::load()
@@ -96,7 +96,7 @@ QCoro::Task<bool> ChipListPage::load()
     // Said again with each chip: a check of the same list waits for this load
     // in place of sending its own beside it.
     if (Writes *writes = Writes::instance())
-        writes->showsRecord(this, kindOfLoad(_look.query), QString(), [this] { return load(); }, path);
+        writes->showsRecord(this, kindOfLoad(_look.query), QString(), [this] { return _written(); }, path);
     const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(path));
     if (!reply || !_loaded.take(ticket, *reply))

@@ -54,8 +54,8 @@ protected:
     QVBoxLayout *column() const { return _column; }
     // Adds the chips and the list under the figures, then loads.
     void start();
-    // Selects the chip of `filter` and loads its list.
-    void showFilter(const QString &filter);
+    // Selects the chip of `filter` and loads its list (load's value).
+    QCoro::Task<bool> showFilter(const QString &filter);
     // Loads the list of the chosen chip: true once it answered, or when a
     // newer load overtook it or the page went; false when it failed.
     QCoro::Task<bool> load();
@@ -72,6 +72,9 @@ private:
     // The page of a row, to push.
     virtual QWidget *_detail(int row) = 0;
     virtual QCoro::Task<> _create() = 0;
+    // The load the app's writes run when a write of the kind ends (load's
+    // value): the list of the chosen chip, unless the screen shows another.
+    virtual QCoro::Task<bool> _written() { return load(); }
 
     QCoro::Task<> _open(int row);
     void _buildList();

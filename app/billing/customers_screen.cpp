@@ -67,7 +67,6 @@ public:
         _build();
     }
 
-    QString key() const { return fieldText(_customer, "key"); }
     // The customer as a load of the customers has it now.
     void show(const QJsonObject &customer)
     {
@@ -76,7 +75,6 @@ public:
         _customer = customer;
         _build();
     }
-    void dismiss() const { _handle.dismiss(); }
 
 protected:
     void changeEvent(QEvent *event) override
@@ -252,28 +250,15 @@ QCoro::Task<bool> CustomersScreen::_load()
         _reply = reply->value();
         _error.reset();
         _rows->setItems(fieldObjects(*_reply, "items"));
-        _showInSheet();
+        // Velmora no longer lists the customer of the open sheet: nothing is
+        // left to show or change, and it closes; else it shows what Velmora has.
+        _sheet.listed(fieldObjects(*_reply, "items"));
     } else {
         _error = handleApiError(reply->error()).value_or(QString());
     }
     _loading = false;
     _render();
     co_return reply->ok();
-}
-
-void CustomersScreen::_showInSheet()
-{
-    auto *sheet = static_cast<CustomerSheet *>(_sheet.data());
-    if (!sheet || !_reply)
-        return;
-    for (const QJsonObject &customer : fieldObjects(*_reply, "items")) {
-        if (fieldText(customer, "key") == sheet->key()) {
-            sheet->show(customer);
-            return;
-        }
-    }
-    // Velmora no longer lists that customer: nothing is left to show or change.
-    sheet->dismiss();
 }
 
 QCoro::Task<> CustomersScreen::_open(QJsonObject customer)
@@ -285,8 +270,13 @@ QCoro::Task<> CustomersScreen::_open(QJsonObject customer)
     // Named: GCC destroys a temporary closure in a co_await expression twice.
     SheetBuilder builder = [self, customer, canManage](SheetHandle handle) -> QWidget * {
         auto *sheet = new CustomerSheet(customer, canManage, handle);
+        const QPointer<CustomerSheet> shown(sheet);
         if (self)
-            self->_sheet = sheet;
+            self->_sheet.open(handle, QStringLiteral("key"), customer.value(QStringLiteral("key")),
+                              [shown](const QJsonObject &now) {
+                                  if (shown)
+                                      shown->show(now);
+                              });
         return sheet;
     };
     const auto closed = co_await whileAlive(this, showSheet(std::move(builder), this));

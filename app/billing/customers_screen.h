@@ -2,6 +2,7 @@
 
 #include "ui/common/form_save.h"
 #include "ui/common/load_view.h"
+#include "ui/common/sheet_record.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -41,9 +42,6 @@ protected:
 private:
     // Whether it answered (also when the screen went or a newer load overtook it).
     QCoro::Task<bool> _load();
-    // The sheet of a customer, when one is open, as the last load has them;
-    // closed when that customer is no longer listed.
-    void _showInSheet();
     QCoro::Task<> _open(QJsonObject customer);
     // Posts the change and says its outcome; asks nothing (the sheet is gone
     // by then, and its row held while the change is held).
@@ -63,7 +61,7 @@ private:
     QLineEdit *_search = nullptr;
     QLabel *_summary = nullptr;
     QWidget *_list = nullptr;
-    QPointer<QWidget> _sheet; // the customer's sheet that is open, if one is
+    SheetRecord _sheet; // the customer's sheet that is open, if one is
     // The status change of each customer (the sheet is gone when it is
     // sent): never twice while it is held.
     QHash<QString, WriteControls> _changes;

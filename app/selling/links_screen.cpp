@@ -292,10 +292,8 @@ QCoro::Task<> LinksScreen::_show(QJsonObject link)
             if (self)
                 self->_delete(sheet, link, controls);
         };
-        if (self) {
-            self->_open = handle;
-            self->_openId = link.value(QStringLiteral("id"));
-        }
+        if (self)
+            self->_open.open(handle, QStringLiteral("id"), link.value(QStringLiteral("id")));
         return new LinkSheet(handle, link, _amount(link), canDelete, copied, remove);
     };
     co_await whileAlive(this, showSheet(builder, this, true));
@@ -359,13 +357,8 @@ void LinksScreen::_render()
 {
     _loaded.present(_body);
     // The sheet of a link the list no longer has closes: nothing of it is handed out.
-    if (_open && _open->sheet() && _loaded.data) {
-        bool listed = false;
-        for (const QJsonObject &link : fieldObjects(*_loaded.data, "items"))
-            listed = listed || link.value(QStringLiteral("id")) == _openId;
-        if (!listed)
-            _open->dismiss();
-    }
+    if (_loaded.data)
+        _open.listed(fieldObjects(*_loaded.data, "items"));
     _newButton->setVisible(_loaded.data && fieldTrue(*_loaded.data, "can_create"));
 
     QWidget *old = _list;

@@ -3,6 +3,7 @@
 #include "ui/common/form_save.h"
 #include "ui/common/list_page.h"
 #include "ui/common/sheet.h"
+#include "ui/common/sheet_record.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -56,9 +57,8 @@ private:
     static QString _amount(const QJsonObject &link);
 
     LoadedReply _loaded;
-    // The link sheet that shows, and the "id" of its link.
-    std::optional<SheetHandle> _open;
-    QJsonValue _openId;
+    // The link sheet that shows: closed once the list no longer has its link.
+    SheetRecord _open;
     // A link just made, shown in its sheet once the next load has answered.
     std::optional<QJsonValue> _made;
 

@@ -4,6 +4,7 @@
 #include "ui/common/navigator.h"
 #include "ui/common/overlays.h"
 #include "ui/common/sheet.h"
+#include "ui/common/sheet_record.h"
 #include "ui/common/theme.h"
 #include "ui/common/toast.h"
 #include "ui/common/wait.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFrame>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
@@ -466,6 +468,58 @@ private slots:
             },
             _root->top());
         QCOMPARE(test::await(std::move(task))->toString(), QStringLiteral("at once"));
+    }
+
+    // The sheet of one record of a list, given each answer of the list's
+    // load: it closes once the record is gone, else shows its newer copy.
+    void aRecordsSheetFollowsItsList_data()
+    {
+        QTest::addColumn<QList<QJsonObject>>("items");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("shown");
+        const auto link = [](const QJsonValue &id, const char *name) {
+            return QJsonObject{{"id", id}, {"name", QLatin1String(name)}};
+        };
+        QTest::newRow("still listed, changed") << QList<QJsonObject>{link(6, "Other"), link(7, "Now")} << true
+                                               << QStringLiteral("Now");
+        QTest::newRow("gone") << QList<QJsonObject>{link(6, "Other")} << false << QString();
+        QTest::newRow("an empty list") << QList<QJsonObject>{} << false << QString();
+        // The id as the service sent it: "7" is another record than 7.
+        QTest::newRow("the id as text") << QList<QJsonObject>{link(QStringLiteral("7"), "Text")} << false << QString();
+    }
+    void aRecordsSheetFollowsItsList()
+    {
+        QFETCH(QList<QJsonObject>, items);
+        QFETCH(bool, open);
+        QFETCH(QString, shown);
+        Desk::wide = true;
+        SheetRecord record;
+        QString show;
+        QCoro::Task<Answer> task = showSheet(
+            [&](SheetHandle handle) {
+                record.open(handle, QStringLiteral("id"), 7,
+                            [&show](const QJsonObject &now) { show = now.value(QStringLiteral("name")).toString(); });
+                return new QWidget;
+            },
+            _root->top());
+        QPointer<Sheet> sheet = openSheet(_window.get());
+        QVERIFY(sheet && record.sheet() == sheet);
+        QCOMPARE(record.id(), QJsonValue(7));
+
+        record.listed(items);
+        QCOMPARE(show, shown);
+        QCOMPARE(!sheet->isFinished(), open);
+        if (open) {
+            sheet->finish(std::nullopt);
+        } else {
+            QCOMPARE(record.sheet(), nullptr);
+            QCOMPARE(record.id(), QJsonValue(QJsonValue::Undefined));
+        }
+        QCOMPARE(test::await(std::move(task)), std::nullopt);
+        // Closed: a later answer shows nothing and closes nothing.
+        show.clear();
+        record.listed({QJsonObject{{"id", 7}, {"name", "Later"}}});
+        QVERIFY(show.isEmpty());
     }
 };
 

@@ -159,6 +159,12 @@ PaymentSettingsScreen::PaymentSettingsScreen(QWidget *parent) : QWidget(parent)
                 return _reloadPart(writes->phase(key) == Writes::Phase::checking ? part : QString());
             });
         }
+        // A save on its way, from here or from this page opened before,
+        // turns every other Save off until it is answered (or not).
+        connect(writes, &Writes::phaseChanged, this, [this](const QString &key) {
+            if (key.startsWith(QLatin1String("paysettings/save")))
+                _renderSaving();
+        });
     }
 
     _render();
@@ -244,7 +250,7 @@ QPushButton *PaymentSettingsScreen::_saveButton(const QString &part, const QStri
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *busy = new Busy(this);
     spinWhileBusy(button, busy);
-    // The busy flag enables its own button again: every button follows _saving instead.
+    // The busy flag enables its own button again: every button follows the saves instead.
     connect(busy, &Busy::changed, this, [this] { _renderSaving(); });
     _busy.insert(part, busy);
     _saveButtons.insert(part, button);
@@ -398,22 +404,35 @@ void PaymentSettingsScreen::_renderFee(const QJsonObject &fee)
     _shares->setEnabled(sharedOn);
 }
 
+QString PaymentSettingsScreen::saving() const
+{
+    const Writes *writes = Writes::instance();
+    for (auto it = _busy.cbegin(); writes && it != _busy.cend(); ++it)
+        if (it.value()->isBusy() &&
+            writes->phase(WriteOf(QStringLiteral("paysettings/save"), it.key()).key()) == Writes::Phase::sending)
+            return it.key();
+    return {};
+}
+
 void PaymentSettingsScreen::_renderSaving()
 {
     // The pressed button's Busy has taken its focus away before it turns off,
     // and gives it back as it lets go: the part saving follows its Busy, the
-    // others stay off while it saves. A part whose save is still held by
-    // the app's writes stays off.
+    // others stay off while its save is on its way. A part whose save is
+    // still held by the app's writes stays off.
+    const QString sending = saving();
     for (auto it = _saveButtons.cbegin(); it != _saveButtons.cend(); ++it)
-        it.value()->setEnabled((_saving.isEmpty() || _saving == it.key()) && !_busy.value(it.key())->isBusy());
+        it.value()->setEnabled((sending.isEmpty() || sending == it.key()) && !_busy.value(it.key())->isBusy());
 }
 
 QCoro::Task<> PaymentSettingsScreen::_save(QString part)
 {
     AppState *state = AppState::instance();
-    if (!state || !_saving.isEmpty())
+    if (!state)
         co_return;
-    _saving = part;
+    // Its button is off while another save is on its way: nothing to drop here.
+    if (const QString sending = saving(); !sending.isEmpty() && sending != part)
+        co_return;
     JsonBody body{{QStringLiteral("part"), part}};
     if (part == QLatin1String("methods")) {
         body.emplace_back(QStringLiteral("accept_mobile_money"), _acceptMobileMoney);
@@ -436,16 +455,9 @@ QCoro::Task<> PaymentSettingsScreen::_save(QString part)
     WriteEnds ends{this, _controls.value(part), WriteView::of(this)};
     // The send takes the part's Busy at once, which hands the focus on
     // before every other Save turns off.
-    QCoro::Task<std::optional<ApiResult>> sending = postFrom(std::move(ends), kept, std::move(body));
-    _renderSaving();
-    const auto reply = co_await std::move(sending);
-    if (!self)
+    const auto reply = co_await postFrom(std::move(ends), kept, std::move(body));
+    if (!self || !reply)
         co_return;
-    if (!reply) {
-        _saving.clear();
-        _renderSaving();
-        co_return;
-    }
     if (reply->ok()) {
         _data = reply->value();
         const QString bearer = fieldText(objectOf(*_data, "fee"), "bearer");
@@ -455,7 +467,6 @@ QCoro::Task<> PaymentSettingsScreen::_save(QString part)
     // Without an answer the writes load the part saved again, its button
     // held until then; what the member set in the other parts stays.
     toastWrite(this, *reply);
-    _saving.clear();
     _render();
 }
 

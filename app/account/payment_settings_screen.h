@@ -41,8 +41,9 @@ public:
 
     QString bearer() const { return _bearer; }
     int customerShare() const { return _customerShare; }
-    // The part being saved; empty while none is.
-    QString saving() const { return _saving; }
+    // The part whose save is on its way (from this page or one opened before);
+    // empty while none is.
+    QString saving() const;
     const std::optional<QJsonObject> &data() const { return _data; }
 
 protected:
@@ -72,7 +73,6 @@ private:
     std::optional<QString> _error;
     LoadOrder _order;
     bool _loading = true;
-    QString _saving;
     bool _acceptMobileMoney = false;
     bool _acceptPaymentLinks = false;
     bool _notifyReceived = false;

@@ -340,7 +340,8 @@ private slots:
 
     // Left while its save runs, the page still tells how the save ended,
     // and the page opened again holds that part's button, saying why, until
-    // it is known; the other parts can be saved meanwhile.
+    // it is known; the other parts wait for its answer, one save on its way
+    // at a time wherever it was sent from.
     void aSaveOutlivesThePage()
     {
         open(settings());
@@ -355,11 +356,12 @@ private slots:
         QLabel *note = _screen->findChild<QLabel *>(QStringLiteral("writeNote"));
         QVERIFY(note && note->isVisible());
         QCOMPARE(note->text(), uiText(QStringLiteral("write_sending")));
-        QVERIFY(saveButton("fee")->isEnabled());
+        QVERIFY(!saveButton("fee")->isEnabled());
         QTest::mouseClick(again, Qt::LeftButton);
         _f.release();
         QTRY_COMPARE(_f.toasts(), QStringList{uiText(QStringLiteral("saved"))});
         QTRY_VERIFY(again->isEnabled());
+        QVERIFY(saveButton("fee")->isEnabled());
         QVERIFY(!note->isVisible());
         QCOMPARE(_f.sent("POST", save).size(), std::size_t(1));
     }

@@ -120,6 +120,10 @@ struct KeptCase {
     // Why only the screen that sent it holds it, when so (each makes one of
     // its own): the paths that press it again do not run.
     QString ownScreen;
+    // The answers of the same path to the steps that lead to the write (a
+    // two-step start), and what a done answer brings besides its message.
+    QStringList stepsBefore;
+    QString done;
 };
 
 QString ok(const QString &fields)
@@ -2174,6 +2178,39 @@ private slots:
         codes.gone = QStringLiteral("4 backup codes left");
         QTest::newRow("new backup codes, Continue again") << codes;
 
+        // Two-step sign-in turned on from its setup page: its start
+        // answered, the code's answer brings the new backup codes.
+        KeptCase on;
+        on.open = [off = twoStep(false)](ScreenFixture &f) -> QWidget * {
+            f.reply("GET", "twofactor", off);
+            auto *screen = new TwoStepScreen;
+            f.navigator()->push(screen);
+            f.waitLoaded(screen);
+            return screen;
+        };
+        on.reach = [](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            QTest::mouseClick(named(screen, "turnOn"), Qt::LeftButton);
+            QWidget *setup = nullptr;
+            (void)QTest::qWaitFor(
+                [&] { return (setup = f.navigator()->top()) && setup->objectName() == QLatin1String("twoStepSetup"); }, 5000);
+            if (!setup || setup->objectName() != QLatin1String("twoStepSetup"))
+                return nullptr;
+            QTest::keyClicks(named<TextField>(setup, "password")->edit(), "siri");
+            QTest::mouseClick(named(setup, "main"), Qt::LeftButton);
+            if (!QTest::qWaitFor([setup] { return setup->findChild<QWidget *>(QStringLiteral("secondStage")); }, 5000))
+                return nullptr;
+            QTest::keyClicks(named<TextField>(setup, "code")->edit(), "123456");
+            return named(setup, "main");
+        };
+        on.leave = Leave::stay;
+        on.write = "twofactor/action";
+        on.check = "twofactor";
+        on.list = "twofactor";
+        on.stepsBefore = {ok(QStringLiteral(R"("method":"sms","message":"Sent")"))};
+        on.done = QStringLiteral(R"("backup_codes":["1111-2222","3333-4444"])");
+        on.ownScreen = QStringLiteral("Each setup page starts a turn-on of its own, and loads two-step sign-in again itself.");
+        QTest::newRow("two-step sign-in on, its code") << on;
+
         // A recurring plan paused on its page, behind its question, left with Back.
         const auto planAs = [](const char *status, const char *label) {
             return ok(QStringLiteral(R"("plan":{"customer_name":"Juma Ali","description":"School fees",)"
@@ -2475,17 +2512,23 @@ private:
     {
         begin(write);
         const QString message = QStringLiteral("Done for Asha.");
-        local::Reply held = done ? local::Reply::json(ok(QStringLiteral(R"("message":"%1")").arg(message)).toStdString())
+        const QString brings = write.done.isEmpty() ? QString() : QLatin1Char(',') + write.done;
+        local::Reply held = done ? local::Reply::json(ok(QStringLiteral(R"("message":"%1"%2)").arg(message, brings)).toStdString())
                                  : local::Reply::unanswered();
         held.held = true;
-        _f.reply("POST", write.write, held);
+        std::vector<local::Reply> posts;
+        for (const QString &step : write.stepsBefore)
+            posts.push_back(local::Reply::json(step.toStdString()));
+        posts.push_back(held);
+        _f.replies("POST", write.write, posts);
         QPointer<QWidget> screen = write.open(_f);
         QVERIFY(screen);
         _f.settle();
         QPointer<QWidget> button = write.reach(_f, screen);
         QVERIFY(button);
         press(write, button);
-        QTRY_COMPARE(int(_f.sent("POST", write.write).size()), 1);
+        const int posted = 1 + int(write.stepsBefore.size());
+        QTRY_COMPARE(int(_f.sent("POST", write.write).size()), posted);
         const std::size_t checks = _f.sent("GET", write.check).size();
         const std::size_t lists = _f.sent("GET", write.list).size();
         _f.state->signedOut();
@@ -2495,9 +2538,11 @@ private:
         for (const char *told : {"outcome_unknown", "outcome_unreachable", "outcome_checked", "saved", "write_done_unshown"})
             QVERIFY2(!_f.toasts().contains(uiText(QLatin1String(told))), told);
         QVERIFY(!_f.toasts().contains(message));
+        // Nor does anything it brings show over her window.
+        QVERIFY(!_f.dialog());
         QCOMPARE(_f.sent("GET", write.check).size(), checks);
         QCOMPARE(_f.sent("GET", write.list).size(), lists);
-        QCOMPARE(int(_f.sent("POST", write.write).size()), 1);
+        QCOMPARE(int(_f.sent("POST", write.write).size()), posted);
     }
 
     void begin(const KeptCase &write)

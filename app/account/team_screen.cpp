@@ -430,6 +430,8 @@ QCoro::Task<bool> TeamScreen::_load()
     if (!reply || !_loaded.take(ticket, *reply))
         co_return true;
     _render();
+    if (reply->ok())
+        _memberSheet.listed(fieldObjects(*_loaded.data, "items"));
     co_return reply->ok();
 }
 
@@ -440,7 +442,12 @@ QList<QJsonObject> TeamScreen::_roles() const
 
 QCoro::Task<> TeamScreen::_member(QJsonObject member)
 {
-    const SheetBuilder builder = [member](SheetHandle handle) -> QWidget * { return memberSheet(member, handle); };
+    const QPointer<TeamScreen> self(this);
+    const SheetBuilder builder = [self, member](SheetHandle handle) -> QWidget * {
+        if (self)
+            self->_memberSheet.open(handle, QStringLiteral("id"), member.value(QStringLiteral("id")));
+        return memberSheet(member, handle);
+    };
     const auto closed = co_await whileAlive(this, showSheet(builder, this));
     if (!closed || !*closed)
         co_return;

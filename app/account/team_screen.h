@@ -3,6 +3,7 @@
 #include "core/velmora_api.h"
 #include "ui/common/form_save.h"
 #include "ui/common/list_page.h"
+#include "ui/common/sheet_record.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -55,6 +56,7 @@ private:
     void _renderMembers(const QList<QJsonObject> &members);
 
     LoadedReply _loaded;
+    SheetRecord _memberSheet; // closed once the team no longer lists its member
     Busy *_acting = nullptr; // one posting action at a time; the next waits its turn
     WriteControls _controls; // _acting, following every change of the team
     LoadView *_body = nullptr;

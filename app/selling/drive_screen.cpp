@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -300,8 +301,11 @@ QCoro::Task<bool> DriveScreen::_load()
         co_return true;
     // An answer without its drive could never show one: a failure, not a spinner for ever.
     const bool readable = !reply->ok() || reply->value().value(QStringLiteral("drive")).isObject();
-    if (_loaded.take(ticket, readable ? *reply : ApiResult(VelmoraApi::unreadable(state->api.lang))))
+    if (_loaded.take(ticket, readable ? *reply : ApiResult(VelmoraApi::unreadable(state->api.lang)))) {
         _render();
+        if (reply->ok() && readable)
+            _pledgeSheet.listed(fieldObjects(_drive(), "pledge_list"));
+    }
     co_return reply->ok() && readable;
 }
 
@@ -373,7 +377,10 @@ QCoro::Task<> DriveScreen::_pledgeMenu(QJsonObject pledge)
     const QJsonObject drive = _drive();
     const bool canManage = fieldTrue(drive, "can_manage");
     const bool open = fieldTrue(drive, "open");
-    const SheetBuilder builder = [id = _id, pledge, canManage, open](SheetHandle handle) -> QWidget * {
+    const QPointer<DriveScreen> self(this);
+    const SheetBuilder builder = [self, id = _id, pledge, canManage, open](SheetHandle handle) -> QWidget * {
+        if (self)
+            self->_pledgeSheet.open(handle, QStringLiteral("id"), pledge.value(QStringLiteral("id")));
         return new PledgeMenu(handle, id, pledge, canManage, open);
     };
     const auto chosen = co_await whileAlive(this, showSheet(builder, this));

@@ -3,6 +3,7 @@
 #include "core/velmora_api.h"
 #include "ui/common/form_save.h"
 #include "ui/common/list_page.h"
+#include "ui/common/sheet_record.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -71,6 +72,7 @@ private:
 
     QString _id;
     LoadedReply _loaded; // the whole reply; its "drive" is shown
+    SheetRecord _pledgeSheet; // a pledge's menu: closed once the drive no longer lists it
 
     Busy *_busy = nullptr;
     WriteControls _controls; // of every action on the drive

@@ -512,13 +512,20 @@ QCoro::Task<> TeamScreen::_act(QString action, JsonBody fields, bool password)
         co_return;
     const QPointer<TeamScreen> page(this);
     const QPointer<QWidget> window(this->window());
-    // Known by its action and the member it acts on, or the number invited:
-    // the same change is not sent twice.
+    // Known by its action and the member it acts on, or the number invited
+    // (the e-mail when no number was typed): the same change is not sent
+    // twice, and two people invited by e-mail alone are not one.
     QJsonValue on = fields.empty() ? QJsonValue() : fields.front().second.value();
-    if (action == QLatin1String("invite"))
-        for (const auto &field : fields)
-            if (field.first == QLatin1String("phone"))
-                on = field.second.value();
+    if (action == QLatin1String("invite")) {
+        const auto typed = [&fields](const char *name) {
+            for (const auto &field : fields)
+                if (field.first == QLatin1String(name))
+                    return textForm(field.second.value());
+            return QString();
+        };
+        const QString phone = typed("phone");
+        on = phone.isEmpty() ? typed("email") : phone;
+    }
     const QString record = action + QLatin1Char(' ') + textForm(on);
     JsonBody body;
     body.emplace_back(QStringLiteral("action"), action);

@@ -622,6 +622,62 @@ private slots:
         QCOMPARE(int(actions().size()), 1);
     }
 
+    // An invitation is known by the number invited, or by the e-mail when
+    // no number was typed: one confirmed while another is on its way goes
+    // after it unless it invites the same person again.
+    void aSecondInvitationWhileOneIsOnItsWay_data()
+    {
+        QTest::addColumn<QString>("firstEmail");
+        QTest::addColumn<QString>("firstPhone");
+        QTest::addColumn<QString>("secondEmail");
+        QTest::addColumn<QString>("secondPhone");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<int>("sent");
+        const QString waits = QStringLiteral("This waits for the action before it to end, then it is sent.");
+        const QString held = QStringLiteral("Not sent again: it is on its way to Velmora already. Wait for its answer.");
+        QTest::newRow("two people by e-mail alone") << "asha@example.com" << "" << "baraka@example.com" << "" << waits << 2;
+        QTest::newRow("two numbers") << "" << "0712 345 678" << "" << "0713 111 222" << waits << 2;
+        QTest::newRow("the same number again") << "asha@example.com" << "0712 345 678" << "" << "0712 345 678" << held << 1;
+        QTest::newRow("the same e-mail again") << "asha@example.com" << "" << "asha@example.com" << "" << held << 1;
+    }
+    void aSecondInvitationWhileOneIsOnItsWay()
+    {
+        QFETCH(QString, firstEmail);
+        QFETCH(QString, firstPhone);
+        QFETCH(QString, secondEmail);
+        QFETCH(QString, secondPhone);
+        QFETCH(QString, told);
+        QFETCH(int, sent);
+        local::Reply slow = local::Reply::json(done.toStdString());
+        slow.held = true;
+        _f.replies("POST", "team/action", {slow, local::Reply::json(R"({"success":true,"message":"Invited."})")});
+        _f.reply("GET", "team", team({rehema}));
+        open();
+        const auto invite = [this](const QString &email, const QString &phone) {
+            QTRY_VERIFY(inviteButton()->isVisible());
+            inviteButton()->click();
+            QTRY_VERIFY(inviteSheet());
+            QTest::keyClicks(ScreenFixture::child<TextField>(inviteSheet(), "first_name")->edit(), QStringLiteral("Asha"));
+            QTest::keyClicks(ScreenFixture::child<TextField>(inviteSheet(), "email")->edit(), email);
+            QTest::keyClicks(ScreenFixture::child<TextField>(inviteSheet(), "phone")->edit(), phone);
+            ScreenFixture::child<QPushButton>(inviteSheet(), "send_invite")->click();
+            QStringList prompts;
+            answerPrompts({QStringLiteral("password:pw")}, &prompts);
+        };
+        invite(firstEmail, firstPhone);
+        QTRY_COMPARE(int(actions().size()), 1);
+        invite(secondEmail, secondPhone);
+        QTRY_VERIFY(_f.toasts().contains(told));
+        _f.release();
+        QTRY_COMPARE(int(actions().size()), sent);
+        _f.settle();
+        QCOMPARE(int(actions().size()), sent);
+        if (sent == 2) {
+            const QString body = lastBody();
+            QVERIFY2(body.contains(secondPhone.isEmpty() ? secondEmail : secondPhone), qPrintable(body));
+        }
+    }
+
     // The sample checks the owner's password and takes no sixth member.
     void aSampleTeamToItsLimit()
     {

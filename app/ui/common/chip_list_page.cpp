@@ -60,8 +60,8 @@ void ChipListPage::start()
     _newButton = new FloatingButton(QStringLiteral("add"), _look.newKey, this);
     connect(_newButton, &QPushButton::clicked, this, [this] { _create(); });
 
-    // A write of what the list shows, also from a form closed since, loads it again.
-    onWritten(this, {kindOfLoad(_look.query)}, [this] { load(); });
+    // A write of what the list shows, also from a form closed since, loads it
+    // again as the write's view (load), before the write is free: nothing more after.
     _render();
     load();
 }

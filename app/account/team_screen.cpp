@@ -152,7 +152,10 @@ QWidget *memberSheet(const QJsonObject &member, SheetHandle handle)
         column->addWidget(label);
     };
     line("roleLine", fieldText(member, "role_label") + QStringLiteral(" · ") + fieldText(member, "status_label"));
-    line("contactLine", fieldText(member, "phone") + QStringLiteral(" · ") + fieldText(member, "email"));
+    // A member invited by e-mail alone has no number: the line names what there is.
+    QStringList contact{fieldText(member, "phone"), fieldText(member, "email")};
+    contact.removeAll(QString());
+    line("contactLine", contact.join(QStringLiteral(" · ")));
     column->addSpacing(10);
 
     const bool suspended = fieldText(member, "status") == QLatin1String("suspended");

@@ -287,7 +287,7 @@ private slots:
         QTest::newRow("must change the password")
             << 1 << QStringList{"Cashier · Invited", "255745118203 · daudi@example.com"}
             << QStringList{"change_role", "send_new_password", "pause_member", "remove_member"};
-        QTest::newRow("suspended") << 2 << QStringList{"Accountant · Paused", " · joyce@example.com"}
+        QTest::newRow("suspended") << 2 << QStringList{"Accountant · Paused", "joyce@example.com"}
                                    << QStringList{"reactivate", "remove_member"};
     }
     void theMemberSheet()

@@ -249,6 +249,53 @@ private slots:
         (void)test::await(std::move(task));
     }
 
+    // A sheet opened again while a write it sent before is being checked
+    // holds that write's control, but its other controls still work (a
+    // plan's More time beside its held Remind); while an action of its own
+    // runs, a press on its content does nothing.
+    void aControlHeldByAFollowedWriteLeavesTheSheetUsable_data()
+    {
+        QTest::addColumn<bool>("following");
+        QTest::newRow("held by a write it follows") << true;
+        QTest::newRow("its own action runs") << false;
+    }
+    void aControlHeldByAFollowedWriteLeavesTheSheetUsable()
+    {
+        QFETCH(bool, following);
+        Desk::wide = true;
+        QPointer<QPushButton> send;
+        QPointer<QPushButton> other;
+        QPointer<Busy> busy;
+        int pressed = 0;
+        QCoro::Task<Answer> task = showSheet(
+            [&](SheetHandle) {
+                auto *widget = new QWidget;
+                auto *column = new QVBoxLayout(widget);
+                send = new QPushButton(QStringLiteral("Remind"), widget);
+                other = new QPushButton(QStringLiteral("More time"), widget);
+                busy = new Busy(widget, {send});
+                QObject::connect(other, &QPushButton::clicked, [&] { ++pressed; });
+                column->addWidget(send);
+                column->addWidget(other);
+                return widget;
+            },
+            _root->top());
+        Sheet *sheet = openSheet(_window.get());
+        QVERIFY(sheet && send && other);
+        QTRY_VERIFY(!sheet->opening());
+        Busy::Hold hold = following ? busy->takeFollowing(false) : busy->take();
+        QVERIFY(hold && busy->isBusy() && !send->isEnabled());
+        QCOMPARE(busy->acting(), !following);
+        clickAt(other, other->rect().center());
+        QCOMPARE(pressed, following ? 1 : 0);
+        hold.release();
+        QVERIFY(!busy->acting());
+        clickAt(other, other->rect().center());
+        QCOMPARE(pressed, following ? 2 : 1);
+        sheet->finish(std::nullopt);
+        (void)test::await(std::move(task));
+    }
+
     // The double click that opened a sheet must not close it with its second press.
     void theBackdropWaitsUntilTheSheetOpened_data()
     {

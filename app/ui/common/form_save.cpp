@@ -349,7 +349,7 @@ private:
                 bindText(_note.data(), heldText(phase, unreachable, done, false));
         }
         if (phase != Writes::Phase::none && !_hold)
-            _hold = making ? _busy->takeWhileMade() : _busy->take();
+            _hold = _busy->takeFollowing(making);
         else if (phase == Writes::Phase::none && _hold)
             _hold.release();
     }

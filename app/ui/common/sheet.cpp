@@ -323,7 +323,10 @@ bool Sheet::sending() const
     if (!_content)
         return false;
     const QList<Busy *> actions = _content->findChildren<Busy *>();
-    return std::any_of(actions.begin(), actions.end(), [](const Busy *busy) { return busy->isBusy(); });
+    // A control held only because it follows a write sent from elsewhere (this
+    // sheet opened again during its check) sends nothing: the rest of the
+    // sheet still takes presses.
+    return std::any_of(actions.begin(), actions.end(), [](const Busy *busy) { return busy->acting(); });
 }
 
 QRect Sheet::_panelGeometry() const

@@ -49,9 +49,10 @@ public:
     // While it slides in and for a double click's time after it was shown:
     // presses on the backdrop are ignored then.
     bool opening() const;
-    // While an action of its content runs (a Busy of the content is busy):
-    // its controls take no press, its buttons no key; Esc, the close button
-    // and a click beside still close it.
+    // While an action of its content runs (a Busy of the content is busy
+    // with an action of its own, not only held by a write it follows): its
+    // controls take no press, its buttons no key; Esc, the close button and
+    // a click beside still close it.
     bool sending() const;
 
     // Closes with the value (once); the sheet is then released, and the

@@ -92,6 +92,14 @@ Busy::Hold Busy::take()
     return Hold(this);
 }
 
+Busy::Hold Busy::takeFollowing(bool whileMade)
+{
+    Hold hold = whileMade ? takeWhileMade() : take();
+    if (hold)
+        _following = true;
+    return hold;
+}
+
 Busy::Hold Busy::takeWhileMade()
 {
     if (_busy)
@@ -148,6 +156,7 @@ QWidget *waitingPlace(QWidget *control, const QList<QPointer<QWidget>> &controls
 void Busy::_set(bool busy, bool tell)
 {
     _busy = busy;
+    _following = false;
     ++_changes;
     if (busy) {
         // A control that is disabled with the focus would hand it on down the

@@ -75,6 +75,13 @@ public:
 
     // A hold that makes the action busy, or an empty one when it is busy already.
     [[nodiscard]] Hold take();
+    // The same for a write the controls follow (followWrite), held by the
+    // app's writes and sent from elsewhere or from before: the controls are
+    // held, but no action of this screen runs.
+    [[nodiscard]] Hold takeFollowing(bool whileMade);
+    // Busy because an action of its own runs (a send from here), not only
+    // because it follows a write held elsewhere.
+    bool acting() const { return _busy && !_following; }
     // The same for a screen still being made (what it follows is held as it
     // opens): its controls are disabled at once, so no press gets through,
     // and `changed` is told from the event loop, once the screen is whole.
@@ -88,6 +95,7 @@ private:
     void _set(bool busy, bool tell = true);
 
     bool _busy = false;
+    bool _following = false; // held by a followed write only
     quint64 _changes = 0; // a `changed` told later is dropped after a newer change
     QList<QPointer<QWidget>> _controls;
     QPointer<QWidget> _focused; // held by a control when the action began

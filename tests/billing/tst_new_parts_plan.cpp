@@ -129,7 +129,8 @@ private slots:
         save()->click();
         QTRY_COMPARE(_f.navigator()->top(), plans.data());
         QTRY_COMPARE(int(_f.sent("GET", "parts?show=open&q=").size()), 2);
-        QVERIFY(_f.shownToast());
+        // The opener tells the outcome once the form has closed, a turn of the event loop later.
+        QTRY_VERIFY(_f.shownToast());
         QCOMPARE(_f.shownToast()->message(), QString());
         QVERIFY(!_f.shownToast()->isError());
     }

@@ -375,7 +375,10 @@ private slots:
         _f.release();
         QTRY_VERIFY(loads() >= 2);
         _f.settle();
-        QCOMPARE(int(posts().size()), second.isEmpty() ? 1 : 2);
+        if (second.isEmpty())
+            QCOMPARE(int(posts().size()), 1);
+        else // it goes once the first one's check has let go, a few turns of the event loop later
+            QTRY_COMPARE(int(posts().size()), 2);
         if (!second.isEmpty()) {
             QCOMPARE(QString::fromStdString(posts().back().body), second);
             QTRY_COMPARE(loads(), 3);

@@ -657,7 +657,10 @@ private slots:
         QCOMPARE(rows()->plan(0).value("id").type(), QJsonValue::Double);
         QCOMPARE(rows()->progress(0).left, QStringLiteral("Left: TSh 95,000"));
         for (const char *amount : {"45000", "50000"}) {
-            press(openSheet(), "record_cash");
+            QWidget *sheet = openSheet();
+            // The cash before is held until the plans show what Velmora has.
+            QTRY_VERIFY(sheet->findChild<QPushButton *>(QStringLiteral("record_cash"))->isEnabled());
+            press(sheet, "record_cash");
             QTest::keyClicks(waitDialog()->findChild<TextField *>(QStringLiteral("amount"))->edit(), QLatin1String(amount));
             QVERIFY(_f.clickInDialog(QStringLiteral("save")));
             // Its answer, after the note that it is on its way.

@@ -404,9 +404,16 @@ QCoro::Task<> DriveScreen::_pledgeMenu(QJsonObject pledge)
     }
 }
 
+// The write of `action` on this drive, known by the action and the drive.
+static WriteOf driveAction(const QString &action, const QString &id)
+{
+    return WriteOf(QStringLiteral("michango/action"), action + QLatin1Char(' ') + id);
+}
+
 QCoro::Task<> DriveScreen::_remindAll()
 {
-    if (_busy->isBusy())
+    // Nothing is asked while an action on this drive is held: the note says why.
+    if (pressHeld(this, _controls, driveAction(QStringLiteral("remind_all"), _id)))
         co_return;
     const QString question =
         fill(t("remind_all_confirm"), {{QStringLiteral("n"), QString::number(_owing())}});
@@ -417,6 +424,8 @@ QCoro::Task<> DriveScreen::_remindAll()
 
 QCoro::Task<> DriveScreen::_close()
 {
+    if (pressHeld(this, _controls, driveAction(QStringLiteral("close"), _id)))
+        co_return;
     const auto yes = co_await whileAlive(this, confirmDialog(this, t("close_drive_confirm"), t("close_drive")));
     if (yes && *yes)
         _act(QStringLiteral("close"));

@@ -450,10 +450,10 @@ private slots:
         QTRY_VERIFY(button("record_gift")->isEnabled());
     }
 
-    // An action confirmed while another is on its way waits its turn; a
-    // sign-out meanwhile ends it unsent, and the answer of the one on its
-    // way is told to nobody.
-    void aWaitingActionEndsWithTheSession()
+    // Close, in the page's menu, asks nothing while another action on the
+    // drive is on its way: the press says why and nothing is sent; a
+    // sign-out meanwhile tells the answer of the one on its way to nobody.
+    void closingWhileAnActionIsHeldAsksNothing()
     {
         _f.reply("GET", view, reply());
         _f.reply("POST", action, done, 200, ScreenFixture::untilReleased);
@@ -462,8 +462,14 @@ private slots:
         choose("remind_sms");
         QTRY_COMPARE(int(bodies().size()), 1);
         chooseInMenu("close_drive");
-        answer("confirm");
         QCoreApplication::processEvents();
+        QVERIFY(!_f.dialog());
+        QLabel *note = nullptr;
+        for (QLabel *each : _screen->findChildren<QLabel *>(QStringLiteral("writeNote")))
+            if (each->isVisible())
+                note = each;
+        const QString why = uiText(QStringLiteral("write_held_sending"));
+        QVERIFY2((note && note->text() == why) || _f.toasts().contains(why), qPrintable(_f.toasts().join('|')));
         QCOMPARE(int(bodies().size()), 1);
         _f.state->signedOut();
         _f.release();

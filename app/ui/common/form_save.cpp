@@ -558,6 +558,11 @@ bool sayHeld(QWidget *from, Busy *busy, const QString &key, bool followed)
 
 } // namespace
 
+bool pressHeld(QWidget *from, const WriteControls &controls, const WriteOf &write)
+{
+    return sayHeld(from, controls.busy, write.key());
+}
+
 static QCoro::Task<std::optional<ApiResult>> sendEnds(WriteEnds ends, QString key, QString path, Writes::Send send)
 {
     Writes *writes = Writes::instance();

@@ -122,6 +122,11 @@ QCoro::Task<std::optional<ApiResult>> sendFrom(WriteEnds ends, WriteOf write, Wr
 // The same for a post of `body`.
 QCoro::Task<std::optional<ApiResult>> postFrom(WriteEnds ends, WriteOf write, JsonBody body);
 
+// For an action asked before it is sent (a menu's entry behind a question):
+// whether a press on `write` from `controls` would be held, saying why as
+// postFrom does, so that no question is asked for what cannot be sent.
+bool pressHeld(QWidget *from, const WriteControls &controls, const WriteOf &write);
+
 // Whether the session `session` (Writes::session(), taken when the write was
 // sent) is still the one signed in: what a write brings back after an await
 // of its own (a toast after a reload, dataChanged, a sheet's close) is done

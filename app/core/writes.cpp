@@ -220,6 +220,13 @@ QCoro::Task<> Writes::_check(QString key, quint64 serial, quint64 attempt)
         for (auto &[view, reload] : shown)
             if (view)
                 loads.emplace_back(view, reload());
+        // A reload may have sent a write meanwhile: the entry is looked up again.
+        if (const auto trying = _held.find(key); trying != _held.end() && trying->attempt == attempt) {
+            trying->reloads.clear();
+            for (const auto &load : loads)
+                if (load.first)
+                    trying->reloads.push_back(load.first.data());
+        }
         bool checked = checkers.empty();
         for (auto &[view, load] : loads) {
             const QObject *asked = view.data();
@@ -244,6 +251,7 @@ QCoro::Task<> Writes::_check(QString key, quint64 serial, quint64 attempt)
     }
     still->phase = Phase::checking;
     still->unreachable = true;
+    still->reloads.clear();
     const std::size_t tries = still->tries++;
     emit checked(key, false);
     emit phaseChanged(key);
@@ -272,12 +280,13 @@ void Writes::_settle(const QString &key)
         return;
     const QString kind = held->route.kind;
     const bool answered = held->answered;
+    std::vector<const QObject *> loaded = std::move(held->reloads);
     _held.erase(held);
     if (!answered)
         emit checked(key, true);
     emit phaseChanged(key);
     if (!answered)
-        revise(kind);
+        _revise(kind, std::move(loaded));
 }
 
 namespace {
@@ -345,8 +354,11 @@ void Writes::_watch(QObject *view)
         return;
     connect(view, &QObject::destroyed, this, [this, view] {
         std::erase_if(_views, [view](const View &shown) { return shown.view == view; });
-        for (Entry &entry : _held)
+        for (Entry &entry : _held) {
             std::erase(entry.views, view);
+            std::erase(entry.reloads, view);
+        }
+        std::erase(_revisedLoaded, view);
     });
 }
 
@@ -397,12 +409,26 @@ void Writes::loadAnswered(const QString &kind, Ticket sent)
     revise(kind);
 }
 
-void Writes::revise(const QString &kind)
+void Writes::revise(const QString &kind, const QString &key)
+{
+    const auto held = key.isEmpty() ? _held.constEnd() : _held.constFind(key);
+    _revise(kind, held == _held.constEnd() ? std::vector<const QObject *>() : held->reloads);
+}
+
+void Writes::_revise(const QString &kind, std::vector<const QObject *> loaded)
 {
     if (kind.isEmpty())
         return;
     ++_revisions[kind];
+    // Only while it is told: a revision told from a list's reload is another's.
+    std::vector<const QObject *> before = std::exchange(_revisedLoaded, std::move(loaded));
     emit revised(kind);
+    _revisedLoaded = std::move(before);
+}
+
+bool Writes::loadedForRevision(const QObject *view) const
+{
+    return view && std::find(_revisedLoaded.begin(), _revisedLoaded.end(), view) != _revisedLoaded.end();
 }
 
 void Writes::endSession()

@@ -76,9 +76,16 @@ public:
     // waits only for its views to show it.
     bool done(const QString &key) const;
     // How many times the writes of `kind` have been known done (or settled).
-    // Moves the revision of `kind`: its lists load again.
-    void revise(const QString &kind);
+    // Moves the revision of `kind`: its lists load again. When the write of
+    // `key` moved it, the views that its check loads again now are not
+    // loaded a second time for it (loadedForRevision).
+    void revise(const QString &kind, const QString &key = {});
     int revision(const QString &kind) const { return _revisions.value(kind); }
+    // While `revised` is emitted: whether `view` is loaded again for the
+    // write that moved the kind (by its check that runs now, or by the try
+    // that settled it), so that a list that loads with each revision of its
+    // kind does not send the same load beside that one.
+    bool loadedForRevision(const QObject *view) const;
 
     // What sends one write: its post or upload through the client, with the
     // pass that only the writes hand out (VelmoraApi's post and upload take it).
@@ -177,6 +184,8 @@ private:
         std::size_t tries = 0;
         // The views its screen named (shownBy).
         std::vector<const QObject *> views;
+        // The views the try of its check that runs now loads again.
+        std::vector<const QObject *> reloads;
     };
     struct View {
         QObject *view = nullptr;
@@ -201,12 +210,16 @@ private:
     QCoro::Task<> _check(QString key, quint64 serial, quint64 attempt);
     // Lets go of the write `key`, known done or settled: the lists of its kind load again.
     void _settle(const QString &key);
+    // Moves the revision of `kind`; `loaded` were just loaded again for it.
+    void _revise(const QString &kind, std::vector<const QObject *> loaded);
 
     std::vector<View> _views;
 
     VelmoraApi &_api;
     QHash<QString, Entry> _held;
     QHash<QString, int> _revisions;
+    // The views loaded for the revision that is told now.
+    std::vector<const QObject *> _revisedLoaded;
     Ticket _clock = 0;
     quint64 _serial = 0;
     quint64 _session = 0;

@@ -12,7 +12,22 @@ using velmora::local::LocalService;
 using velmora::local::Reply;
 using velmora::test::keep;
 
+namespace {
+
+// A view of invoices: the load its reload gets, the one it says it gets,
+// whether it is said again and for the paths of the writes it shows, and
+// its one invoice (every one when empty).
+struct Shown {
+    QString gets;
+    QString says;
+    bool twice = false;
+    QString record;
+};
+
+} // namespace
+
 Q_DECLARE_METATYPE(Reply)
+Q_DECLARE_METATYPE(std::vector<Shown>)
 Q_DECLARE_METATYPE(std::vector<Reply>)
 
 class TestWrites : public QObject {
@@ -35,6 +50,12 @@ class TestWrites : public QObject {
     {
         ++_listLoads;
         const ApiResult reply = co_await _api->get(QStringLiteral("invoices?status=all"));
+        co_return reply.ok();
+    }
+    // A view's reload: a load of `path` that answered.
+    QCoro::Task<bool> _get(QString path)
+    {
+        const ApiResult reply = co_await _api->get(std::move(path));
         co_return reply.ok();
     }
     int sent(const char *method, const char *target) const
@@ -252,29 +273,140 @@ private slots:
         QCOMPARE(sent("GET", "support"), 0);
     }
 
-    // Each try of a check sends each of its loads once: a view said twice
-    // (its kind, and the paths of the writes it shows) reloads once, and a
-    // view whose reload is the check's own load is that load.
+    // Each try of a write's check sends each of its loads once: a view whose
+    // reload is the check's own load (and says so) is that load, a view said
+    // more than once reloads once, and the write stays held as unreached
+    // until every load of a try has answered. Failures are refusals here,
+    // which the client does not send again: each GET at the wire is a load.
+    void eachTryLoadsEachOnce_data()
+    {
+        QTest::addColumn<std::vector<Shown>>("views");
+        QTest::addColumn<std::vector<Reply>>("checks");
+        QTest::addColumn<std::vector<Reply>>("pages");
+        QTest::addColumn<int>("checkLoads");
+        QTest::addColumn<int>("pageLoads");
+        QTest::addColumn<int>("tries");
+        const Reply busy = Reply::json(R"({"success":false,"message":"Busy"})", 503);
+        const Reply list = Reply::json(R"({"success":true,"items":[]})");
+        const Reply page = Reply::json(R"({"success":true,"invoice":{}})");
+        const char *check = "invoices?status=all";
+        const char *view = "invoices/view?id=i9";
+        // The check's load fails once: it is tried again, held meanwhile.
+        QTest::newRow("a view whose load is the check's")
+            << std::vector<Shown>{{check, check}} << std::vector{busy, list} << std::vector{page} << 2 << 0 << 2;
+        QTest::newRow("a view that does not say its load: the check sends it first")
+            << std::vector<Shown>{{check, {}}} << std::vector{busy, list} << std::vector{page} << 3 << 0 << 2;
+        QTest::newRow("a view said twice and for the paths it shows")
+            << std::vector<Shown>{{check, check, true}} << std::vector{busy, list} << std::vector{page} << 2 << 0 << 2;
+        QTest::newRow("the list and the record's page, the list the check's load")
+            << std::vector<Shown>{{check, check}, {view, view, false, QStringLiteral("i9")}} << std::vector{busy, list}
+            << std::vector{page} << 2 << 2 << 2;
+        // The list answers the check at once; the page fails once.
+        QTest::newRow("the record's page fails though the check's load answered")
+            << std::vector<Shown>{{check, check}, {view, view, false, QStringLiteral("i9")}} << std::vector{list}
+            << std::vector{busy, page} << 2 << 2 << 2;
+        // A page of another invoice is not loaded again for it.
+        QTest::newRow("the page of another record")
+            << std::vector<Shown>{{check, check}, {"invoices/view?id=i8", "invoices/view?id=i8", false, QStringLiteral("i8")}}
+            << std::vector{list} << std::vector{page} << 1 << 0 << 1;
+    }
     void eachTryLoadsEachOnce()
     {
-        _service.script("POST", "/api/app/invoices/create", Reply::unanswered());
-        _service.script("GET", "/api/app/invoices?status=all",
-                        std::vector{Reply::unanswered(), Reply::unanswered(), Reply::json(R"({"success":true,"items":[]})")});
-        QObject view;
-        _writes->showsRecord(&view, QStringLiteral("invoices"), {}, [this] { return _listLoad(); },
-                             QStringLiteral("invoices?status=all"));
-        _writes->showsWrites(&view, {QStringLiteral("invoices/")}, [this] { return _listLoad(); });
-        QSignalSpy checked(_writes.get(), &Writes::checked);
+        QFETCH(std::vector<Shown>, views);
+        QFETCH(std::vector<Reply>, checks);
+        QFETCH(std::vector<Reply>, pages);
+        QFETCH(int, checkLoads);
+        QFETCH(int, pageLoads);
+        QFETCH(int, tries);
+        const QString key = Writes::key(QStringLiteral("invoices/cancel"), QStringLiteral("i9"));
+        _service.script("POST", "/api/app/invoices/cancel", Reply::unanswered());
+        _service.script("GET", "/api/app/invoices?status=all", checks);
+        _service.script("GET", "/api/app/invoices/view?id=i9", pages);
+        _service.script("GET", "/api/app/invoices/view?id=i8", pages);
+        std::vector<std::unique_ptr<QObject>> objects;
+        for (const Shown &shown : views) {
+            objects.push_back(std::make_unique<QObject>());
+            QObject *view = objects.back().get();
+            const auto reload = [this, path = shown.gets] { return _get(path); };
+            _writes->showsRecord(view, QStringLiteral("invoices"), shown.record, reload, shown.says);
+            if (shown.twice) {
+                _writes->showsRecord(view, QStringLiteral("invoices"), shown.record, reload, shown.says);
+                _writes->showsWrites(view, {QStringLiteral("invoices/")}, reload);
+            }
+        }
+        // While a try could not reach Velmora the write is held as such, and
+        // the same write sends nothing.
+        std::vector<bool> reached;
+        connect(_writes.get(), &Writes::checked, this, [&](const QString &checked, bool answered) {
+            QCOMPARE(checked, key);
+            reached.push_back(answered);
+            if (!answered) {
+                QVERIFY(_writes->unreachable(key));
+                QCOMPARE(_writes->phase(key), Writes::Phase::checking);
+                std::optional<std::optional<ApiResult>> again;
+                keep(_writes->post(key, QStringLiteral("invoices/cancel"), {}), &again);
+                QVERIFY(again && !*again);
+            }
+        });
         std::optional<std::optional<ApiResult>> done;
-        keep(_create(), &done);
+        keep(_writes->post(key, QStringLiteral("invoices/cancel"), {}), &done);
         QTRY_VERIFY(done);
-        QTRY_COMPARE(_writes->phase(QStringLiteral("invoices/create")), Writes::Phase::none);
-        // The first try could not reach Velmora (its load and the load's own
-        // second attempt), the second answered: one load each.
-        QCOMPARE(_listLoads, 2);
-        QCOMPARE(sent("GET", "invoices?status=all"), 3);
-        QCOMPARE(checked.size(), 2);
-        QCOMPARE(checked.last().at(1).toBool(), true);
+        QTRY_COMPARE(_writes->phase(key), Writes::Phase::none);
+        std::vector<bool> expected(std::size_t(tries - 1), false);
+        expected.push_back(true);
+        QCOMPARE(reached, expected);
+        QCOMPARE(sent("GET", "invoices?status=all"), checkLoads);
+        QCOMPARE(sent("GET", "invoices/view?id=i9"), pageLoads);
+        QCOMPARE(sent("GET", "invoices/view?id=i8"), 0);
+        QCOMPARE(sent("POST", "invoices/cancel"), 1);
+    }
+
+    // A list that loads again with each revision of its kind and is also a
+    // view of the write is not sent its load a second time: while the
+    // revision is told it reads as loaded for it, whether the write was
+    // settled by its try (no answer) or moved by its sender once done.
+    void aRevisionIsNotLoadedTwiceByTheViewsOfItsWrite_data()
+    {
+        QTest::addColumn<Reply>("write");
+        QTest::newRow("no answer, settled by its check") << Reply::unanswered();
+        QTest::newRow("done, its sender moves the kind") << Reply::json(R"({"success":true})");
+    }
+    void aRevisionIsNotLoadedTwiceByTheViewsOfItsWrite()
+    {
+        QFETCH(Reply, write);
+        const bool answered = write.mode == Reply::Mode::Answer;
+        const QString key = Writes::key(QStringLiteral("invoices/cancel"), QStringLiteral("i9"));
+        _service.script("POST", "/api/app/invoices/cancel", write);
+        Reply page = Reply::json(R"({"success":true,"invoice":{}})");
+        page.held = answered;
+        _service.script("GET", "/api/app/invoices/view?id=i9", page);
+        _service.script("GET", "/api/app/invoices?status=all", Reply::json(R"({"success":true,"items":[]})"));
+        QObject view;
+        QObject other;
+        _writes->showsRecord(&view, QStringLiteral("invoices"), QStringLiteral("i9"),
+                             [this] { return _get(QStringLiteral("invoices/view?id=i9")); });
+        _writes->showsRecord(&other, QStringLiteral("invoices"), QStringLiteral("i8"),
+                             [this] { return _get(QStringLiteral("invoices/view?id=i8")); });
+        std::vector<std::pair<bool, bool>> told;
+        connect(_writes.get(), &Writes::revised, this, [&] {
+            told.emplace_back(_writes->loadedForRevision(&view), _writes->loadedForRevision(&other));
+        });
+        std::optional<std::optional<ApiResult>> done;
+        keep(_writes->post(key, QStringLiteral("invoices/cancel"), {}), &done);
+        QTRY_VERIFY(done);
+        if (answered) {
+            // The view's reload is on its way: the kind moves meanwhile.
+            QTRY_COMPARE(sent("GET", "invoices/view?id=i9"), 1);
+            _writes->revise(QStringLiteral("invoices"), key);
+            _service.release();
+        }
+        QTRY_COMPARE(_writes->phase(key), Writes::Phase::none);
+        QCOMPARE(told, (std::vector<std::pair<bool, bool>>{{true, false}}));
+        QVERIFY(!_writes->loadedForRevision(&view));
+        // Another revision of the kind is told to every list.
+        _writes->revise(QStringLiteral("invoices"), key);
+        QCOMPARE(told.back(), std::make_pair(false, false));
+        QCOMPARE(sent("GET", "invoices/view?id=i9"), 1);
     }
     // A view that checks the write and goes before it answered settles nothing:
     // the next try sends the check's load itself.

@@ -185,7 +185,7 @@ static QCoro::Task<std::optional<ApiResult>> sendKept(QWidget *context, QString 
     // The screen that sent it went meanwhile: the member still learns how it
     // ended, and the lists of what it changed load again.
     if (reply->ok()) {
-        writes->revise(Writes::routeOf(path).kind);
+        writes->revise(Writes::routeOf(path).kind, key);
         if (QWidget *over = outcomeWindow(window)) {
             const QString message = fieldText(reply->value(), "message");
             tellLate(over, message.isEmpty() ? uiText(QStringLiteral("saved")) : message, false);
@@ -380,6 +380,9 @@ public:
         owner->installEventFilter(this);
         connect(Writes::instance(), &Writes::revised, this, [this](const QString &kind) {
             if (!_kinds.isEmpty() && !_kinds.contains(kind))
+                return;
+            // A page that is also a view of the write is loaded again by it already.
+            if (const Writes *writes = Writes::instance(); writes && writes->loadedForRevision(_owner))
                 return;
             _stale = true;
             _reloadIfDue();

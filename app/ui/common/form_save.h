@@ -158,7 +158,8 @@ void followWrite(Busy *busy, const WriteOf &write, QWidget *below);
 // unknown outcome was settled, while `owner` lives: at once while it shows,
 // else once when it shows again.
 // With `busy`, not while it is held (a write of the owner's own reloads it
-// itself, and a newer load would replace that one): once it is free.
+// itself, and a newer load would replace that one): once it is free. Not
+// for a write that loads `owner` again as its view (Writes::showsRecord).
 void onWritten(QWidget *owner, QStringList kinds, std::function<void()> reload, Busy *busy = nullptr);
 // The kind of what a load of `path` shows: its first part ("invoices" of
 // "invoices?status=open", "support" of "support/view?id=7").

@@ -89,7 +89,8 @@ DocumentsScreen::DocumentsScreen(QWidget *parent) : QWidget(parent)
     // The view of the documents: an upload ends once this list shows what
     // Velmora has, and is held until then.
     if (Writes *writes = Writes::instance())
-        writes->showsRecord(this, QStringLiteral("documents"), QString(), [this] { return _load(); });
+        writes->showsRecord(this, QStringLiteral("documents"), QString(), [this] { return _load(); },
+                            QStringLiteral("documents"));
     _render();
     _load();
 }

@@ -157,7 +157,7 @@ PaymentSettingsScreen::PaymentSettingsScreen(QWidget *parent) : QWidget(parent)
             const QString key = WriteOf(QStringLiteral("paysettings/save"), part).key();
             writes->showsRecord(this, QStringLiteral("paysettings"), part, [this, writes, key, part] {
                 return _reloadPart(writes->phase(key) == Writes::Phase::checking ? part : QString());
-            });
+            }, QStringLiteral("paysettings"));
         }
         // A save on its way, from here or from this page opened before,
         // turns every other Save off until it is answered (or not).

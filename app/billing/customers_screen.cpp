@@ -197,7 +197,8 @@ CustomersScreen::CustomersScreen(QWidget *parent) : QWidget(parent)
     // The view of every customer: a change of one's status ends once this
     // list (and the customer's sheet open over it) shows what Velmora has.
     if (Writes *writes = Writes::instance())
-        writes->showsRecord(this, QStringLiteral("customers"), QString(), [this] { return _load(); });
+        writes->showsRecord(this, QStringLiteral("customers"), QString(), [this] { return _load(); },
+                            QStringLiteral("customers"));
     page->addWidget(_body, 1);
 
     _render();

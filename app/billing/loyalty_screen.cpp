@@ -217,10 +217,6 @@ LoyaltyScreen::LoyaltyScreen(QWidget *parent) : QWidget(parent)
 
     _body = setUpListPage(this, pageBar(QStringLiteral("loyalty")), QStringLiteral("loyaltyList"), content,
                           [this] { _load(); });
-    // A reward whose outcome was known later (its answer lost, or given from
-    // this page opened before): the figures and the card as Velmora has them.
-    if (Writes *writes = Writes::instance())
-        writes->showsRecord(this, QStringLiteral("loyalty"), QString(), [this] { return _shown(); });
     _render();
     _load();
 }
@@ -239,8 +235,15 @@ QCoro::Task<bool> LoyaltyScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return true;
+    const QString path = QStringLiteral("loyalty?sort=") + urlValue(_sort);
+    // A reward whose outcome was known later (its answer lost, or given from
+    // this page opened before): the figures and the card as Velmora has them.
+    // Said with each load's order: the check of a write waits for this load
+    // when it is its own.
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, QStringLiteral("loyalty"), QString(), [this] { return _shown(); }, path);
     const LoadOrder::Ticket ticket = _loaded.begin();
-    const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("loyalty?sort=") + urlValue(_sort)));
+    const auto reply = co_await whileAlive(this, state->api.get(path));
     if (!reply)
         co_return true;
     if (!_loaded.take(ticket, *reply))

@@ -238,7 +238,7 @@ MyQr::MyQr(QWidget *parent) : QWidget(parent)
     // held until this page shows what Velmora has: the address it hands
     // out is never an old one the service may no longer have.
     if (Writes *writes = Writes::instance())
-        writes->showsRecord(this, QStringLiteral("qr"), QString(), [this] { return _load(); });
+        writes->showsRecord(this, QStringLiteral("qr"), QString(), [this] { return _load(); }, QStringLiteral("qr"));
     _render();
     _load();
 }

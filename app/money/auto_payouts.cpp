@@ -130,7 +130,8 @@ public:
             if (_view)
                 _followsPage = true;
             else
-                writes->showsRecord(this, QStringLiteral("withdraw"), QString(), [this] { return _reload(); });
+                writes->showsRecord(this, QStringLiteral("withdraw"), QString(), [this] { return _reload(); },
+                                    QStringLiteral("withdraw"));
         }
     }
 

@@ -221,7 +221,8 @@ VerifiedStatementsScreen::VerifiedStatementsScreen(QWidget *parent) : QWidget(pa
     // A code made or stopped, from here or from this screen opened before,
     // is held until this page shows the codes Velmora has.
     if (Writes *writes = Writes::instance())
-        writes->showsRecord(this, QStringLiteral("statements"), QString(), [this] { return _load(); });
+        writes->showsRecord(this, QStringLiteral("statements"), QString(), [this] { return _load(); },
+                            QStringLiteral("statements/checks"));
 
     _render();
     _load();

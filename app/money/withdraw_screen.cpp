@@ -149,7 +149,8 @@ WithdrawScreen::WithdrawScreen(QWidget *parent) : QWidget(parent)
     // from this page opened before, are held until it shows the balance
     // and the history Velmora has.
     if (Writes *writes = Writes::instance())
-        writes->showsRecord(this, QStringLiteral("withdraw"), QString(), [this] { return _load(); });
+        writes->showsRecord(this, QStringLiteral("withdraw"), QString(), [this] { return _load(); },
+                            QStringLiteral("withdraw"));
     // Opened again while a withdrawal is checked: said over a failed load too.
     _body->followWrite(QStringLiteral("withdraw/*"));
 

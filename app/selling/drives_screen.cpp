@@ -294,8 +294,6 @@ MichangoScreen::MichangoScreen(QWidget *parent) : QWidget(parent)
     // The grid takes the whole width: its third column needs 1250 pixels.
     _body = setUpListPage(this, pageBar(QStringLiteral("michango")), QStringLiteral("driveList"), content,
                           [this] { _load(); }, QWIDGETSIZE_MAX);
-    if (Writes *writes = Writes::instance())
-        writes->showsRecord(this, QStringLiteral("michango"), QString(), [this] { return _shown(); });
 
     _newButton = new FloatingButton(QStringLiteral("add"), QStringLiteral("new_drive"), this);
     _newButton->setObjectName(QStringLiteral("new_drive"));
@@ -319,9 +317,13 @@ QCoro::Task<bool> MichangoScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return true;
+    const QString path = QStringLiteral("michango?status=") + urlValue(_status);
+    // Said with each load's chip: the check of a write waits for this load
+    // when it is its own.
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, QStringLiteral("michango"), QString(), [this] { return _shown(); }, path);
     const LoadOrder::Ticket ticket = _loaded.begin();
-    const auto reply =
-        co_await whileAlive(this, state->api.get(QStringLiteral("michango?status=") + urlValue(_status)));
+    const auto reply = co_await whileAlive(this, state->api.get(path));
     if (!reply)
         co_return true;
     if (_loaded.take(ticket, *reply))

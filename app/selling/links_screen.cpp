@@ -229,7 +229,7 @@ LinksScreen::LinksScreen(QWidget *parent) : QWidget(parent)
                           [this] { _load(); }, QWIDGETSIZE_MAX);
     // A write of a link is settled only once this page shows what the service has.
     if (Writes *writes = Writes::instance())
-        writes->showsRecord(this, QStringLiteral("links"), QString(), [this] { return _load(); });
+        writes->showsRecord(this, QStringLiteral("links"), QString(), [this] { return _load(); }, QStringLiteral("links"));
 
     _newButton = new FloatingButton(QStringLiteral("add_link"), QStringLiteral("new_link"), this);
     _newButton->setObjectName(QStringLiteral("new_link"));

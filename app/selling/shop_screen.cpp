@@ -162,9 +162,6 @@ ShopScreen::ShopScreen(QWidget *parent) : QWidget(parent)
     connect(_addButton, &QPushButton::clicked, this, [this] { _product({}); });
 
     if (Writes *writes = Writes::instance()) {
-        // What every write of the shop changes shows here: it is settled
-        // only once this page has loaded what the service has.
-        writes->showsRecord(this, QStringLiteral("shop"), QString(), [this] { return _load(); });
         connect(writes, &Writes::phaseChanged, this, [this](const QString &key) {
             if (key.startsWith(QLatin1String("shop/order#")))
                 _followOrders();
@@ -339,8 +336,14 @@ QCoro::Task<bool> ShopScreen::_load()
     AppState *state = AppState::instance();
     if (!state)
         co_return true;
+    const QString path = QStringLiteral("shop?show=") + urlValue(_filter);
+    // What every write of the shop changes shows here: it is settled only
+    // once this page has loaded what the service has. Said with each load's
+    // filter: the check of a write waits for this load when it is its own.
+    if (Writes *writes = Writes::instance())
+        writes->showsRecord(this, QStringLiteral("shop"), QString(), [this] { return _load(); }, path);
     const LoadOrder::Ticket ticket = _loaded.begin();
-    const auto reply = co_await whileAlive(this, state->api.get(QStringLiteral("shop?show=") + urlValue(_filter)));
+    const auto reply = co_await whileAlive(this, state->api.get(path));
     if (!reply)
         co_return true;
     // A load that a newer one overtook (another chip) is dropped, its failure too.

@@ -270,7 +270,8 @@ TwoStepScreen::TwoStepScreen(QWidget *parent) : QWidget(parent)
     // The view of two-step sign-in: new codes or a turn-off end once this
     // page shows what Velmora has, and are held until then.
     if (Writes *writes = Writes::instance())
-        writes->showsRecord(this, QStringLiteral("twofactor"), QString(), [this] { return _load(); });
+        writes->showsRecord(this, QStringLiteral("twofactor"), QString(), [this] { return _load(); },
+                            QStringLiteral("twofactor"));
     column->addStretch(1);
     scroll->setWidget(content);
 

@@ -502,8 +502,8 @@ private slots:
         // Told it may have been done, or already that what Velmora has is shown.
         QTRY_VERIFY(_f.toasts() == QStringList{"No answer came from Velmora. It may have been done: what Velmora has shows here once it has been checked."}
                     || _f.toasts() == QStringList{"Checked with Velmora: what it has is shown now."});
-        // The screen's load, and the app's own that settles the write.
-        QTRY_VERIFY(loads() >= 3);
+        // The screen's load again, which is the one that settles the write.
+        QTRY_VERIFY(loads() >= 2);
         QTRY_VERIFY(_screen->findChild<Tile *>(QStringLiteral("withdrawal")));
         // The views of it loaded through the writes: no counter's move, which
         // would load every screen again for an outcome not known yet.
@@ -528,7 +528,7 @@ private slots:
         QTRY_VERIFY(*failedChecks >= 2);
         QVERIFY(!formButton("submit")->isEnabled());
 
-        // Velmora answers the check; the page's load after it waits for the test.
+        // Velmora answers the check, the page's own load, once the test lets it.
         const auto letGo = qScopeGuard([this] { _f.release(); });
         const std::string taken =
             text(merged(reply(R"({"balance":{"available":45000},"maximum":45000})"),
@@ -538,8 +538,8 @@ private slots:
         local::Reply held = local::Reply::json(taken);
         held.held = true;
         const int before = loads();
-        _f.replies("GET", "withdraw", {local::Reply::json(taken), held, local::Reply::json(taken)});
-        QTRY_VERIFY(loads() >= before + 2);
+        _f.replies("GET", "withdraw", {held, local::Reply::json(taken)});
+        QTRY_VERIFY(loads() >= before + 1);
         QVERIFY(!formButton("submit")->isEnabled());
         QVERIFY(!_screen->findChild<Tile *>(QStringLiteral("withdrawal")));
 

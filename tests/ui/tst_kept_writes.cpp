@@ -2627,8 +2627,11 @@ private:
             if (write.list != write.check)
                 _f.reply("GET", write.list, write.listed);
         }
+        const QPointer<QWidget> first = screen;
         sameAgain(write, screen, {uiText(QStringLiteral("outcome_unreachable")), uiText(QStringLiteral("write_checking"))},
                   screenAgain);
+        // A screen opened again meanwhile sent its own load of what the check loads.
+        const bool openedAgain = screen != first;
         if (QTest::currentTestFailed())
             return;
 
@@ -2640,8 +2643,26 @@ private:
         // What a screen made again scripted for itself goes: its reload shows what Velmora has.
         if (write.list == write.check)
             _f.reply("GET", write.list, write.listed);
+        // Each try sends the check's load once: once its answer goes, the
+        // try that settles the write sends it no more (a view whose load it
+        // is says so, and is that load). Told apart only where that answer
+        // went to the try that settles it: no screen of the row sent the
+        // same load meanwhile and no try failed after it.
+        const std::size_t answering = _f.sent("GET", write.check).size();
+        std::optional<std::size_t> settled;
+        bool failedAfter = false;
+        const QMetaObject::Connection settling =
+            connect(Writes::instance(), &Writes::checked, this, [&](const QString &, bool reached) {
+                if (!reached)
+                    failedAfter = true;
+                else if (!settled)
+                    settled = _f.sent("GET", write.check).size();
+            });
         _f.release();
         QTRY_VERIFY(reads(QStringLiteral("outcome_checked")));
+        disconnect(settling);
+        if (settled && !failedAfter && !openedAgain && !screenAgain)
+            QCOMPARE(*settled, answering);
         if (write.view)
             screen = write.view(_f);
         else if (write.leave == Leave::elsewhere || !screen || !screen->isVisible())

@@ -134,9 +134,10 @@ void DetailPage::start()
     followWrite(_busy, actions, note);
     _body->followWrite(actions);
     // Loaded again by the writes when one of this record ends, which stays
-    // held until this load has answered.
+    // held until this load has answered (the check of one without an answer
+    // waits for it in place of sending the same load, when it is its own).
     if (Writes *writes = Writes::instance())
-        writes->showsRecord(this, kindOfLoad(_look.query), _id, [this] { return load(); });
+        writes->showsRecord(this, kindOfLoad(_look.query), _id, [this] { return load(); }, _look.query + urlValue(_id));
     _render();
     load();
 }

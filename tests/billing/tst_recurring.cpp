@@ -371,6 +371,29 @@ private slots:
         QVERIFY(!_f.shownToast());
     }
 
+    // A chip whose load fails shows its failure and Try again in place of
+    // the rows of the chip before, under the chips.
+    void aChipsFailedLoadTakesTheRowsPlace()
+    {
+        _f.reply("GET", activeList, listReply({plan("p1", "Juma")}));
+        const std::string paused = "recurring?show=paused";
+        _f.reply("GET", paused, serverDown, 500);
+        open();
+        QTRY_COMPARE(customers(), QStringList{"Juma"});
+        QTest::mouseClick(chips()->chip(QStringLiteral("paused")), Qt::LeftButton);
+        auto *error = ScreenFixture::child<LoadError>(_screen, "chipError");
+        QTRY_VERIFY(error->isVisible());
+        QVERIFY(customers().isEmpty());
+        QVERIFY(!bands()->isVisible());
+        QVERIFY(chips()->isVisible());
+        QVERIFY(!error->messageLabel()->text().isEmpty());
+        _f.reply("GET", paused, listReply({plan("p2", "Rehema", "paused")}));
+        error->retryButton()->click();
+        QTRY_COMPARE(customers(), QStringList{"Rehema"});
+        QVERIFY(!error->isVisible());
+        QVERIFY(bands()->isVisible());
+    }
+
     // Against the sample business: a new plan is set up and waits; an active
     // plan is paused and resumed, the list following each closing of its page.
     void aSamplePlanCreatedPausedAndResumed()

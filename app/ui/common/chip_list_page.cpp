@@ -7,6 +7,7 @@
 #include "core/writes.h"
 #include "ui/common/desk.h"
 #include "ui/common/floating_button.h"
+#include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
 #include "ui/common/page_scroll.h"
 #include "ui/common/page_value.h"
@@ -14,6 +15,7 @@
 #include "ui/common/wait.h"
 
 #include <QEvent>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -49,6 +51,14 @@ void ChipListPage::start()
         load();
     });
     _column->addWidget(_chips);
+    // A chip whose load failed shows the failure in place of another chip's rows.
+    _chipError = new LoadError(QString(), [this] {
+        _chipError->retryButton()->setEnabled(false);
+        load();
+    }, content);
+    _chipError->setObjectName(QStringLiteral("chipError"));
+    _chipError->hide();
+    _column->addWidget(_chipError);
     _buildList();
     _column->addStretch(1);
     _scroll->setWidget(content);
@@ -97,12 +107,19 @@ QCoro::Task<bool> ChipListPage::load()
     // in place of sending its own beside it.
     if (Writes *writes = Writes::instance())
         writes->showsRecord(this, kindOfLoad(_look.query), QString(), [this] { return _written(); }, path);
+    const QString filter = _filter;
     const LoadOrder::Ticket ticket = _loaded.begin();
     const auto reply = co_await whileAlive(this, state->api.get(path));
     if (!reply || !_loaded.take(ticket, *reply))
         co_return true;
-    if (reply->ok())
+    if (reply->ok()) {
         _takeItems(fieldObjects(*_loaded.data, "items"));
+        _itemsOf = filter;
+    } else if (_itemsOf && *_itemsOf != filter) {
+        // The rows of another chip are not this one's.
+        _takeItems({});
+        _itemsOf.reset();
+    }
     _render();
     co_return reply->ok();
 }
@@ -122,6 +139,12 @@ void ChipListPage::_render()
 {
     _loaded.present(_body);
     const std::optional<QJsonObject> &data = _loaded.data;
+    const bool failed = data && _loaded.error && !_itemsOf;
+    if (failed)
+        _chipError->setMessage(*_loaded.error);
+    _chipError->retryButton()->setEnabled(true);
+    _chipError->setVisible(failed);
+    _list->setVisible(!failed);
     _showFigures(data ? data->value(QStringLiteral("stats")).toObject() : QJsonObject());
     _newButton->setVisible(data && fieldTrue(*data, "can_manage"));
 }

@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace velmora {
 
 class FloatingButton;
+class LoadError;
 class LoadView;
 
 // A page of one list chosen by chips: its bar, the figures its screen puts
@@ -90,6 +91,8 @@ private:
     QScrollArea *_scroll = nullptr;
     QVBoxLayout *_column = nullptr;
     ChoiceChips *_chips = nullptr;
+    LoadError *_chipError = nullptr;
+    std::optional<QString> _itemsOf; // the chip whose rows the list holds
     QWidget *_list = nullptr;
     FloatingButton *_newButton = nullptr;
 };

@@ -143,11 +143,19 @@ private:
                                   inactive ? QStringLiteral("mark_active") : QStringLiteral("mark_inactive"),
                                   inactive ? QStringLiteral("person") : QStringLiteral("person_off"), colour,
                                   [handle, status] { handle.close(status); }, this);
-            setTextTone(row->titleLabel(), inactive ? TextTone::done : TextTone::failed);
             _column->addWidget(row);
             // Held while a change of this customer's status is on its way or
-            // being checked, also from a sheet opened before, saying why.
-            followWrite(new Busy(row, {row}), WriteOf(QStringLiteral("customers/status"), fieldText(c, "key")), row);
+            // being checked, also from a sheet opened before, saying why; it
+            // then looks off as any held control, not in its colour.
+            auto *held = new Busy(row, {row});
+            const auto look = [row, colour, inactive](bool busy) {
+                setTextTone(row->titleLabel(), busy ? TextTone::normal : inactive ? TextTone::done : TextTone::failed);
+                if (auto *glyph = qobject_cast<GlyphView *>(row->leading()))
+                    glyph->setColor(busy ? row->palette().color(QPalette::Disabled, QPalette::WindowText) : colour);
+            };
+            connect(held, &Busy::changed, row, look);
+            followWrite(held, WriteOf(QStringLiteral("customers/status"), fieldText(c, "key")), row);
+            look(held->isBusy());
         }
         _column->addStretch(1);
     }

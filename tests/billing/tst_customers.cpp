@@ -4,6 +4,7 @@
 #include "sample_business.h"
 #include "support/screen_fixture.h"
 #include "ui/common/desk_model_table.h"
+#include "ui/common/glyph_view.h"
 #include "ui/common/info_line.h"
 #include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
@@ -293,6 +294,40 @@ private slots:
         QCOMPARE(int(posted.size()), 2);
         QCOMPARE(QString::fromStdString(posted.front().body),
                  QStringLiteral(R"({"key":"%1","status":"inactive"})").arg(rows()->item(0).value("key").toString()));
+    }
+
+    // A held status row looks off as every held control does: neither its
+    // title nor its icon keep their colour until the change is through.
+    void aHeldStatusRowLooksOff_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("tone");
+        QTest::newRow("mark as inactive") << "active" << "failed";
+        QTest::newRow("mark as active") << "inactive" << "done";
+    }
+    void aHeldStatusRowLooksOff()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, tone);
+        open(list({customer("Juma", "0712 345 678", QStringLiteral(R"("status":"%1")").arg(status))}));
+        _f.reply("POST", "customers/status", QStringLiteral(R"({"success":true,"message":"Done."})"), 200,
+                 ScreenFixture::untilReleased);
+        Tile *switchRow = row(openSheet(0), "setStatus");
+        const QColor colour = qobject_cast<GlyphView *>(switchRow->leading())->color();
+        QCOMPARE(switchRow->titleLabel()->property("tone").toString(), tone);
+        QTest::mouseClick(switchRow, Qt::LeftButton);
+        QTRY_VERIFY(!_f.window()->findChild<Sheet *>());
+        QTRY_COMPARE(int(_f.sent("POST", "customers/status").size()), 1);
+
+        switchRow = row(openSheet(0), "setStatus");
+        const auto *glyph = qobject_cast<GlyphView *>(switchRow->leading());
+        QVERIFY(!switchRow->isEnabled());
+        QCOMPARE(switchRow->titleLabel()->property("tone").toString(), QString());
+        QCOMPARE(glyph->color(), switchRow->palette().color(QPalette::Disabled, QPalette::WindowText));
+        _f.release();
+        QTRY_VERIFY(switchRow->isEnabled());
+        QCOMPARE(switchRow->titleLabel()->property("tone").toString(), tone);
+        QCOMPARE(glyph->color(), colour);
     }
 
     void aRefusedChangeToastsRedAndKeepsTheList()

@@ -228,6 +228,7 @@ QWidget *DocumentsScreen::_itemCard(const QJsonObject &item, bool personal)
         // sheet closed since, Velmora may have it already: the card says so
         // in place of its state (the sheet it opens holds its own button).
         auto *busy = new Busy(card);
+        busy->add(upload);
         followWrite(busy, WriteOf(QStringLiteral("documents/upload"), fieldText(item, "type")), upload);
         chip->setVisible(!busy->isBusy());
         connect(busy, &Busy::changed, chip, [chip](bool held) { chip->setVisible(!held); });

@@ -105,15 +105,29 @@ UploadSheet::UploadSheet(SheetHandle handle, QJsonObject item, bool idMode, int 
     _upload = keyButton(QStringLiteral("upload"), ButtonKind::filled, QStringLiteral("cloud_upload"), this);
     _upload->setObjectName(QStringLiteral("send"));
     _upload->setMinimumHeight(48);
-    // The label changes before the spinner takes its place, so that it sits on the new one.
-    connect(_busy, &Busy::changed, this, [this](bool busy) {
-        bindText(_upload, busy ? QStringLiteral("uploading") : QStringLiteral("upload"));
-    });
-    spinWhileBusy(_upload, _busy);
+    _busy->add(_upload);
+    _sending = new Busy(this);
+    spinWhileBusy(_upload, _sending);
     connect(_upload, &QPushButton::clicked, this, [this] { _send(); });
     column->addWidget(_upload);
     // An upload of this document still on its way, or being checked, holds the sheet opened again.
-    _controls = writeControls(_busy, WriteOf(QStringLiteral("documents/upload"), fieldText(_item, "type")), _upload);
+    const WriteOf write(QStringLiteral("documents/upload"), fieldText(_item, "type"));
+    _controls = writeControls(_busy, write, _upload);
+    // "Uploading…" only while the upload is on its way: held during its
+    // check, the button keeps its label and the note says why.
+    const auto sending = [this, key = write.key()] {
+        const Writes *writes = Writes::instance();
+        const bool on = _busy->isBusy() && writes && writes->phase(key) == Writes::Phase::sending;
+        if (on == bool(_sendingHold))
+            return;
+        // The label changes before the spinner takes its place, so that it sits on the new one.
+        bindText(_upload, on ? QStringLiteral("uploading") : QStringLiteral("upload"));
+        _sendingHold = on ? _sending->take() : Busy::Hold();
+    };
+    connect(_busy, &Busy::changed, this, sending);
+    if (Writes *writes = Writes::instance())
+        connect(writes, &Writes::phaseChanged, this, sending);
+    sending();
     column->addStretch(1);
     _render();
 }

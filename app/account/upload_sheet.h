@@ -2,6 +2,7 @@
 
 #include "ui/common/form_save.h"
 #include "ui/common/sheet.h"
+#include "ui/common/wait.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -60,6 +61,10 @@ private:
 
     Busy *_busy = nullptr;
     WriteControls _controls;
+    // Held while the upload is on its way (not while it is checked): the
+    // button's "Uploading…" and its spinner.
+    Busy *_sending = nullptr;
+    Busy::Hold _sendingHold;
     // The documents the sheet was opened from, which show the upload.
     QPointer<QObject> _view;
     QLabel *_help = nullptr;

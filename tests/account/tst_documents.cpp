@@ -1,8 +1,10 @@
 #include "account/documents_screen.h"
 #include "account/upload_sheet.h"
 #include "core/formats.h"
+#include "core/writes.h"
 #include "support/member_input.h"
 #include "support/screen_fixture.h"
+#include "ui/common/form_save.h"
 #include "ui/common/overlays.h"
 #include "ui/common/pages.h"
 #include "ui/common/pill.h"
@@ -492,11 +494,12 @@ private slots:
         QVERIFY(!_f.child<Pill>(shown, "status")->isVisible());
         QTRY_VERIFY(_f.child<QLabel>(shown, "writeNote")->isVisible());
         QCOMPARE(_f.child<QLabel>(shown, "writeNote")->text(), uiText(QStringLiteral("write_sending")));
-        // Opened again, its sheet holds the upload.
-        sheet = sheetOf(QStringLiteral("licence"));
-        QVERIFY(!_f.child<QPushButton>(sheet, "send")->isEnabled());
-        QTest::keyClick(sheet, Qt::Key_Escape);
-        QTRY_VERIFY(!_f.window()->findChild<UploadSheet *>());
+        // Its Upload is held with the note: no sheet opens to send it again.
+        auto *again = _f.child<QPushButton>(shown, "upload");
+        QVERIFY(!again->isEnabled());
+        QTest::mouseClick(again, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(!_f.window()->findChild<UploadSheet *>());
 
         _f.release();
         QTRY_COMPARE(_f.toasts(), QStringList{QStringLiteral("Received.")});
@@ -506,6 +509,38 @@ private slots:
         QCOMPARE(_f.child<Pill>(shown, "status")->label(), QStringLiteral("Under review"));
         QVERIFY(!shown->findChild<QPushButton *>(QStringLiteral("upload")));
         QCOMPARE(_f.sent("POST", upload).size(), std::size_t(1));
+    }
+
+    // An upload without an answer, its check failing to load the documents:
+    // the card's Upload is held with the note, and a sheet of it opened
+    // meanwhile holds its button with its label, the note saying why, not
+    // "Uploading…" beside it.
+    void anUploadBeingCheckedHoldsItsCardAndSheet()
+    {
+        open(documents({single}));
+        UploadSheet *sheet = sheetOf(QStringLiteral("licence"));
+        pickPdf(sheet);
+        Writes::instance()->backOff = {30ms};
+        _f.reply("POST", upload, local::Reply::unanswered());
+        _f.reply("GET", list, local::Reply::unanswered());
+        sent(sheet);
+        const QString key = WriteOf(QStringLiteral("documents/upload"), QStringLiteral("licence")).key();
+        QTRY_COMPARE(Writes::instance()->phase(key), Writes::Phase::checking);
+        QTRY_VERIFY(!_f.window()->findChild<UploadSheet *>());
+        QTRY_VERIFY(_f.sent("GET", list).size() >= 3);
+
+        QWidget *shown = card(QStringLiteral("licence"));
+        QVERIFY(!_f.child<QPushButton>(shown, "upload")->isEnabled());
+        QTRY_VERIFY(_f.child<QLabel>(shown, "writeNote")->isVisible());
+
+        UploadSheet::ask(_screen, single, false, 5);
+        QTRY_VERIFY((sheet = _f.window()->findChild<UploadSheet *>()));
+        auto *send = _f.child<QPushButton>(sheet, "send");
+        QVERIFY(!send->isEnabled());
+        QCOMPARE(send->text(), uiText(QStringLiteral("upload")));
+        QVERIFY(!_f.child<QWidget>(send, "busySpinner")->isVisible());
+        QTRY_VERIFY(_f.child<QLabel>(_f.window()->findChild<Sheet *>(), "writeNote")->isVisible());
+        QCOMPARE(int(_f.sent("POST", upload).size()), 1);
     }
 
     void theSizeInTheHelp_data()

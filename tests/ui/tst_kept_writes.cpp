@@ -1160,6 +1160,22 @@ private slots:
             QStringLiteral("Being checked"));
         document.leave = Leave::cross;
         document.wide = true;
+        // While its upload is held the card's Upload is held too: the
+        // control the member meets, opening no sheet.
+        document.reach = [reach = document.reach](ScreenFixture &f, QWidget *screen) -> QWidget * {
+            QPointer<QPushButton> upload;
+            (void)QTest::qWaitFor(
+                [&] {
+                    for (QPushButton *button : screen->findChildren<QPushButton *>(QStringLiteral("upload")))
+                        if (button->isVisible())
+                            upload = button;
+                    return bool(upload);
+                },
+                5000);
+            if (upload && !upload->isEnabled())
+                return upload;
+            return reach(f, screen);
+        };
         QTest::newRow("document upload, ✕ (wide)") << document;
 
         KeptCase drive = sheetForm<MichangoScreen>(

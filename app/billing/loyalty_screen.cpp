@@ -1,6 +1,7 @@
 #include "billing/loyalty_screen.h"
 
 #include "billing/loyalty_rows.h"
+#include "core/api_exception.h"
 #include "core/app_state.h"
 #include "core/formats.h"
 #include "core/json_fields.h"
@@ -217,6 +218,8 @@ LoyaltyScreen::LoyaltyScreen(QWidget *parent) : QWidget(parent)
 
     _body = setUpListPage(this, pageBar(QStringLiteral("loyalty")), QStringLiteral("loyaltyList"), content,
                           [this] { _load(); });
+    // Opened again while a reward is checked: said over a failed load too.
+    _body->followWrite(QStringLiteral("loyalty/redeem#"));
     _render();
     _load();
 }
@@ -284,19 +287,32 @@ QCoro::Task<bool> LoyaltyScreen::_find(QString phone, bool afterWrite)
     const LoadOrder::Ticket ticket = _finds.next();
     const auto reply =
         co_await whileAlive(this, state->api.get(QStringLiteral("loyalty/member?phone=") + urlValue(phone)));
-    if (!reply || !_finds.newest(ticket))
+    if (!reply)
         co_return true;
+    // Overtaken by a look-up of the member's own, a failure does not tell
+    // the writes that Velmora answered.
+    if (!_finds.newest(ticket))
+        co_return reply->ok();
     if (!reply->ok()) {
         // After a reward the writes tell what its loads could not reach: the
-        // look-up's own failure would read as the reward's outcome.
-        if (afterWrite) {
-            if (_found && _foundPhone == phone) {
-                _found.reset();
-                _cardView();
-            }
+        // look-up's own failure would read as the reward's outcome. The card
+        // keeps what it showed, its reward held with the write's note until
+        // a look-up answers.
+        if (afterWrite)
             co_return false;
-        }
-        toastResult(this, *reply);
+        const std::optional<QString> message = handleApiError(reply->error());
+        if (!message)
+            co_return false;
+        // A card whose reward is being checked may show otherwise once Velmora answers.
+        const QString key = WriteOf(QStringLiteral("loyalty/redeem"), phone).key();
+        const Writes *writes = Writes::instance();
+        if (writes && writes->phase(key) == Writes::Phase::checking)
+            toast(this, *message + QLatin1Char('\n') + uiText(writes->done(key) && writes->unreachable(key)
+                                                                ? QStringLiteral("write_done_unshown")
+                                                                : QStringLiteral("view_checking")),
+                  true);
+        else
+            toast(this, *message, true);
         co_return false;
     }
     _found = reply->value();

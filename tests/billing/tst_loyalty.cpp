@@ -5,6 +5,7 @@
 #include "sample_business.h"
 #include "support/screen_fixture.h"
 #include "ui/common/choice_chips.h"
+#include "ui/common/form_save.h"
 #include "ui/common/load_error.h"
 #include "ui/common/load_view.h"
 #include "ui/common/model_rows.h"
@@ -382,6 +383,39 @@ private slots:
         QTRY_VERIFY(_f.sent("GET", lookupOf("0754318062")).size() >= 5);
         QVERIFY(!_f.toasts().contains(QStringLiteral("No connection. Check your internet.")));
         QVERIFY(!(button("redeem")->isVisible() && button("redeem")->isEnabled()));
+        QCOMPARE(int(_f.sent("POST", redeem).size()), 1);
+    }
+
+    // A reward without an answer whose card fails to load again: the card
+    // keeps what it showed, its reward held with the write's note; the page
+    // opened again says it is being checked over its load error.
+    void aCardBeingCheckedStaysHeld()
+    {
+        open();
+        lookUp("0754318062", found(member({{"ready", true}})));
+        Writes::instance()->backOff = {30ms};
+        const QString key = WriteOf(QStringLiteral("loyalty/redeem"), QStringLiteral("0754318062")).key();
+        _f.reply("GET", lookupOf("0754318062"), local::Reply::unanswered());
+        _f.reply("POST", redeem, local::Reply::unanswered());
+        button("redeem")->click();
+        QTRY_COMPARE(Writes::instance()->phase(key), Writes::Phase::checking);
+        QTRY_VERIFY(_f.sent("GET", lookupOf("0754318062")).size() >= 4);
+        QVERIFY(card()->isVisible());
+        QCOMPARE(text("cardName"), QStringLiteral("Juma Mwakyusa"));
+        QVERIFY(button("redeem")->isVisible());
+        QVERIFY(!button("redeem")->isEnabled());
+        auto *note = _screen->findChild<QLabel *>(QStringLiteral("writeNote"));
+        QTRY_VERIFY(note->isVisible());
+        QVERIFY(!note->text().isEmpty());
+
+        // Opened again over it, its own load failing at the gateway.
+        _f.reply("GET", recent, serverDown, 503);
+        _screen = new LoyaltyScreen;
+        _f.navigator()->push(_screen);
+        auto *body = _screen->findChild<LoadView *>();
+        QTRY_COMPARE(body->phase(), LoadView::Phase::error);
+        QTRY_VERIFY(body->loadError()->noteLabel()->isVisibleTo(body));
+        QCOMPARE(body->loadError()->noteLabel()->text(), uiText(QStringLiteral("view_checking")));
         QCOMPARE(int(_f.sent("POST", redeem).size()), 1);
     }
 

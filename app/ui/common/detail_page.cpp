@@ -124,14 +124,7 @@ void DetailPage::start()
     // buttons are held with a note over the page's cards, and a load error
     // shown meanwhile says that it is being checked.
     const QString actions = kindOfLoad(_look.query) + QStringLiteral("/*#") + _id;
-    auto *note = new QLabel(_column->parentWidget());
-    note->setObjectName(QStringLiteral("writeNote"));
-    note->setTextFormat(Qt::PlainText);
-    note->setWordWrap(true);
-    setMuted(note);
-    note->hide();
-    _column->insertWidget(0, note);
-    followWrite(_busy, actions, note);
+    followWrite(_busy, actions, writeNote(_column, 0));
     _body->followWrite(actions);
     // Loaded again by the writes when one of this record ends, which stays
     // held until this load has answered (the check of one without an answer

@@ -251,18 +251,34 @@ bool placeNote(QLabel *note, QWidget *below)
 
 } // namespace
 
+// The muted line a held write's controls say why in, hidden until then.
+static QLabel *heldNote(QWidget *parent)
+{
+    auto *note = new QLabel(parent);
+    note->setObjectName(QStringLiteral("writeNote"));
+    note->setTextFormat(Qt::PlainText);
+    note->setWordWrap(true);
+    setMuted(note);
+    note->hide();
+    return note;
+}
+
+QLabel *writeNote(QBoxLayout *layout, int index)
+{
+    if (!layout)
+        return nullptr;
+    QLabel *note = heldNote(layout->parentWidget());
+    layout->insertWidget(index, note);
+    return note;
+}
+
 QLabel *writeNote(QWidget *below)
 {
     if (!below)
         return nullptr;
     // Held by `below` until it is placed: a form's button is often put in
     // its layout before that layout is set on a widget.
-    auto *note = new QLabel(below);
-    note->setObjectName(QStringLiteral("writeNote"));
-    note->setTextFormat(Qt::PlainText);
-    note->setWordWrap(true);
-    setMuted(note);
-    note->hide();
+    QLabel *note = heldNote(below);
     if (!placeNote(note, below))
         QTimer::singleShot(0, note, [note, below] { placeNote(note, below); });
     return note;

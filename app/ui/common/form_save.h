@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
 class QWidget;
 
@@ -144,6 +145,8 @@ QCoro::Task<ApiResult> postOwn(WriteOf write, JsonBody body);
 // A muted line named "writeNote" that a Busy following a write fills,
 // put under `below` in its layout; hidden while the write is not held.
 QLabel *writeNote(QWidget *below);
+// The same line put in `layout` at `index` (above what a page shows).
+QLabel *writeNote(QBoxLayout *layout, int index);
 // `busy` is busy too while the app's writes hold the write `key` (a key
 // ending with "#": any record of its action; with a "*": any key with its
 // two ends), sent from here or from a screen closed since, also when this
